@@ -1,0 +1,328 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/ListNode.h"
+
+class AValue;
+
+// ASCII-only case helpers.  They fold 'A'-'Z' and 'a'-'z' and leave every other byte alone,
+// whatever the process locale says, so that a comparison gives the same answer everywhere.
+// A null text compares as "".
+char AsciiToLower(char c);
+char AsciiToUpper(char c);
+int AsciiCompareNoCase(const char* pszA, const char* pszB);
+int AsciiCompareNoCaseN(const char* pszA, const char* pszB, size_t nMax);
+
+// AString: 8-bit, NUL-terminated text that is never null, and a list node.
+//
+// pText always points to a NUL-terminated text: either the shared, read-only empty text
+// (EmptyText()) when the string is empty, or an array of exactly nLength + 1 bytes that the
+// string owns.  nLength is the length up to the first NUL; a text never holds an embedded NUL.
+// Both are public for reading only: change a string through its members.
+// Copies are deep; nothing is shared or reference-counted and no spare capacity is kept.
+// Positions are 0-based ints; a position outside the text is limited as each member states.
+class AString : public AListNode {
+public:
+  static const int32_t nTypeId;
+
+  // The one process-wide empty text.  Never written, never freed.
+  static const char* EmptyText() { return szEmptyText; }
+
+  AString() = default;
+  AString(const char* pszText, int nLen = -1);
+  // Empty when pSource is null, else the first nLen characters of its text (all when nLen < 0).
+  AString(const AString* pSource, int nLen);
+  AString(const AString& Source, int nLen);
+  AString(const AString& Source);
+  // Takes the text; Source is left empty.  List links are never moved.
+  AString(AString&& Source) noexcept;
+  // Empty for the NUL character.
+  explicit AString(char c);
+  // "1" or "0".
+  explicit AString(bool b);
+  ~AString() override;
+
+  int32_t GetType() const override { return nTypeId; }
+  bool IsType(int32_t nId) const override;
+  // A new heap string with a copy of the text, linked to no chain.
+  AString* Duplicate() const override;
+
+  // Assignment.  A null text, a len of 0 or the shared empty text empties the string.  len < 0
+  // takes the whole text, otherwise at most len characters (never past the text's own NUL).
+  // With bClip false a len >= 0 is not limited by the source's length: the caller guarantees
+  // len readable bytes, and the text still ends at the first NUL among them.  Answers false
+  // only when memory runs out; the old text is then kept.  Assigning (a part of) the string's
+  // own text is safe.
+  bool Assign(const char* pszText, int nLen = -1);
+  bool Assign(const char* pszText, int nLen, bool bClip);
+  AString& Assign(const AString& Other);
+  AString& operator=(const char* pszText);
+  AString& operator=(const AString& Other);
+  // Leaves the list links alone; Other is left empty.
+  AString& operator=(AString&& Other) noexcept;
+  // The text becomes c alone; the NUL character empties the string.  Unchanged when memory
+  // runs out.
+  AString& operator=(char c);
+  AString& operator=(bool b);
+
+  // Releases the text: the string becomes empty and owns nothing.
+  void Clear();
+  // Hands the text array to the caller, who releases it with delete[]; the string becomes
+  // empty.  An empty string hands over a fresh one-byte array, never the shared empty text.
+  // Answers null only when that one byte cannot be had.  pnLength (may be null) gets the length.
+  char* ReleaseBuffer(int* pnLength = nullptr);
+  // Releases the text, then owns pBuffer (a NUL-terminated new[] array), measuring its length.
+  // Null leaves the string empty.
+  void AdoptBuffer(char* pBuffer);
+
+  // Comparison ignoring ASCII case.
+  // The number of leading characters that are equal ignoring case (0 when either is empty).
+  int CommonPrefixLengthNoCase(const AString& Other) const;
+  int CommonPrefixLengthNoCase(const char* pszText) const;
+  // Compares the other text with this one over the length of the shorter, ignoring case: 0
+  // when one is a prefix of the other, negative when the other text sorts first.
+  int ComparePrefixNoCase(const AString& Other) const;
+  int ComparePrefixNoCase(const char* pszText) const;
+
+  // Case changes fold ASCII letters only.
+  virtual void ToUpper();
+  virtual void ToLower();
+  AString ToUpperCopy() const;
+  AString ToLowerCopy() const;
+  // For each position below both lengths: lower-case this character when the pattern's is a
+  // lower-case letter, else upper-case it.  Characters past the pattern stay as they are.
+  virtual void MatchCase(const char* pszPattern);
+  virtual void MatchCase(const AString& Pattern);
+
+  virtual AString Copy() const;
+  virtual AString ToString() const;
+
+  // Substrings; this string is unchanged.
+  // The first n characters; all when n >= the length; empty when n <= 0.
+  AString Left(int n) const;
+  // len characters from nPos; to the end when len < 0 or it passes the end; empty when nPos is
+  // negative or at or past the end.
+  AString Mid(int nPos, int nLen = -1) const;
+  // The last n characters; empty when n <= 0 and also when n is greater than the length.
+  AString Right(int n) const;
+  // Without leading and trailing spaces and tabs (other white space stays).
+  AString Trim() const;
+
+  // Concatenation.  A null text appends nothing.  len as for Assign.  Answers false only when
+  // memory runs out; the string is then unchanged.  Appending the string to itself is safe.
+  bool Append(const char* pszText, int nLen = -1);
+  bool Append(const char* pszText, int nLen, bool bClip);
+  AString& Append(const AString& Other);
+  AString& operator+=(const char* pszText);
+  AString& operator+=(const AString& Other);
+  // A NUL character changes nothing.
+  AString& operator+=(char c);
+  AString operator+(const char* pszText) const;
+  AString operator+(const AString& Other) const;
+
+  // ---- Formatting and number text --------------------------------------------------------
+  // printf-style formatting, AStringUpdate, numbers to and from text, hex forms, time text,
+  // placeholders.
+  //
+  // Formatting is locale-independent: a decimal point is always '.', whatever locale the
+  // process has set.  Output is limited to MAX_FORMATTED_LENGTH characters.
+
+  // The string becomes the formatted text; empty when formatting fails or yields nothing.
+  void Printf(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+  void VPrintf(const char* pszFormat, va_list va) __attribute__((format(printf, 2, 0)));
+  // Appends the formatted text; unchanged when formatting fails or yields nothing.
+  void AppendF(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+  void AppendV(const char* pszFormat, va_list va) __attribute__((format(printf, 2, 0)));
+  static AString Formatify(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+  static AString VFormatify(const char* pszFormat, va_list va)
+      __attribute__((format(printf, 1, 0)));
+
+  // '$' and lower-case hex digits: 16 (64-bit) or 8 (32-bit) of them when bPad is set.
+  AString& SetHex(int64_t n, bool bPad = false);
+  AString& SetHex(uint64_t n, bool bPad = false);
+  AString& SetHex(int32_t n, bool bPad = false);
+  AString& SetHex(uint32_t n, bool bPad = false);
+  // '#' and exactly 16 hex digits; for a double's bits this is the raw-bits literal.
+  AString& SetHexBits(uint64_t nBits);
+
+  // Numbers to text: integers as signed decimal (an unsigned 64-bit value of 2^63 or more
+  // prints negative), float and double as '#' and the double's bits in hex ("#3ff8000000000000"
+  // for 1.5), which parses back to the identical value.
+  explicit AString(int32_t n);
+  explicit AString(uint32_t n);
+  explicit AString(int64_t n);
+  explicit AString(uint64_t n);
+  explicit AString(long long n);
+  explicit AString(unsigned long long n);
+  explicit AString(float f);
+  explicit AString(double d);
+  AString& operator=(int32_t n);
+  AString& operator=(uint32_t n);
+  AString& operator=(int64_t n);
+  AString& operator=(uint64_t n);
+  AString& operator=(long long n);
+  AString& operator=(unsigned long long n);
+  AString& operator=(float f);
+  AString& operator=(double d);
+
+  // Text to numbers: one literal from the first character (modifiers allowed, see AValue).
+  // No number there gives 0; leading blanks are not skipped.  Floating literals are truncated
+  // toward zero; the narrower forms keep the low bits of ToInt64.
+  int64_t ToInt64() const;
+  uint64_t ToUInt64() const;
+  int32_t ToInt() const;
+  uint32_t ToUnsigned() const;
+  int32_t ToLong() const;
+  uint32_t ToUnsignedLong() const;
+  int16_t ToShort() const;
+  uint16_t ToUnsignedShort() const;
+  char ToChar() const;
+  uint8_t ToUnsignedChar() const;
+  bool ToBool() const;
+  double ToDouble() const;
+  float ToFloat() const;
+  // The literal at nPos (a position outside 0..length counts as the length); *pnEnd (may be
+  // null) gets the position after it.  pError (may be null) gets the parser's message.
+  AValue ParseValueAt(int nPos, int* pnEnd = nullptr, bool bAllowModifiers = true,
+                      const char* pszTerminators = nullptr, AString* pError = nullptr) const;
+
+  // The 24-character local-time text of t (seconds since 1970 UTC), as
+  // "Mon Dec 14 17:16:19 2026"; empty when t cannot be converted.
+  virtual void SetTime(int64_t t);
+  // SetTime of the calendar clock's current second.
+  virtual void SetToNow();
+
+  // The position of the first printf placeholder ("%%" is skipped; a placeholder ends at the
+  // first of "uidxefpsc" in either case) and its length in *pnLength (may be null); -1 and 0
+  // when there is none.
+  int FindPlaceholder(int* pnLength = nullptr) const;
+  // A copy of the string with its first placeholder replaced by the value formatted through
+  // it.  The placeholder is used only when it fits the value: d i u x X (and c for 32-bit
+  // values) for integers, e E f F for floating values, s for text, with flags, width and
+  // precision but never '*' or positions; any length letters are replaced by the value's own.
+  // A copy with the placeholder left as it stands otherwise, and when there is none.
+  AString ReplacePlaceholder(int32_t n) const;
+  AString ReplacePlaceholder(uint32_t n) const;
+  AString ReplacePlaceholder(int64_t n) const;
+  AString ReplacePlaceholder(uint64_t n) const;
+  AString ReplacePlaceholder(long long n) const;
+  AString ReplacePlaceholder(unsigned long long n) const;
+  AString ReplacePlaceholder(float f) const;
+  AString ReplacePlaceholder(double d) const;
+  AString ReplacePlaceholder(const AString& Text) const;
+  AString ReplacePlaceholder(const char* pszText) const;
+
+  // ---- end of Formatting and number text -------------------------------------------------
+
+
+
+  // ---- Search and editing ----------------------------------------------------------------
+  // Finding, counting, replacing, inserting, deleting and other in-place edits.
+
+  // ---- end of Search and editing ---------------------------------------------------------
+
+
+
+  // ---- Scanning --------------------------------------------------------------------------
+  // Quote-, escape- and bracket-aware scanning, word navigation, tab columns, path separators.
+
+  // ---- end of Scanning -------------------------------------------------------------------
+
+
+
+  // ---- Columns and words -----------------------------------------------------------------
+  // Delimited columns, word counting, word extraction and splitting.
+
+  // ---- end of Columns and words ----------------------------------------------------------
+
+
+
+  // ---- Escapes, encodings, paths and lines -----------------------------------------------
+  // Quoting and escapes, URL and XML encodings, file-name parts, line handling.
+
+  // ---- end of Escapes, encodings, paths and lines ----------------------------------------
+
+
+
+  // ---- String files and channel output ---------------------------------------------------
+  // Loading and saving files, reading from and writing to byte channels.
+
+  // ---- end of String files and channel output --------------------------------------------
+
+
+
+  // ---- Tagged text and conversions -------------------------------------------------------
+  // Tag content, tags to lines, delimited text, tabs, name-case conversions, metric numbers.
+
+  // ---- end of Tagged text and conversions ------------------------------------------------
+
+
+
+  // Read-only to everyone but the string's own members.
+  const char* pText { szEmptyText };
+  int nLength { 0 };
+
+private:
+  static constexpr char szEmptyText[1] = "";
+
+  // The text as writable bytes; only valid while the string owns an array.
+  char* Buffer() { return const_cast<char*>(pText); }
+  // Releases the old text and installs pArray (new[], NUL-terminated, nLen characters).
+  void Install(char* pArray, int nLen);
+  void Release();
+  // nLen new bytes, or null (with the allocation message for pszFor) when they cannot be had.
+  static char* NewText(size_t nLen, const char* pszFor);
+};
+
+bool operator==(const AString& A, const AString& B);
+bool operator==(const AString& A, const char* pszB);
+bool operator==(const char* pszA, const AString& B);
+bool operator!=(const AString& A, const AString& B);
+bool operator!=(const AString& A, const char* pszB);
+bool operator!=(const char* pszA, const AString& B);
+// Byte order, as strcmp; a null text counts as "".
+bool operator<(const AString& A, const AString& B);
+bool operator<(const AString& A, const char* pszB);
+bool operator<(const char* pszA, const AString& B);
+bool operator>(const AString& A, const AString& B);
+bool operator<=(const AString& A, const AString& B);
+bool operator>=(const AString& A, const AString& B);
+
+// pszText followed by S; a null text counts as "".
+AString operator+(const char* pszText, const AString& S);
+
+// AStringUpdate: a buffered appender for building a long text piece by piece.  Characters
+// wait in a buffer of nSize bytes (nSize - 1 characters) and reach the target in blocks;
+// texts too long for the buffer are appended in one piece.  The target does not show pending
+// characters until Flush, which the destructor also does.  The appender does not own the
+// target, which must outlive it or be detached first.  A null target, or a buffer that cannot
+// be allocated, leaves the appender detached: every write is then ignored.
+class AStringUpdate {
+public:
+  static constexpr int nDefaultSize = 256;
+
+  explicit AStringUpdate(AString* pTarget = nullptr, int nBufferSize = nDefaultSize);
+  AStringUpdate(const AStringUpdate&) = delete;
+  AStringUpdate& operator=(const AStringUpdate&) = delete;
+  virtual ~AStringUpdate();
+
+  // Flushes to the current target, then attaches to pTarget with a buffer of nBufferSize
+  // bytes (at least 2).  Answers false, detached, for a null target or a failed allocation.
+  virtual bool Attach(AString* pTarget, int nBufferSize = nDefaultSize);
+  virtual void PutChar(char c);
+  virtual void Put(const char* pszText);
+  virtual void Write(const char* pszText);
+  // Flushes, then appends Text straight to the target.
+  virtual void Write(const AString& Text);
+  virtual void Flush();
+  // The length the target will have after a flush; 0 when detached.
+  int Length() const;
+
+  AString* pString { nullptr };
+  char* pBuffer { nullptr };
+  int nUsed { 0 };
+  int nSize { 0 };
+};
