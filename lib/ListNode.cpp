@@ -45,12 +45,14 @@ AListNode* InsertByOrder(AListNode* pNode, AListNode* pHead, AListNode* pNear, C
   return p == nullptr ? pNode : pHead;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // AListNode
 
-AListNode::~AListNode() { Detach(); }
+AListNode::~AListNode() {
+  Detach();
+}
 
 AListNode* AListNode::InsertSorted(AListNode* pHead, AListNode* pNear) {
   return InsertByOrder(this, pHead, pNear,
@@ -91,7 +93,9 @@ void AListNode::Attach(AListNode* pNode1, AListNode* pNode2) {
   }
 }
 
-int AListNode::Compare(const AListNode* /*pNode*/, const AListNode* /*pOther*/) const { return 0; }
+int AListNode::Compare(const AListNode* /*pNode*/, const AListNode* /*pOther*/) const {
+  return 0;
+}
 
 AListNode* AListNode::Step(AListNode* pNode, int n) {
   for (; n > 0 && pNode != nullptr; n--) {
@@ -113,7 +117,9 @@ AListNode* AListNode::StepBack(AListNode* pNode, int n) {
   return pNode;
 }
 
-AListNode* AListNode::GetHead(AListNode* pNode) { return const_cast<AListNode*>(HeadOf(pNode)); }
+AListNode* AListNode::GetHead(AListNode* pNode) {
+  return const_cast<AListNode*>(HeadOf(pNode));
+}
 
 AListNode* AListNode::GetTail(AListNode* pNode) {
   if (pNode == nullptr) {
@@ -186,7 +192,9 @@ void AListNode::DeleteOthers() {
   }
 }
 
-AListNode* AListNode::SortChain(AListNode* pNode) { return AList::SortNodes(GetHead(pNode)); }
+AListNode* AListNode::SortChain(AListNode* pNode) {
+  return AList::SortNodes(GetHead(pNode));
+}
 
 AListNode* AListNode::SortChainBy(AListNode* pNode, ListCompareFn pCompare, void* pContext) {
   return AList::SortNodesBy(GetHead(pNode), pCompare, pContext);
@@ -215,7 +223,9 @@ uint32_t AListNode::Count(bool bFromHead) const {
 // ---------------------------------------------------------------------------
 // AList
 
-AList::AList(const AList& other) { Assign(other); }
+AList::AList(const AList& other) {
+  Assign(other);
+}
 
 AList& AList::operator=(const AList& other) {
   Assign(other);
@@ -251,7 +261,9 @@ void AList::AddNode(AListNode* pNode, ListCompareFn pCompare, void* pContext) {
   OnChange();
 }
 
-void AList::Add(AListNode* pNode) { AddNode(pNode, nullptr, nullptr); }
+void AList::Add(AListNode* pNode) {
+  AddNode(pNode, nullptr, nullptr);
+}
 
 void AList::AddSorted(AListNode* pNode, ListCompareFn pCompare, void* pContext) {
   AddNode(pNode, pCompare, pContext);
@@ -558,7 +570,9 @@ uint32_t AList::LimitCount(uint32_t nMax, bool bFromEnd) {
   return nDeleted;
 }
 
-AListNode* AList::SortNodes(AListNode* pStart) { return SortNodesBy(pStart, nullptr, nullptr); }
+AListNode* AList::SortNodes(AListNode* pStart) {
+  return SortNodesBy(pStart, nullptr, nullptr);
+}
 
 AListNode* AList::SortNodesBy(AListNode* pStart, ListCompareFn pCompare, void* pContext) {
   AListNode* pHead = nullptr;
@@ -581,4 +595,6 @@ AListListNode& AListListNode::operator=(const AListListNode& other) {
   return *this;
 }
 
-AListNode* AListListNode::Duplicate() const { return new AListListNode(*this); }
+AListNode* AListListNode::Duplicate() const {
+  return new AListListNode(*this);
+}

@@ -38,7 +38,7 @@ void WriteToStderr(const char* pText, size_t nLength) {
   }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Diagnostics
@@ -79,7 +79,7 @@ void LibraryAssertFailed(const char* pszCondition, const char* pszFile, int nLin
                    pszFile, nLine);
   if (n > 0) {
     WriteToStderr(szText, n < static_cast<int>(sizeof(szText)) ? static_cast<size_t>(n)
-                                                                : sizeof(szText) - 1);
+                                                               : sizeof(szText) - 1);
   }
   abort();
 }
@@ -97,8 +97,12 @@ void* g_pCalendarContext = nullptr;
 uint32_t g_nTestTick = 0;
 int64_t g_nTestCalendarMs = 0;
 
-uint32_t FixedTick(void*) { return g_nTestTick; }
-int64_t FixedCalendar(void*) { return g_nTestCalendarMs; }
+uint32_t FixedTick(void*) {
+  return g_nTestTick;
+}
+int64_t FixedCalendar(void*) {
+  return g_nTestCalendarMs;
+}
 
 int64_t ClockMs(clockid_t id) {
   struct timespec ts;
@@ -106,7 +110,7 @@ int64_t ClockMs(clockid_t id) {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t GetTickCount() {
   if (g_pTickSource != nullptr) {
@@ -137,23 +141,33 @@ void SetTestTickCount(uint32_t nTick) {
   SetTickSource(FixedTick, nullptr);
 }
 
-void AdvanceTestTickCount(uint32_t nMs) { SetTestTickCount(g_nTestTick + nMs); }
+void AdvanceTestTickCount(uint32_t nMs) {
+  SetTestTickCount(g_nTestTick + nMs);
+}
 
-void ClearTestTickCount() { SetTickSource(nullptr, nullptr); }
+void ClearTestTickCount() {
+  SetTickSource(nullptr, nullptr);
+}
 
 void SetTestCalendarTime(int64_t nMsSince1970) {
   g_nTestCalendarMs = nMsSince1970;
   SetCalendarSource(FixedCalendar, nullptr);
 }
 
-void AdvanceTestCalendarTime(int64_t nMs) { SetTestCalendarTime(g_nTestCalendarMs + nMs); }
+void AdvanceTestCalendarTime(int64_t nMs) {
+  SetTestCalendarTime(g_nTestCalendarMs + nMs);
+}
 
-void ClearTestCalendarTime() { SetCalendarSource(nullptr, nullptr); }
+void ClearTestCalendarTime() {
+  SetCalendarSource(nullptr, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Byte order
 
-uint16_t Swap16(uint16_t n) { return static_cast<uint16_t>((n >> 8) | (n << 8)); }
+uint16_t Swap16(uint16_t n) {
+  return static_cast<uint16_t>((n >> 8) | (n << 8));
+}
 
 uint32_t Swap32(uint32_t n) {
   return (n >> 24) | ((n >> 8) & 0x0000FF00u) | ((n << 8) & 0x00FF0000u) | (n << 24);
@@ -187,12 +201,11 @@ template <size_t N> void SwapN(void* pBuffer, size_t nCount) {
   }
 }
 
-}  // namespace
+} // namespace
 
 const SwapItemsFn SwapFuncs[17] = {
-    nullptr,   nullptr,   SwapN<2>,  SwapN<3>,  SwapN<4>,  SwapN<5>,
-    SwapN<6>,  SwapN<7>,  SwapN<8>,  SwapN<9>,  SwapN<10>, SwapN<11>,
-    SwapN<12>, SwapN<13>, SwapN<14>, SwapN<15>, SwapN<16>,
+    nullptr,  nullptr,   SwapN<2>,  SwapN<3>,  SwapN<4>,  SwapN<5>,  SwapN<6>,  SwapN<7>,  SwapN<8>,
+    SwapN<9>, SwapN<10>, SwapN<11>, SwapN<12>, SwapN<13>, SwapN<14>, SwapN<15>, SwapN<16>,
 };
 
 void SwapItems(void* pBuffer, size_t itemsize, size_t count) {
@@ -233,7 +246,9 @@ void* SetGlobalPointer(void* p) {
   return p;
 }
 
-void* GetGlobalPointer() { return g_pGlobalPointer; }
+void* GetGlobalPointer() {
+  return g_pGlobalPointer;
+}
 
 // ---------------------------------------------------------------------------
 // Integer arithmetic
@@ -288,7 +303,7 @@ namespace {
 int32_t ClampToInt32(int64_t n) {
   return n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
-}  // namespace
+} // namespace
 
 int32_t AddClamped(int32_t a, int32_t b, int32_t max) {
   // 64-bit so that max - a and a + b cannot overflow.
@@ -298,7 +313,9 @@ int32_t AddClamped(int32_t a, int32_t b, int32_t max) {
   return ClampToInt32(static_cast<int64_t>(a) + b);
 }
 
-uint32_t AddClampedU(uint32_t a, uint32_t b, uint32_t max) { return max - a < b ? max : a + b; }
+uint32_t AddClampedU(uint32_t a, uint32_t b, uint32_t max) {
+  return max - a < b ? max : a + b;
+}
 
 int32_t SubClamped(int32_t a, int32_t b) {
   if (a < b) {
@@ -307,7 +324,9 @@ int32_t SubClamped(int32_t a, int32_t b) {
   return ClampToInt32(static_cast<int64_t>(a) - b);
 }
 
-uint32_t SubClampedU(uint32_t a, uint32_t b) { return a < b ? 0 : a - b; }
+uint32_t SubClampedU(uint32_t a, uint32_t b) {
+  return a < b ? 0 : a - b;
+}
 
 int32_t MulDiv255Clamped(int32_t a, int32_t b) {
   int64_t n = static_cast<int64_t>(a) * b / 255;
@@ -494,7 +513,7 @@ template <typename T> T Average(const T* pRing, uint32_t Length, T from, T to) {
   return S / 2 / (to - from);
 }
 
-}  // namespace
+} // namespace
 
 float RingInterpolate(const float* pRing, uint32_t Length, float pos) {
   CheckRingLength(Length);
@@ -541,7 +560,9 @@ double AmplitudeToDb(double amplitude, double floorDb) {
   return floorDb;
 }
 
-double DbToAmplitude(double db) { return std::pow(10.0, db * 0.05); }
+double DbToAmplitude(double db) {
+  return std::pow(10.0, db * 0.05);
+}
 
 // ---------------------------------------------------------------------------
 // Arrays
@@ -552,8 +573,8 @@ void* GrowArray(void* pArray, int32_t nNeeded, int32_t& nCapacity, size_t nItemS
     return pArray;
   }
   // A step below 1 would leave index nNeeded outside the new block.
-  int64_t nNew = static_cast<int64_t>(nCapacity > nNeeded ? nCapacity : nNeeded) +
-                 (nStep < 1 ? 1 : nStep);
+  int64_t nNew =
+      static_cast<int64_t>(nCapacity > nNeeded ? nCapacity : nNeeded) + (nStep < 1 ? 1 : nStep);
   void* pNew = nullptr;
   // Refuse sizes that overflow the count or the byte size instead of asking
   // the allocator for a wrapped, too small block.
@@ -617,8 +638,8 @@ ChildWait WaitForChild(pid_t pid, uint32_t nTimeoutMs, int& nStatus) {
     }
     struct timespec tsNow;
     clock_gettime(CLOCK_MONOTONIC, &tsNow);
-    int64_t nElapsed = (tsNow.tv_sec - tsStart.tv_sec) * 1000 +
-                       (tsNow.tv_nsec - tsStart.tv_nsec) / 1000000;
+    int64_t nElapsed =
+        (tsNow.tv_sec - tsStart.tv_sec) * 1000 + (tsNow.tv_nsec - tsStart.tv_nsec) / 1000000;
     int nWait = 1;
     if (nTimeoutMs != RUNCOMMAND_INFINITE) {
       if (nElapsed >= nTimeoutMs) {
@@ -643,7 +664,7 @@ ChildWait WaitForChild(pid_t pid, uint32_t nTimeoutMs, int& nStatus) {
   return result;
 }
 
-}  // namespace
+} // namespace
 
 int32_t RunCommand(const char* pszCommand, uint32_t nTimeoutMs) {
   if (pszCommand == nullptr) {

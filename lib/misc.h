@@ -168,8 +168,7 @@ double DbToAmplitude(double db);
 // updated). A null pArray counts as having no contents. On failure the old
 // array is released, nCapacity becomes 0, a diagnostic is written and null
 // is answered. Blocks come from malloc and are released with free().
-void* GrowArray(void* pArray, int32_t nNeeded, int32_t& nCapacity, size_t nItemSize,
-                int32_t nStep);
+void* GrowArray(void* pArray, int32_t nNeeded, int32_t& nCapacity, size_t nItemSize, int32_t nStep);
 
 // ---------------------------------------------------------------------------
 // Processes

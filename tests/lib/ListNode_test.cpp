@@ -15,9 +15,7 @@ public:
       : nKey(nKey), nTag(nTag), bCopyable(bCopyable) {
     nLive++;
   }
-  KeyNode(const KeyNode& other) : AListNode(other), nKey(other.nKey), nTag(other.nTag) {
-    nLive++;
-  }
+  KeyNode(const KeyNode& other) : AListNode(other), nKey(other.nKey), nTag(other.nTag) { nLive++; }
   ~KeyNode() override { nLive--; }
 
   AListNode* Duplicate() const override { return bCopyable ? new KeyNode(*this) : nullptr; }
@@ -93,7 +91,7 @@ protected:
   void TearDown() override { EXPECT_EQ(KeyNode::nLive, 0) << "nodes leaked or deleted twice"; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListTest, AddSortsStablyAndAppendsInOrder) {
   AList list;
@@ -259,7 +257,7 @@ TEST_F(ListTest, MembershipAndPositions) {
 
   struct Case {
     int nIndex;
-    int nWantKey;  // 0: null
+    int nWantKey; // 0: null
   } const aCases[] = {{-1, 0}, {0, 10}, {1, 20}, {2, 30}, {3, 0}, {1000, 0}};
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nIndex);
@@ -278,7 +276,7 @@ TEST_F(ListTest, MembershipAndPositions) {
 TEST_F(ListTest, FindSearchesEitherWay) {
   AList list;
   for (int i = 0; i < 4; i++) {
-    list.Append(new KeyNode(i % 2, i + 1));  // keys 0 1 0 1, tags 1..4
+    list.Append(new KeyNode(i % 2, i + 1)); // keys 0 1 0 1, tags 1..4
   }
   auto match = [](const AListNode* p, const void* pKey, void*) {
     return static_cast<const KeyNode*>(p)->nKey == *static_cast<const int*>(pKey) ? 0 : 1;
@@ -390,7 +388,7 @@ TEST_F(ListTest, CopyDuplicatesInOrder) {
 TEST_F(ListTest, FailedCopyNeverDeletesTheCallersList) {
   AList list;
   list.Append(new KeyNode(1));
-  list.Append(new KeyNode(2, 0, false));  // can't be duplicated
+  list.Append(new KeyNode(2, 0, false)); // can't be duplicated
   list.Append(new KeyNode(3));
   EXPECT_EQ(list.Copy(nullptr), nullptr);
   EXPECT_EQ(KeyNode::nLive, 3) << "the list made for the copy is gone with its copies";
@@ -495,7 +493,7 @@ TEST_F(ListTest, StepWalksEitherWay) {
     int nFrom;
     int nSteps;
     bool bBack;
-    int nWant;  // index into nodes, -1: null
+    int nWant; // index into nodes, -1: null
   } const aCases[] = {
       {0, 0, false, 0}, {0, 1, false, 1}, {0, 3, false, -1}, {1, -1, false, 0},
       {1, 1, true, 0},  {0, -1, true, 1}, {0, 2, true, -1},
@@ -571,7 +569,7 @@ TEST_F(ListTest, MoveAndSortChains) {
   EXPECT_EQ(AListNode::WalkWhile(nullptr, below3, nullptr), nullptr);
 
   // Sorting from a node leaves the nodes before it out.
-  AListNode* pSorted = AList::SortNodes(nodes[2]);  // chain is 4 3 2 1: sorts "2 1"
+  AListNode* pSorted = AList::SortNodes(nodes[2]); // chain is 4 3 2 1: sorts "2 1"
   EXPECT_EQ(ChainKeys(pSorted), "1 2");
   EXPECT_EQ(ChainKeys(&four), "4 3");
   pSorted->DeleteOthers();
@@ -594,7 +592,7 @@ TEST_F(ListTest, DestroyingANodeUnlinksIt) {
 
 TEST(ListNodeDeathTest, AttachBetweenNodesThatAreNotNeighbours) {
   AListNode a, b, c;
-  b.Attach(&a, nullptr);  // a b
+  b.Attach(&a, nullptr); // a b
   EXPECT_DEATH(c.Attach(&a, nullptr),
                "Assertion failed: \\(pNode1 == NULL\\) \\|\\| \\(pNode1->pNext == pNode2\\), "
                "file .*ListNode\\.cpp, line [0-9]+");

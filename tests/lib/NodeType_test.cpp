@@ -39,7 +39,7 @@ const int32_t ATestLeaf::nTypeId = NewTypeId("ATestLeaf");
 // must already be handed out by then.
 const int32_t nIdAtStaticInit = NewTypeId("ProbeAtStaticInit");
 
-}  // namespace
+} // namespace
 
 TEST(NodeType, IdsAreDistinctAndTakenBeforeMain) {
   const int32_t aIds[] = {ANodeType::nTypeId, AListNode::nTypeId, AListListNode::nTypeId,

@@ -33,7 +33,7 @@ int32_t Format(char** ppBuffer, const char* pszFormat, ...) {
   va_end(va);
   return n;
 }
-}  // namespace
+} // namespace
 
 TEST(FormatAlloc, AnswersTheLengthOfWhatFitted) {
   char* pBuffer = nullptr;
@@ -57,7 +57,7 @@ TEST(LibraryAssertDeathTest, PrintsTheConditionFileAndLineThenAborts) {
   EXPECT_DEATH(QM_ASSERT((Length & (Length - 1)) == 0),
                "Assertion failed: \\(Length & \\(Length - 1\\)\\) == 0, file .*misc_test\\.cpp, "
                "line [0-9]+");
-  QM_ASSERT(Length == 3);  // passes silently
+  QM_ASSERT(Length == 3); // passes silently
 }
 
 TEST(Clock, TickHookHoldsAndAdvances) {
@@ -170,12 +170,15 @@ TEST(IntegerArithmetic, MulDivForms) {
     int32_t a, b, c;
     int64_t nTrunc, nRound;
   } const aCases[] = {
-      {7, 1, 2, 3, 4},       {-7, 1, 2, -3, -4},     // halves go away from zero
-      {7, 1, -2, -3, -4},    {-7, -1, -2, -3, -4},   // the divisor's sign
-      {5, 1, 3, 1, 2},       {4, 1, 3, 1, 1},
-      {INT32_MAX, INT32_MAX, 1, 4611686014132420609LL, 4611686014132420609LL},  // 64-bit product
+      {7, 1, 2, 3, 4},
+      {-7, 1, 2, -3, -4}, // halves go away from zero
+      {7, 1, -2, -3, -4},
+      {-7, -1, -2, -3, -4}, // the divisor's sign
+      {5, 1, 3, 1, 2},
+      {4, 1, 3, 1, 1},
+      {INT32_MAX, INT32_MAX, 1, 4611686014132420609LL, 4611686014132420609LL}, // 64-bit product
       {INT32_MIN, INT32_MIN, -1, -4611686018427387904LL, -4611686018427387904LL},
-      {5, 7, 0, 0, 0},  // a zero divisor gives 0, not a crash
+      {5, 7, 0, 0, 0}, // a zero divisor gives 0, not a crash
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.a << " * " << c.b << " / " << c.c);
@@ -204,9 +207,11 @@ TEST(IntegerArithmetic, MulDivRoundDouble) {
     double x;
     int32_t mul, div, nWant;
   } const aCases[] = {
-      {2.5, 1, 1, 3},   {7.0, 1, 2, 3},  // the half is added before dividing
-      {-2.5, 1, 1, -3}, {1.2, 10, 4, 3}, {3.0, 5, 0, 0},  // zero divisor
-      {1e300, 1, 1, INT32_MAX}, {-1e300, 1, 1, INT32_MIN}, {NAN, 1, 1, 0},
+      {2.5, 1, 1, 3},           {7.0, 1, 2, 3}, // the half is added before dividing
+      {-2.5, 1, 1, -3},         {1.2, 10, 4, 3},
+      {3.0, 5, 0, 0}, // zero divisor
+      {1e300, 1, 1, INT32_MAX}, {-1e300, 1, 1, INT32_MIN},
+      {NAN, 1, 1, 0},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.x);
@@ -218,7 +223,7 @@ TEST(IntegerArithmetic, Clamped) {
   EXPECT_EQ(AddClamped(250, 10, 255), 255);
   EXPECT_EQ(AddClamped(250, 5, 255), 255);
   EXPECT_EQ(AddClamped(200, 10, 255), 210);
-  EXPECT_EQ(AddClamped(-5, 10, INT32_MAX), 5);  // max - a would overflow 32 bits
+  EXPECT_EQ(AddClamped(-5, 10, INT32_MAX), 5); // max - a would overflow 32 bits
   EXPECT_EQ(AddClampedU(250, 10, 255), 255u);
   EXPECT_EQ(AddClampedU(0xFFFFFFF0u, 0x20u, 0xFFFFFFFFu), 0xFFFFFFFFu);
   EXPECT_EQ(SubClamped(3, 5), 0);
@@ -264,11 +269,9 @@ TEST(Smoothing, ApproachValueWholeAnswersWholePartChanges) {
     double dFrom, dTarget, dRate, dWant;
     bool bWant;
   } const aCases[] = {
-      {0.2, 0.9, 0.5, 0.55, false},  // moved, but the whole part stayed 0
-      {0.5, 2.5, 0.5, 1.5, true},
-      {-0.5, -2.5, 0.5, -1.5, true},  // truncation toward zero
-      {3.0, 3.0, 0.5, 3.0, false},
-      {0.9999999, 1.0, 0.5, 1.0, true},  // snaps within 1e-7
+      {0.2, 0.9, 0.5, 0.55, false}, // moved, but the whole part stayed 0
+      {0.5, 2.5, 0.5, 1.5, true},   {-0.5, -2.5, 0.5, -1.5, true},    // truncation toward zero
+      {3.0, 3.0, 0.5, 3.0, false},  {0.9999999, 1.0, 0.5, 1.0, true}, // snaps within 1e-7
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.dFrom);
@@ -283,12 +286,12 @@ TEST(Smoothing, ApproachAngleTakesTheShortWay) {
     double dFrom, dTarget, dRate, dSnap, dWant;
     bool bWant;
   } const aCases[] = {
-      {170, -170, 0.5, 1e-7, 180, true},  // +10 across the seam, not -170
+      {170, -170, 0.5, 1e-7, 180, true}, // +10 across the seam, not -170
       {-170, 170, 0.5, 1e-7, -180, true},
       {10, 50, 0.5, 1e-7, 30, true},
       {20, 20, 0.5, 1e-7, 20, false},
-      {179.5, -179.9, 0.5, 1, -179.9, true},  // within the snap the exact target
-      {0, 360, 0.5, 1e-7, 360, false},  // a whole turn: no move, the target taken as given
+      {179.5, -179.9, 0.5, 1, -179.9, true}, // within the snap the exact target
+      {0, 360, 0.5, 1e-7, 360, false},       // a whole turn: no move, the target taken as given
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.dFrom << " -> " << c.dTarget);
@@ -302,8 +305,8 @@ TEST(Smoothing, WrapAngle180) {
   struct Case {
     double dIn, dWant;
   } const aCases[] = {
-      {540, -180}, {-180, -180}, {180, -180}, {179.5, 179.5}, {-181, 179},
-      {720, 0},    {-900, -180}, {3.6e12 + 90, 90},  // a huge angle ends in range, quickly
+      {540, -180}, {-180, -180}, {180, -180},       {179.5, 179.5}, {-181, 179},
+      {720, 0},    {-900, -180}, {3.6e12 + 90, 90}, // a huge angle ends in range, quickly
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.dIn);
@@ -360,8 +363,8 @@ TEST(RingBuffer, InterpolateAndAverage) {
   struct Case {
     double dPos, dWant;
   } const aCases[] = {
-      {0, 0}, {1, 10}, {1.25, 12.5}, {3.5, 15},  // between the last and the first
-      {4.5, 5}, {-0.5, 15},                      // positions wrap round the ring
+      {0, 0},   {1, 10},    {1.25, 12.5}, {3.5, 15}, // between the last and the first
+      {4.5, 5}, {-0.5, 15},                          // positions wrap round the ring
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.dPos);
@@ -383,13 +386,11 @@ TEST(RingBuffer, InterpolateAndAverage) {
   struct AvgCase {
     double dFrom, dTo, dWant;
   } const aAvg[] = {
-      {1.5, 1.5, 15},  // a point: the value there
-      {1.2, 1.8, 15},  // one cell
-      {0, 2, 10},      // the line from 0 to 20
-      {0.5, 2.5, 15},
-      {0, 3, 15},
-      {2, 4, 20},      // 20 -> 30 -> 0: area 25 + 15 over 2
-      {2.5, 0.5, 15},  // reversed: taken the right way round
+      {1.5, 1.5, 15},                         // a point: the value there
+      {1.2, 1.8, 15},                         // one cell
+      {0, 2, 10},                             // the line from 0 to 20
+      {0.5, 2.5, 15}, {0, 3, 15}, {2, 4, 20}, // 20 -> 30 -> 0: area 25 + 15 over 2
+      {2.5, 0.5, 15},                         // reversed: taken the right way round
   };
   for (const AvgCase& c : aAvg) {
     SCOPED_TRACE(testing::Message() << c.dFrom << ".." << c.dTo);
@@ -401,8 +402,10 @@ TEST(RingBuffer, InterpolateAndAverage) {
 
 TEST(RingBufferDeathTest, LengthMustBeAPowerOfTwo) {
   const double aRing[6] = {};
-  EXPECT_DEATH(RingInterpolate(aRing, 6, 0.0), "Assertion failed: \\(Length & \\(Length - 1\\)\\) == 0");
-  EXPECT_DEATH(RingAverage(aRing, 3, 0.0, 1.0), "Assertion failed: \\(Length & \\(Length - 1\\)\\) == 0");
+  EXPECT_DEATH(RingInterpolate(aRing, 6, 0.0),
+               "Assertion failed: \\(Length & \\(Length - 1\\)\\) == 0");
+  EXPECT_DEATH(RingAverage(aRing, 3, 0.0, 1.0),
+               "Assertion failed: \\(Length & \\(Length - 1\\)\\) == 0");
   EXPECT_DEATH(RingInterpolate(aRing, 0, 0.0), "Assertion failed: Length != 0");
 }
 
@@ -411,8 +414,8 @@ TEST(Decibels, Conversions) {
   EXPECT_EQ(AmplitudeToDb(-1, -120), -120);
   EXPECT_EQ(AmplitudeToDb(1, -120), 0);
   EXPECT_DOUBLE_EQ(AmplitudeToDb(10, -120), 20);
-  EXPECT_EQ(AmplitudeToDb(1e-7, -120), -120);   // below the floor
-  EXPECT_EQ(AmplitudeToDb(0.001, -60), -60);    // a tie gives the floor
+  EXPECT_EQ(AmplitudeToDb(1e-7, -120), -120); // below the floor
+  EXPECT_EQ(AmplitudeToDb(0.001, -60), -60);  // a tie gives the floor
   EXPECT_DOUBLE_EQ(DbToAmplitude(-20), 0.1);
   EXPECT_DOUBLE_EQ(DbToAmplitude(0), 1);
 }
@@ -473,7 +476,7 @@ TEST(RunCommand, ExitCodes) {
   } const aCases[] = {
       {"true", 0},
       {"exit 3", 3},
-      {"test \"$(echo a b)\" = \"a b\"", 0},  // a real shell line
+      {"test \"$(echo a b)\" = \"a b\"", 0}, // a real shell line
       {"kill -TERM $$", 128 + 15},
   };
   for (const Case& c : aCases) {
