@@ -222,12 +222,113 @@ public:
   // ---- Search and editing ----------------------------------------------------------------
   // Finding, counting, replacing, inserting, deleting and other in-place edits.
 
+  // Searches answer a position, or -1 when there is no match.  A null search text is the
+  // empty text.  A match always lies wholly inside the string.
+  // Forward: the first occurrence at or after nStart (limited to 0..length).  The empty text
+  // matches at the limited start; a text longer than the string matches nowhere.
+  int Find(const char* pszText, int nStart = 0) const;
+  int Find(const AString& Text, int nStart = 0) const;
+  int FindNoCase(const char* pszText, int nStart = 0) const;
+  int FindNoCase(const AString& Text, int nStart = 0) const;
+  // Backward: the last occurrence that begins at or before nStart (limited to 0..length).
+  int FindReverse(const char* pszText, int nStart = 2147483647) const;
+  int FindReverse(const AString& Text, int nStart = 2147483647) const;
+  int FindReverseNoCase(const char* pszText, int nStart = 2147483647) const;
+  int FindReverseNoCase(const AString& Text, int nStart = 2147483647) const;
+  // The first occurrence met walking the start position from nFrom to nTo, both included
+  // (both limited to 0..length).  nLen < 0, or more than the text holds, takes all of it.
+  int FindInRange(const char* pszText, int nLen, int nFrom, int nTo, bool bCaseSensitive) const;
+  // The first c at or after nStart; the last c at or before nStart.  nStart is limited to
+  // 0..length; the backward search finds the terminating NUL at the length.
+  int FindChar(char c, int nStart = 0) const;
+  int FindCharReverse(char c, int nStart = 2147483647) const;
+  // The first occurrence at or after nPos (negative counts as 0); the length when there is
+  // none; nPos itself when it is at or beyond the length.
+  int SkipTo(int nPos, const char* pszText) const;
+  // Walking back from nPos (limited to the length), the first position p at which the text
+  // ends.  nPos itself when it is shorter than the text; the text's length - 1 when none.
+  int SkipBackTo(int nPos, const char* pszText) const;
+  // Non-overlapping occurrences, ignoring case; 0 for the empty text.
+  int CountNoCase(const char* pszText) const;
+
+  // The next run of characters not in pszDelimiters from *pPos (negative counts as 0),
+  // skipping delimiters first.  *pPos is left on the delimiter that ends the token, or at the
+  // length; the empty text at the end.
+  AString NextToken(const char* pszDelimiters, int* pPos) const;
+  // Without the layers of equal characters from pszChars that enclose the text: with quotes,
+  // 'x' and "'x'" give x; a text that opens and closes with different characters is whole.
+  AString StripEnclosing(const char* pszChars) const;
+  // Without the parentheses that enclose the whole text, as many layers as do: "((a))" gives
+  // "a", "(a)(b)" and the unbalanced "(a)))" stay whole.  A backslash hides the next character.
+  virtual AString DeBracket() const;
+  // At most n characters: the text when it fits, else its start and "..." (n > 3), "...",
+  // ".." or "." for n of 3, 2 and less.
+  AString Truncate(int n) const;
+  // The text nCount times; empty when nCount <= 0 or the result could not be held.
+  AString Repeat(int nCount) const;
+  // The text, A and B joined by single spaces; empty words are left out and no space is added
+  // after a text that already ends with a space or tab.
+  AString JoinWords(const AString& A, const AString& B) const;
+  // pszText before the character at nPos (limited to 0..length).
+  AString& Insert(int nPos, const char* pszText);
+  // Removes nCount characters at nPos; both limited to the text.
+  AString& Delete(int nPos, int nCount);
+  // A copy with occurrences of pszFind replaced, ignoring case, non-overlapping from the left.
+  // Flag 1: only an occurrence at the start; flag 2: only one that ends at the end.
+  AString ReplaceNoCase(const char* pszFind, const char* pszReplacement, unsigned nFlags = 0) const;
+  // Replaces the first cOpen..cClose part (nesting counted, brackets included) by
+  // pszReplacement and answers the text that was inside.  Without a complete part: the empty
+  // text, and the string is unchanged.
+  AString ReplaceBracketed(char cOpen, char cClose, const char* pszReplacement);
+  // Each character of pszFrom becomes the one at the same index of pszTo.  Without one there
+  // (pszTo shorter), the character is removed, or with bKeep left as it is.  A character listed
+  // twice takes its last mapping.
+  AString& MapCharacters(const char* pszFrom, const char* pszTo, bool bKeep);
+  // Stores up to nMax pieces that a separator ends in pOut[0..]; text after the last separator
+  // is not a piece.  Answers the number stored.  The empty separator gives nMax empty pieces.
+  int SplitTerminated(const char* pszSeparator, AString* pOut, int nMax) const;
+  // Each piece that a separator ends, as 'piece' followed by a space; the empty text for the
+  // empty separator.
+  AString QuotePieces(const char* pszSeparator) const;
+
   // ---- end of Search and editing ---------------------------------------------------------
 
 
 
   // ---- Scanning --------------------------------------------------------------------------
   // Quote-, escape- and bracket-aware scanning, word navigation, tab columns, path separators.
+  // The character-level routines they use (DecodeEscapeSequence, FindOutsideQuotes,
+  // FindCharSkippingEscapes, ScanToTerminator) are free functions in lib/TextScan.h.
+
+  // The first c at or after nOffset (negative counts as 0) outside every bracketed part of
+  // pszPairs (opener, closer, ...; each pair nests on its own; null: no pairs).  A closer
+  // without an open partner is ignored.  -1 when there is none or nOffset is at the end.
+  int FindCharOutsideBrackets(char c, int nOffset, const char* pszPairs) const;
+  // At an opener of pszPairs or a double quote (an apostrophe too with bSingleQuotesToo) at
+  // nPos: the position after its closer, with nested parts and quoted sections skipped.
+  // nPos itself for any other character, a part left open, or a position outside the text.
+  int SkipBracketed(int nPos, const char* pszPairs, bool bSingleQuotesToo) const;
+  // The same walking back: when the character before nPos closes a part, the position of
+  // its opener, so that SkipBracketed of the answer is nPos again; else nPos.
+  int SkipBracketedBack(int nPos, const char* pszPairs, bool bSingleQuotesToo) const;
+  // Word steps over blanks (space, tab, line feed); nPos is limited to 0..length.
+  // The start of the next word, or the length.
+  int NextWordStart(int nPos) const;
+  // The start of the word before nPos; never beyond nPos.
+  int PrevWordStart(int nPos) const;
+  // The first non-blank position at or after nPos (negative counts as 0), or the length.
+  int SkipBlanks(int nPos) const;
+  // The display width of the first nLen characters (all when nLen < 0) with tab stops every
+  // nTabSize columns (which must be above 0).
+  int TabWidth(int nTabSize, int nLen = -1) const;
+  // Appends tabs up to the next multiple of nMultiple columns beyond the text's width (a full
+  // multiple further when the width already is one).  Both must be above 0.
+  AString& PadToTabStop(int nTabSize, int nMultiple);
+  // The last '/' or '\\' in the text; '/' when it holds neither.
+  char PathSeparator() const;
+  // Appends cSeparator (NUL: PathSeparator()) unless the text is empty or already ends with
+  // it, '/' or '\\'.
+  AString& EnsureTrailingSeparator(char cSeparator = '\0');
 
   // ---- end of Scanning -------------------------------------------------------------------
 
