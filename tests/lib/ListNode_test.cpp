@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/strsup.h"
+
 namespace {
 
 // A node with a key that sorts by it, counts the live nodes (so that tests can
@@ -383,6 +385,24 @@ TEST_F(ListTest, CopyDuplicatesInOrder) {
   // Into itself: the copies are not copied again.
   EXPECT_EQ(list.Copy(&list), &list);
   EXPECT_EQ(Keys(list), "3 1 2 3 1 2");
+}
+
+TEST_F(ListTest, CopyOfStrings) {
+  AList list;
+  for (const char* psz : {"one", "two", "three"}) {
+    list.Add(new AString(psz));
+  }
+  AList* pCopy = list.Copy(nullptr);
+  ASSERT_NE(pCopy, nullptr);
+  EXPECT_EQ(pCopy->GetCount(), 3u);
+  const AListNode* pOriginal = list.GetFirst();
+  for (AListNode* p = pCopy->GetFirst(); p != nullptr; p = p->pNext, pOriginal = pOriginal->pNext) {
+    const AString* pString = NodeCast<AString>(p);
+    ASSERT_NE(pString, nullptr);
+    EXPECT_NE(p, pOriginal);
+    EXPECT_STREQ(pString->pText, static_cast<const AString*>(pOriginal)->pText);
+  }
+  delete pCopy;
 }
 
 TEST_F(ListTest, FailedCopyNeverDeletesTheCallersList) {

@@ -1,5 +1,6 @@
 #include "lib/NodeType.h"
 
+#include <iterator>
 #include <set>
 
 #include <gtest/gtest.h>
