@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 // The camera is exchanged and stored as 23 doubles in field order.
@@ -70,11 +71,12 @@ bool EdgeAnglesCircle(const AVector3& p, const AVector3* pVertices, unsigned nCo
   return std::fabs(sum - 360.0) <= 1.0;
 }
 
-// The fields of a projection by number, so that easing can walk them.
-void FieldAddresses(AProjection3D& p, double* apField[AProjection3D::nFieldCount]) {
-  AProjectionStage* apStage[2] = { &p.outer, &p.inner };
+// The fields of a projection by number, so that easing can walk them. Double
+// is double or const double, following the constness of the projection.
+template <typename Projection, typename Double>
+void FieldAddresses(Projection& p, Double* apField[AProjection3D::nFieldCount]) {
   unsigned n = 0;
-  for (AProjectionStage* pStage : apStage) {
+  for (auto* pStage : { &p.outer, &p.inner }) {
     apField[n++] = &pStage->translation.x;
     apField[n++] = &pStage->translation.y;
     apField[n++] = &pStage->translation.z;
@@ -363,7 +365,12 @@ double& AProjection3D::Field(unsigned n) {
   return *apField[n];
 }
 
-double AProjection3D::Field(unsigned n) const { return const_cast<AProjection3D*>(this)->Field(n); }
+double AProjection3D::Field(unsigned n) const {
+  QM_ASSERT(n < nFieldCount);
+  const double* apField[nFieldCount];
+  FieldAddresses(*this, apField);
+  return *apField[n];
+}
 
 AVector3 AProjection3D::Project(const AVector3& point) const {
   AVector3 p = Add(point, inner.translation);
@@ -384,10 +391,12 @@ AVector3 AProjection3D::Unproject(const AVector3& screen) const {
 
 bool AProjection3D::Approach(const AProjection3D& target, double rate, bool bAngles) {
   double* apField[nFieldCount];
+  const double* apGoal[nFieldCount];
   FieldAddresses(*this, apField);
+  FieldAddresses(target, apGoal);
   bool bChanged = false;
   for (unsigned n = 0; n < nFieldCount; n++) {
-    double goal = target.Field(n);
+    double goal = *apGoal[n];
     if (bAngles && IsAngleField(n))
       bChanged |= ApproachAngle(*apField[n], goal, rate, kSnap);
     else
@@ -400,11 +409,13 @@ bool AProjection3D::ApproachVelocity(AProjection3D& velocities, const AProjectio
                                      double rate, double timeStep, bool bAngles) {
   double* apField[nFieldCount];
   double* apVelocity[nFieldCount];
+  const double* apGoal[nFieldCount];
   FieldAddresses(*this, apField);
   FieldAddresses(velocities, apVelocity);
+  FieldAddresses(target, apGoal);
   bool bChanged = false;
   for (unsigned n = 0; n < nFieldCount; n++) {
-    double goal = target.Field(n);
+    double goal = *apGoal[n];
     if (bAngles && IsAngleField(n))
       bChanged |= ApproachAngleVelocity(*apField[n], *apVelocity[n], goal, rate, timeStep, kSnap);
     else

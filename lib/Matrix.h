@@ -6,7 +6,6 @@
 //
 // All angles are in degrees. Nothing here allocates, throws or keeps state.
 
-#include <cstdint>
 
 // Three doubles. Also holds polar coordinates in space as (radius, azimuth,
 // elevation), and the three plane angles of a projection stage as (xy, yz, xz).
