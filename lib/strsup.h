@@ -358,6 +358,52 @@ public:
   // ---- Tagged text and conversions -------------------------------------------------------
   // Tag content, tags to lines, delimited text, tabs, name-case conversions, metric numbers.
 
+  // Tags are case-sensitive and do not nest: the first end tag after the start tag closes the
+  // element. Inside a start tag's attributes a quote opens a section that ends at the same
+  // quote, and there a backslash makes the next character plain.
+  // The content of the first element pszName at or after nFrom, written "<name>...</name>" or
+  // "<name attributes>...</name>": answers the content's position and copies it to pOut (may be
+  // null), or answers -1 and empties pOut.
+  int GetTag(const char* pszName, AString* pOut, int nFrom = 0) const;
+  // Replaces the text between the first pszStartText at or after nFrom and the next pszEndText
+  // with pszContent and answers true; when either is missing, appends start text, content and
+  // end text and answers false.
+  bool SetTagContent(const char* pszStartText, const char* pszEndText, const char* pszContent,
+                     int nFrom = 0);
+  // SetTagContent with "<name>" and "</name>" (a start tag with attributes is not found).
+  bool SetTag(const char* pszName, const char* pszContent, int nFrom = 0);
+  // One tag or text run per line, each followed by "\n"; a tag ends at its first '>' outside
+  // quotes (or at the end of the text).
+  AString TagsToLines() const;
+  // The position of the text between the first pszStartText at or after nFrom and the next
+  // pszEndText, its length in *pnLength (may be null); -1 when either is missing, *pnLength
+  // then untouched.
+  int FindDelimited(const char* pszStartText, const char* pszEndText, int nFrom = 0,
+                    int* pnLength = nullptr) const;
+  // As FindDelimited, copying the text to pOut (may be null); on failure pOut is emptied and
+  // *pnLength set to -1.
+  int GetDelimited(const char* pszStartText, const char* pszEndText, AString* pOut, int nFrom = 0,
+                   int* pnLength = nullptr) const;
+  AString Delimited(const char* pszStartText, const char* pszEndText, int nFrom = 0,
+                    int* pnLength = nullptr) const;
+  // A copy with each tab replaced by spaces up to the next multiple of nTabWidth columns of the
+  // whole output (a line feed counts as a column). A width below 1 makes each tab one space.
+  AString ExpandTabs(int nTabWidth) const;
+  // "foo_bar" gives "FooBar": underscores dropped, the first character and each one after
+  // underscores upper-cased.
+  AString UnderscoreToCaps() const;
+  // "fooBar" gives "FOO_BAR": '_' before each upper-case letter, everything upper-cased.
+  AString CapsToUnderscore() const;
+  // Appends pszText nCount times (nothing for a count of 0 or less). A result too long for an
+  // AString, or one that cannot be allocated, leaves the string unchanged.
+  AString& AppendRepeated(const char* pszText, int nCount);
+  // dValue with a metric prefix letter of "fpnum kMGT" (powers -5 to 4 of dBase) and nDecimals
+  // decimals, trailing zeros trimmed down to nMinDecimals (and the '.' with them when none
+  // remain): (1234.5678, 0, 3, 1000) gives "1.235k". Always a '.' decimal point. An infinity or
+  // NaN gives "inf", "-inf" or "nan"; a base of 1 or less prints the value unscaled.
+  static AString FormatSiPrefix(double dValue, unsigned nMinDecimals, unsigned nDecimals,
+                                double dBase = 1000.0);
+
   // ---- end of Tagged text and conversions ------------------------------------------------
 
 
@@ -427,3 +473,15 @@ public:
   int nUsed { 0 };
   int nSize { 0 };
 };
+
+
+
+// ---- Tagged text and conversions: free functions -----------------------------------------
+
+// Completes a prefix against the strings from pFirstNode along its list links: the longest
+// start (ignoring case) shared by every string that matches the prefix (the shorter of the two
+// is the start of the other, ignoring case), in the letters of the first match. Empty when no
+// string matches or pFirstNode is null. Nodes that are not strings are passed over.
+AString CompletePrefix(const AString* pFirstNode, const AString& Prefix);
+
+// ---- end of Tagged text and conversions: free functions ----------------------------------
