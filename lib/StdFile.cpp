@@ -1,0 +1,363 @@
+#include "lib/StdFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const int32_t AStdFile::nTypeId = NewTypeId("AStdFile");
+const int32_t AStdDev::nTypeId = NewTypeId("AStdDev");
+
+// ---------------------------------------------------------------- AStdFile
+
+AStdFile::AStdFile(const char* pszPath, const char* pszMode) {
+  if (pszPath != nullptr)
+    Open(pszPath, pszMode);
+}
+
+AStdFile::AStdFile(FILE* pStream) {
+  Attach(pStream);
+}
+
+AStdFile::~AStdFile() {
+  Close();
+}
+
+bool AStdFile::Open(const char* pszPath, const char* pszMode) {
+  if (pFile != nullptr || pszPath == nullptr || pszMode == nullptr)
+    return false;
+  // "e": the descriptor is not passed on to commands the program runs.
+  std::string sMode(pszMode);
+  sMode += 'e';
+  FILE* pOpened = fopen(pszPath, sMode.c_str());
+  if (pOpened == nullptr)
+    return false;
+  pFile = pOpened;
+  bOwned = true;
+  return true;
+}
+
+bool AStdFile::Attach(FILE* pStream) {
+  if (pFile != nullptr || pStream == nullptr)
+    return false;
+  pFile = pStream;
+  bOwned = false;
+  return true;
+}
+
+int AStdFile::Close() {
+  DropPendingTail();
+  if (pFile == nullptr)
+    return 0;
+  const int nResult = bOwned ? fclose(pFile) : 0;
+  pFile = nullptr;
+  bOwned = false;
+  return nResult;
+}
+
+int AStdFile::BytesAvailable() {
+  if (pFile == nullptr || feof(pFile))
+    return -1;
+  if (pFile == stdout || pFile == stderr)
+    return 0;
+  return INT_MAX;
+}
+
+int AStdFile::VPrintf(const char* pszFormat, va_list va) {
+  return pFile ? vfprintf(pFile, pszFormat, va) : -1;
+}
+int AStdFile::PutC(int c) {
+  return pFile ? fputc(c, pFile) : -1;
+}
+int AStdFile::GetC() {
+  return pFile ? fgetc(pFile) : -1;
+}
+int AStdFile::PutS(const char* pszText) {
+  return pFile && pszText ? fputs(pszText, pFile) : -1;
+}
+
+char* AStdFile::GetS(char* pBuffer, int nSize) {
+  if (pFile == nullptr || pBuffer == nullptr)
+    return nullptr;
+  return fgets(pBuffer, nSize, pFile);
+}
+
+int AStdFile::Tell() {
+  if (pFile == nullptr)
+    return -1;
+  const long nPos = ftell(pFile);
+  return nPos >= 0 && nPos <= INT_MAX ? static_cast<int>(nPos) : -1;
+}
+
+int AStdFile::Seek(int32_t nOffset, int nWhence) {
+  return pFile ? fseek(pFile, nOffset, nWhence) : -1;
+}
+int AStdFile::Flush() {
+  return pFile ? fflush(pFile) : -1;
+}
+
+void AStdFile::Rewind() {
+  if (pFile != nullptr)
+    rewind(pFile);
+}
+
+int AStdFile::IsEOF() {
+  return pFile ? feof(pFile) : -1;
+}
+int AStdFile::IsError() {
+  return pFile ? ferror(pFile) : -1;
+}
+
+int AStdFile::SetBuffer(char* pBuffer, int nMode, size_t nSize) {
+  return pFile ? setvbuf(pFile, pBuffer, nMode, nSize) : -1;
+}
+
+int AStdFile::SetBinary(bool) {
+  return pFile ? 0 : -1;
+}
+
+int AStdFile::ReadRaw(void* pBuffer, uint32_t nBytes) {
+  if (pFile == nullptr)
+    return -1;
+  if (nBytes > INT_MAX)
+    nBytes = INT_MAX;
+  const size_t n = fread(pBuffer, 1, nBytes, pFile);
+  return n == 0 && ferror(pFile) ? -1 : static_cast<int>(n);
+}
+
+int AStdFile::WriteRaw(const void* pBuffer, uint32_t nBytes) {
+  if (pFile == nullptr)
+    return -1;
+  if (nBytes > INT_MAX)
+    nBytes = INT_MAX;
+  const size_t n = fwrite(pBuffer, 1, nBytes, pFile);
+  return n == 0 && nBytes > 0 ? -1 : static_cast<int>(n);
+}
+
+bool FileExists(const char* pszPath) {
+  if (pszPath == nullptr)
+    return false;
+  FILE* pProbe = fopen(pszPath, "rbe");
+  if (pProbe == nullptr)
+    return false;
+  fclose(pProbe);
+  return true;
+}
+
+// ------------------------------------------------------- safe replacement
+
+namespace {
+
+// The file a write to pszPath really replaces: the target of a symbolic
+// link, so that the link itself survives.
+std::string ReplacementTarget(const char* pszPath) {
+  struct stat st;
+  if (lstat(pszPath, &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* pszReal = realpath(pszPath, nullptr);
+    if (pszReal != nullptr) {
+      std::string sReal(pszReal);
+      free(pszReal);
+      return sReal;
+    }
+  }
+  return pszPath;
+}
+
+mode_t PermissionsFor(const std::string& sTarget) {
+  struct stat st;
+  if (stat(sTarget.c_str(), &st) == 0)
+    return st.st_mode & 07777;
+  const mode_t nMask = umask(0);
+  umask(nMask);
+  return 0666 & ~nMask;
+}
+
+bool WriteAll(int nFd, const uint8_t* pData, size_t nBytes) {
+  while (nBytes > 0) {
+    const ssize_t n = write(nFd, pData, nBytes);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    pData += n;
+    nBytes -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+} // namespace
+
+bool WriteFileSafely(const char* pszPath, const void* pData, size_t nBytes) {
+  if (pszPath == nullptr || *pszPath == 0 || (pData == nullptr && nBytes > 0)) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::string sTarget = ReplacementTarget(pszPath);
+  // Only a regular file is replaced; a device or a pipe is written as it is.
+  struct stat st;
+  if (stat(sTarget.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int nFd = open(sTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (nFd < 0)
+      return false;
+    bool bOk = WriteAll(nFd, static_cast<const uint8_t*>(pData), nBytes);
+    const int nErrno = errno;
+    if (close(nFd) != 0 && bOk)
+      return false;
+    errno = nErrno;
+    return bOk;
+  }
+  std::string sTemp = sTarget + ".XXXXXX";
+  const int nFd = mkostemp(&sTemp[0], O_CLOEXEC);
+  if (nFd < 0)
+    return false;
+
+  bool bOk = fchmod(nFd, PermissionsFor(sTarget)) == 0 &&
+             WriteAll(nFd, static_cast<const uint8_t*>(pData), nBytes) && fsync(nFd) == 0;
+  int nErrno = errno;
+  if (close(nFd) != 0 && bOk) {
+    bOk = false;
+    nErrno = errno;
+  }
+  if (bOk && rename(sTemp.c_str(), sTarget.c_str()) != 0) {
+    bOk = false;
+    nErrno = errno;
+  }
+  if (!bOk) {
+    unlink(sTemp.c_str());
+    errno = nErrno;
+    return false;
+  }
+  // Make the rename itself durable; the new contents are already in place.
+  const std::string::size_type nSlash = sTarget.rfind('/');
+  const std::string sFolder = nSlash == std::string::npos ? "."
+                              : nSlash == 0               ? "/"
+                                                          : sTarget.substr(0, nSlash);
+  const int nDir = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (nDir >= 0) {
+    fsync(nDir);
+    close(nDir);
+  }
+  return true;
+}
+
+// -------------------------------------------------------- standard streams
+
+AStdFile& StdinFile() {
+  static AStdFile File(stdin);
+  return File;
+}
+
+AStdFile& StdoutFile() {
+  static AStdFile File(stdout);
+  return File;
+}
+
+AStdFile& StderrFile() {
+  static AStdFile File(stderr);
+  return File;
+}
+
+AStdFile& StdoutFile2() {
+  static AStdFile File(stdout);
+  return File;
+}
+
+AStdFile& StderrFile2() {
+  static AStdFile File(stderr);
+  return File;
+}
+
+// ----------------------------------------------------------------- AStdDev
+
+AStdDev::~AStdDev() {
+  Close();
+}
+
+int AStdDev::TranslateFlags(int nFlags) {
+  int nOpen = O_CLOEXEC | O_NOCTTY;
+  switch (nFlags & 3) {
+  case OpenWriteOnly:
+    nOpen |= O_WRONLY;
+    break;
+  case OpenReadWrite:
+    nOpen |= O_RDWR;
+    break;
+  default:
+    nOpen |= O_RDONLY;
+    break;
+  }
+  if (nFlags & OpenAppend)
+    nOpen |= O_APPEND;
+  if (nFlags & OpenCreate)
+    nOpen |= O_CREAT;
+  if (nFlags & OpenTruncate)
+    nOpen |= O_TRUNC;
+  if (nFlags & OpenExclusive)
+    nOpen |= O_EXCL;
+  return nOpen;
+}
+
+bool AStdDev::Open(const char* pszPath, int nFlags) {
+  if (nFd >= 0 || pszPath == nullptr)
+    return false;
+  int nOpened;
+  do {
+    nOpened = open(pszPath, TranslateFlags(nFlags), 0666);
+  } while (nOpened < 0 && errno == EINTR);
+  if (nOpened < 0)
+    return false;
+  nFd = nOpened;
+  return true;
+}
+
+int AStdDev::Close() {
+  DropPendingTail();
+  if (nFd < 0)
+    return 0;
+  Flush();
+  close(nFd);
+  nFd = -1;
+  return 0;
+}
+
+int AStdDev::Flush() {
+  if (nFd < 0)
+    return -1;
+  if (fsync(nFd) == 0)
+    return 0;
+  return errno == EINVAL || errno == EROFS ? 0 : -1;
+}
+
+int AStdDev::ReadRaw(void* pBuffer, uint32_t nBytes) {
+  if (nFd < 0)
+    return -1;
+  if (nBytes > INT_MAX)
+    nBytes = INT_MAX;
+  for (;;) {
+    const ssize_t n = read(nFd, pBuffer, nBytes);
+    if (n >= 0)
+      return static_cast<int>(n);
+    if (errno == EINTR)
+      continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+}
+
+int AStdDev::WriteRaw(const void* pBuffer, uint32_t nBytes) {
+  if (nFd < 0)
+    return -1;
+  if (nBytes > INT_MAX)
+    nBytes = INT_MAX;
+  for (;;) {
+    const ssize_t n = write(nFd, pBuffer, nBytes);
+    if (n >= 0)
+      return static_cast<int>(n);
+    if (errno == EINTR)
+      continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+}
