@@ -1,5 +1,7 @@
 #include "lib/md5.h"
 
+#include "lib/strsup.h"
+
 #include <cstring>
 
 // The algorithm exactly as RFC 1321 gives it: four rounds of sixteen steps over
@@ -172,4 +174,21 @@ void Md5Transform(uint32_t pState[4], const uint8_t pBlock[kMd5BlockSize]) {
   pState[1] += b;
   pState[2] += c;
   pState[3] += d;
+}
+
+AString AString::Md5Hex() const {
+  Md5Context ctx;
+  Md5Init(&ctx);
+  Md5Update(&ctx, pText, static_cast<uint32_t>(nLength));
+  uint8_t digest[kMd5DigestSize];
+  Md5Final(digest, &ctx);
+
+  static const char szDigits[] = "0123456789abcdef";
+  char szHex[2 * kMd5DigestSize + 1];
+  for (unsigned i = 0; i < kMd5DigestSize; i++) {
+    szHex[2 * i] = szDigits[digest[i] >> 4];
+    szHex[2 * i + 1] = szDigits[digest[i] & 0x0f];
+  }
+  szHex[2 * kMd5DigestSize] = '\0';
+  return AString(szHex);
 }

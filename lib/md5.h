@@ -7,7 +7,7 @@
 //   Md5Update(&ctx, pData, nLength);   // as often as needed
 //   Md5Final(digest, &ctx);            // 16 bytes; ctx is wiped
 //
-// The digest of a whole string as hexadecimal text is AString::Md5Hex.
+// The digest of a whole string as hexadecimal text is AString::Md5Hex (strsup.h).
 
 #include <cstdint>
 

@@ -408,6 +408,15 @@ public:
 
 
 
+  // ---- MD5 digest ------------------------------------------------------------------------
+  // The MD5 digest of the text's bytes (its length, not the terminating NUL) as 32 lower-case
+  // hexadecimal digits.  The code is in md5.cpp.
+  AString Md5Hex() const;
+
+  // ---- end of MD5 digest -----------------------------------------------------------------
+
+
+
   // Read-only to everyone but the string's own members.
   const char* pText { szEmptyText };
   int nLength { 0 };

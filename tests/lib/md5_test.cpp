@@ -1,5 +1,7 @@
 #include "lib/md5.h"
 
+#include "lib/strsup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,6 +58,9 @@ TEST(Md5, RfcSuite) {
   for (const Vector& v : aRfcSuite) {
     SCOPED_TRACE(v.pszText);
     EXPECT_EQ(DigestInPieces(v.pszText, 0), v.pszDigest);
+    AString hex = AString(v.pszText).Md5Hex();
+    EXPECT_STREQ(hex.pText, v.pszDigest);
+    EXPECT_EQ(hex.nLength, 32);
   }
 }
 
