@@ -166,8 +166,7 @@ bool ADataList::AppendAll(const ADataList& other) {
   return true;
 }
 
-bool ADataList::AppendSeries(unsigned nAdd, int32_t nStart, int32_t nMultiplier,
-                             int32_t nDivisor) {
+bool ADataList::AppendSeries(unsigned nAdd, int32_t nStart, int32_t nMultiplier, int32_t nDivisor) {
   if (nAdd == 0 || nDivisor == 0) {
     return false;
   }

@@ -49,7 +49,9 @@ public:
   bool IsEmpty() const { return nCount == 0; }
   int Capacity() const { return nCapacity; }
   // The item at index; null when the index is not below Count().
-  void* operator[](unsigned nIndex) const { return nIndex < (unsigned)nCount ? pItems[nIndex] : nullptr; }
+  void* operator[](unsigned nIndex) const {
+    return nIndex < (unsigned)nCount ? pItems[nIndex] : nullptr;
+  }
   void* First() const { return (*this)[0]; }
   void* Last() const { return nCount > 0 ? pItems[nCount - 1] : nullptr; }
   // The slot array (null until the first insertion); slots 0 to Count() - 1 hold the items.
@@ -131,11 +133,11 @@ private:
   void DestroyAll() const;
   template <typename T> int FindMemberValue(size_t nOffset, T value, int nStart) const;
 
-  DestroyFunc pDestructor { nullptr };
-  void* pDestructorContext { nullptr };
-  void** pItems { nullptr };
-  int nCount { 0 };
-  int nCapacity { 0 };
-  int nGrowthStep { DefaultGrowthStep };
-  bool bAllowDuplicates { true };
+  DestroyFunc pDestructor{nullptr};
+  void* pDestructorContext{nullptr};
+  void** pItems{nullptr};
+  int nCount{0};
+  int nCapacity{0};
+  int nGrowthStep{DefaultGrowthStep};
+  bool bAllowDuplicates{true};
 };

@@ -89,8 +89,8 @@ public:
   AListNode* Duplicate() const override { return new AKeyObjectPair(*this, true); }
 
   AString Key;
-  AListNode* pObject { nullptr };
-  bool owned { true };
+  AListNode* pObject{nullptr};
+  bool owned{true};
 };
 
 // Comparison functions for AList::SortBy, AList::AddSorted and AListNode::InsertSortedBy:

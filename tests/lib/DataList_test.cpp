@@ -33,7 +33,7 @@ struct DestroyLog {
   std::vector<std::pair<intptr_t, void*>> calls;
   static void Record(void* pItem, void* pContext) {
     static_cast<DestroyLog*>(pContext)->calls.emplace_back(reinterpret_cast<intptr_t>(pItem),
-                                                          pContext);
+                                                           pContext);
   }
 };
 
@@ -74,10 +74,10 @@ TEST(DataList, InsertPositions) {
     int nWantAt;
     std::vector<intptr_t> want;
   } const aCases[] = {
-      {-5, 0, {9, 1, 2, 3}},                       // below 0 counts as 0
+      {-5, 0, {9, 1, 2, 3}}, // below 0 counts as 0
       {0, 0, {9, 1, 2, 3}},
-      {1, 1, {1, 9, 2, 3}},                        // later items move up
-      {3, 3, {1, 2, 3, 9}},                        // index equal to count appends
+      {1, 1, {1, 9, 2, 3}}, // later items move up
+      {3, 3, {1, 2, 3, 9}}, // index equal to count appends
       {ADataList::AppendIndex, 3, {1, 2, 3, 9}},
   };
   for (const Case& c : aCases) {
@@ -91,7 +91,7 @@ TEST(DataList, InsertPositions) {
 TEST(DataList, Duplicates) {
   ADataList list = Make({1, 2, 1});
   EXPECT_EQ(list.Count(), 3);
-  EXPECT_EQ(list.Remove(Item(1)), 0);  // only the first occurrence goes
+  EXPECT_EQ(list.Remove(Item(1)), 0); // only the first occurrence goes
   EXPECT_EQ(Items(list), (std::vector<intptr_t>{2, 1}));
   EXPECT_EQ(list.Find(Item(1), 2), -1);
 
@@ -99,11 +99,11 @@ TEST(DataList, Duplicates) {
   unique.SetAllowDuplicates(false);
   unique.Insert(Item(5));
   unique.Insert(Item(6));
-  EXPECT_EQ(unique.Insert(Item(6), 0), 1);  // answers the present index, moves nothing
+  EXPECT_EQ(unique.Insert(Item(6), 0), 1); // answers the present index, moves nothing
   void* const aMore[] = {Item(7), Item(5)};
   EXPECT_EQ(unique.AppendArray(aMore, sizeof(aMore)), 2);
   EXPECT_EQ(Items(unique), (std::vector<intptr_t>{5, 6, 7}));
-  unique += list;  // 2 is new, 1 is new
+  unique += list; // 2 is new, 1 is new
   EXPECT_EQ(Items(unique), (std::vector<intptr_t>{5, 6, 7, 2, 1}));
 
   ADataList copy(unique);
@@ -112,7 +112,7 @@ TEST(DataList, Duplicates) {
 
 TEST(DataList, Set) {
   ADataList empty;
-  EXPECT_EQ(empty.Set(0, Item(1)), -1);  // nothing to replace without growing
+  EXPECT_EQ(empty.Set(0, Item(1)), -1); // nothing to replace without growing
   EXPECT_EQ(empty.Count(), 0);
 
   ADataList grown;
@@ -125,7 +125,7 @@ TEST(DataList, Set) {
   EXPECT_EQ(grown[9], Item(7));
 
   ADataList three = Make({1, 2, 3});
-  EXPECT_EQ(three.Set(9, Item(8)), 2);  // beyond the end replaces the last item
+  EXPECT_EQ(three.Set(9, Item(8)), 2); // beyond the end replaces the last item
   EXPECT_EQ(three.Set(0, Item(6)), 0);
   EXPECT_EQ(Items(three), (std::vector<intptr_t>{6, 2, 8}));
 }
@@ -167,7 +167,7 @@ TEST(DataList, DestroyCallbackOnlyWhenDestroying) {
     EXPECT_EQ(list.Capacity(), 0);
     list.Insert(Item(9));
   }
-  ASSERT_EQ(log.calls.size(), 3u);  // the destructor destroys what is left
+  ASSERT_EQ(log.calls.size(), 3u); // the destructor destroys what is left
   EXPECT_EQ(log.calls[2].first, 9);
 }
 
@@ -182,15 +182,15 @@ TEST(DataList, CopiesAreShallowAndOnlyTheOriginalDestroys) {
   }
   EXPECT_TRUE(log.calls.empty());
 
-  original = original;  // self-assignment keeps the items and destroys nothing
+  original = original; // self-assignment keeps the items and destroys nothing
   EXPECT_EQ(Items(original), (std::vector<intptr_t>{1, 2}));
   EXPECT_TRUE(log.calls.empty());
 
   // Assignment keeps this list's own callback and destroys the items it replaces.
-  original = Make({3, 4});  // same count: slots reused
+  original = Make({3, 4}); // same count: slots reused
   EXPECT_EQ(Items(original), (std::vector<intptr_t>{3, 4}));
   EXPECT_EQ(log.calls.size(), 2u);
-  original = Make({5, 6, 7});  // other count: cleared and rebuilt
+  original = Make({5, 6, 7}); // other count: cleared and rebuilt
   EXPECT_EQ(Items(original), (std::vector<intptr_t>{5, 6, 7}));
   EXPECT_EQ(original.Capacity(), 3 + 2 + ADataList::DefaultGrowthStep);
   EXPECT_EQ(log.calls.size(), 4u);
@@ -209,9 +209,9 @@ TEST(DataList, AppendSeries) {
   } const aCases[] = {
       {4, 0, 10, 3, true, {0, 3, 6, 10}},
       {3, -2, 1, 1, true, {-2, -1, 0}},
-      {2, 2000000000, 4, 2, true, {4000000000, 4000000002}},  // the product needs 64 bits
+      {2, 2000000000, 4, 2, true, {4000000000, 4000000002}}, // the product needs 64 bits
       {0, 1, 1, 1, false, {}},
-      {3, 1, 1, 0, false, {}},  // no division by zero
+      {3, 1, 1, 0, false, {}}, // no division by zero
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nStart);
@@ -221,7 +221,7 @@ TEST(DataList, AppendSeries) {
   }
   ADataList unique = Make({1});
   unique.SetAllowDuplicates(false);
-  unique.AppendSeries(2, 1, 1, 1);  // duplicates are not tested
+  unique.AppendSeries(2, 1, 1, 1); // duplicates are not tested
   EXPECT_EQ(Items(unique), (std::vector<intptr_t>{1, 1, 2}));
 }
 
@@ -245,11 +245,11 @@ TEST(DataList, FindMember) {
     double d;
     char sz[4];
   };
-  Record a {1, 100, -5, 1LL << 40, 1.5f, 2.25, "abc"};
-  Record b {2, 200, 7, -1, 0.5f, -3.0, "xyz"};
+  Record a{1, 100, -5, 1LL << 40, 1.5f, 2.25, "abc"};
+  Record b{2, 200, 7, -1, 0.5f, -3.0, "xyz"};
   ADataList list;
   list.Insert(&a);
-  list.Insert(nullptr);  // never dereferenced
+  list.Insert(nullptr); // never dereferenced
   list.Insert(&b);
   list.Insert(&a);
 
@@ -261,7 +261,7 @@ TEST(DataList, FindMember) {
   EXPECT_EQ(list.FindMember(offsetof(Record, d), 2.25, -3), 0);
   EXPECT_EQ(list.FindMember(offsetof(Record, sz), "xyz", 3), 2);
   EXPECT_EQ(list.FindMember(offsetof(Record, n), int32_t(99)), -1);
-  EXPECT_EQ(list.FindMember(offsetof(Record, n), int32_t(-5), 4), -1);  // start past the end
+  EXPECT_EQ(list.FindMember(offsetof(Record, n), int32_t(-5), 4), -1); // start past the end
 }
 
 TEST(DataList, CompareAndReorder) {
@@ -308,9 +308,11 @@ TEST(DataList, SortIsStable) {
   EXPECT_EQ(sorted, "a1 a2 a3 b1 b2 c1 c2 ");
 
   ADataList numbers = Make({3, 1, 2});
-  numbers.Sort([](const void* p1, const void* p2, void*) {
-    return (int)(reinterpret_cast<intptr_t>(p1) - reinterpret_cast<intptr_t>(p2));
-  }, nullptr);
+  numbers.Sort(
+      [](const void* p1, const void* p2, void*) {
+        return (int)(reinterpret_cast<intptr_t>(p1) - reinterpret_cast<intptr_t>(p2));
+      },
+      nullptr);
   EXPECT_EQ(Items(numbers), (std::vector<intptr_t>{1, 2, 3}));
 
   // A comparison that is no order at all still lets the sort end.

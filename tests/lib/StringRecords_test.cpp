@@ -45,8 +45,8 @@ TEST(StringRecords, TypeIds) {
   AKeyValuePair keyValue(AString("k"), AString("v"));
   AStringTriplet triplet;
   AKeyObjectPair object;
-  const int32_t aIds[] = {AStringPair::nTypeId, AKeyValuePair::nTypeId, AStringTriplet::nTypeId,
-                          AKeyObjectPair::nTypeId, AString::nTypeId, AListNode::nTypeId};
+  const int32_t aIds[] = {AStringPair::nTypeId,    AKeyValuePair::nTypeId, AStringTriplet::nTypeId,
+                          AKeyObjectPair::nTypeId, AString::nTypeId,       AListNode::nTypeId};
   const AListNode* aRecords[] = {&pair, &keyValue, &triplet, &object};
   for (int i = 0; i < 4; i++) {
     SCOPED_TRACE(i);
@@ -91,7 +91,7 @@ TEST(StringRecords, CopiesAndDuplicatesAreUnlinked) {
 TEST(StringRecords, KeyObjectPairOwnership) {
   Counted::nLive = 0;
   {
-    AKeyObjectPair source;  // owns by default
+    AKeyObjectPair source; // owns by default
     source.Key = "k";
     source.pObject = new AString("obj");
 
@@ -100,9 +100,9 @@ TEST(StringRecords, KeyObjectPairOwnership) {
     EXPECT_TRUE(pDupPair->owned);
     EXPECT_EQ(pDupPair->Key, "k");
     ASSERT_NE(pDupPair->pObject, nullptr);
-    EXPECT_NE(pDupPair->pObject, source.pObject);  // a separate copy of the string
+    EXPECT_NE(pDupPair->pObject, source.pObject); // a separate copy of the string
     EXPECT_EQ(*NodeCast<AString>(pDupPair->pObject), "obj");
-    delete pDup;  // deletes the copy only
+    delete pDup; // deletes the copy only
     EXPECT_EQ(*NodeCast<AString>(source.pObject), "obj");
 
     // A pair that does not own refers to the source's object and never deletes it.
@@ -117,13 +117,13 @@ TEST(StringRecords, KeyObjectPairOwnership) {
     owner.pObject = new Counted;
     AKeyObjectPair notOwner(false);
     notOwner.pObject = owner.pObject;
-    AKeyObjectPair copy(owner);  // owns a duplicate
+    AKeyObjectPair copy(owner); // owns a duplicate
     EXPECT_EQ(Counted::nLive, 2);
     AKeyObjectPair empty;
     AKeyObjectPair emptyCopy(empty);
     EXPECT_EQ(emptyCopy.pObject, nullptr);
   }
-  EXPECT_EQ(Counted::nLive, 0);  // each owned object deleted exactly once
+  EXPECT_EQ(Counted::nLive, 0); // each owned object deleted exactly once
 }
 
 TEST(StringRecords, CompareFunctions) {
@@ -152,9 +152,9 @@ TEST(StringRecords, CompareFunctions) {
       {"pair is neither kind", CompareKeys, &pair, &strA, nullptr, -1},
       {"pair second, reversed", CompareKeys, &strA, &pair, &cReverse, -1},
       {"null node", CompareKeys, nullptr, &strA, &cReverse, -1},
-      {"exact keys", CompareKeys, &kvA, &strA, nullptr, -1},  // 'A' < 'a'
+      {"exact keys", CompareKeys, &kvA, &strA, nullptr, -1}, // 'A' < 'a'
       {"keys ignoring case", CompareKeysNoCase, &kvA, &strA, nullptr, 0},
-      {"values", CompareValues, &kvB, &kvA, nullptr, -1},  // '1' < '2'
+      {"values", CompareValues, &kvB, &kvA, nullptr, -1}, // '1' < '2'
       {"values ignoring case", CompareValuesNoCase, &kvA, &kvB, nullptr, 1},
       {"value vs string", CompareValues, &strA, &kvA, nullptr, 1},
       {"object key vs string", CompareObjectKeys, &objZ, &strA, nullptr, 1},
@@ -177,7 +177,7 @@ TEST(StringRecords, SortListsWithTheComparisons) {
     list.Add(new AKeyValuePair(AString(psz), AString("")));
   }
   list.SortBy(CompareKeysNoCase, nullptr);
-  EXPECT_EQ(Texts(list), "Alpha alpha bravo charlie delta ");  // equal keys keep their order
+  EXPECT_EQ(Texts(list), "Alpha alpha bravo charlie delta "); // equal keys keep their order
   const char cReverse = 1;
   list.SortBy(CompareKeys, const_cast<char*>(&cReverse));
   EXPECT_EQ(Texts(list), "delta charlie bravo alpha Alpha ");
@@ -202,16 +202,16 @@ TEST(StringRecords, FindStringNode) {
     bool bPrefix;
     bool bBack;
     AString* pStart;
-    int nWantIndex;  // -1: no node
+    int nWantIndex; // -1: no node
     int nWantOffset;
   } const aCases[] = {
       {"AB", false, false, pFirst, 2, 2},
-      {"AB", true, false, pFirst, 1, 1},    // 'ab' is a prefix of 'abc'
-      {"q", false, false, pFirst, -1, 3},   // offset counts the nodes tried
-      {"ABCD", true, false, pFirst, 1, 1},  // node text a prefix of the key
-      {"", true, false, pFirst, 0, 0},      // an empty key matches every node
+      {"AB", true, false, pFirst, 1, 1},   // 'ab' is a prefix of 'abc'
+      {"q", false, false, pFirst, -1, 3},  // offset counts the nodes tried
+      {"ABCD", true, false, pFirst, 1, 1}, // node text a prefix of the key
+      {"", true, false, pFirst, 0, 0},     // an empty key matches every node
       {"X", false, true, pLast, 0, -2},
-      {"abc", true, true, pLast, 2, 0},     // 'ab' is a prefix of 'abc'
+      {"abc", true, true, pLast, 2, 0}, // 'ab' is a prefix of 'abc'
       {"q", false, true, pLast, -1, -3},
       {"x", false, false, nullptr, -1, 0},
   };

@@ -17,12 +17,12 @@ TEST(TaggedText, GetTag) {
   } const aCases[] = {
       {"<a>1</a><b>2</b>", "a", 0, 3, "1"},
       {"<a>1</a><b>2</b>", "b", 0, 11, "2"},
-      {"<a>1</a><a>2</a>", "a", 3, 11, "2"},   // the first start tag lies before from
+      {"<a>1</a><a>2</a>", "a", 3, 11, "2"}, // the first start tag lies before from
       {"<ab>1</ab>", "a", 0, -1, ""},
       {"<a>open", "a", 0, -1, ""},
       {"<a >s</a>", "a", 0, 4, "s"},
-      {"<a x='1>2'>c</a>", "a", 0, 11, "c"},   // '>' inside a quoted value
-      {"<a x=\"q\\\"'>\">v</a>", "a", 0, 13, "v"},  // escaped quote inside quotes
+      {"<a x='1>2'>c</a>", "a", 0, 11, "c"},       // '>' inside a quoted value
+      {"<a x=\"q\\\"'>\">v</a>", "a", 0, 13, "v"}, // escaped quote inside quotes
       {"<a>x</a>", "a", 99, -1, ""},
       // The end tag is searched for after the attributes, so one inside a quoted value is not
       // taken for the element's end and the content never has a negative length.
@@ -48,7 +48,7 @@ TEST(TaggedText, SetTag) {
       {"<a>old</a>tail", true, "<a>NEW</a>tail"},
       {"x", false, "x<a>NEW</a>"},
       {"<a>old", false, "<a>old<a>NEW</a>"},
-      {"<a k='v'>old</a>", false, "<a k='v'>old</a><a>NEW</a>"},  // attributes not recognised
+      {"<a k='v'>old</a>", false, "<a k='v'>old</a><a>NEW</a>"}, // attributes not recognised
       {"<a></a>", true, "<a>NEW</a>"},
   };
   for (const Case& c : aCases) {
@@ -72,8 +72,8 @@ TEST(TaggedText, TagsToLines) {
       {"plain", "plain\n"},
       {"", ""},
       {"<a t='>'>x", "<a t='>'>\nx\n"},   // '>' inside quotes stays in the tag
-      {"<a t=\\>x>y", "<a t=\\>x>\ny\n"},  // a backslash makes the '>' plain
-      {"a<open", "a\n<open\n"},            // an unclosed tag runs to the end
+      {"<a t=\\>x>y", "<a t=\\>x>\ny\n"}, // a backslash makes the '>' plain
+      {"a<open", "a\n<open\n"},           // an unclosed tag runs to the end
       {"<a\\", "<a\\\n"},
   };
   for (const Case& c : aCases) {
@@ -90,11 +90,8 @@ TEST(TaggedText, Delimited) {
     int nWantLength;
     const char* pszWant;
   } const aCases[] = {
-      {"x[abc]y[de]", 0, 2, 3, "abc"},
-      {"x[abc]y[de]", 2, 8, 2, "de"},
-      {"[]", 0, 1, 0, ""},
-      {"x[abc", 0, -1, -1, ""},
-      {"xabc]", 0, -1, -1, ""},
+      {"x[abc]y[de]", 0, 2, 3, "abc"}, {"x[abc]y[de]", 2, 8, 2, "de"}, {"[]", 0, 1, 0, ""},
+      {"x[abc", 0, -1, -1, ""},        {"xabc]", 0, -1, -1, ""},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(std::string(c.pszText) + " from " + std::to_string(c.nFrom));
@@ -104,7 +101,7 @@ TEST(TaggedText, Delimited) {
     if (c.nWant >= 0) {
       EXPECT_EQ(nLength, c.nWantLength);
     } else {
-      EXPECT_EQ(nLength, 77);  // left alone on failure
+      EXPECT_EQ(nLength, 77); // left alone on failure
     }
     AString out("stale");
     nLength = 77;
@@ -123,9 +120,9 @@ TEST(TextConversions, ExpandTabs) {
   } const aCases[] = {
       {"a\tb", 4, "a   b"},
       {"abcd\tx", 4, "abcd    x"},
-      {"ab\ncd\tx", 4, "ab\ncd   x"},  // the line feed counts as a column
+      {"ab\ncd\tx", 4, "ab\ncd   x"}, // the line feed counts as a column
       {"\t\t", 2, "    "},
-      {"a\tb", 0, "a b"},            // no tab stops: one space
+      {"a\tb", 0, "a b"}, // no tab stops: one space
       {"", 4, ""},
   };
   for (const Case& c : aCases) {
@@ -137,17 +134,13 @@ TEST(TextConversions, ExpandTabs) {
 TEST(TextConversions, NameCase) {
   struct Case {
     const char* pszText;
-    const char* pszCaps;        // UnderscoreToCaps
-    const char* pszUnderscore;  // CapsToUnderscore
+    const char* pszCaps;       // UnderscoreToCaps
+    const char* pszUnderscore; // CapsToUnderscore
   } const aCases[] = {
-      {"foo_bar", "FooBar", "FOO_BAR"},
-      {"_x", "X", "_X"},
-      {"a__b", "AB", "A__B"},
-      {"fooBar", "FooBar", "FOO_BAR"},
-      {"FooBar", "FooBar", "_FOO_BAR"},
-      {"ABC", "ABC", "_A_B_C"},
-      {"x1_2y", "X12y", "X1_2Y"},
-      {"", "", ""},
+      {"foo_bar", "FooBar", "FOO_BAR"}, {"_x", "X", "_X"},
+      {"a__b", "AB", "A__B"},           {"fooBar", "FooBar", "FOO_BAR"},
+      {"FooBar", "FooBar", "_FOO_BAR"}, {"ABC", "ABC", "_A_B_C"},
+      {"x1_2y", "X12y", "X1_2Y"},       {"", "", ""},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -160,7 +153,8 @@ TEST(TextConversions, AppendRepeated) {
   AString s("x");
   EXPECT_EQ(&s.AppendRepeated("ab", 3), &s);
   EXPECT_EQ(s, "xababab");
-  s.AppendRepeated("ab", 0).AppendRepeated("ab", -4).AppendRepeated("", 5).AppendRepeated(nullptr, 2);
+  s.AppendRepeated("ab", 0).AppendRepeated("ab", -4).AppendRepeated("", 5).AppendRepeated(nullptr,
+                                                                                          2);
   EXPECT_EQ(s, "xababab");
   // A count whose product with the length cannot be held is refused, not wrapped.
   s.AppendRepeated("abcdefgh", 0x7FFFFFFF);
@@ -184,12 +178,12 @@ TEST(TextConversions, FormatSiPrefix) {
       {1000, 0, 3, 1000, "1k"},
       {2.5e-7, 0, 3, 1000, "250n"},
       {0.001234, 2, 3, 1000, "1.234m"},
-      {0.0012, 2, 3, 1000, "1.20m"},   // trimmed down to the minimum only
+      {0.0012, 2, 3, 1000, "1.20m"}, // trimmed down to the minimum only
       {-4321, 0, 3, 1000, "-4.321k"},
       {1e20, 0, 0, 1000, "100000000T"},
       {1e-20, 0, 3, 1000, "0f"},
       {0, 0, 3, 1000, "0"},
-      {999999.9, 0, 3, 1000, "1000k"},  // a print that reaches 1000 is not scaled again
+      {999999.9, 0, 3, 1000, "1000k"}, // a print that reaches 1000 is not scaled again
       {1000, 0, 3, 1024, "1000"},
       {2048, 0, 1, 1024, "2k"},
       {5e-15, 0, 1, 1000, "5f"},
