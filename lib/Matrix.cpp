@@ -21,12 +21,22 @@ constexpr double kSnap = 1e-7;
 // Working space of the product and the rotation: 8 x 8 doubles, so n < 8.
 constexpr unsigned kMaxOrder = 8;
 
-double RadToDeg(double radians) { return radians * 180.0 / kPi; }
+double RadToDeg(double radians) {
+  return radians * 180.0 / kPi;
+}
 
-AVector3 Add(const AVector3& a, const AVector3& b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
-AVector3 Sub(const AVector3& a, const AVector3& b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
-AVector3 Mul(const AVector3& a, double s) { return { a.x * s, a.y * s, a.z * s }; }
-double Length(const AVector3& v) { return std::sqrt(VectorDot3(v, v)); }
+AVector3 Add(const AVector3& a, const AVector3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+AVector3 Sub(const AVector3& a, const AVector3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+AVector3 Mul(const AVector3& a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+double Length(const AVector3& v) {
+  return std::sqrt(VectorDot3(v, v));
+}
 
 AVector3 NormalisedOrSame(const AVector3& v) {
   double len = Length(v);
@@ -76,7 +86,7 @@ bool EdgeAnglesCircle(const AVector3& p, const AVector3* pVertices, unsigned nCo
 template <typename Projection, typename Double>
 void FieldAddresses(Projection& p, Double* apField[AProjection3D::nFieldCount]) {
   unsigned n = 0;
-  for (auto* pStage : { &p.outer, &p.inner }) {
+  for (auto* pStage : {&p.outer, &p.inner}) {
     apField[n++] = &pStage->translation.x;
     apField[n++] = &pStage->translation.y;
     apField[n++] = &pStage->translation.z;
@@ -94,17 +104,21 @@ void FieldAddresses(Projection& p, Double* apField[AProjection3D::nFieldCount]) 
   apField[n++] = &p.zoom;
 }
 
-bool IsAngleField(unsigned n) { return (n >= 3 && n <= 5) || (n >= 12 && n <= 14); }
+bool IsAngleField(unsigned n) {
+  return (n >= 3 && n <= 5) || (n >= 12 && n <= 14);
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Vectors, lines and planes
 
-double VectorDot3(const AVector3& a, const AVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double VectorDot3(const AVector3& a, const AVector3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 AVector3 VectorCross3(const AVector3& a, const AVector3& b) {
-  return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 double AngleBetweenUnit(const AVector3& a, const AVector3& b) {
@@ -129,8 +143,8 @@ AVector3 ReflectPoint(const ALine3& plane, const AVector3& point) {
 }
 
 ALine3 ReflectLine(const ALine3& plane, const ALine3& line) {
-  return { ReflectPoint(plane, line.point),
-           NormalisedOrSame(ReflectDirection(plane.direction, line.direction)) };
+  return {ReflectPoint(plane, line.point),
+          NormalisedOrSame(ReflectDirection(plane.direction, line.direction))};
 }
 
 bool LinePlaneParameter(const ALine3& line, const ALine3& plane, double* pT) {
@@ -161,9 +175,9 @@ bool LinePlaneHit(const ALine3& line, const ALine3& plane, double* pT, ALine3* p
   if (pT)
     *pT = t;
   if (pReflected)
-    *pReflected = { hit, NormalisedOrSame(ReflectDirection(plane.direction, line.direction)) };
+    *pReflected = {hit, NormalisedOrSame(ReflectDirection(plane.direction, line.direction))};
   if (pPassing)
-    *pPassing = { hit, NormalisedOrSame(line.direction) };
+    *pPassing = {hit, NormalisedOrSame(line.direction)};
   return true;
 }
 
@@ -243,7 +257,7 @@ AVector3 SphericalToCartesian(const AVector3& spherical) {
   double r = spherical.x;
   double az = spherical.y * kDegToRad;
   double el = spherical.z * kDegToRad;
-  return { r * std::cos(el) * std::sin(az), r * std::cos(el) * std::cos(az), r * std::sin(el) };
+  return {r * std::cos(el) * std::sin(az), r * std::cos(el) * std::cos(az), r * std::sin(el)};
 }
 
 AVector3& CartesianToSpherical(AVector3& out, const AVector3& v) {
@@ -293,8 +307,7 @@ bool ApproachSpherical(AVector3& values, const AVector3& target, double rate, bo
 
 bool ApproachSphericalVelocity(AVector3& values, AVector3& velocities, const AVector3& target,
                                double rate, double timeStep, bool bAngles) {
-  bool bChanged =
-      ApproachValueVelocity(values.x, velocities.x, target.x, rate, timeStep, kSnap);
+  bool bChanged = ApproachValueVelocity(values.x, velocities.x, target.x, rate, timeStep, kSnap);
   if (bAngles)
     return ApproachAngleVelocity(values.y, velocities.y, target.y, rate, timeStep, kSnap) |
            ApproachAngleVelocity(values.z, velocities.z, target.z, rate, timeStep, kSnap) |
@@ -356,7 +369,9 @@ void UnprojectStage(const AProjectionStage& stage, AVector3& point, bool bPerspe
   RotatePlane(point.x, point.y, -stage.angles.x);
 }
 
-void AProjection3D::Init() { *this = AProjection3D(); }
+void AProjection3D::Init() {
+  *this = AProjection3D();
+}
 
 double& AProjection3D::Field(unsigned n) {
   QM_ASSERT(n < nFieldCount);
@@ -377,12 +392,12 @@ AVector3 AProjection3D::Project(const AVector3& point) const {
   ProjectStage(inner, p, true);
   p = Add(p, outer.translation);
   ProjectStage(outer, p, true);
-  return { p.x * screenScaleX * zoom + screenX, p.y * screenScaleY * zoom + screenY, p.z };
+  return {p.x * screenScaleX * zoom + screenX, p.y * screenScaleY * zoom + screenY, p.z};
 }
 
 AVector3 AProjection3D::Unproject(const AVector3& screen) const {
-  AVector3 p { (screen.x - screenX) / (screenScaleX * zoom),
-               (screen.y - screenY) / (screenScaleY * zoom), screen.z };
+  AVector3 p{(screen.x - screenX) / (screenScaleX * zoom),
+             (screen.y - screenY) / (screenScaleY * zoom), screen.z};
   UnprojectStage(outer, p, true);
   p = Sub(p, outer.translation);
   UnprojectStage(inner, p, true);
@@ -439,7 +454,9 @@ void Matrix4Untranslate(double* pMatrix, const AVector3& v) {
   pMatrix[11] -= v.z;
 }
 
-void Matrix4SetPerspective(double* pMatrix, double d) { pMatrix[14] = d != 0.0 ? 1.0 / d : 0.0; }
+void Matrix4SetPerspective(double* pMatrix, double d) {
+  pMatrix[14] = d != 0.0 ? 1.0 / d : 0.0;
+}
 
 void Matrix4Normalise(double* pMatrix) {
   double w = pMatrix[15];
@@ -450,13 +467,13 @@ void Matrix4Normalise(double* pMatrix) {
 }
 
 AVector3 Matrix4TransformPoint(const double* pMatrix, const AVector3& point) {
-  const double in[4] = { point.x, point.y, point.z, 1.0 };
+  const double in[4] = {point.x, point.y, point.z, 1.0};
   double out[4];
   MatrixVectorMultiply(out, pMatrix, in, 4);
   if (out[3] == 0.0)
-    return { out[0], out[1], out[2] };
+    return {out[0], out[1], out[2]};
   double inv = 1.0 / out[3];
-  return { out[0] * inv, out[1] * inv, out[2] * inv };
+  return {out[0] * inv, out[1] * inv, out[2] * inv};
 }
 
 AVector3 Matrix4TransformPoint(const AVector3& point, const double* pMatrix) {
@@ -468,14 +485,16 @@ void Matrix4Product(double* pOut, const double* pA, const double* pB) {
   Matrix4Normalise(pOut);
 }
 
-void Matrix4MultiplyBy(double* pMatrix, const double* pB) { Matrix4Product(pMatrix, pMatrix, pB); }
+void Matrix4MultiplyBy(double* pMatrix, const double* pB) {
+  Matrix4Product(pMatrix, pMatrix, pB);
+}
 
 void Matrix4Rotation(double* pMatrix, double yzAngle, double xzAngle, double xyAngle,
                      unsigned nOrder) {
   enum Plane { YZ, XZ, XY };
   static const Plane aOrders[6][3] = {
-    { YZ, XZ, XY },  // 0 and any unknown order
-    { YZ, XY, XZ }, { XZ, YZ, XY }, { XZ, XY, YZ }, { XY, YZ, XZ }, { XY, XZ, YZ },
+      {YZ, XZ, XY}, // 0 and any unknown order
+      {YZ, XY, XZ}, {XZ, YZ, XY}, {XZ, XY, YZ}, {XY, YZ, XZ}, {XY, XZ, YZ},
   };
   const Plane* pOrder = aOrders[nOrder < 6 ? nOrder : 0];
   for (unsigned i = 0; i < 3; i++) {
@@ -508,7 +527,9 @@ void Matrix4ScaleBy(double* pMatrix, double x) {
   Matrix4MultiplyBy(pMatrix, scale);
 }
 
-void Matrix4ScaleByInverse(double* pMatrix, double x) { Matrix4ScaleBy(pMatrix, 1.0 / x); }
+void Matrix4ScaleByInverse(double* pMatrix, double x) {
+  Matrix4ScaleBy(pMatrix, 1.0 / x);
+}
 
 // ---------------------------------------------------------------------------
 // Vectors of n and matrices of n x n doubles
@@ -535,7 +556,9 @@ double VectorDot(const double* pA, const double* pB, unsigned n) {
   return sum;
 }
 
-double VectorLength(const double* pV, unsigned n) { return std::sqrt(VectorDot(pV, pV, n)); }
+double VectorLength(const double* pV, unsigned n) {
+  return std::sqrt(VectorDot(pV, pV, n));
+}
 
 void VectorZero(double* pV, unsigned n) {
   for (unsigned i = 0; i < n; i++)
@@ -560,7 +583,9 @@ void VectorDivide(double* pOut, const double* pV, double s, unsigned n) {
   VectorScale(pOut, pV, 1.0 / s, n);
 }
 
-void MatrixZero(double* pM, unsigned n) { VectorZero(pM, n * n); }
+void MatrixZero(double* pM, unsigned n) {
+  VectorZero(pM, n * n);
+}
 
 void MatrixCopy(double* pOut, const double* pM, unsigned n) {
   if (pOut != pM)
@@ -591,7 +616,9 @@ void MatrixTranspose(double* pOut, const double* pM, unsigned n) {
       pOut[r * n + c] = pM[c * n + r];
 }
 
-double MatrixElement(const double* pM, unsigned i, unsigned j, unsigned n) { return pM[i + j * n]; }
+double MatrixElement(const double* pM, unsigned i, unsigned j, unsigned n) {
+  return pM[i + j * n];
+}
 
 double* MatrixElementAddress(double* pM, unsigned i, unsigned j, unsigned n) {
   return &pM[i + j * n];
@@ -616,8 +643,8 @@ void MatrixMultiply(double* pOut, const double* pA, const double* pB, unsigned n
   std::memcpy(pOut, work, n * n * sizeof(double));
 }
 
-void MatrixRotation(double* pOut, const double* pM, unsigned nAxisA, unsigned nAxisB,
-                    double angle, unsigned n) {
+void MatrixRotation(double* pOut, const double* pM, unsigned nAxisA, unsigned nAxisB, double angle,
+                    unsigned n) {
   if (angle == 0.0) {
     MatrixCopy(pOut, pM, n);
     return;

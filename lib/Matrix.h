@@ -6,13 +6,12 @@
 //
 // All angles are in degrees. Nothing here allocates, throws or keeps state.
 
-
 // Three doubles. Also holds polar coordinates in space as (radius, azimuth,
 // elevation), and the three plane angles of a projection stage as (xy, yz, xz).
 struct AVector3 {
-  double x { 0.0 };
-  double y { 0.0 };
-  double z { 0.0 };
+  double x{0.0};
+  double y{0.0};
+  double z{0.0};
 };
 
 // A line as a point and a direction; a plane is held in the same record as a
@@ -110,11 +109,11 @@ void WrapSphericalAngles(AVector3& spherical);
 // One stage of a projection. A point is translated, rotated in the x-y, then
 // y-z, then x-z plane, shifted along x, divided for perspective and scaled.
 struct AProjectionStage {
-  AVector3 translation;  // added to the point first
-  AVector3 angles;       // x: xy angle, y: yz angle, z: xz angle
-  double perspective { 0.0 };  // viewing distance; 0 for none
-  double scale { 1.0 };
-  double xOffset { 0.0 };
+  AVector3 translation;    // added to the point first
+  AVector3 angles;         // x: xy angle, y: yz angle, z: xz angle
+  double perspective{0.0}; // viewing distance; 0 for none
+  double scale{1.0};
+  double xOffset{0.0};
 };
 
 // The camera of a 3D view: 23 doubles, numbered 0 to 22 in declaration order.
@@ -127,11 +126,11 @@ struct AProjectionStage {
 struct AProjection3D {
   AProjectionStage outer;
   AProjectionStage inner;
-  double screenX { 0.0 };
-  double screenY { 0.0 };
-  double screenScaleX { 1.0 };
-  double screenScaleY { 1.0 };
-  double zoom { 1.0 };
+  double screenX{0.0};
+  double screenY{0.0};
+  double screenScaleX{1.0};
+  double screenScaleY{1.0};
+  double zoom{1.0};
 
   static constexpr unsigned nFieldCount = 23;
 
@@ -236,5 +235,5 @@ void MatrixMultiply(double* pOut, const double* pA, const double* pB, unsigned n
 // out = R x m, R the rotation by the angle in the plane of axes a and b: axis a
 // turns toward axis b (a' = a cos - b sin, b' = b cos + a sin). An angle of 0
 // copies m for any n; otherwise n must be below 8 or the program stops.
-void MatrixRotation(double* pOut, const double* pM, unsigned nAxisA, unsigned nAxisB,
-                    double angle, unsigned n);
+void MatrixRotation(double* pOut, const double* pM, unsigned nAxisA, unsigned nAxisB, double angle,
+                    unsigned n);

@@ -10,12 +10,22 @@
 
 namespace {
 
-uint32_t RotateLeft(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+uint32_t RotateLeft(uint32_t x, unsigned n) {
+  return (x << n) | (x >> (32 - n));
+}
 
-uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
-uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
+  return (x & y) | (~x & z);
+}
+uint32_t G(uint32_t x, uint32_t y, uint32_t z) {
+  return (x & z) | (y & ~z);
+}
+uint32_t H(uint32_t x, uint32_t y, uint32_t z) {
+  return x ^ y ^ z;
+}
+uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
+  return y ^ (x | ~z);
+}
 
 // One step: a = b + ((a + f(b, c, d) + x + t) <<< s).
 template <uint32_t (*Fn)(uint32_t, uint32_t, uint32_t)>
@@ -34,7 +44,7 @@ void StoreLE32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v >> 24);
 }
 
-}  // namespace
+} // namespace
 
 void Md5Init(Md5Context* pContext) {
   pContext->count[0] = 0;
@@ -74,7 +84,7 @@ void Md5Update(Md5Context* pContext, const void* pData, uint32_t nLength) {
 void Md5Final(uint8_t pDigest[kMd5DigestSize], Md5Context* pContext) {
   // Padding: one 1 bit, then 0 bits up to 56 bytes modulo 64, then the
   // message length in bits as a 64-bit little-endian number.
-  static const uint8_t aPadding[kMd5BlockSize] = { 0x80 };
+  static const uint8_t aPadding[kMd5BlockSize] = {0x80};
   uint8_t aBits[8];
   StoreLE32(&aBits[0], pContext->count[0]);
   StoreLE32(&aBits[4], pContext->count[1]);

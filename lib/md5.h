@@ -15,9 +15,9 @@ constexpr unsigned kMd5DigestSize = 16;
 constexpr unsigned kMd5BlockSize = 64;
 
 struct Md5Context {
-  uint32_t state[4];              // A, B, C, D
-  uint32_t count[2];              // bits fed so far, low word first
-  uint8_t buffer[kMd5BlockSize];  // input that has not yet filled a block
+  uint32_t state[4];             // A, B, C, D
+  uint32_t count[2];             // bits fed so far, low word first
+  uint8_t buffer[kMd5BlockSize]; // input that has not yet filled a block
 };
 
 // Clears the count and sets the initial state.

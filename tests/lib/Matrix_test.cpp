@@ -23,12 +23,12 @@ void ExpectNear(const AVector3& got, const AVector3& want, double tol) {
 // A camera that exercises every field of both stages.
 AProjection3D BusyCamera() {
   AProjection3D cam;
-  cam.inner.translation = { 3, -2, 5 };
-  cam.inner.angles = { 20, -35, 50 };
+  cam.inner.translation = {3, -2, 5};
+  cam.inner.angles = {20, -35, 50};
   cam.inner.perspective = 400;
   cam.inner.scale = 1.5;
-  cam.outer.translation = { -10, 4, 30 };
-  cam.outer.angles = { -60, 15, 110 };
+  cam.outer.translation = {-10, 4, 30};
+  cam.outer.angles = {-60, 15, 110};
   cam.outer.perspective = 1000;
   cam.outer.scale = 0.75;
   cam.screenX = 320;
@@ -39,7 +39,7 @@ AProjection3D BusyCamera() {
   return cam;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Projection
@@ -53,8 +53,8 @@ TEST(Projection, InitialValuesAndFieldNumbers) {
     EXPECT_EQ(cam.Field(n), bIsScale ? 1.0 : 0.0);
   }
   // The numbers are the ones settings and callers use.
-  cam.outer.angles = { 11, 12, 13 };
-  cam.inner.angles = { 21, 22, 23 };
+  cam.outer.angles = {11, 12, 13};
+  cam.inner.angles = {21, 22, 23};
   cam.screenX = 5;
   cam.zoom = 9;
   EXPECT_EQ(cam.Field(3), 11);
@@ -87,47 +87,60 @@ TEST(Projection, ProjectHandComputed) {
     AVector3 model;
     AVector3 want;
   } const aCases[] = {
-    { "initial camera is the identity", [](AProjection3D&) {}, { 3, -4, 7 }, { 3, -4, 7 } },
-    { "outer xy 90 turns x into y", [](AProjection3D& c) { c.outer.angles.x = 90; },
-      { 1, 0, 0 }, { 0, 1, 0 } },
-    { "outer yz 90 turns y into z", [](AProjection3D& c) { c.outer.angles.y = 90; },
-      { 0, 1, 0 }, { 0, 0, 1 } },
-    { "outer xz 90 turns x into z", [](AProjection3D& c) { c.outer.angles.z = 90; },
-      { 1, 0, 0 }, { 0, 0, 1 } },
-    { "perspective halves at z = d", [](AProjection3D& c) { c.outer.perspective = 100; },
-      { 10, 20, 100 }, { 5, 10, 100 } },
-    { "a point in the eye is not divided", [](AProjection3D& c) { c.outer.perspective = 100; },
-      { 10, 20, -100 }, { 10, 20, -100 } },
-    { "screen centre and zoom",
-      [](AProjection3D& c) {
-        c.screenX = 320;
-        c.screenY = 240;
-        c.zoom = 2;
-      },
-      { 10, -10, 0 }, { 340, 220, 0 } },
-    // x offset is added before the perspective division: (0 + 4) * 4 / (4 + 4).
-    { "x offset precedes perspective",
-      [](AProjection3D& c) {
-        c.inner.xOffset = 4;
-        c.inner.perspective = 4;
-      },
-      { 0, 0, 4 }, { 2, 0, 4 } },
-    // Inner: (0,0,0) + (1,0,0), xy 90 -> (0,1,0), scale 2 -> (0,2,0).
-    // Outer: + (0,0,10), perspective 10 halves x and y -> (0,1,10).
-    // Screen: X = 0 + 100, Y = 1 * -1 * 3 + 50.
-    { "both stages then the screen",
-      [](AProjection3D& c) {
-        c.inner.translation = { 1, 0, 0 };
-        c.inner.angles.x = 90;
-        c.inner.scale = 2;
-        c.outer.translation = { 0, 0, 10 };
-        c.outer.perspective = 10;
-        c.screenX = 100;
-        c.screenY = 50;
-        c.screenScaleY = -1;
-        c.zoom = 3;
-      },
-      { 0, 0, 0 }, { 100, 47, 10 } },
+      {"initial camera is the identity", [](AProjection3D&) {}, {3, -4, 7}, {3, -4, 7}},
+      {"outer xy 90 turns x into y",
+       [](AProjection3D& c) { c.outer.angles.x = 90; },
+       {1, 0, 0},
+       {0, 1, 0}},
+      {"outer yz 90 turns y into z",
+       [](AProjection3D& c) { c.outer.angles.y = 90; },
+       {0, 1, 0},
+       {0, 0, 1}},
+      {"outer xz 90 turns x into z",
+       [](AProjection3D& c) { c.outer.angles.z = 90; },
+       {1, 0, 0},
+       {0, 0, 1}},
+      {"perspective halves at z = d",
+       [](AProjection3D& c) { c.outer.perspective = 100; },
+       {10, 20, 100},
+       {5, 10, 100}},
+      {"a point in the eye is not divided",
+       [](AProjection3D& c) { c.outer.perspective = 100; },
+       {10, 20, -100},
+       {10, 20, -100}},
+      {"screen centre and zoom",
+       [](AProjection3D& c) {
+         c.screenX = 320;
+         c.screenY = 240;
+         c.zoom = 2;
+       },
+       {10, -10, 0},
+       {340, 220, 0}},
+      // x offset is added before the perspective division: (0 + 4) * 4 / (4 + 4).
+      {"x offset precedes perspective",
+       [](AProjection3D& c) {
+         c.inner.xOffset = 4;
+         c.inner.perspective = 4;
+       },
+       {0, 0, 4},
+       {2, 0, 4}},
+      // Inner: (0,0,0) + (1,0,0), xy 90 -> (0,1,0), scale 2 -> (0,2,0).
+      // Outer: + (0,0,10), perspective 10 halves x and y -> (0,1,10).
+      // Screen: X = 0 + 100, Y = 1 * -1 * 3 + 50.
+      {"both stages then the screen",
+       [](AProjection3D& c) {
+         c.inner.translation = {1, 0, 0};
+         c.inner.angles.x = 90;
+         c.inner.scale = 2;
+         c.outer.translation = {0, 0, 10};
+         c.outer.perspective = 10;
+         c.screenX = 100;
+         c.screenY = 50;
+         c.screenScaleY = -1;
+         c.zoom = 3;
+       },
+       {0, 0, 0},
+       {100, 47, 10}},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -142,11 +155,11 @@ TEST(Projection, UnprojectInvertsProject) {
     const char* pszName;
     AProjection3D cam;
   };
-  Case aCases[] = { { "initial", AProjection3D() }, { "busy", BusyCamera() },
-                    { "busy with x offsets", BusyCamera() } };
+  Case aCases[] = {
+      {"initial", AProjection3D()}, {"busy", BusyCamera()}, {"busy with x offsets", BusyCamera()}};
   aCases[2].cam.inner.xOffset = 7;
   aCases[2].cam.outer.xOffset = -12;
-  const AVector3 aPoints[] = { { 0, 0, 0 }, { 1, 2, 3 }, { -50, 80, -20 }, { 123.5, -7.25, 64 } };
+  const AVector3 aPoints[] = {{0, 0, 0}, {1, 2, 3}, {-50, 80, -20}, {123.5, -7.25, 64}};
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     for (const AVector3& p : aPoints) {
@@ -160,33 +173,33 @@ TEST(Projection, UnprojectInvertsProject) {
 
 TEST(Projection, StagesInvert) {
   AProjectionStage stage;
-  stage.angles = { 33, -71, 145 };
+  stage.angles = {33, -71, 145};
   stage.perspective = 250;
   stage.scale = 3;
   stage.xOffset = 9;
-  stage.translation = { 1000, 1000, 1000 };  // not part of a stage's steps
-  for (bool bPerspective : { false, true }) {
+  stage.translation = {1000, 1000, 1000}; // not part of a stage's steps
+  for (bool bPerspective : {false, true}) {
     SCOPED_TRACE(bPerspective);
-    AVector3 p { 4, -6, 20 };
+    AVector3 p{4, -6, 20};
     ProjectStage(stage, p, bPerspective);
     UnprojectStage(stage, p, bPerspective);
-    ExpectNear(p, { 4, -6, 20 }, 1e-9);
+    ExpectNear(p, {4, -6, 20}, 1e-9);
   }
   // The perspective flag really switches the division.
-  AVector3 flat { 10, 10, 250 };
+  AVector3 flat{10, 10, 250};
   AVector3 deep = flat;
   stage = AProjectionStage();
   stage.perspective = 250;
   ProjectStage(stage, flat, false);
   ProjectStage(stage, deep, true);
-  ExpectNear(flat, { 10, 10, 250 }, kTight);
-  ExpectNear(deep, { 5, 5, 250 }, kTight);
+  ExpectNear(flat, {10, 10, 250}, kTight);
+  ExpectNear(deep, {5, 5, 250}, kTight);
 }
 
 TEST(Projection, UnprojectWithZeroZoomGivesInfinity) {
   AProjection3D cam;
   cam.zoom = 0;
-  AVector3 p = cam.Unproject({ 5, -5, 1 });
+  AVector3 p = cam.Unproject({5, -5, 1});
   EXPECT_TRUE(std::isinf(p.x));
   EXPECT_TRUE(std::isinf(p.y));
 }
@@ -214,7 +227,7 @@ TEST(Projection, ApproachAnglesShortWayOnlyWhenAsked) {
   AProjection3D target;
   target.outer.angles.x = -170;
   target.inner.angles.z = 170;
-  target.screenX = -170;  // not an angle: never wraps
+  target.screenX = -170; // not an angle: never wraps
 
   AProjection3D wrapped;
   wrapped.outer.angles.x = 170;
@@ -223,8 +236,8 @@ TEST(Projection, ApproachAnglesShortWayOnlyWhenAsked) {
   AProjection3D plain = wrapped;
 
   EXPECT_TRUE(wrapped.Approach(target, 0.5, true));
-  EXPECT_DOUBLE_EQ(wrapped.outer.angles.x, 180);   // +10, across the seam
-  EXPECT_DOUBLE_EQ(wrapped.inner.angles.z, -180);  // -10, across the seam
+  EXPECT_DOUBLE_EQ(wrapped.outer.angles.x, 180);  // +10, across the seam
+  EXPECT_DOUBLE_EQ(wrapped.inner.angles.z, -180); // -10, across the seam
   EXPECT_DOUBLE_EQ(wrapped.screenX, 0);
 
   EXPECT_TRUE(plain.Approach(target, 0.5, false));
@@ -241,7 +254,7 @@ TEST(Projection, ApproachAnglesShortWayOnlyWhenAsked) {
 
 TEST(Projection, ApproachVelocityReachesTarget) {
   AProjection3D target = BusyCamera();
-  for (double timeStep : { 0.0, 0.05 }) {
+  for (double timeStep : {0.0, 0.05}) {
     SCOPED_TRACE(timeStep);
     AProjection3D cam;
     AProjection3D velocities;
@@ -264,11 +277,11 @@ TEST(Spherical, ToAndFromCartesian) {
     AVector3 spherical;
     AVector3 cartesian;
   } const aCases[] = {
-    { { 10, 0, 0 }, { 0, 10, 0 } },    // azimuth 0 along +y
-    { { 10, 90, 0 }, { 10, 0, 0 } },   // azimuth 90 along +x
-    { { 10, -90, 0 }, { -10, 0, 0 } },
-    { { 10, 0, 90 }, { 0, 0, 10 } },   // elevation 90 along +z
-    { { 2, 45, 30 }, { std::sqrt(1.5), std::sqrt(1.5), 1 } },
+      {{10, 0, 0}, {0, 10, 0}},  // azimuth 0 along +y
+      {{10, 90, 0}, {10, 0, 0}}, // azimuth 90 along +x
+      {{10, -90, 0}, {-10, 0, 0}},
+      {{10, 0, 90}, {0, 0, 10}}, // elevation 90 along +z
+      {{2, 45, 30}, {std::sqrt(1.5), std::sqrt(1.5), 1}},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(Str(c.spherical));
@@ -279,62 +292,62 @@ TEST(Spherical, ToAndFromCartesian) {
 }
 
 TEST(Spherical, DegenerateVectorsKeepAngles) {
-  AVector3 out { 99, 33, 44 };
-  CartesianToSpherical(out, { 0, 0, 0 });
-  ExpectNear(out, { 0, 33, 44 }, 0);
+  AVector3 out{99, 33, 44};
+  CartesianToSpherical(out, {0, 0, 0});
+  ExpectNear(out, {0, 33, 44}, 0);
 
-  out = { 99, 33, 44 };
-  EXPECT_EQ(&CartesianToSpherical(out, { 0, 0, -5 }), &out);
+  out = {99, 33, 44};
+  EXPECT_EQ(&CartesianToSpherical(out, {0, 0, -5}), &out);
   EXPECT_EQ(out.x, 5);
   EXPECT_NEAR(out.z, -90, kTight);
 }
 
 TEST(Spherical, ApproachMovesEveryComponent) {
   // Each component must move even when an earlier one already changed.
-  AVector3 v { 0, 0, 0 };
-  EXPECT_TRUE(ApproachVector3(v, { 10, 20, 30 }, 0.5));
-  ExpectNear(v, { 5, 10, 15 }, 0);
-  EXPECT_TRUE(ApproachVector3(v, { 5, 10, 40 }, 0.5));  // only z left to move
-  ExpectNear(v, { 5, 10, 27.5 }, 0);
+  AVector3 v{0, 0, 0};
+  EXPECT_TRUE(ApproachVector3(v, {10, 20, 30}, 0.5));
+  ExpectNear(v, {5, 10, 15}, 0);
+  EXPECT_TRUE(ApproachVector3(v, {5, 10, 40}, 0.5)); // only z left to move
+  ExpectNear(v, {5, 10, 27.5}, 0);
 
-  AVector3 s { 1, 170, -170 };
-  EXPECT_TRUE(ApproachSpherical(s, { 3, -170, 170 }, 0.5, true));
-  ExpectNear(s, { 2, 180, -180 }, 1e-12);  // both angles the short way
-  AVector3 p { 1, 170, -170 };
-  EXPECT_TRUE(ApproachSpherical(p, { 3, -170, 170 }, 0.5, false));
-  ExpectNear(p, { 2, 0, 0 }, 1e-12);
+  AVector3 s{1, 170, -170};
+  EXPECT_TRUE(ApproachSpherical(s, {3, -170, 170}, 0.5, true));
+  ExpectNear(s, {2, 180, -180}, 1e-12); // both angles the short way
+  AVector3 p{1, 170, -170};
+  EXPECT_TRUE(ApproachSpherical(p, {3, -170, 170}, 0.5, false));
+  ExpectNear(p, {2, 0, 0}, 1e-12);
 
-  AVector3 vel {};
-  AVector3 w { 0, 0, 0 };
-  EXPECT_TRUE(ApproachVector3Velocity(w, vel, { 1, 2, 3 }, 1.0, 0.0));
-  ExpectNear(w, { 1, 2, 3 }, 0);
-  EXPECT_FALSE(ApproachVector3Velocity(w, vel, { 1, 2, 3 }, 1.0, 0.0));
+  AVector3 vel{};
+  AVector3 w{0, 0, 0};
+  EXPECT_TRUE(ApproachVector3Velocity(w, vel, {1, 2, 3}, 1.0, 0.0));
+  ExpectNear(w, {1, 2, 3}, 0);
+  EXPECT_FALSE(ApproachVector3Velocity(w, vel, {1, 2, 3}, 1.0, 0.0));
 }
 
 TEST(Spherical, ApproachReachesTarget) {
   // Across the seam: the short way between 150 and -150 (and -160 and 160)
   // crosses 180, never 0.
-  const AVector3 seamFrom { 10, 150, -160 };
-  const AVector3 seamTo { 50, -150, 160 };
+  const AVector3 seamFrom{10, 150, -160};
+  const AVector3 seamTo{50, -150, 160};
   // Away from the seam, for the velocity forms, which may overshoot while
   // they brake.
-  const AVector3 from { 10, 20, -30 };
-  const AVector3 to { 50, 80, 40 };
+  const AVector3 from{10, 20, -30};
+  const AVector3 to{50, 80, 40};
   struct Case {
     const char* pszName;
     AVector3 start, target;
     bool bAngles;
     double timeStep;
   } const aCases[] = {
-    { "plain", seamFrom, seamTo, false, 0 },
-    { "angles across the seam", seamFrom, seamTo, true, 0 },
-    { "plain with velocity", from, to, false, 0.05 },
-    { "angles with velocity", from, to, true, 0.05 },
+      {"plain", seamFrom, seamTo, false, 0},
+      {"angles across the seam", seamFrom, seamTo, true, 0},
+      {"plain with velocity", from, to, false, 0.05},
+      {"angles with velocity", from, to, true, 0.05},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     AVector3 v = c.start;
-    AVector3 vel {};
+    AVector3 vel{};
     unsigned nSteps = 0;
     for (; nSteps < 5000; nSteps++) {
       bool bMoved = c.timeStep == 0
@@ -353,32 +366,32 @@ TEST(Spherical, ApproachReachesTarget) {
 }
 
 TEST(Spherical, WrapAngles) {
-  AVector3 a { 540, -180, 180 };
+  AVector3 a{540, -180, 180};
   WrapAngles3(a);
-  ExpectNear(a, { -180, -180, -180 }, 0);
-  AVector3 s { 720, 190, -190 };
+  ExpectNear(a, {-180, -180, -180}, 0);
+  AVector3 s{720, 190, -190};
   WrapSphericalAngles(s);
-  ExpectNear(s, { 720, -170, 170 }, 0);
+  ExpectNear(s, {720, -170, 170}, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Vectors, lines and planes
 
 TEST(Vectors, DotCrossAndAngles) {
-  EXPECT_EQ(VectorDot3({ 1, 2, 3 }, { 4, -5, 6 }), 12);
-  ExpectNear(VectorCross3({ 1, 0, 0 }, { 0, 1, 0 }), { 0, 0, 1 }, 0);
-  ExpectNear(VectorCross3({ 1, 2, 3 }, { 4, 5, 6 }), { -3, 6, -3 }, 0);
+  EXPECT_EQ(VectorDot3({1, 2, 3}, {4, -5, 6}), 12);
+  ExpectNear(VectorCross3({1, 0, 0}, {0, 1, 0}), {0, 0, 1}, 0);
+  ExpectNear(VectorCross3({1, 2, 3}, {4, 5, 6}), {-3, 6, -3}, 0);
 
   struct Case {
     const char* pszName;
     AVector3 a, b;
     double want;
   } const aCases[] = {
-    { "equal", { 0.1, 0.7, 0.3 }, { 0.1, 0.7, 0.3 }, 0 },
-    { "perpendicular, lengths differ", { 3, 0, 0 }, { 0, 0, 0.5 }, 90 },
-    { "45 degrees", { 1, 0, 0 }, { 2, 2, 0 }, 45 },
-    { "opposite", { 0.1, 0.7, 0.3 }, { -0.2, -1.4, -0.6 }, 180 },
-    { "zero vector", { 0, 0, 0 }, { 1, 0, 0 }, 90 },
+      {"equal", {0.1, 0.7, 0.3}, {0.1, 0.7, 0.3}, 0},
+      {"perpendicular, lengths differ", {3, 0, 0}, {0, 0, 0.5}, 90},
+      {"45 degrees", {1, 0, 0}, {2, 2, 0}, 45},
+      {"opposite", {0.1, 0.7, 0.3}, {-0.2, -1.4, -0.6}, 180},
+      {"zero vector", {0, 0, 0}, {1, 0, 0}, 90},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -389,59 +402,59 @@ TEST(Vectors, DotCrossAndAngles) {
 
   // Unit vectors whose dot product rounds past +-1 must not give NaN.
   const double h = std::sqrt(0.5);
-  const AVector3 u { h, h, 0 };
+  const AVector3 u{h, h, 0};
   ASSERT_GT(VectorDot3(u, u), 1.0);
   EXPECT_EQ(AngleBetweenUnit(u, u), 0);
   EXPECT_EQ(AngleBetween(u, u), 0);
-  const AVector3 minusU { -h, -h, 0 };
+  const AVector3 minusU{-h, -h, 0};
   EXPECT_EQ(AngleBetweenUnit(u, minusU), 180);
   EXPECT_EQ(AngleBetween(u, minusU), 180);
-  EXPECT_NEAR(AngleBetweenUnit({ 1, 0, 0 }, { 0, 1, 0 }), 90, kTight);
+  EXPECT_NEAR(AngleBetweenUnit({1, 0, 0}, {0, 1, 0}), 90, kTight);
 }
 
 TEST(Planes, Reflection) {
-  const ALine3 floor { { 0, 0, 2 }, { 0, 0, 1 } };  // the plane z = 2
-  ExpectNear(ReflectPoint(floor, { 1, 1, 5 }), { 1, 1, -1 }, 0);
-  ExpectNear(ReflectPoint(floor, { 4, 4, 2 }), { 4, 4, 2 }, 0);
+  const ALine3 floor{{0, 0, 2}, {0, 0, 1}}; // the plane z = 2
+  ExpectNear(ReflectPoint(floor, {1, 1, 5}), {1, 1, -1}, 0);
+  ExpectNear(ReflectPoint(floor, {4, 4, 2}), {4, 4, 2}, 0);
 
-  ALine3 r = ReflectLine(floor, { { 0, 0, 3 }, { 3, 0, -4 } });
-  ExpectNear(r.point, { 0, 0, 1 }, 0);
-  ExpectNear(r.direction, { 0.6, 0, 0.8 }, kTight);  // reflected and normalised
+  ALine3 r = ReflectLine(floor, {{0, 0, 3}, {3, 0, -4}});
+  ExpectNear(r.point, {0, 0, 1}, 0);
+  ExpectNear(r.direction, {0.6, 0, 0.8}, kTight); // reflected and normalised
 }
 
 TEST(Planes, LineMeetsPlane) {
-  const ALine3 plane { { 0, 0, 2 }, { 0, 0, 1 } };
-  const ALine3 line { { 1, 0, 6 }, { 0, 0, -2 } };
+  const ALine3 plane{{0, 0, 2}, {0, 0, 1}};
+  const ALine3 line{{1, 0, 6}, {0, 0, -2}};
 
   double t = -1;
   EXPECT_TRUE(LinePlaneParameter(line, plane, &t));
   EXPECT_EQ(t, 2);
   AVector3 at;
   EXPECT_TRUE(LinePlaneIntersection(line, plane, &at));
-  ExpectNear(at, { 1, 0, 2 }, 0);
+  ExpectNear(at, {1, 0, 2}, 0);
   EXPECT_TRUE(LinePlaneParameter(line, plane, nullptr));
 
   ALine3 bounced, passing;
   t = -1;
-  EXPECT_TRUE(LinePlaneHit({ { 0, 0, 4 }, { 1, 0, -1 } }, plane, &t, &bounced, &passing));
+  EXPECT_TRUE(LinePlaneHit({{0, 0, 4}, {1, 0, -1}}, plane, &t, &bounced, &passing));
   EXPECT_EQ(t, 2);
-  ExpectNear(bounced.point, { 2, 0, 2 }, 0);
-  ExpectNear(bounced.direction, { std::sqrt(0.5), 0, std::sqrt(0.5) }, kTight);
-  ExpectNear(passing.point, { 2, 0, 2 }, 0);
-  ExpectNear(passing.direction, { std::sqrt(0.5), 0, -std::sqrt(0.5) }, kTight);
+  ExpectNear(bounced.point, {2, 0, 2}, 0);
+  ExpectNear(bounced.direction, {std::sqrt(0.5), 0, std::sqrt(0.5)}, kTight);
+  ExpectNear(passing.point, {2, 0, 2}, 0);
+  ExpectNear(passing.direction, {std::sqrt(0.5), 0, -std::sqrt(0.5)}, kTight);
   EXPECT_TRUE(LinePlaneHit(line, plane, nullptr, nullptr, nullptr));
 
   // Parallel: false, and the outputs stay as they were.
-  const ALine3 parallel { { 0, 0, 5 }, { 1, 1, 0 } };
+  const ALine3 parallel{{0, 0, 5}, {1, 1, 0}};
   t = 77;
-  at = { 7, 7, 7 };
-  bounced.point = { 8, 8, 8 };
+  at = {7, 7, 7};
+  bounced.point = {8, 8, 8};
   EXPECT_FALSE(LinePlaneParameter(parallel, plane, &t));
   EXPECT_FALSE(LinePlaneIntersection(parallel, plane, &at));
   EXPECT_FALSE(LinePlaneHit(parallel, plane, &t, &bounced, nullptr));
   EXPECT_EQ(t, 77);
-  ExpectNear(at, { 7, 7, 7 }, 0);
-  ExpectNear(bounced.point, { 8, 8, 8 }, 0);
+  ExpectNear(at, {7, 7, 7}, 0);
+  ExpectNear(bounced.point, {8, 8, 8}, 0);
 }
 
 TEST(Lines, LineMeetsLine) {
@@ -452,19 +465,22 @@ TEST(Lines, LineMeetsLine) {
     double t;
     AVector3 point;
   } const aCases[] = {
-    { "crossing in the x-y plane", { { 0, 0, 0 }, { 1, 0, 0 } }, { { 3, -2, 0 }, { 0, 1, 0 } },
-      true, 3, { 3, 0, 0 } },
-    { "crossing in space", { { 1, 1, 1 }, { 1, 1, 1 } }, { { 3, 0, 3 }, { 0, 1, 0 } }, true, 2,
-      { 3, 3, 3 } },
-    // Skew: a runs along x at z = 0, b along y at z = 2; the meeting point is
-    // halfway between the nearest points.
-    { "skew", { { 0, 0, 0 }, { 1, 0, 0 } }, { { 5, 0, 2 }, { 0, 1, 0 } }, true, 5, { 5, 0, 1 } },
-    { "parallel", { { 0, 0, 0 }, { 1, 2, 3 } }, { { 1, 0, 0 }, { 2, 4, 6 } }, false, 0, {} },
+      {"crossing in the x-y plane",
+       {{0, 0, 0}, {1, 0, 0}},
+       {{3, -2, 0}, {0, 1, 0}},
+       true,
+       3,
+       {3, 0, 0}},
+      {"crossing in space", {{1, 1, 1}, {1, 1, 1}}, {{3, 0, 3}, {0, 1, 0}}, true, 2, {3, 3, 3}},
+      // Skew: a runs along x at z = 0, b along y at z = 2; the meeting point is
+      // halfway between the nearest points.
+      {"skew", {{0, 0, 0}, {1, 0, 0}}, {{5, 0, 2}, {0, 1, 0}}, true, 5, {5, 0, 1}},
+      {"parallel", {{0, 0, 0}, {1, 2, 3}}, {{1, 0, 0}, {2, 4, 6}}, false, 0, {}},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     double t = -99;
-    AVector3 p { -99, -99, -99 };
+    AVector3 p{-99, -99, -99};
     EXPECT_EQ(LineLineParameter(c.a, c.b, &t), c.bMeet);
     EXPECT_EQ(LineLineMeet(c.a, c.b, &p), c.bMeet);
     if (c.bMeet) {
@@ -478,34 +494,34 @@ TEST(Lines, LineMeetsLine) {
 }
 
 TEST(Polygons, Containment) {
-  const AVector3 aSquare[] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
-  const ALine3 plane { { 0, 0, 0 }, { 0, 0, 1 } };
-  const ALine3 tilted { { 0, 0, 0 }, { 0, 0, 5 } };  // normal not of length 1
+  const AVector3 aSquare[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const ALine3 plane{{0, 0, 0}, {0, 0, 1}};
+  const ALine3 tilted{{0, 0, 0}, {0, 0, 5}}; // normal not of length 1
 
   struct Case {
     const char* pszName;
     AVector3 point;
-    bool bIn;       // PointInPolygon (the point lies in the plane)
-    bool bOver;     // PointOverPolygon of the point lifted by 3 along z
+    bool bIn;   // PointInPolygon (the point lies in the plane)
+    bool bOver; // PointOverPolygon of the point lifted by 3 along z
   } const aCases[] = {
-    { "centre", { 0.5, 0.5, 0 }, true, true },
-    { "near a corner", { 0.9, 0.1, 0 }, true, true },
-    { "outside", { 2, 2, 0 }, false, false },
-    { "just outside an edge", { 1.1, 0.5, 0 }, false, false },
+      {"centre", {0.5, 0.5, 0}, true, true},
+      {"near a corner", {0.9, 0.1, 0}, true, true},
+      {"outside", {2, 2, 0}, false, false},
+      {"just outside an edge", {1.1, 0.5, 0}, false, false},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     EXPECT_EQ(PointInPolygon(plane, c.point, aSquare, 4), c.bIn);
-    AVector3 above { c.point.x, c.point.y, 3 };
+    AVector3 above{c.point.x, c.point.y, 3};
     EXPECT_EQ(PointOverPolygon(tilted, above, aSquare, 4), c.bOver);
-    EXPECT_EQ(LineHitsPolygon(plane, { above, { 0, 0, -1 } }, aSquare, 4), c.bIn);
+    EXPECT_EQ(LineHitsPolygon(plane, {above, {0, 0, -1}}, aSquare, 4), c.bIn);
   }
 
-  EXPECT_FALSE(PointInPolygon(plane, { 0.5, 0.5, 0 }, aSquare, 0));
-  EXPECT_FALSE(PointOverPolygon(plane, { 0.5, 0.5, 1 }, aSquare, 0));
-  EXPECT_FALSE(PointOverPolygon({ { 0, 0, 0 }, { 0, 0, 0 } }, { 0.5, 0.5, 1 }, aSquare, 4));
-  EXPECT_FALSE(LineHitsPolygon(plane, { { 0.5, 0.5, 1 }, { 0, 0, -1 } }, aSquare, 0));
-  EXPECT_FALSE(LineHitsPolygon(plane, { { 0.5, 0.5, 1 }, { 1, 0, 0 } }, aSquare, 4));
+  EXPECT_FALSE(PointInPolygon(plane, {0.5, 0.5, 0}, aSquare, 0));
+  EXPECT_FALSE(PointOverPolygon(plane, {0.5, 0.5, 1}, aSquare, 0));
+  EXPECT_FALSE(PointOverPolygon({{0, 0, 0}, {0, 0, 0}}, {0.5, 0.5, 1}, aSquare, 4));
+  EXPECT_FALSE(LineHitsPolygon(plane, {{0.5, 0.5, 1}, {0, 0, -1}}, aSquare, 0));
+  EXPECT_FALSE(LineHitsPolygon(plane, {{0.5, 0.5, 1}, {1, 0, 0}}, aSquare, 4));
 }
 
 // ---------------------------------------------------------------------------
@@ -518,27 +534,27 @@ void Identity4(double* m) {
   m[0] = m[5] = m[10] = m[15] = 1;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Matrix4, TranslateAndPerspective) {
   double m[16];
   Identity4(m);
-  Matrix4Translate(m, { 1, 2, 3 });
-  ExpectNear(Matrix4TransformPoint(m, { 10, 20, 30 }), { 11, 22, 33 }, 0);
-  ExpectNear(Matrix4TransformPoint(AVector3 { 10, 20, 30 }, m), { 11, 22, 33 }, 0);
-  Matrix4Untranslate(m, { 1, 2, 3 });
-  ExpectNear(Matrix4TransformPoint(m, { 10, 20, 30 }), { 10, 20, 30 }, 0);
+  Matrix4Translate(m, {1, 2, 3});
+  ExpectNear(Matrix4TransformPoint(m, {10, 20, 30}), {11, 22, 33}, 0);
+  ExpectNear(Matrix4TransformPoint(AVector3{10, 20, 30}, m), {11, 22, 33}, 0);
+  Matrix4Untranslate(m, {1, 2, 3});
+  ExpectNear(Matrix4TransformPoint(m, {10, 20, 30}), {10, 20, 30}, 0);
 
   // w = z / d + 1: the point at z = d comes out halved.
   Matrix4SetPerspective(m, 30);
   EXPECT_DOUBLE_EQ(m[14], 1.0 / 30);
-  ExpectNear(Matrix4TransformPoint(m, { 10, 20, 30 }), { 5, 10, 15 }, kTight);
+  ExpectNear(Matrix4TransformPoint(m, {10, 20, 30}), {5, 10, 15}, kTight);
   Matrix4SetPerspective(m, 0);
   EXPECT_EQ(m[14], 0);
 
   // w = 0 leaves the point undivided.
   m[15] = 0;
-  ExpectNear(Matrix4TransformPoint(m, { 10, 20, 0 }), { 10, 20, 0 }, 0);
+  ExpectNear(Matrix4TransformPoint(m, {10, 20, 0}), {10, 20, 0}, 0);
 }
 
 TEST(Matrix4, NormaliseProductAndScale) {
@@ -555,10 +571,10 @@ TEST(Matrix4, NormaliseProductAndScale) {
   double a[16], b[16], out[16];
   Identity4(a);
   Identity4(b);
-  Matrix4Translate(a, { 1, 0, 0 });
-  Matrix4Rotation(b, 0, 0, 90, 0);  // xy quarter turn
-  Matrix4Product(out, a, b);         // b x a: translate, then turn
-  ExpectNear(Matrix4TransformPoint(out, { 0, 0, 0 }), { 0, 1, 0 }, kTight);
+  Matrix4Translate(a, {1, 0, 0});
+  Matrix4Rotation(b, 0, 0, 90, 0); // xy quarter turn
+  Matrix4Product(out, a, b);       // b x a: translate, then turn
+  ExpectNear(Matrix4TransformPoint(out, {0, 0, 0}), {0, 1, 0}, kTight);
   Matrix4MultiplyBy(a, b);
   for (unsigned i = 0; i < 16; i++)
     EXPECT_EQ(a[i], out[i]) << i;
@@ -566,17 +582,17 @@ TEST(Matrix4, NormaliseProductAndScale) {
   // Scaling: S x m with S = diag(x, x, x, 0) drops the homogeneous row, so
   // transformed points come out scaled and undivided.
   Identity4(m);
-  Matrix4Translate(m, { 1, 1, 1 });
+  Matrix4Translate(m, {1, 1, 1});
   Matrix4SetPerspective(m, 10);
   Matrix4ScaleBy(m, 2);
   for (unsigned i = 12; i < 16; i++)
     EXPECT_EQ(m[i], 0) << i;
-  ExpectNear(Matrix4TransformPoint(m, { 1, 2, 3 }), { 4, 6, 8 }, 0);
+  ExpectNear(Matrix4TransformPoint(m, {1, 2, 3}), {4, 6, 8}, 0);
   Matrix4ScaleByInverse(m, 2);
-  ExpectNear(Matrix4TransformPoint(m, { 1, 2, 3 }), { 2, 3, 4 }, 0);
+  ExpectNear(Matrix4TransformPoint(m, {1, 2, 3}), {2, 3, 4}, 0);
 
   Identity4(m);
-  Matrix4ScaleBy(m, 1);  // 1 does nothing at all, the fourth row included
+  Matrix4ScaleBy(m, 1); // 1 does nothing at all, the fourth row included
   EXPECT_EQ(m[15], 1);
 }
 
@@ -585,24 +601,24 @@ TEST(Matrix4, RotationOrders) {
   // the point first-to-last.
   struct Case {
     unsigned nOrder;
-    AVector3 fromX;  // image of (1, 0, 0)
-    AVector3 fromY;  // image of (0, 1, 0)
+    AVector3 fromX; // image of (1, 0, 0)
+    AVector3 fromY; // image of (0, 1, 0)
   } const aCases[] = {
-    { 0, { 0, 0, 1 }, { 0, -1, 0 } },   // yz, xz, xy
-    { 1, { 0, 1, 0 }, { -1, 0, 0 } },   // yz, xy, xz
-    { 2, { 1, 0, 0 }, { 0, 0, 1 } },    // xz, yz, xy
-    { 3, { 0, -1, 0 }, { -1, 0, 0 } },  // xz, xy, yz
-    { 4, { -1, 0, 0 }, { 0, 0, -1 } },  // xy, yz, xz
-    { 5, { 0, 0, 1 }, { 0, 1, 0 } },    // xy, xz, yz
-    { 9, { 0, 0, 1 }, { 0, -1, 0 } },   // unknown: as 0
+      {0, {0, 0, 1}, {0, -1, 0}},  // yz, xz, xy
+      {1, {0, 1, 0}, {-1, 0, 0}},  // yz, xy, xz
+      {2, {1, 0, 0}, {0, 0, 1}},   // xz, yz, xy
+      {3, {0, -1, 0}, {-1, 0, 0}}, // xz, xy, yz
+      {4, {-1, 0, 0}, {0, 0, -1}}, // xy, yz, xz
+      {5, {0, 0, 1}, {0, 1, 0}},   // xy, xz, yz
+      {9, {0, 0, 1}, {0, -1, 0}},  // unknown: as 0
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nOrder);
     double m[16];
     Identity4(m);
     Matrix4Rotation(m, 90, 90, 90, c.nOrder);
-    ExpectNear(Matrix4TransformPoint(m, { 1, 0, 0 }), c.fromX, kTight);
-    ExpectNear(Matrix4TransformPoint(m, { 0, 1, 0 }), c.fromY, kTight);
+    ExpectNear(Matrix4TransformPoint(m, {1, 0, 0}), c.fromX, kTight);
+    ExpectNear(Matrix4TransformPoint(m, {0, 1, 0}), c.fromY, kTight);
   }
 
   double m[16];
@@ -619,8 +635,8 @@ TEST(Matrix4, RotationOrders) {
 // Vectors and matrices of any size
 
 TEST(MatrixModule, VectorRoutines) {
-  const double a[3] = { 1, 2, 3 };
-  const double b[3] = { 4, -5, 6 };
+  const double a[3] = {1, 2, 3};
+  const double b[3] = {4, -5, 6};
   double out[3];
   VectorAdd(out, a, b, 3);
   EXPECT_EQ(out[1], -3);
@@ -629,12 +645,12 @@ TEST(MatrixModule, VectorRoutines) {
   VectorMultiply(out, a, b, 3);
   EXPECT_EQ(out[1], -10);
   EXPECT_EQ(VectorDot(a, b, 3), 12);
-  const double v345[2] = { 3, 4 };
+  const double v345[2] = {3, 4};
   EXPECT_EQ(VectorLength(v345, 2), 5);
 
   const double inf = std::numeric_limits<double>::infinity();
-  const double withInf[3] = { inf, -2, 8 };
-  VectorScale(out, withInf, 0, 3);  // 0 writes zeros, not NaN
+  const double withInf[3] = {inf, -2, 8};
+  VectorScale(out, withInf, 0, 3); // 0 writes zeros, not NaN
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[2], 0);
   VectorScale(out, withInf, 1, 3);
@@ -643,11 +659,11 @@ TEST(MatrixModule, VectorRoutines) {
   EXPECT_EQ(out[1], 1);
   VectorDivide(out, withInf, 4, 3);
   EXPECT_EQ(out[2], 2);
-  VectorDivide(out, withInf, inf, 3);  // reciprocal 0 writes zeros
+  VectorDivide(out, withInf, inf, 3); // reciprocal 0 writes zeros
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 0);
 
-  double inPlace[3] = { 1, 2, 3 };
+  double inPlace[3] = {1, 2, 3};
   VectorScale(inPlace, inPlace, 2, 3);
   EXPECT_EQ(inPlace[2], 6);
   VectorZero(inPlace, 3);
@@ -656,26 +672,26 @@ TEST(MatrixModule, VectorRoutines) {
 
 TEST(MatrixModule, MatrixRoutines) {
   // a = [1 2; 3 4], b = [5 6; 7 8]: MatrixMultiply gives b x a = [23 34; 31 46].
-  double a[4] = { 1, 2, 3, 4 };
-  const double b[4] = { 5, 6, 7, 8 };
+  double a[4] = {1, 2, 3, 4};
+  const double b[4] = {5, 6, 7, 8};
   double out[4];
   MatrixMultiply(out, a, b, 2);
-  const double ba[4] = { 23, 34, 31, 46 };
+  const double ba[4] = {23, 34, 31, 46};
   for (unsigned i = 0; i < 4; i++)
     EXPECT_EQ(out[i], ba[i]) << i;
-  MatrixMultiply(a, a, b, 2);  // the output may be an operand
+  MatrixMultiply(a, a, b, 2); // the output may be an operand
   for (unsigned i = 0; i < 4; i++)
     EXPECT_EQ(a[i], ba[i]) << i;
 
   // Element (i, j) is column i of row j.
-  const double m3[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+  const double m3[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_EQ(MatrixElement(m3, 2, 0, 3), 3);
   EXPECT_EQ(MatrixElement(m3, 0, 2, 3), 7);
   double t[9];
   MatrixCopy(t, m3, 3);
   EXPECT_EQ(MatrixElementAddress(t, 1, 2, 3), &t[7]);
   MatrixTranspose(t, t, 3);
-  const double t3[9] = { 1, 4, 7, 2, 5, 8, 3, 6, 9 };
+  const double t3[9] = {1, 4, 7, 2, 5, 8, 3, 6, 9};
   for (unsigned i = 0; i < 9; i++)
     EXPECT_EQ(t[i], t3[i]) << i;
   double t2[9];
@@ -683,7 +699,7 @@ TEST(MatrixModule, MatrixRoutines) {
   for (unsigned i = 0; i < 9; i++)
     EXPECT_EQ(t2[i], t3[i]) << i;
 
-  const double v[3] = { 1, 0, -1 };
+  const double v[3] = {1, 0, -1};
   double mv[3];
   MatrixVectorMultiply(mv, m3, v, 3);
   EXPECT_EQ(mv[0], -2);
@@ -700,18 +716,18 @@ TEST(MatrixModule, MatrixRoutines) {
 TEST(MatrixModule, Rotation) {
   // A quarter turn in the plane of axes 0 and 1 of a 3 x 3 identity: axis 0
   // turns toward axis 1, axis 2 stays.
-  double id[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+  double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double r[9];
   MatrixRotation(r, id, 0, 1, 90, 3);
-  const double want[9] = { 0, -1, 0, 1, 0, 0, 0, 0, 1 };
+  const double want[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
   for (unsigned i = 0; i < 9; i++)
     EXPECT_NEAR(r[i], want[i], kTight) << i;
 
   // R x m: rotating a non-identity matrix rotates each of its columns.
-  const double m[4] = { 1, 2, 3, 4 };
+  const double m[4] = {1, 2, 3, 4};
   double out[4];
   MatrixRotation(out, m, 0, 1, 90, 2);
-  const double rm[4] = { -3, -4, 1, 2 };
+  const double rm[4] = {-3, -4, 1, 2};
   for (unsigned i = 0; i < 4; i++)
     EXPECT_NEAR(out[i], rm[i], kTight) << i;
 
@@ -729,5 +745,5 @@ TEST(MatrixModuleDeathTest, WorkingSpaceLimit) {
   double out[64];
   EXPECT_DEATH(MatrixMultiply(out, m, m, 8), "n < 8");
   EXPECT_DEATH(MatrixRotation(out, m, 0, 1, 30, 8), "n < 8");
-  MatrixMultiply(out, m, m, 7);  // the largest size that fits
+  MatrixMultiply(out, m, m, 7); // the largest size that fits
 }

@@ -40,19 +40,19 @@ struct Vector {
   const char* pszText;
   const char* pszDigest;
 } const aRfcSuite[] = {
-  { "", "d41d8cd98f00b204e9800998ecf8427e" },
-  { "a", "0cc175b9c0f1b6a831c399e269772661" },
-  { "abc", "900150983cd24fb0d6963f7d28e17f72" },
-  { "message digest", "f96b697d7cb7938d525a2f31aaf161d0" },
-  { "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b" },
-  { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-    "d174ab98d277d9f5a5611c2c9f419d9f" },
-  { "1234567890123456789012345678901234567890123456789012345678901234567890123456789"
-    "0",
-    "57edf4a22be3c955ac49da2e2107b67a" },
+    {"", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"a", "0cc175b9c0f1b6a831c399e269772661"},
+    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {"1234567890123456789012345678901234567890123456789012345678901234567890123456789"
+     "0",
+     "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
-}  // namespace
+} // namespace
 
 TEST(Md5, RfcSuite) {
   for (const Vector& v : aRfcSuite) {
@@ -70,13 +70,13 @@ TEST(Md5, PiecesGiveTheSameDigest) {
   for (int i = 0; i < 300; i++)
     text += static_cast<char>(i * 7 + 3);
   const std::string whole = DigestInPieces(text, 0);
-  for (size_t nPiece : { 1, 63, 64, 65, 127 }) {
+  for (size_t nPiece : {1, 63, 64, 65, 127}) {
     SCOPED_TRACE(nPiece);
     EXPECT_EQ(DigestInPieces(text, nPiece), whole);
   }
   // Lengths either side of the padding boundary (55/56 bytes) and a block.
   const std::string eighty = aRfcSuite[6].pszText;
-  for (size_t nLen : { 55, 56, 57, 63, 64, 65 }) {
+  for (size_t nLen : {55, 56, 57, 63, 64, 65}) {
     SCOPED_TRACE(nLen);
     std::string part = eighty.substr(0, nLen);
     EXPECT_EQ(DigestInPieces(part, 1), DigestInPieces(part, 0));
