@@ -76,8 +76,8 @@ struct BaseInfo {
 };
 
 const BaseInfo aBases[10] = {
-    {10, ""}, {16, "$"}, {8, "@"}, {2, "%"}, {16, "0x"},
-    {8, "0o"}, {2, "0b"}, {16, ""}, {8, ""}, {2, ""},
+    {10, ""},  {16, "$"}, {8, "@"}, {2, "%"}, {16, "0x"},
+    {8, "0o"}, {2, "0b"}, {16, ""}, {8, ""},  {2, ""},
 };
 
 // Significant digits a double holds in each base: ceil(54 / log2(base)).
@@ -99,14 +99,14 @@ struct KindName {
 };
 
 const KindName aKindNames[] = {
-    {"byte", 6},         {"word", 7},          {"int16", 7},         {"int", 8},
-    {"long", 9},         {"int32", 9},         {"dlong", 10},        {"int64", 10},
-    {"signed-byte", 1},  {"signed-word", 2},   {"signed-int16", 2},  {"signed-int", 3},
-    {"signed-long", 4},  {"signed-int32", 4},  {"signed-dlong", 5},  {"signed-int64", 5},
-    {"float", 11},       {"double", 12},       {"ub", 6},            {"uw", 7},
-    {"ui", 8},           {"ul", 9},            {"ud", 10},           {"sb", 1},
-    {"sw", 2},           {"si", 3},            {"sl", 4},            {"sd", 5},
-    {"f", 11},           {"d", 12},
+    {"byte", 6},        {"word", 7},         {"int16", 7},        {"int", 8},
+    {"long", 9},        {"int32", 9},        {"dlong", 10},       {"int64", 10},
+    {"signed-byte", 1}, {"signed-word", 2},  {"signed-int16", 2}, {"signed-int", 3},
+    {"signed-long", 4}, {"signed-int32", 4}, {"signed-dlong", 5}, {"signed-int64", 5},
+    {"float", 11},      {"double", 12},      {"ub", 6},           {"uw", 7},
+    {"ui", 8},          {"ul", 9},           {"ud", 10},          {"sb", 1},
+    {"sw", 2},          {"si", 3},           {"sl", 4},           {"sd", 5},
+    {"f", 11},          {"d", 12},
 };
 
 // Exponents beyond this already give an infinity or zero in every base; counting on would
@@ -254,7 +254,9 @@ template <typename T> T ReadAt(const void* p) {
   return v;
 }
 
-template <typename T> void WriteAt(void* p, T v) { memcpy(p, &v, sizeof v); }
+template <typename T> void WriteAt(void* p, T v) {
+  memcpy(p, &v, sizeof v);
+}
 
 } // namespace
 

@@ -25,7 +25,7 @@ public:
     kindInt8 = 1,
     kindInt16 = 2,
     kindInt32 = 3,
-    kindLong = 4,  // signed 32-bit "long"
+    kindLong = 4, // signed 32-bit "long"
     kindInt64 = 5,
     kindUInt8 = 6,
     kindUInt16 = 7,
@@ -148,8 +148,8 @@ public:
   static bool IsNumber(const char* pszText, bool bAllowModifiers);
   static bool IsNumber(const AString& S, int nPos, bool bAllowModifiers);
 
-  uint8_t nKind { kindNone };
-  uint8_t nFlags { 0 }; // reserved; copied, read by nothing
+  uint8_t nKind{kindNone};
+  uint8_t nFlags{0}; // reserved; copied, read by nothing
   union {
     int64_t nValue;
     double dValue;
@@ -158,8 +158,8 @@ public:
 private:
   bool IsFloating() const { return nKind == kindFloat || nKind == kindDouble; }
   bool IsInteger() const { return nKind >= kindInt8 && nKind <= kindUInt64; }
-  void FormatInteger(AString& Prefix, AString& Body, unsigned nBase, const char* pszBasePrefix)
-      const;
+  void FormatInteger(AString& Prefix, AString& Body, unsigned nBase,
+                     const char* pszBasePrefix) const;
   void FormatFloating(AString& Prefix, AString& Body, unsigned nBase, const char* pszBasePrefix,
                       unsigned nDigits) const;
 };

@@ -11,9 +11,13 @@ const int32_t AString::nTypeId = NewTypeId("AString");
 
 // ---- ASCII case helpers ------------------------------------------------------------------
 
-char AsciiToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char AsciiToLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
-char AsciiToUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char AsciiToUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 int AsciiCompareNoCaseN(const char* pszA, const char* pszB, size_t nMax) {
   if (!pszA)
@@ -74,39 +78,59 @@ void AString::Install(char* pArray, int nLen) {
   nLength = nLen;
 }
 
-void AString::Clear() { Release(); }
+void AString::Clear() {
+  Release();
+}
 
 // ---- Construction ------------------------------------------------------------------------
 
-AString::AString(const char* pszText, int nLen) { Assign(pszText, nLen); }
+AString::AString(const char* pszText, int nLen) {
+  Assign(pszText, nLen);
+}
 
 AString::AString(const AString* pSource, int nLen) {
   if (pSource)
     Assign(pSource->pText, nLen);
 }
 
-AString::AString(const AString& Source, int nLen) { Assign(Source.pText, nLen); }
+AString::AString(const AString& Source, int nLen) {
+  Assign(Source.pText, nLen);
+}
 
-AString::AString(const AString& Source) : AListNode() { Assign(Source.pText, Source.nLength); }
+AString::AString(const AString& Source) : AListNode() {
+  Assign(Source.pText, Source.nLength);
+}
 
 AString::AString(AString&& Source) noexcept : AListNode() {
   std::swap(pText, Source.pText);
   std::swap(nLength, Source.nLength);
 }
 
-AString::AString(char c) { *this = c; }
+AString::AString(char c) {
+  *this = c;
+}
 
-AString::AString(bool b) { *this = b; }
+AString::AString(bool b) {
+  *this = b;
+}
 
-AString::~AString() { Release(); }
+AString::~AString() {
+  Release();
+}
 
-bool AString::IsType(int32_t nId) const { return nId == nTypeId || AListNode::IsType(nId); }
+bool AString::IsType(int32_t nId) const {
+  return nId == nTypeId || AListNode::IsType(nId);
+}
 
-AString* AString::Duplicate() const { return new AString(*this); }
+AString* AString::Duplicate() const {
+  return new AString(*this);
+}
 
 // ---- Assignment --------------------------------------------------------------------------
 
-bool AString::Assign(const char* pszText, int nLen) { return Assign(pszText, nLen, true); }
+bool AString::Assign(const char* pszText, int nLen) {
+  return Assign(pszText, nLen, true);
+}
 
 bool AString::Assign(const char* pszText, int nLen, bool bClip) {
   if (!pszText || nLen == 0 || pszText == szEmptyText) {
@@ -139,7 +163,9 @@ AString& AString::operator=(const char* pszText) {
   return *this;
 }
 
-AString& AString::operator=(const AString& Other) { return Assign(Other); }
+AString& AString::operator=(const AString& Other) {
+  return Assign(Other);
+}
 
 AString& AString::operator=(AString&& Other) noexcept {
   if (&Other != this) {
@@ -200,7 +226,9 @@ void AString::AdoptBuffer(char* pBuffer) {
 
 namespace {
 
-const char* OrEmpty(const char* pszText) { return pszText ? pszText : ""; }
+const char* OrEmpty(const char* pszText) {
+  return pszText ? pszText : "";
+}
 
 int CommonPrefixNoCase(const char* pszA, const char* pszB) {
   int n = 0;
@@ -233,17 +261,39 @@ int AString::ComparePrefixNoCase(const char* pszText) const {
 bool operator==(const AString& A, const AString& B) {
   return A.nLength == B.nLength && memcmp(A.pText, B.pText, size_t(A.nLength)) == 0;
 }
-bool operator==(const AString& A, const char* pszB) { return strcmp(A.pText, OrEmpty(pszB)) == 0; }
-bool operator==(const char* pszA, const AString& B) { return B == pszA; }
-bool operator!=(const AString& A, const AString& B) { return !(A == B); }
-bool operator!=(const AString& A, const char* pszB) { return !(A == pszB); }
-bool operator!=(const char* pszA, const AString& B) { return !(B == pszA); }
-bool operator<(const AString& A, const AString& B) { return strcmp(A.pText, B.pText) < 0; }
-bool operator<(const AString& A, const char* pszB) { return strcmp(A.pText, OrEmpty(pszB)) < 0; }
-bool operator<(const char* pszA, const AString& B) { return strcmp(OrEmpty(pszA), B.pText) < 0; }
-bool operator>(const AString& A, const AString& B) { return B < A; }
-bool operator<=(const AString& A, const AString& B) { return !(B < A); }
-bool operator>=(const AString& A, const AString& B) { return !(A < B); }
+bool operator==(const AString& A, const char* pszB) {
+  return strcmp(A.pText, OrEmpty(pszB)) == 0;
+}
+bool operator==(const char* pszA, const AString& B) {
+  return B == pszA;
+}
+bool operator!=(const AString& A, const AString& B) {
+  return !(A == B);
+}
+bool operator!=(const AString& A, const char* pszB) {
+  return !(A == pszB);
+}
+bool operator!=(const char* pszA, const AString& B) {
+  return !(B == pszA);
+}
+bool operator<(const AString& A, const AString& B) {
+  return strcmp(A.pText, B.pText) < 0;
+}
+bool operator<(const AString& A, const char* pszB) {
+  return strcmp(A.pText, OrEmpty(pszB)) < 0;
+}
+bool operator<(const char* pszA, const AString& B) {
+  return strcmp(OrEmpty(pszA), B.pText) < 0;
+}
+bool operator>(const AString& A, const AString& B) {
+  return B < A;
+}
+bool operator<=(const AString& A, const AString& B) {
+  return !(B < A);
+}
+bool operator>=(const AString& A, const AString& B) {
+  return !(A < B);
+}
 
 // ---- Case --------------------------------------------------------------------------------
 
@@ -281,11 +331,17 @@ void AString::MatchCase(const char* pszPattern) {
   }
 }
 
-void AString::MatchCase(const AString& Pattern) { MatchCase(Pattern.pText); }
+void AString::MatchCase(const AString& Pattern) {
+  MatchCase(Pattern.pText);
+}
 
-AString AString::Copy() const { return *this; }
+AString AString::Copy() const {
+  return *this;
+}
 
-AString AString::ToString() const { return *this; }
+AString AString::ToString() const {
+  return *this;
+}
 
 // ---- Substrings --------------------------------------------------------------------------
 
@@ -322,7 +378,9 @@ AString AString::Trim() const {
 
 // ---- Concatenation -----------------------------------------------------------------------
 
-bool AString::Append(const char* pszText, int nLen) { return Append(pszText, nLen, true); }
+bool AString::Append(const char* pszText, int nLen) {
+  return Append(pszText, nLen, true);
+}
 
 bool AString::Append(const char* pszText, int nLen, bool bClip) {
   if (!pszText || nLen == 0)
@@ -352,7 +410,9 @@ AString& AString::operator+=(const char* pszText) {
   return *this;
 }
 
-AString& AString::operator+=(const AString& Other) { return Append(Other); }
+AString& AString::operator+=(const AString& Other) {
+  return Append(Other);
+}
 
 AString& AString::operator+=(char c) {
   if (c)

@@ -30,7 +30,7 @@ public:
   CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
-  locale_t m_Previous { locale_t(0) };
+  locale_t m_Previous{locale_t(0)};
 };
 
 // Formats into a block that the caller frees; answers the length, or -1 with no block.
@@ -98,7 +98,9 @@ AString AString::VFormatify(const char* pszFormat, va_list va) {
 
 // ---- Hexadecimal forms -------------------------------------------------------------------
 
-AString& AString::SetHex(int64_t n, bool bPad) { return SetHex(uint64_t(n), bPad); }
+AString& AString::SetHex(int64_t n, bool bPad) {
+  return SetHex(uint64_t(n), bPad);
+}
 
 AString& AString::SetHex(uint64_t n, bool bPad) {
   if (bPad)
@@ -108,7 +110,9 @@ AString& AString::SetHex(uint64_t n, bool bPad) {
   return *this;
 }
 
-AString& AString::SetHex(int32_t n, bool bPad) { return SetHex(uint32_t(n), bPad); }
+AString& AString::SetHex(int32_t n, bool bPad) {
+  return SetHex(uint32_t(n), bPad);
+}
 
 AString& AString::SetHex(uint32_t n, bool bPad) {
   if (bPad)
@@ -125,14 +129,30 @@ AString& AString::SetHexBits(uint64_t nBits) {
 
 // ---- Numbers to text ---------------------------------------------------------------------
 
-AString::AString(int32_t n) { AValue(n).ToString(*this); }
-AString::AString(uint32_t n) { AValue(n).ToString(*this); }
-AString::AString(int64_t n) { AValue(n).ToString(*this); }
-AString::AString(uint64_t n) { AValue(n).ToString(*this); }
-AString::AString(long long n) { AValue(n).ToString(*this); }
-AString::AString(unsigned long long n) { AValue(n).ToString(*this); }
-AString::AString(float f) { AValue(f).ToString(*this); }
-AString::AString(double d) { AValue(d).ToString(*this); }
+AString::AString(int32_t n) {
+  AValue(n).ToString(*this);
+}
+AString::AString(uint32_t n) {
+  AValue(n).ToString(*this);
+}
+AString::AString(int64_t n) {
+  AValue(n).ToString(*this);
+}
+AString::AString(uint64_t n) {
+  AValue(n).ToString(*this);
+}
+AString::AString(long long n) {
+  AValue(n).ToString(*this);
+}
+AString::AString(unsigned long long n) {
+  AValue(n).ToString(*this);
+}
+AString::AString(float f) {
+  AValue(f).ToString(*this);
+}
+AString::AString(double d) {
+  AValue(d).ToString(*this);
+}
 
 AString& AString::operator=(int32_t n) {
   AValue(n).ToString(*this);
@@ -182,16 +202,36 @@ int64_t AString::ToInt64() const {
   return Value.GetInt64();
 }
 
-uint64_t AString::ToUInt64() const { return uint64_t(ToInt64()); }
-int32_t AString::ToInt() const { return int32_t(ToInt64()); }
-uint32_t AString::ToUnsigned() const { return uint32_t(ToInt64()); }
-int32_t AString::ToLong() const { return int32_t(ToInt64()); }
-uint32_t AString::ToUnsignedLong() const { return uint32_t(ToInt64()); }
-int16_t AString::ToShort() const { return int16_t(ToInt64()); }
-uint16_t AString::ToUnsignedShort() const { return uint16_t(ToInt64()); }
-char AString::ToChar() const { return char(ToInt64()); }
-uint8_t AString::ToUnsignedChar() const { return uint8_t(ToInt64()); }
-bool AString::ToBool() const { return ToInt64() != 0; }
+uint64_t AString::ToUInt64() const {
+  return uint64_t(ToInt64());
+}
+int32_t AString::ToInt() const {
+  return int32_t(ToInt64());
+}
+uint32_t AString::ToUnsigned() const {
+  return uint32_t(ToInt64());
+}
+int32_t AString::ToLong() const {
+  return int32_t(ToInt64());
+}
+uint32_t AString::ToUnsignedLong() const {
+  return uint32_t(ToInt64());
+}
+int16_t AString::ToShort() const {
+  return int16_t(ToInt64());
+}
+uint16_t AString::ToUnsignedShort() const {
+  return uint16_t(ToInt64());
+}
+char AString::ToChar() const {
+  return char(ToInt64());
+}
+uint8_t AString::ToUnsignedChar() const {
+  return uint8_t(ToInt64());
+}
+bool AString::ToBool() const {
+  return ToInt64() != 0;
+}
 
 double AString::ToDouble() const {
   AValue Value;
@@ -199,10 +239,12 @@ double AString::ToDouble() const {
   return Value.GetDouble();
 }
 
-float AString::ToFloat() const { return float(ToDouble()); }
+float AString::ToFloat() const {
+  return float(ToDouble());
+}
 
-AValue AString::ParseValueAt(int nPos, int* pnEnd, bool bAllowModifiers,
-                             const char* pszTerminators, AString* pError) const {
+AValue AString::ParseValueAt(int nPos, int* pnEnd, bool bAllowModifiers, const char* pszTerminators,
+                             AString* pError) const {
   AValue Value;
   int nEnd = Value.Parse(*this, nPos, bAllowModifiers, pszTerminators, pError);
   if (pnEnd)
@@ -219,8 +261,8 @@ void AString::SetTime(int64_t t) {
   time_t tt = time_t(t);
   struct tm Tm;
   // The fixed layout has room for four year digits; anything else is a time we cannot show.
-  if (!localtime_r(&tt, &Tm) || Tm.tm_year < -1900 || Tm.tm_year > 9999 - 1900 ||
-      Tm.tm_wday < 0 || Tm.tm_wday > 6 || Tm.tm_mon < 0 || Tm.tm_mon > 11) {
+  if (!localtime_r(&tt, &Tm) || Tm.tm_year < -1900 || Tm.tm_year > 9999 - 1900 || Tm.tm_wday < 0 ||
+      Tm.tm_wday > 6 || Tm.tm_mon < 0 || Tm.tm_mon > 11) {
     Clear();
     return;
   }
@@ -346,7 +388,9 @@ template <typename T> AString Replace(const AString& Pattern, ArgClass Class, T 
 
 } // namespace
 
-AString AString::ReplacePlaceholder(int32_t n) const { return Replace(*this, ArgClass::Int32, n); }
+AString AString::ReplacePlaceholder(int32_t n) const {
+  return Replace(*this, ArgClass::Int32, n);
+}
 
 AString AString::ReplacePlaceholder(uint32_t n) const {
   return Replace(*this, ArgClass::Int32, n);
@@ -386,7 +430,9 @@ AString AString::ReplacePlaceholder(const char* pszText) const {
 
 // ---- AStringUpdate -----------------------------------------------------------------------
 
-AStringUpdate::AStringUpdate(AString* pTarget, int nBufferSize) { Attach(pTarget, nBufferSize); }
+AStringUpdate::AStringUpdate(AString* pTarget, int nBufferSize) {
+  Attach(pTarget, nBufferSize);
+}
 
 AStringUpdate::~AStringUpdate() {
   Flush();
@@ -421,7 +467,9 @@ void AStringUpdate::PutChar(char c) {
     Flush();
 }
 
-void AStringUpdate::Put(const char* pszText) { Write(pszText); }
+void AStringUpdate::Put(const char* pszText) {
+  Write(pszText);
+}
 
 void AStringUpdate::Write(const char* pszText) {
   if (!pString || !pBuffer || !pszText)
@@ -456,4 +504,6 @@ void AStringUpdate::Flush() {
   nUsed = 0;
 }
 
-int AStringUpdate::Length() const { return (pString && pBuffer) ? pString->nLength + nUsed : 0; }
+int AStringUpdate::Length() const {
+  return (pString && pBuffer) ? pString->nLength + nUsed : 0;
+}

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool IsSharedEmpty(const AString& s) { return s.pText == AString::EmptyText() && s.nLength == 0; }
+bool IsSharedEmpty(const AString& s) {
+  return s.pText == AString::EmptyText() && s.nLength == 0;
+}
 
 // The length must always be the length of the text up to its NUL.
 void ExpectText(const AString& s, const char* pszWant) {
@@ -182,13 +184,20 @@ TEST(AStringSubstrings, LeftMidRightTrim) {
     AString Got;
     const char* pszWant;
   } const aCases[] = {
-      {"Left(2)", Abc.Left(2), "ab"},       {"Left(10)", Abc.Left(10), "abc"},
-      {"Left(0)", Abc.Left(0), ""},         {"Left(-1)", Abc.Left(-1), ""},
-      {"Right(2)", Abc.Right(2), "bc"},     {"Right(3)", Abc.Right(3), "abc"},
-      {"Right(4)", Abc.Right(4), ""},       {"Right(0)", Abc.Right(0), ""},
-      {"Mid(1)", Abcdef.Mid(1), "bcdef"},   {"Mid(4,10)", Abcdef.Mid(4, 10), "ef"},
-      {"Mid(1,2)", Abcdef.Mid(1, 2), "bc"}, {"Mid(6)", Abcdef.Mid(6), ""},
-      {"Mid(-1,2)", Abcdef.Mid(-1, 2), ""}, {"Mid(2,0)", Abcdef.Mid(2, 0), ""},
+      {"Left(2)", Abc.Left(2), "ab"},
+      {"Left(10)", Abc.Left(10), "abc"},
+      {"Left(0)", Abc.Left(0), ""},
+      {"Left(-1)", Abc.Left(-1), ""},
+      {"Right(2)", Abc.Right(2), "bc"},
+      {"Right(3)", Abc.Right(3), "abc"},
+      {"Right(4)", Abc.Right(4), ""},
+      {"Right(0)", Abc.Right(0), ""},
+      {"Mid(1)", Abcdef.Mid(1), "bcdef"},
+      {"Mid(4,10)", Abcdef.Mid(4, 10), "ef"},
+      {"Mid(1,2)", Abcdef.Mid(1, 2), "bc"},
+      {"Mid(6)", Abcdef.Mid(6), ""},
+      {"Mid(-1,2)", Abcdef.Mid(-1, 2), ""},
+      {"Mid(2,0)", Abcdef.Mid(2, 0), ""},
       {"Trim", AString(" \tx \n").Trim(), "x \n"},
       {"Trim all blank", AString(" \t ").Trim(), ""},
       {"Trim inner", AString("\ta b ").Trim(), "a b"},
@@ -243,9 +252,8 @@ TEST(AStringComparison, PrefixesIgnoringCase) {
   } const aCases[] = {
       {"Hello", "help", 3, 1},   // 'p' > 'l'
       {"HELLO", "hello!", 5, 0}, // one is a prefix of the other
-      {"abc", "", 0, 0},        {"", "abc", 0, 0},
-      {"abc", "ABD", 2, 1},     {"abd", "ABC", 2, -1},
-      {"[x", "Ax", 0, 1},        // folded to lower case, "a" sorts after "["
+      {"abc", "", 0, 0},         {"", "abc", 0, 0},  {"abc", "ABD", 2, 1},
+      {"abd", "ABC", 2, -1},     {"[x", "Ax", 0, 1}, // folded to lower case, "a" sorts after "["
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(std::string(c.pszThis) + " / " + c.pszOther);
@@ -283,10 +291,12 @@ TEST(AStringCase, IgnoresTheProcessLocale) {
   std::string Old(pszOld ? pszOld : "C");
   if (!setlocale(LC_ALL, "de_DE.UTF-8"))
     GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  AString s("stra\xc3\x9f" "e \xe4");
+  AString s("stra\xc3\x9f"
+            "e \xe4");
   s.ToUpper();
   setlocale(LC_ALL, Old.c_str());
-  ExpectText(s, "STRA\xc3\x9f" "E \xe4");
+  ExpectText(s, "STRA\xc3\x9f"
+                "E \xe4");
 }
 
 TEST(AStringCase, MatchCaseFollowsThePattern) {
@@ -295,9 +305,9 @@ TEST(AStringCase, MatchCaseFollowsThePattern) {
     const char* pszPattern;
     const char* pszWant;
   } const aCases[] = {
-      {"xyzw", "aB1", "xYZw"},   // non-letters in the pattern upper-case
-      {"ABC", "abcdef", "abc"},  // a longer pattern
-      {"Hello", "", "Hello"},    // an empty pattern changes nothing
+      {"xyzw", "aB1", "xYZw"},  // non-letters in the pattern upper-case
+      {"ABC", "abcdef", "abc"}, // a longer pattern
+      {"Hello", "", "Hello"},   // an empty pattern changes nothing
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
