@@ -3,10 +3,12 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "lib/ListNode.h"
 
 class AValue;
+class AStdData;
 
 // ASCII-only case helpers.  They fold 'A'-'Z' and 'a'-'z' and leave every other byte alone,
 // whatever the process locale says, so that a comparison gives the same answer everywhere.
@@ -350,6 +352,26 @@ public:
 
   // ---- String files and channel output ---------------------------------------------------
   // Loading and saving files, reading from and writing to byte channels.
+
+  // Writes the text to pszPath with the C open mode pszMode.  A mode that starts the file
+  // afresh ("w", "wb") replaces it safely: the text goes to a new file in the same folder,
+  // which is then renamed over the old one, so a failure leaves the old file as it was.
+  // Other modes ("a", "r+", "wx") write in place.  True only when every byte was written and
+  // the file closed without error.
+  bool SaveToFile(const char* pszPath, const char* pszMode = "w") const;
+  // The string becomes the file's contents (appended to the text with bAppend), cut at the
+  // first NUL.  False, with the string unchanged, when the file cannot be opened or read or
+  // the memory for it cannot be had.  An empty file empties the string (without bAppend).
+  bool LoadFile(const char* pszPath, bool bAppend = false);
+  // The contents of a file as a new string; empty when it cannot be read.
+  static AString FromFile(const char* pszPath);
+  // The text and one NUL byte, written whole however long the text is.
+  bool WriteTo(AStdData& Channel) const;
+  // The text and a line feed (no NUL).
+  bool WriteLine(AStdData& Channel) const;
+  // The same on a C stream; false for a null stream.
+  bool WriteTo(FILE* pStream) const;
+  bool WriteLine(FILE* pStream) const;
 
   // ---- end of String files and channel output --------------------------------------------
 
