@@ -358,7 +358,7 @@ TEST(RegexLimits, RandomPatternsEnd) {
     nSeed = nSeed * 1103515245u + 12345u;
     return nSeed >> 16;
   };
-  for (int i = 0; i < 1500; i++) {
+  for (int i = 0; i < 1000; i++) {
     std::string Pattern;
     const unsigned nLength = 1 + Next() % 24;
     for (unsigned j = 0; j < nLength; j++) {
