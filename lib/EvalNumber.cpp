@@ -1,6 +1,7 @@
 #include "lib/EvalNumber.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +113,21 @@ const KindName aKindNames[] = {
 // Exponents beyond this already give an infinity or zero in every base; counting on would
 // only overflow the counter.
 const int nExponentLimit = 100000;
+
+// Number text is short: format it on the stack rather than through a formatting block.  Only
+// integer conversions are used here, and those do not depend on the locale.
+void SetShortText(AString& Out, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+
+void SetShortText(AString& Out, const char* pszFormat, ...) {
+  char acText[32];
+  va_list va;
+  va_start(va, pszFormat);
+  int n = vsnprintf(acText, sizeof acText, pszFormat, va);
+  va_end(va);
+  if (n < 0)
+    n = 0;
+  Out.Assign(acText, n < int(sizeof acText) ? n : int(sizeof acText) - 1);
+}
 
 // n copies of c, in one allocation.  Widths are limited to what one formatted text may hold.
 AString RepeatChar(char c, unsigned n) {
@@ -606,9 +622,9 @@ int AValue::Parse(const AString& S, int nPos, bool bAllowModifiers, const char* 
 void AValue::ToString(AString& Out) const {
   Out.Clear();
   if (IsInteger())
-    Out.Printf("%" PRId64, nValue);
+    SetShortText(Out, "%" PRId64, nValue);
   else if (IsFloating())
-    Out.Printf("#%" PRIx64, DoubleBits(dValue));
+    SetShortText(Out, "#%" PRIx64, DoubleBits(dValue));
 }
 
 AString AValue::ToString() const {
@@ -627,11 +643,11 @@ void AValue::FormatInteger(AString& Prefix, AString& Body, unsigned nBase,
   }
   switch (nBase) {
   case 10:
-    Body.Printf("%" PRIu64, nMagnitude);
+    SetShortText(Body, "%" PRIu64, nMagnitude);
     return;
   case 16:
     Prefix += pszBasePrefix;
-    Body.Printf("%" PRIx64, nMagnitude);
+    SetShortText(Body, "%" PRIx64, nMagnitude);
     return;
   case 8:
   case 2: {

@@ -212,6 +212,9 @@ char* AString::ReleaseBuffer(int* pnLength) {
 }
 
 void AString::AdoptBuffer(char* pBuffer) {
+  // The string's own array already belongs to it; releasing it first would free it.
+  if (pBuffer && pBuffer == pText)
+    return;
   Release();
   if (!pBuffer)
     return;

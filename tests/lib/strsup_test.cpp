@@ -166,6 +166,9 @@ TEST(AStringStorage, ReleaseAndAdoptBuffers) {
   s.AdoptBuffer(pText);
   EXPECT_EQ(s.pText, pOld);
   ExpectText(s, "hello");
+  // Adopting the array the string already owns keeps it (and does not free it).
+  s.AdoptBuffer(const_cast<char*>(s.pText));
+  ExpectText(s, "hello");
   s.AdoptBuffer(nullptr);
   EXPECT_TRUE(IsSharedEmpty(s));
   // An adopted empty buffer is owned (and freed) like any other text.
