@@ -70,35 +70,75 @@ public:
   // else this channel writes through AStdData's own write operations.
   virtual int WriteItems(const void* pBuffer, uint32_t nItemSize, uint32_t nItems, uint32_t swap);
 
-  int ReadItemsLE(void* pBuffer, uint32_t nItemSize, uint32_t nItems) { return ReadItems(pBuffer, nItemSize, nItems, SWAP_LE); }
-  int ReadItemsBE(void* pBuffer, uint32_t nItemSize, uint32_t nItems) { return ReadItems(pBuffer, nItemSize, nItems, SWAP_BE); }
-  int WriteItemsLE(const void* pBuffer, uint32_t nItemSize, uint32_t nItems) { return WriteItems(pBuffer, nItemSize, nItems, SWAP_LE); }
-  int WriteItemsBE(const void* pBuffer, uint32_t nItemSize, uint32_t nItems) { return WriteItems(pBuffer, nItemSize, nItems, SWAP_BE); }
+  int ReadItemsLE(void* pBuffer, uint32_t nItemSize, uint32_t nItems) {
+    return ReadItems(pBuffer, nItemSize, nItems, SWAP_LE);
+  }
+  int ReadItemsBE(void* pBuffer, uint32_t nItemSize, uint32_t nItems) {
+    return ReadItems(pBuffer, nItemSize, nItems, SWAP_BE);
+  }
+  int WriteItemsLE(const void* pBuffer, uint32_t nItemSize, uint32_t nItems) {
+    return WriteItems(pBuffer, nItemSize, nItems, SWAP_LE);
+  }
+  int WriteItemsBE(const void* pBuffer, uint32_t nItemSize, uint32_t nItems) {
+    return WriteItems(pBuffer, nItemSize, nItems, SWAP_BE);
+  }
 
-  int ReadBytes(void* pBuffer, uint32_t nBytes, uint32_t swap = SWAP_NATIVE) { return ReadItems(pBuffer, 1, nBytes, swap); }
-  int WriteBytes(const void* pBuffer, uint32_t nBytes, uint32_t swap = SWAP_NATIVE) { return WriteItems(pBuffer, 1, nBytes, swap); }
+  int ReadBytes(void* pBuffer, uint32_t nBytes, uint32_t swap = SWAP_NATIVE) {
+    return ReadItems(pBuffer, 1, nBytes, swap);
+  }
+  int WriteBytes(const void* pBuffer, uint32_t nBytes, uint32_t swap = SWAP_NATIVE) {
+    return WriteItems(pBuffer, 1, nBytes, swap);
+  }
   int ReadBytesLE(void* pBuffer, uint32_t nBytes) { return ReadItems(pBuffer, 1, nBytes, SWAP_LE); }
   int ReadBytesBE(void* pBuffer, uint32_t nBytes) { return ReadItems(pBuffer, 1, nBytes, SWAP_BE); }
-  int WriteBytesLE(const void* pBuffer, uint32_t nBytes) { return WriteItems(pBuffer, 1, nBytes, SWAP_LE); }
-  int WriteBytesBE(const void* pBuffer, uint32_t nBytes) { return WriteItems(pBuffer, 1, nBytes, SWAP_BE); }
+  int WriteBytesLE(const void* pBuffer, uint32_t nBytes) {
+    return WriteItems(pBuffer, 1, nBytes, SWAP_LE);
+  }
+  int WriteBytesBE(const void* pBuffer, uint32_t nBytes) {
+    return WriteItems(pBuffer, 1, nBytes, SWAP_BE);
+  }
 
   // Typed reads and writes, one overload set per role.  The single-value forms
   // answer true only when one whole item went through; the array forms answer
   // the number of whole items, or 0 / -1 when none went through.  "long" items
   // of the stream formats are 32-bit: use int32_t / uint32_t for them.
-#define QM_STDDATA_TYPED(T)                                                                            \
-  bool Read(T& value, uint32_t swap) { return ReadItems(&value, sizeof(T), 1, swap) == 1; }            \
-  bool ReadLE(T& value) { return Read(value, SWAP_LE); }                                               \
-  bool ReadBE(T& value) { return Read(value, SWAP_BE); }                                               \
-  bool Write(const T& value, uint32_t swap) { return WriteItems(&value, sizeof(T), 1, swap) == 1; }    \
-  bool WriteLE(const T& value) { return Write(value, SWAP_LE); }                                       \
-  bool WriteBE(const T& value) { return Write(value, SWAP_BE); }                                       \
-  int ReadArray(T* pItems, uint32_t nItems, uint32_t swap) { return ReadItems(pItems, sizeof(T), nItems, swap); } \
-  int ReadArrayLE(T* pItems, uint32_t nItems) { return ReadArray(pItems, nItems, SWAP_LE); }           \
-  int ReadArrayBE(T* pItems, uint32_t nItems) { return ReadArray(pItems, nItems, SWAP_BE); }           \
-  int WriteArray(const T* pItems, uint32_t nItems, uint32_t swap) { return WriteItems(pItems, sizeof(T), nItems, swap); } \
-  int WriteArrayLE(const T* pItems, uint32_t nItems) { return WriteArray(pItems, nItems, SWAP_LE); }   \
-  int WriteArrayBE(const T* pItems, uint32_t nItems) { return WriteArray(pItems, nItems, SWAP_BE); }
+#define QM_STDDATA_TYPED(T)                                                                        \
+  bool Read(T& value, uint32_t swap) {                                                             \
+    return ReadItems(&value, sizeof(T), 1, swap) == 1;                                             \
+  }                                                                                                \
+  bool ReadLE(T& value) {                                                                          \
+    return Read(value, SWAP_LE);                                                                   \
+  }                                                                                                \
+  bool ReadBE(T& value) {                                                                          \
+    return Read(value, SWAP_BE);                                                                   \
+  }                                                                                                \
+  bool Write(const T& value, uint32_t swap) {                                                      \
+    return WriteItems(&value, sizeof(T), 1, swap) == 1;                                            \
+  }                                                                                                \
+  bool WriteLE(const T& value) {                                                                   \
+    return Write(value, SWAP_LE);                                                                  \
+  }                                                                                                \
+  bool WriteBE(const T& value) {                                                                   \
+    return Write(value, SWAP_BE);                                                                  \
+  }                                                                                                \
+  int ReadArray(T* pItems, uint32_t nItems, uint32_t swap) {                                       \
+    return ReadItems(pItems, sizeof(T), nItems, swap);                                             \
+  }                                                                                                \
+  int ReadArrayLE(T* pItems, uint32_t nItems) {                                                    \
+    return ReadArray(pItems, nItems, SWAP_LE);                                                     \
+  }                                                                                                \
+  int ReadArrayBE(T* pItems, uint32_t nItems) {                                                    \
+    return ReadArray(pItems, nItems, SWAP_BE);                                                     \
+  }                                                                                                \
+  int WriteArray(const T* pItems, uint32_t nItems, uint32_t swap) {                                \
+    return WriteItems(pItems, sizeof(T), nItems, swap);                                            \
+  }                                                                                                \
+  int WriteArrayLE(const T* pItems, uint32_t nItems) {                                             \
+    return WriteArray(pItems, nItems, SWAP_LE);                                                    \
+  }                                                                                                \
+  int WriteArrayBE(const T* pItems, uint32_t nItems) {                                             \
+    return WriteArray(pItems, nItems, SWAP_BE);                                                    \
+  }
 
   QM_STDDATA_TYPED(int8_t)
   QM_STDDATA_TYPED(uint8_t)
@@ -161,6 +201,6 @@ private:
   int CompletePartialRead(uint8_t* pItem, uint32_t nItemSize, uint32_t nHave);
 
   // The part of an item a channel did not take yet, sent before new output.
-  uint8_t* pTail { nullptr };
-  uint32_t nTail { 0 };
+  uint8_t* pTail{nullptr};
+  uint32_t nTail{0};
 };

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 // A channel fed from a script: reads hand out at most nReadChunk bytes of
@@ -24,18 +23,21 @@ public:
 
   bool IsOpen() const override { return bOpen; }
   int BytesAvailable() override {
-    if (!bOpen) return -1;
+    if (!bOpen)
+      return -1;
     return bKnowsQueue ? static_cast<int>(sIn.size() - nInPos) : INT_MAX;
   }
   int ReadRaw(void* pBuffer, uint32_t nBytes) override {
-    if (!bOpen) return -1;
+    if (!bOpen)
+      return -1;
     size_t n = std::min<size_t>({nBytes, nReadChunk, sIn.size() - nInPos});
     memcpy(pBuffer, sIn.data() + nInPos, n);
     nInPos += n;
     return static_cast<int>(n);
   }
   int WriteRaw(const void* pBuffer, uint32_t nBytes) override {
-    if (!bOpen) return -1;
+    if (!bOpen)
+      return -1;
     size_t n = std::min<size_t>(nBytes, nWriteBudget);
     sOut.append(static_cast<const char*>(pBuffer), n);
     nWriteBudget -= n;
@@ -46,11 +48,14 @@ public:
 TEST(StdData, ByteOrderModes) {
   // Bytes 0x12 0x34 read as one unsigned 16-bit item.
   const bool bLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-  struct Case { uint32_t swap; uint16_t nWant; } const aCases[] = {
-    {SWAP_NATIVE, uint16_t(bLittleHost ? 0x3412 : 0x1234)},
-    {SWAP_ALWAYS, uint16_t(bLittleHost ? 0x1234 : 0x3412)},
-    {SWAP_LE, 0x3412},
-    {SWAP_BE, 0x1234},
+  struct Case {
+    uint32_t swap;
+    uint16_t nWant;
+  } const aCases[] = {
+      {SWAP_NATIVE, uint16_t(bLittleHost ? 0x3412 : 0x1234)},
+      {SWAP_ALWAYS, uint16_t(bLittleHost ? 0x1234 : 0x3412)},
+      {SWAP_LE, 0x3412},
+      {SWAP_BE, 0x1234},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.swap);
@@ -63,15 +68,25 @@ TEST(StdData, ByteOrderModes) {
 }
 
 TEST(StdData, TypedWritesGiveTheStoredBytes) {
-  struct Case { const char* pszName; std::string sWant; bool (*Write)(AStdData&); } const aCases[] = {
-    {"u16 BE", std::string("\x12\x34", 2), [](AStdData& d) { return d.WriteBE(uint16_t(0x1234)); }},
-    {"i32 LE", std::string("\xfe\xff\xff\xff", 4), [](AStdData& d) { return d.WriteLE(int32_t(-2)); }},
-    {"u64 BE", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8),
-     [](AStdData& d) { return d.WriteBE(uint64_t(0x0102030405060708ull)); }},
-    {"double BE", std::string("\x3f\xf0\0\0\0\0\0\0", 8), [](AStdData& d) { return d.WriteBE(1.0); }},
-    {"float LE", std::string("\0\0\x80\x3f", 4), [](AStdData& d) { return d.WriteLE(1.0f); }},
-    {"i8 array", std::string("\x01\xff", 2),
-     [](AStdData& d) { const int8_t a[] = {1, -1}; return d.WriteArrayBE(a, 2) == 2; }},
+  struct Case {
+    const char* pszName;
+    std::string sWant;
+    bool (*Write)(AStdData&);
+  } const aCases[] = {
+      {"u16 BE", std::string("\x12\x34", 2),
+       [](AStdData& d) { return d.WriteBE(uint16_t(0x1234)); }},
+      {"i32 LE", std::string("\xfe\xff\xff\xff", 4),
+       [](AStdData& d) { return d.WriteLE(int32_t(-2)); }},
+      {"u64 BE", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8),
+       [](AStdData& d) { return d.WriteBE(uint64_t(0x0102030405060708ull)); }},
+      {"double BE", std::string("\x3f\xf0\0\0\0\0\0\0", 8),
+       [](AStdData& d) { return d.WriteBE(1.0); }},
+      {"float LE", std::string("\0\0\x80\x3f", 4), [](AStdData& d) { return d.WriteLE(1.0f); }},
+      {"i8 array", std::string("\x01\xff", 2),
+       [](AStdData& d) {
+         const int8_t a[] = {1, -1};
+         return d.WriteArrayBE(a, 2) == 2;
+       }},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -114,7 +129,8 @@ TEST(StdData, WriteLeavesCallersBufferAlone) {
 
 TEST(StdData, ItemsOfSixteenBytesAreNeverReversed) {
   uint8_t aItem[16];
-  for (int i = 0; i < 16; i++) aItem[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 16; i++)
+    aItem[i] = static_cast<uint8_t>(i);
   ScriptedChannel Channel;
   ASSERT_EQ(Channel.WriteItems(aItem, 16, 1, SWAP_ALWAYS), 1);
   EXPECT_EQ(0, memcmp(Channel.sOut.data(), aItem, 16));
@@ -134,10 +150,10 @@ TEST(StdData, StreamReadLeavesPartialItemUnread) {
   EXPECT_EQ(Channel.BytesAvailable(), 2);
 
   uint32_t nValue = 0;
-  EXPECT_FALSE(Channel.ReadBE(nValue));  // only 2 of 4 bytes there
+  EXPECT_FALSE(Channel.ReadBE(nValue)); // only 2 of 4 bytes there
   Channel.sIn += "KL";
   ASSERT_TRUE(Channel.ReadBE(nValue));
-  EXPECT_EQ(nValue, 0x494a4b4cu);  // "IJKL"
+  EXPECT_EQ(nValue, 0x494a4b4cu); // "IJKL"
 }
 
 // A channel that does not know its queue but delivers in small pieces: the
@@ -148,7 +164,7 @@ TEST(StdData, ReadCompletesItemDeliveredInPieces) {
   Channel.nReadChunk = 3;
   Channel.sIn = std::string("\x00\x00\x01\x02\x00\x00\x00\x05", 8);
   uint32_t aItems[2] = {};
-  ASSERT_EQ(Channel.ReadArrayBE(aItems, 2), 1);  // a piece of 3, then the rest of item 1
+  ASSERT_EQ(Channel.ReadArrayBE(aItems, 2), 1); // a piece of 3, then the rest of item 1
   ASSERT_EQ(Channel.ReadArrayBE(aItems + 1, 1), 1);
   EXPECT_EQ(aItems[0], 0x102u);
   EXPECT_EQ(aItems[1], 5u);
@@ -162,7 +178,7 @@ TEST(StdData, TornWriteSendsRestBeforeNewOutput) {
   EXPECT_TRUE(Channel.WriteBE(uint32_t(0x41424344)));
   EXPECT_EQ(Channel.sOut, "ABC");
 
-  EXPECT_EQ(Channel.PutC('x'), -1);  // the rest is still stuck
+  EXPECT_EQ(Channel.PutC('x'), -1); // the rest is still stuck
   EXPECT_EQ(Channel.sOut, "ABC");
 
   Channel.nWriteBudget = SIZE_MAX;
@@ -180,19 +196,23 @@ TEST(StdData, TornWriteIsFinishedWhileChannelTakesBytes) {
     }
   } Channel;
   const uint16_t aItems[2] = {0x4142, 0x4344};
-  EXPECT_EQ(Channel.WriteArrayBE(aItems, 2), 1);  // one whole item per call
+  EXPECT_EQ(Channel.WriteArrayBE(aItems, 2), 1); // one whole item per call
   EXPECT_EQ(Channel.WriteArrayBE(aItems + 1, 1), 1);
   EXPECT_EQ(Channel.sOut, "ABCD");
 }
 
 TEST(StdData, GetSLines) {
-  struct Case { const char* pszIn; int nSize; const char* pszWant; bool bNull; } const aCases[] = {
-    {"ab\ncd", 10, "ab", false},
-    {"ab\r\n", 10, "ab\r", false},   // carriage returns are kept
-    {"\nab", 10, "", true},          // an empty line answers null
-    {"", 10, "", true},              // so does the end of the data
-    {"abcdef", 4, "abc", false},     // at most size - 1 bytes
-    {"abc", 1, "", true},            // no room: empty, null
+  struct Case {
+    const char* pszIn;
+    int nSize;
+    const char* pszWant;
+    bool bNull;
+  } const aCases[] = {
+      {"ab\ncd", 10, "ab", false}, {"ab\r\n", 10, "ab\r", false}, // carriage returns are kept
+      {"\nab", 10, "", true},                                     // an empty line answers null
+      {"", 10, "", true},                                         // so does the end of the data
+      {"abcdef", 4, "abc", false},                                // at most size - 1 bytes
+      {"abc", 1, "", true},                                       // no room: empty, null
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszIn);
@@ -210,12 +230,12 @@ TEST(StdData, CharactersAndSkips) {
   ScriptedChannel Channel;
   Channel.sIn = std::string("\xff") + std::string(5000, 'a') + "b";
   EXPECT_EQ(Channel.GetC(), 255);
-  EXPECT_EQ(Channel.Seek(0, 0), -1);  // only forward skips
+  EXPECT_EQ(Channel.Seek(0, 0), -1); // only forward skips
   EXPECT_EQ(Channel.Seek(-1, 1), -1);
   EXPECT_EQ(Channel.Seek(5000, 1), 0);
   EXPECT_EQ(Channel.GetC(), 'b');
   EXPECT_EQ(Channel.GetC(), -1);
-  EXPECT_EQ(Channel.Seek(1, 1), -1);  // nothing left to skip: no spinning
+  EXPECT_EQ(Channel.Seek(1, 1), -1); // nothing left to skip: no spinning
 }
 
 TEST(StdData, Printf) {
@@ -262,4 +282,4 @@ TEST(StdDataDeathTest, SwapModeOutOfRange) {
   EXPECT_DEATH(Channel.WriteItems(aBuffer, 2, 2, 4), "swap < NUMBEROF\\(SwapNeeded\\)");
 }
 
-}  // namespace
+} // namespace
