@@ -68,7 +68,10 @@ int AStdFile::BytesAvailable() {
 }
 
 int AStdFile::VPrintf(const char* pszFormat, va_list va) {
-  return pFile ? vfprintf(pFile, pszFormat, va) : -1;
+  if (pFile == nullptr)
+    return -1;
+  CLocaleScope Scope;
+  return vfprintf(pFile, pszFormat, va);
 }
 int AStdFile::PutC(int c) {
   return pFile ? fputc(c, pFile) : -1;

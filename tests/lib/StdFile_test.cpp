@@ -1,8 +1,11 @@
 #include "lib/StdFile.h"
+#include "lib/StdMemFile.h"
+#include "lib/strsup.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -93,6 +96,22 @@ TEST_F(StdFileTest, WriteSeekAndReadBack) {
   EXPECT_EQ(File.IsError(), 0);
   EXPECT_EQ(File.Close(), 0);
   EXPECT_EQ(ReadFile("data.bin"), "\xA1\xB2\xC3\xD4 7!");
+}
+
+// Channel text never takes a decimal comma from the process locale.
+TEST_F(StdFileTest, FormattedNumbersIgnoreLocale) {
+  const std::string sOld = setlocale(LC_ALL, nullptr);
+  if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  AStdFile File(Path("num.txt").c_str(), "w");
+  EXPECT_GT(File.Printf("%.2f", 1.25), 0);
+  File.Close();
+  AStdMemFile Memory;
+  ASSERT_TRUE(Memory.Open("w"));
+  EXPECT_GT(Memory.Printf("%.1f", 2.5), 0);
+  setlocale(LC_ALL, sOld.c_str());
+  EXPECT_EQ(ReadFile("num.txt"), "1.25");
+  EXPECT_EQ(Memory.GetText(), "2.5");
 }
 
 TEST_F(StdFileTest, PartialItemAtEndOfFileIsPutBack) {
