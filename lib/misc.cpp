@@ -413,7 +413,10 @@ bool ApproachAngleVelocity(double& angle, double& velocity, double target, doubl
     return false;
   }
   angle += dt * velocity;
+  // The velocity chases the short way round: an unwrapped difference across
+  // +-180 would let it settle on the long way and never arrive.
   double diff = target - angle;
+  WrapAngle180(diff);
 
   double dv = diff - velocity;
   WrapAngle180(dv);

@@ -357,6 +357,22 @@ TEST(Smoothing, ApproachWithVelocity) {
   EXPECT_DOUBLE_EQ(a, 30);
 }
 
+TEST(Smoothing, ApproachAngleVelocityArrivesAcrossTheSeam) {
+  struct Case {
+    double dFrom, dTarget;
+  } const aCases[] = {
+      {150, -150}, {-150, 150}, {179, -179}, {10, 20},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.dFrom);
+    double a = c.dFrom, vel = 0;
+    for (int i = 0; i < 5000 && a != c.dTarget; ++i) {
+      ApproachAngleVelocity(a, vel, c.dTarget, 0.2, 0.05, 1e-7);
+    }
+    EXPECT_EQ(a, c.dTarget);
+  }
+}
+
 TEST(RingBuffer, InterpolateAndAverage) {
   const double aRing[4] = {0, 10, 20, 30};
   const float afRing[4] = {0, 10, 20, 30};
