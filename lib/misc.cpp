@@ -1,5 +1,7 @@
 #include "lib/misc.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -43,12 +45,26 @@ void WriteToStderr(const char* pText, size_t nLength) {
 // ---------------------------------------------------------------------------
 // Diagnostics
 
+ACLocaleScope::ACLocaleScope() {
+  static locale_t s_CLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  if (s_CLocale) {
+    m_pPrevious = uselocale(s_CLocale);
+  }
+}
+
+ACLocaleScope::~ACLocaleScope() {
+  if (m_pPrevious) {
+    uselocale(static_cast<locale_t>(m_pPrevious));
+  }
+}
+
 int32_t FormatAlloc(char** ppBuffer, const char* pszFormat, va_list va) {
   char* pBuffer = static_cast<char*>(calloc(1, kFormatBlockSize));
   *ppBuffer = pBuffer;
   if (pBuffer == nullptr) {
     return -1;
   }
+  ACLocaleScope Scope;
   int n = vsnprintf(pBuffer, kFormatBlockSize, pszFormat, va);
   if (n < 0) {
     free(pBuffer);

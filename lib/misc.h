@@ -24,7 +24,21 @@ constexpr int32_t MAX_FORMATTED_LENGTH = 32767;
 // formatting block can't be had.
 void DebugPrint(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
-// Formats into a fresh zero-filled block of MAX_FORMATTED_LENGTH + 1 bytes,
+// While one lives, this thread formats and parses in the "C" locale, whatever
+// locale the toolkit or the user has set: number text never carries a decimal
+// comma. Scopes nest.
+class ACLocaleScope {
+public:
+  ACLocaleScope();
+  ~ACLocaleScope();
+  ACLocaleScope(const ACLocaleScope&) = delete;
+  ACLocaleScope& operator=(const ACLocaleScope&) = delete;
+
+private:
+  void* m_pPrevious{nullptr};
+};
+
+// Formats (in the "C" locale) into a fresh zero-filled block of MAX_FORMATTED_LENGTH + 1 bytes,
 // stored in *ppBuffer, and answers the number of characters in it (at most
 // MAX_FORMATTED_LENGTH; longer output is cut). The caller releases the block
 // with free(). Answers -1 and stores null when the block can't be had or the

@@ -13,26 +13,6 @@
 
 namespace {
 
-// Number text never depends on the locale the toolkit or the user has set: while a format
-// runs, this thread uses the "C" locale, so "%f" always writes a decimal point.
-class CLocaleScope {
-public:
-  CLocaleScope() {
-    static locale_t s_CLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (s_CLocale)
-      m_Previous = uselocale(s_CLocale);
-  }
-  ~CLocaleScope() {
-    if (m_Previous)
-      uselocale(m_Previous);
-  }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-  locale_t m_Previous{locale_t(0)};
-};
-
 // Formats into a block that the caller frees; answers the length, or -1 with no block.
 int32_t FormatLocaleFree(char** ppBuffer, const char* pszFormat, va_list va)
     __attribute__((format(printf, 2, 0)));
@@ -41,7 +21,6 @@ int32_t FormatLocaleFree(char** ppBuffer, const char* pszFormat, va_list va) {
   *ppBuffer = nullptr;
   if (!pszFormat)
     return -1;
-  CLocaleScope Scope;
   return FormatAlloc(ppBuffer, pszFormat, va);
 }
 

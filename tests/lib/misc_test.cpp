@@ -1,5 +1,6 @@
 #include "lib/misc.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,19 @@ TEST(FormatAlloc, AnswersTheLengthOfWhatFitted) {
 
   EXPECT_EQ(Format(&pBuffer, "%s", ""), 0);
   EXPECT_STREQ(pBuffer, "");
+  free(pBuffer);
+}
+
+TEST(FormatAlloc, WritesADecimalPointWhateverTheLocale) {
+  const std::string sOld = setlocale(LC_ALL, nullptr);
+  if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  }
+  char* pBuffer = nullptr;
+  Format(&pBuffer, "%.1f", 1.5);
+  setlocale(LC_ALL, sOld.c_str());
+  ASSERT_NE(pBuffer, nullptr);
+  EXPECT_STREQ(pBuffer, "1.5");
   free(pBuffer);
 }
 
