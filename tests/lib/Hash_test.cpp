@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/NodeType.h"
 #include "lib/StdMemFile.h"
 #include "lib/strsup.h"
 
@@ -67,6 +68,20 @@ TEST(StringHash, ReplacingFreesOnlyAnOldValue) {
   Table.Clear();
   EXPECT_EQ(Log.aFreed.back(), 300u);
   EXPECT_EQ(Table.GetCount(), 0u);
+}
+
+// The usual owning table: node values released through DeleteNode; the
+// sanitizer build sees any leak or double release.
+TEST(StringHash, OwnsNodeValuesThroughDeleteNode) {
+  AStringHash Table(10, DeleteNode);
+  AString* pFirst = new AString("first");
+  ASSERT_TRUE(Table.Insert("k", reinterpret_cast<uintptr_t>(pFirst)));
+  ASSERT_TRUE(Table.Insert("k", reinterpret_cast<uintptr_t>(pFirst))); // same value: kept
+  EXPECT_EQ(*reinterpret_cast<AString*>(Table.Read("k")), "first");
+  ASSERT_TRUE(Table.Insert("k", reinterpret_cast<uintptr_t>(new AString("second"))));
+  ASSERT_TRUE(Table.Insert("other", reinterpret_cast<uintptr_t>(new AString("third"))));
+  EXPECT_TRUE(Table.Remove("other"));
+  EXPECT_EQ(*reinterpret_cast<AString*>(Table.Read("k")), "second");
 }
 
 TEST(StringHash, StoredZeroAndAbsentKeys) {
