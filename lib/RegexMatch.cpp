@@ -804,17 +804,20 @@ bool RegexMatchCaptures(const AString& Subject, const AString& Pattern, ADataLis
 namespace {
 
 // The subject bytes a capture covers, limited to the subject.
-void AppendCaptured(std::string& Out, const AString& Subject, int nStart, int nLength) {
+void AppendCaptured(AStringUpdate& Out, const AString& Subject, int nStart, int nLength) {
   if (nStart < 0 || nStart >= Subject.nLength || nLength <= 0) {
     return;
   }
   const int nAvailable = Subject.nLength - nStart;
-  Out.append(Subject.pText + nStart, size_t(nLength < nAvailable ? nLength : nAvailable));
+  const int nEnd = nStart + (nLength < nAvailable ? nLength : nAvailable);
+  for (int i = nStart; i < nEnd; i++) {
+    Out.PutChar(Subject.pText[i]);
+  }
 }
 
 // One reference at i (the byte after the escape character: a digit or 'm'); answers the
 // position after it.
-int RegexExpandReference(std::string& Out, const AString& Subject, const char* pszTemplate, int i,
+int RegexExpandReference(AStringUpdate& Out, const AString& Subject, const char* pszTemplate, int i,
                          const ADataList& Captures) {
   bool bFound = false;
   bool bNumbered = true;
@@ -880,7 +883,7 @@ int RegexExpandReference(std::string& Out, const AString& Subject, const char* p
     const bool bName = bSelector ? cSelector != 't' : bNumbered;
     const bool bText = bSelector ? cSelector != 'm' : true;
     if (bName) {
-      Out += pszName;
+      Out.Write(pszName);
     }
     if (bText) {
       AppendCaptured(Out, Subject, nStart, nLength);
@@ -897,7 +900,8 @@ int RegexExpandReference(std::string& Out, const AString& Subject, const char* p
 AString RegexExpand(const AString& Subject, const AString& Template, const ADataList& Captures,
                     char cEscape) {
   const char* psz = Template.pText;
-  std::string Out;
+  AString Result;
+  AStringUpdate Out(&Result, AStringUpdate::nDefaultSize);
   int i = 0;
   while (psz[i] != 0) {
     const char c = psz[i];
@@ -909,7 +913,7 @@ AString RegexExpand(const AString& Subject, const AString& Template, const AData
       }
       if (cEscape != '\\') {
         if (cNext != 0) {
-          Out += cNext;
+          Out.PutChar(cNext);
           i++;
         }
         i++;
@@ -920,12 +924,13 @@ AString RegexExpand(const AString& Subject, const AString& Template, const AData
       i++;
       const uint8_t b = RegexReadEscape(psz, i);
       if (b != 0) {
-        Out += char(b);
+        Out.PutChar(char(b));
       }
       continue;
     }
-    Out += c;
+    Out.PutChar(c);
     i++;
   }
-  return AString(Out.c_str());
+  Out.Flush();
+  return Result;
 }

@@ -14,6 +14,10 @@ namespace {
 
 const char kTooComplex[] = "Pattern too complex to match\n";
 
+std::string Bytes(const AString& S) {
+  return std::string(S.pText, size_t(S.nLength));
+}
+
 struct Captured {
   std::string Name;
   int nStart;
@@ -176,7 +180,7 @@ TEST(RegexMatch, ErrorsFoundWhileMatching) {
       AString Errors;
       EXPECT_FALSE(RegexMatch(AString("xay"), AString(c.pszPattern), bCaptures ? &Captures : nullptr,
                               Errors, true));
-      EXPECT_EQ(Errors, c.pszErrors);
+      EXPECT_EQ(Bytes(Errors), c.pszErrors);
       EXPECT_EQ(Captures.Count(), 0);
     }
   }
@@ -266,7 +270,7 @@ TEST(RegexExpand, References) {
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszTemplate);
-    EXPECT_EQ(RegexExpand(AString("aab"), AString(c.pszTemplate), Captures, c.cEscape),
+    EXPECT_EQ(Bytes(RegexExpand(AString("aab"), AString(c.pszTemplate), Captures, c.cEscape)),
               c.pszWant);
   }
 }
@@ -278,7 +282,8 @@ TEST(RegexExpand, CapturesAreLimitedToTheSubject) {
   Captures.Insert(new RegexCapture(AString("a"), 2, 10));
   Captures.Insert(new RegexCapture(AString("b"), 9, 1));
   Captures.Insert(new RegexCapture(AString("c"), -3, 2));
-  EXPECT_EQ(RegexExpand(AString("abcd"), AString("[$1t][$2t][$3t]"), Captures, '$'), "[cd][][]");
+  EXPECT_EQ(Bytes(RegexExpand(AString("abcd"), AString("[$1t][$2t][$3t]"), Captures, '$')),
+            "[cd][][]");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,7 +349,7 @@ TEST(RegexLimits, RunawayBacktrackingIsAbandoned) {
     AString Errors;
     const AString Subject(std::string(size_t(c.nSubject), c.cSubject).c_str());
     EXPECT_FALSE(RegexMatch(Subject, AString(c.pszPattern), nullptr, Errors, true));
-    EXPECT_EQ(Errors, kTooComplex);
+    EXPECT_EQ(Bytes(Errors), kTooComplex);
   }
 }
 
