@@ -356,7 +356,7 @@ TEST(RegexLimits, RunawayBacktrackingIsAbandoned) {
 // Deterministic random patterns over the language's special bytes: every compile and match
 // ends, and every report is whole lines.
 TEST(RegexLimits, RandomPatternsEnd) {
-  const char kAlphabet[] = "*?#@<>-:,()[]{}|~&$^cr0123456789abdeluwspq' \xE0\xE1\xE2";
+  const char kAlphabet[] = "*?#@<>-:,()[]{}|~&$^cr0123456789abdeluwspq' \340\341\342";
   const char* const apszSubjects[] = {"", "a", "abc(d)e", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
   uint32_t nSeed = 12345;
   auto Next = [&nSeed]() {

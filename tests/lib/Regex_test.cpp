@@ -5,6 +5,8 @@
 #include <string>
 
 // Compiling patterns: syntax messages, the compiled form, escape sequences, sets and the caches.
+// The reserved bytes 0xE0, 0xE1 and 0xE2 are written \340, \341 and \342: an octal escape ends
+// after three digits, so it can stand right before a letter or digit.
 
 namespace {
 
@@ -20,17 +22,17 @@ TEST(RegexCompile, CompiledFormAndSyntaxErrors) {
     const char* pszErrors;
   } const aCases[] = {
       // The compiled form: 0xE0, escapes as 0xE2, top-level '|' as 0xE1.
-      {"", '\'', "\xE0", ""},
-      {"*.mo", '\\', "\xE0*.mo", ""},
-      {"a|b", '\'', "\xE0" "a\xE1" "b", ""},
-      {"(a|b)c", '\'', "\xE0(a|b)c", ""},
-      {"a\\?", '\\', "\xE0" "a\xE2?", ""},
-      {"it''s|x", '\'', "\xE0it\xE2's\xE1x", ""},       // an escaped escape character stays plain
-      {"a'|b", '\'', "\xE0" "a\xE2|b", ""},              // an escaped '|' separates nothing
+      {"", '\'', "\340", ""},
+      {"*.mo", '\\', "\340*.mo", ""},
+      {"a|b", '\'', "\340a\341b", ""},
+      {"(a|b)c", '\'', "\340(a|b)c", ""},
+      {"a\\?", '\\', "\340a\342?", ""},
+      {"it''s|x", '\'', "\340it\342's\341x", ""},       // an escaped escape character stays plain
+      {"a'|b", '\'', "\340a\342|b", ""},              // an escaped '|' separates nothing
       {"[|]|{a|b}|<1|2>|$c1)|x", 0,
-       "\xE0[|]\xE1{a|b}\xE1<1|2>\xE1$c1)\xE1x", ""},     // '|' inside constructs stays
-      {"[a\\]]|b", '\\', "\xE0[a\xE2]]\xE1" "b", ""},     // an escaped ']' does not close a set
-      {"'x41'|", '\'', "\xE0\xE2x41\xE2|", ""},
+       "\340[|]\341{a|b}\341<1|2>\341$c1)\341x", ""},     // '|' inside constructs stays
+      {"[a\\]]|b", '\\', "\340[a\342]]\341b", ""},     // an escaped ']' does not close a set
+      {"'x41'|", '\'', "\340\342x41\342|", ""},
       // Unbalanced brackets.
       {"(abc", '\'', "", "Missing closing ')' for '(' at '(abc'\n"},
       {"((a", '\'', "", "Missing closing ')' for '(' at '(a'\n"}, // the innermost is named
@@ -43,14 +45,14 @@ TEST(RegexCompile, CompiledFormAndSyntaxErrors) {
       {"a}b", '\'', "", "Too many '}'s at '}b'\n"},
       {"(a]", '\'', "", "Found ']' when looking for a ')' at ']'\n"},
       {"<1(a>)", '\'', "", "Found '>' when looking for a ')' at '>)'\n"},
-      {"a')", '\'', "\xE0" "a\xE2)", ""},                 // escaped closers are plain
+      {"a')", '\'', "\340a\342)", ""},                 // escaped closers are plain
       // "$" specifications.
       {"$x", '\'', "", "Illegal character 'x' for character check at 'x'\n"},
       {"a$", '\'', "", "Illegal character '' for character check at ''\n"},
       {"$^uz", '\'', "", "Illegal character 'z' for character check at '^uz'\n"},
       {"$c12x", '\'', "", "Illegal character 'x' for bracket count check at 'c12x'\n"},
       {"$rq", '\'', "", "Illegal character 'q' for bracket count reset at 'rq'\n"},
-      {"$^ua$ld$c-3]$r}$*$<$>", '\'', "\xE0$^ua$ld$c-3]$r}$*$<$>", ""},
+      {"$^ua$ld$c-3]$r}$*$<$>", '\'', "\340$^ua$ld$c-3]$r}$*$<$>", ""},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszPattern);
@@ -63,9 +65,9 @@ TEST(RegexCompile, CompiledFormAndSyntaxErrors) {
 
 TEST(RegexCompile, ShortFormsAndAFullReport) {
   AString Errors;
-  EXPECT_EQ(Bytes(RegexCompile(AString("a''|b"), Errors)), "\xE0" "a\xE2'\xE1" "b");
-  EXPECT_EQ(Bytes(RegexCompile(AString("a\\|b"), '\\')), "\xE0" "a\xE2|b");
-  EXPECT_EQ(Bytes(RegexCompileFilePattern(AString("x\\*|y"))), "\xE0x\xE2*\xE1y");
+  EXPECT_EQ(Bytes(RegexCompile(AString("a''|b"), Errors)), "\340a\342'\341b");
+  EXPECT_EQ(Bytes(RegexCompile(AString("a\\|b"), '\\')), "\340a\342|b");
+  EXPECT_EQ(Bytes(RegexCompileFilePattern(AString("x\\*|y"))), "\340x\342*\341y");
   EXPECT_EQ(Bytes(RegexCompileFilePattern(AString("(x"))), "");
   EXPECT_EQ(Errors.nLength, 0);
 
@@ -97,13 +99,13 @@ TEST(RegexCompile, PatternPredicates) {
       {"", false, false, false},
       {"*", false, false, true},
       {"#?", false, false, true},
-      {"\xE0*", true, false, true},
-      {"\xE0#?", true, false, true},
-      {"\xE0", true, false, false},
-      {"\xE0~*.bak", true, true, false},
+      {"\340*", true, false, true},
+      {"\340#?", true, false, true},
+      {"\340", true, false, false},
+      {"\340~*.bak", true, true, false},
       {"~*.bak", false, false, false},
       {"**", false, false, false},
-      {"\xE0#?x", true, false, false},
+      {"\340#?x", true, false, false},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszPattern);
@@ -123,7 +125,7 @@ TEST(RegexReadEscape, Sequences) {
       {"n", 10, 1},    {"r", 13, 1},   {"t", 9, 1},      {"x41z", 0x41, 3}, {"X7fff", 0x7F, 3},
       {"x4g", 4, 2},   {"xg", 0, 1},   {"65a", 65, 2},   {"300", 44, 3},    {"1234", 123, 3},
       {"0", 0, 1},     {"012", 0, 1},  {"q", 'q', 1},    {"'", '\'', 1},    {"", 0, 0},
-      {"\xE2", 0xE2, 1},
+      {"\342", 0xE2, 1},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -147,11 +149,11 @@ TEST(RegexCompileClass, MembershipTables) {
       {"a-c]", false, "abcABC", "dD", 4},
       {"^a]", true, "bA\x01\xFF", "a", 3},
       {"^a-c]", false, "dZ", "aBc", 5},
-      {"a\xE2-z]", true, "a-z", "m", 5},              // an escaped '-' is a member
-      {"\xE2]]", true, "]", "a", 3},
-      {"\xE2x41-\xE2x43]", true, "ABC", "D", 10},      // escaped endpoints
+      {"a\342-z]", true, "a-z", "m", 5},              // an escaped '-' is a member
+      {"\342]]", true, "]", "a", 3},
+      {"\342x41-\342x43]", true, "ABC", "D", 10},      // escaped endpoints
       {"a-]", true, "]^_`a", "b\\", 3},                // a range up to the ']' that ends it
-      {"\xE2" "0a]", true, "a", "", 4},              // NUL is never a member
+      {"\3420a]", true, "a", "", 4},              // NUL is never a member
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszSet);
@@ -223,17 +225,17 @@ TEST(RegexCompileClass, CacheReplacesTheLeastRecentlyUsedSet) {
 
 TEST(RegexPrepare, EscapesAlternativesAndTheCache) {
   AString Errors;
-  EXPECT_EQ(Bytes(RegexPrepare(AString("a|b"), &Errors, 0)), "a\xE1" "b");
-  EXPECT_EQ(Bytes(RegexPrepare(AString("a|b"), &Errors, 0)), "a\xE1" "b"); // from the cache
-  EXPECT_EQ(Bytes(RegexPrepare(AString("a\\\\|b"), &Errors, '\\')), "a\xE2\\\xE1" "b");
-  EXPECT_EQ(Bytes(RegexPrepare(AString("\xE2|(|)"), &Errors, 0)), "\xE2|(|)");
+  EXPECT_EQ(Bytes(RegexPrepare(AString("a|b"), &Errors, 0)), "a\341b");
+  EXPECT_EQ(Bytes(RegexPrepare(AString("a|b"), &Errors, 0)), "a\341b"); // from the cache
+  EXPECT_EQ(Bytes(RegexPrepare(AString("a\\\\|b"), &Errors, '\\')), "a\342\\\341b");
+  EXPECT_EQ(Bytes(RegexPrepare(AString("\342|(|)"), &Errors, 0)), "\342|(|)");
   EXPECT_EQ(Errors.nLength, 0);
 
   // More different texts than the cache holds still prepare correctly.
   for (int i = 0; i < 45; i++) {
     const std::string N = std::to_string(i % 23);
     const AString Prepared = RegexPrepare(AString(("x" + N + "|y" + N).c_str()), &Errors, 0);
-    EXPECT_EQ(Bytes(Prepared), "x" + N + "\xE1y" + N);
+    EXPECT_EQ(Bytes(Prepared), "x" + N + "\341y" + N);
   }
 
   // An inside that does not scan is reported, every time.
