@@ -56,7 +56,7 @@ bool IsClosingBracket(char c) {
 // as nothing instead.
 struct ByteText {
   char szText[2];
-  explicit ByteText(char c) : szText { c, 0 } {}
+  explicit ByteText(char c) : szText{c, 0} {}
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -68,12 +68,12 @@ struct ByteText {
 struct PreparedEntry {
   AString Key;
   AString Prepared;
-  uint32_t nStamp { 0 };
-  bool bUsed { false };
+  uint32_t nStamp{0};
+  bool bUsed{false};
 };
 
 struct PreparedCache {
-  uint32_t nUses { 0 };
+  uint32_t nUses{0};
   PreparedEntry aEntries[kCacheEntries];
 };
 
@@ -84,14 +84,14 @@ PreparedCache& ThePreparedCache() {
 
 struct ClassEntry {
   AString Text; // the bytes after '[' up to and including ']'
-  uint8_t aTable[256] {};
-  uint32_t nStamp { 0 };
-  bool bCaseSensitive { false };
-  bool bUsed { false };
+  uint8_t aTable[256]{};
+  uint32_t nStamp{0};
+  bool bCaseSensitive{false};
+  bool bUsed{false};
 };
 
 struct ClassCache {
-  uint32_t nUses { 0 };
+  uint32_t nUses{0};
   ClassEntry aEntries[kCacheEntries];
 };
 
@@ -369,7 +369,7 @@ int RegexScan(const char* pszText, int nPos, char cTerminator, AString* pErrors,
     case '(':
     case '<':
     case '{':
-      Stack.push_back(Open { CloserOf(c), p });
+      Stack.push_back(Open{CloserOf(c), p});
       p++;
       continue;
     case '[': {

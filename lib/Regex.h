@@ -75,8 +75,8 @@ public:
   RegexCapture(const AString& Name, int nStartAt, int nLengthOf)
       : AString(Name), nStart(nStartAt), nLength(nLengthOf) {}
 
-  int nStart { 0 };
-  int nLength { 0 };
+  int nStart{0};
+  int nLength{0};
 };
 
 // Whether the whole subject matches Pattern (compiled, or plain: a plain pattern is used as it
@@ -104,8 +104,7 @@ bool RegexMatchCaptures(const AString& Subject, const AString& Pattern, ADataLis
 
 // Whether the subject matches; a plain pattern is compiled first with cEscape.  Match-all
 // patterns answer true without matching; a syntax error answers false.
-bool RegexTest(const AString& Subject, const AString& Pattern, bool bCaseSensitive,
-               char cEscape);
+bool RegexTest(const AString& Subject, const AString& Pattern, bool bCaseSensitive, char cEscape);
 // Case-sensitive, the apostrophe as escape character.
 bool RegexTest(const AString& Subject, const AString& Pattern);
 

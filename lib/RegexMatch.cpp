@@ -34,21 +34,21 @@ const char kTooComplex[] = "Pattern too complex to match\n";
 // Bracket counts of one path of the search: parentheses, square brackets, braces.  Each call
 // of the matcher gets them by value, so every path keeps its own.
 struct Counts {
-  int32_t aCount[3] { 0, 0, 0 };
+  int32_t aCount[3]{0, 0, 0};
 };
 
 struct MatchState {
-  const char* pszSubject { nullptr };
-  int nSubjectLength { 0 };
-  ADataList* pCaptures { nullptr };
+  const char* pszSubject{nullptr};
+  int nSubjectLength{0};
+  ADataList* pCaptures{nullptr};
   // Captures of this match are appended from here on; end tags that name an index below it
   // were not made by this match.
-  int nFirstCapture { 0 };
-  AString* pErrors { nullptr };
-  bool bCaseSensitive { true };
-  uint32_t nDepth { 0 };
-  uint32_t nSteps { 0 };
-  size_t nWork { 0 };
+  int nFirstCapture{0};
+  AString* pErrors{nullptr};
+  bool bCaseSensitive{true};
+  uint32_t nDepth{0};
+  uint32_t nSteps{0};
+  size_t nWork{0};
 };
 
 struct DepthGuard {
@@ -228,8 +228,7 @@ bool MatchChoice(MatchState& St, int s, const char* pszPattern, int p, const Cou
   if (!Spend(St, size_t(q - p) * 2)) {
     return false;
   }
-  const AString Prepared =
-      RegexPrepare(AString(pszPattern + p + 1, q - p - 1), St.pErrors, 0);
+  const AString Prepared = RegexPrepare(AString(pszPattern + p + 1, q - p - 1), St.pErrors, 0);
   if (Failed(St)) {
     return false;
   }
@@ -507,7 +506,7 @@ bool MatchRepeat(MatchState& St, int s, const char* pszPattern, int p, const Cou
 
 // '&' at p: open k times, centre, close k times, for k from 1 up (or down, with '&*').
 bool MatchBalanced(MatchState& St, int s, const char* pszPattern, int p, const Counts& C) {
-  static const char* const apszPart[3] = { "opening", "centre", "closing" };
+  static const char* const apszPart[3] = {"opening", "centre", "closing"};
   int q = p + 1;
   const bool bGreedy = pszPattern[q] == '*';
   if (bGreedy) {
@@ -761,8 +760,7 @@ bool RegexMatch(const AString& Subject, const AString& Pattern, ADataList* pCapt
                                 Counts());
 }
 
-bool RegexTest(const AString& Subject, const AString& Pattern, bool bCaseSensitive,
-               char cEscape) {
+bool RegexTest(const AString& Subject, const AString& Pattern, bool bCaseSensitive, char cEscape) {
   AString Errors;
   if (RegexIsCompiled(Pattern)) {
     return RegexIsMatchAll(Pattern) ||

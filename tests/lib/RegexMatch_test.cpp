@@ -48,57 +48,144 @@ TEST(RegexMatch, Language) {
     bool bWant;
   } const aCases[] = {
       // Wildcards.
-      {"*", "", true}, {"#?", "", true}, {"*", "any text", true},
-      {"?", "", false}, {"?", "a", true}, {"?", "ab", false},
-      {"*.mo", "fr.mo", true}, {"*.mo", "fr.mo.bak", false}, {"a*b*c", "aXbYc", true},
-      {"a*b*c", "aXbY", false}, {"", "", true}, {"", "a", false},
+      {"*", "", true},
+      {"#?", "", true},
+      {"*", "any text", true},
+      {"?", "", false},
+      {"?", "a", true},
+      {"?", "ab", false},
+      {"*.mo", "fr.mo", true},
+      {"*.mo", "fr.mo.bak", false},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},
+      {"", "", true},
+      {"", "a", false},
       // Repetition counts.
-      {"<2-3>a", "a", false}, {"<2-3>a", "aa", true}, {"<2-3>a", "aaa", true},
-      {"<2-3>a", "aaaa", false}, {"<3>a", "aaa", true}, {"<3>a", "aaaaa", true},
-      {"<3>a", "aa", false}, {"<3,2>a", "aa", true}, {"<3,2>a", "aaaa", false},
-      {"< 2 : 3 >a", "aaa", true}, {"<\t0x2-0x3\t>a", "aaa", true}, {"<-2>a", "aa", true},
-      {"<-2>a", "aaa", false}, {"<*>a", "aaa", true}, {"<*>a", "aab", false},
-      {"<1-*>a", "aaaa", true}, {"<0>a", "", true},
-      {"@$d", "2024", true}, {"@$d", "", false}, {"@$d", "12a", false},
-      {"#a", "", true}, {"#(ab)", "abab", true}, {"#(ab)", "aba", false},
-      {"@[0-9]", "123", true}, {"#'*", "***", true}, {"#'*", "**x", false},
-      {"x#", "x", true}, {"x#", "xy", false}, {"#*a", "aaa", true}, {"@*?b", "ab", true},
-      {"#$p", ".,;:!?-~ '\"", true}, {"<2>{a}b", "aab", true},
+      {"<2-3>a", "a", false},
+      {"<2-3>a", "aa", true},
+      {"<2-3>a", "aaa", true},
+      {"<2-3>a", "aaaa", false},
+      {"<3>a", "aaa", true},
+      {"<3>a", "aaaaa", true},
+      {"<3>a", "aa", false},
+      {"<3,2>a", "aa", true},
+      {"<3,2>a", "aaaa", false},
+      {"< 2 : 3 >a", "aaa", true},
+      {"<\t0x2-0x3\t>a", "aaa", true},
+      {"<-2>a", "aa", true},
+      {"<-2>a", "aaa", false},
+      {"<*>a", "aaa", true},
+      {"<*>a", "aab", false},
+      {"<1-*>a", "aaaa", true},
+      {"<0>a", "", true},
+      {"@$d", "2024", true},
+      {"@$d", "", false},
+      {"@$d", "12a", false},
+      {"#a", "", true},
+      {"#(ab)", "abab", true},
+      {"#(ab)", "aba", false},
+      {"@[0-9]", "123", true},
+      {"#'*", "***", true},
+      {"#'*", "**x", false},
+      {"x#", "x", true},
+      {"x#", "xy", false},
+      {"#*a", "aaa", true},
+      {"@*?b", "ab", true},
+      {"#$p", ".,;:!?-~ '\"", true},
+      {"<2>{a}b", "aab", true},
       // Sets.
-      {"[a-c-e]", "d", true}, {"[a-c-e]", "f", false}, {"[^a]", "b", true},
-      {"[^a]", "a", false}, {"[^a]", "", false}, {"[a'-z]", "-", true},
-      {"[a'-z]", "m", false}, {"[']]", "]", true}, {"x[]y", "x]y", false},
+      {"[a-c-e]", "d", true},
+      {"[a-c-e]", "f", false},
+      {"[^a]", "b", true},
+      {"[^a]", "a", false},
+      {"[^a]", "", false},
+      {"[a'-z]", "-", true},
+      {"[a'-z]", "m", false},
+      {"[']]", "]", true},
+      {"x[]y", "x]y", false},
       // Named classes and positions.
-      {"$ua", "A", true}, {"$ua", "7", true}, {"$ua", "a", false}, {"$la", "A", false},
-      {"$la", "a", true}, {"$^d", "x", true}, {"$^d", "5", false}, {"$^d", "", false},
-      {"$a", "_", false}, {"$a", "\xC3", false}, {"$^a", "\xC3", true}, {"$w", "-", true},
-      {"$w", "'", true}, {"$w", "_", false}, {"$s", "\t", true}, {"$s", "\v", false},
-      {"$p", "~", true}, {"$p", "a", false}, {"$q", "\"", true}, {"$q", "`", false},
-      {"$ll", "a", false}, {"$uu", "A", false}, {"$^ll", "a", true},
-      {"$b*", "ab", true}, {"a$b*", "ab", false}, {" $b*", " x", true}, {"-$b*", "-x", false},
-      {"*$e?", "ab!", true}, {"*$e?", "abc", false}, {"*$e", "it'", true},
-      {"abc$>", "abc", true}, {"$<abc", "abc", true}, {"a$<b", "ab", false},
-      {"a$>b", "ab", false}, {"ab$*", "abcdef", true}, {"ab$*", "a", false},
+      {"$ua", "A", true},
+      {"$ua", "7", true},
+      {"$ua", "a", false},
+      {"$la", "A", false},
+      {"$la", "a", true},
+      {"$^d", "x", true},
+      {"$^d", "5", false},
+      {"$^d", "", false},
+      {"$a", "_", false},
+      {"$a", "\xC3", false},
+      {"$^a", "\xC3", true},
+      {"$w", "-", true},
+      {"$w", "'", true},
+      {"$w", "_", false},
+      {"$s", "\t", true},
+      {"$s", "\v", false},
+      {"$p", "~", true},
+      {"$p", "a", false},
+      {"$q", "\"", true},
+      {"$q", "`", false},
+      {"$ll", "a", false},
+      {"$uu", "A", false},
+      {"$^ll", "a", true},
+      {"$b*", "ab", true},
+      {"a$b*", "ab", false},
+      {" $b*", " x", true},
+      {"-$b*", "-x", false},
+      {"*$e?", "ab!", true},
+      {"*$e?", "abc", false},
+      {"*$e", "it'", true},
+      {"abc$>", "abc", true},
+      {"$<abc", "abc", true},
+      {"a$<b", "ab", false},
+      {"a$>b", "ab", false},
+      {"ab$*", "abcdef", true},
+      {"ab$*", "a", false},
       // Choices and top-level alternatives.
-      {"a|b", "a", true}, {"a|b", "b", true}, {"a|b", "ab", false}, {"a|b", "a|b", false},
-      {"(a|b)c", "ac", true}, {"(a|b)c", "bc", true}, {"(a|b)c", "cc", false},
-      {"(a|)b", "b", true}, {"(a|(b|c)d)e", "cde", true}, {"x(a'|b)", "xa|b", true},
+      {"a|b", "a", true},
+      {"a|b", "b", true},
+      {"a|b", "ab", false},
+      {"a|b", "a|b", false},
+      {"(a|b)c", "ac", true},
+      {"(a|b)c", "bc", true},
+      {"(a|b)c", "cc", false},
+      {"(a|)b", "b", true},
+      {"(a|(b|c)d)e", "cde", true},
+      {"x(a'|b)", "xa|b", true},
       // Negation.
-      {"~*.bak", "a.txt", true}, {"~*.bak", "a.bak", false},
-      {"~*.bak|~*.tmp", "a.tmp", false}, {"~*.bak|~*.tmp", "a.txt", true},
-      {"a*|~ab*", "abc", true}, {"~ab*|a*", "abc", false}, {"~ab*|a*", "xyz", false},
-      {"x(~a)", "xb", true}, {"x(~a)", "xa", false},
+      {"~*.bak", "a.txt", true},
+      {"~*.bak", "a.bak", false},
+      {"~*.bak|~*.tmp", "a.tmp", false},
+      {"~*.bak|~*.tmp", "a.txt", true},
+      {"a*|~ab*", "abc", true},
+      {"~ab*|a*", "abc", false},
+      {"~ab*|a*", "xyz", false},
+      {"x(~a)", "xb", true},
+      {"x(~a)", "xa", false},
       // Balanced constructs.
-      {"&a:-:b:", "a-b", true}, {"&a:-:b:", "aa-bb", true}, {"&a:-:b:", "a-bb", false},
-      {"&a:-:b:", "-", false}, {"&*a:#?:b:", "aaxbb", true}, {"&'(:x:'):", "((x))", true},
+      {"&a:-:b:", "a-b", true},
+      {"&a:-:b:", "aa-bb", true},
+      {"&a:-:b:", "a-bb", false},
+      {"&a:-:b:", "-", false},
+      {"&*a:#?:b:", "aaxbb", true},
+      {"&'(:x:'):", "((x))", true},
       {"&a:-:b:!", "aa-bb!", true},
       // Bracket counts: brackets met by '*', '?', literals and escapes are counted.
-      {"'(*$c0)", "(a(b)c)", true}, {"'(*$c0)", "(a)b)", false},
-      {"'(*$c-1)", "(x)", false}, {"'(*$r)$c-1)", "(x)", true}, {"$c-1)", ")", true},
-      {"'[$c1]", "[]", false}, {"'[$c0]", "[]", true}, {"$c0x", "x", false},
+      {"'(*$c0)", "(a(b)c)", true},
+      {"'(*$c0)", "(a)b)", false},
+      {"'(*$c-1)", "(x)", false},
+      {"'(*$r)$c-1)", "(x)", true},
+      {"$c-1)", ")", true},
+      {"'[$c1]", "[]", false},
+      {"'[$c0]", "[]", true},
+      {"$c0x", "x", false},
       // Escapes.
-      {"it''s", "it's", true}, {"it''s", "it''s", false}, {"'x41", "A", true},
-      {"'n", "\n", true}, {"'65'x42", "AB", true}, {"'*", "*", true}, {"'*", "x", false},
+      {"it''s", "it's", true},
+      {"it''s", "it''s", false},
+      {"'x41", "A", true},
+      {"'n", "\n", true},
+      {"'65'x42", "AB", true},
+      {"'*", "*", true},
+      {"'*", "x", false},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(std::string(c.pszPattern) + " on " + c.pszSubject);
@@ -112,16 +199,15 @@ TEST(RegexMatch, CaseModes) {
     const char* pszSubject;
     bool bSensitive, bInsensitive;
   } const aCases[] = {
-      {"*.mo", "fr.MO", false, true},  {"*.mo", "fr.mo", true, true},
-      {"[a-c]", "B", false, true},     {"[^a]", "A", true, false},
-      {"'x61", "A", false, true},      {"$la", "A", false, false},
-      {"(x|y)z", "YZ", false, true},   {"&a:-:b:", "Aa-bB", false, true},
+      {"*.mo", "fr.MO", false, true}, {"*.mo", "fr.mo", true, true},
+      {"[a-c]", "B", false, true},    {"[^a]", "A", true, false},
+      {"'x61", "A", false, true},     {"$la", "A", false, false},
+      {"(x|y)z", "YZ", false, true},  {"&a:-:b:", "Aa-bB", false, true},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(std::string(c.pszPattern) + " on " + c.pszSubject);
     EXPECT_EQ(RegexTest(AString(c.pszSubject), AString(c.pszPattern), true, '\''), c.bSensitive);
-    EXPECT_EQ(RegexTest(AString(c.pszSubject), AString(c.pszPattern), false, '\''),
-              c.bInsensitive);
+    EXPECT_EQ(RegexTest(AString(c.pszSubject), AString(c.pszPattern), false, '\''), c.bInsensitive);
   }
 }
 
@@ -178,8 +264,8 @@ TEST(RegexMatch, ErrorsFoundWhileMatching) {
     for (bool bCaptures : {false, true}) {
       ADataList Captures;
       AString Errors;
-      EXPECT_FALSE(RegexMatch(AString("xay"), AString(c.pszPattern), bCaptures ? &Captures : nullptr,
-                              Errors, true));
+      EXPECT_FALSE(RegexMatch(AString("xay"), AString(c.pszPattern),
+                              bCaptures ? &Captures : nullptr, Errors, true));
       EXPECT_EQ(Bytes(Errors), c.pszErrors);
       EXPECT_EQ(Captures.Count(), 0);
     }
@@ -200,18 +286,18 @@ TEST(RegexMatch, Captures) {
   } const aCases[] = {
       {"{:x:a#?}b", "aab", true, {{"x", 0, 2}}},
       {"{a}{b}", "ab", true, {{"", 0, 1}, {"", 1, 1}}},
-      {"{a{b}c}", "abc", true, {{"", 0, 3}, {"", 1, 1}}},   // in the order their '{' was met
+      {"{a{b}c}", "abc", true, {{"", 0, 3}, {"", 1, 1}}}, // in the order their '{' was met
       {"({a}x|{a}y){b}", "ayb", true, {{"", 0, 1}, {"", 2, 1}}},
       {"{#a}#a", "aaa", true, {{"", 0, 0}}},
       {"{#*a}#a", "aaa", true, {{"", 0, 3}}},
       {"{@a}@a", "aaa", true, {{"", 0, 1}}},
       {"{@*a}@a", "aaa", true, {{"", 0, 2}}},
       {"*{:ext:(mo|po)}", "fr.po", true, {{"ext", 3, 2}}},
-      {"{:a'::b}?", "bc", true, {{"a:", 0, 1}}},           // an escaped ':' belongs to the name
-      {"{:n}", ":n", true, {{"", 0, 2}}},                  // one ':' only: no name, plain text
+      {"{:a'::b}?", "bc", true, {{"a:", 0, 1}}}, // an escaped ':' belongs to the name
+      {"{:n}", ":n", true, {{"", 0, 2}}},        // one ':' only: no name, plain text
       {"{::}x", "x", true, {{"", 0, 0}}},
-      {"&*a:{#?}:b:", "aaxbb", true, {{"", 2, 1}}},        // two pairs, the largest count first
-      {"&a:{#?}:b:", "aaxbb", true, {{"", 1, 3}}},         // one pair, the smallest first
+      {"&*a:{#?}:b:", "aaxbb", true, {{"", 2, 1}}}, // two pairs, the largest count first
+      {"&a:{#?}:b:", "aaxbb", true, {{"", 1, 3}}},  // one pair, the smallest first
       {"<3>{?}", "abc", true, {{"", 0, 1}, {"", 1, 1}, {"", 2, 1}}},
       {"{a}x", "ay", false, {}},
       // A negated alternative that matched made a capture on a path that failed: it is dropped.
@@ -221,8 +307,7 @@ TEST(RegexMatch, Captures) {
   for (const Case& c : aCases) {
     SCOPED_TRACE(std::string(c.pszPattern) + " on " + c.pszSubject);
     ADataList Captures;
-    EXPECT_EQ(RegexMatchCaptures(AString(c.pszSubject), AString(c.pszPattern), Captures),
-              c.bWant);
+    EXPECT_EQ(RegexMatchCaptures(AString(c.pszSubject), AString(c.pszPattern), Captures), c.bWant);
     EXPECT_EQ(CapturesOf(Captures), c.Want);
   }
 }
@@ -233,7 +318,7 @@ TEST(RegexMatch, CaptureListsAreResetAndOwned) {
   ASSERT_EQ(Captures.Count(), 2);
   // The next match deletes the earlier captures (the sanitizer build sees a leak otherwise).
   ASSERT_TRUE(RegexMatchCaptures(AString("XY"), AString("{:n:x}y"), Captures, false, '\''));
-  EXPECT_EQ(CapturesOf(Captures), (std::vector<Captured> { {"n", 0, 1} }));
+  EXPECT_EQ(CapturesOf(Captures), (std::vector<Captured>{{"n", 0, 1}}));
   EXPECT_FALSE(RegexMatchCaptures(AString("x"), AString("{x"), Captures));
   EXPECT_EQ(Captures.Count(), 0);
 
@@ -242,8 +327,8 @@ TEST(RegexMatch, CaptureListsAreResetAndOwned) {
   Captures.Insert(&nOther);
   Captures.SetDestructor(nullptr);
   AString Errors;
-  ASSERT_TRUE(RegexMatch(AString("ab"), RegexCompile(AString("a{b}"), Errors), &Captures, Errors,
-                         true));
+  ASSERT_TRUE(
+      RegexMatch(AString("ab"), RegexCompile(AString("a{b}"), Errors), &Captures, Errors, true));
   ASSERT_EQ(Captures.Count(), 2);
   RegexCapture* pCapture = static_cast<RegexCapture*>(Captures[1]);
   EXPECT_EQ(pCapture->nStart, 1);
@@ -259,14 +344,14 @@ TEST(RegexExpand, References) {
     char cEscape;
     const char* pszWant;
   } const aCases[] = {
-      {"$1t-$0", '$', "aa-aab"}, {"$mx:t", '$', "aa"},   {"$$", '$', "$"},
-      {"$1", '$', "xaa"},        {"$1m", '$', "x"},      {"$1b", '$', "xaa"},
-      {"$mx", '$', "aa"},        {"$mx:m", '$', "x"},    {"$my:t", '$', ""},
-      {"$5t!", '$', "!"},        {"$1t:z", '$', "aaz"},  {"$0m", '$', ""},
-      {"<$q>", '$', "<q>"},      {"end$", '$', "end"},   {"a\\tb", '$', "a\tb"},
-      {"\\1t\\n", '\\', "aa\n"}, {"\\\\", '\\', "\\"},   {"x\\x00y", '\\', "xy"}, {"x\\0y", '\\', "xaaby"},
-      {"''1", '\'', "'1"},       {"'01t", '\'', "aa"},   {"'10", '\'', ""},
-      {"no refs", 0, "no refs"}, {"\\x41", 0, "A"},
+      {"$1t-$0", '$', "aa-aab"}, {"$mx:t", '$', "aa"},      {"$$", '$', "$"},
+      {"$1", '$', "xaa"},        {"$1m", '$', "x"},         {"$1b", '$', "xaa"},
+      {"$mx", '$', "aa"},        {"$mx:m", '$', "x"},       {"$my:t", '$', ""},
+      {"$5t!", '$', "!"},        {"$1t:z", '$', "aaz"},     {"$0m", '$', ""},
+      {"<$q>", '$', "<q>"},      {"end$", '$', "end"},      {"a\\tb", '$', "a\tb"},
+      {"\\1t\\n", '\\', "aa\n"}, {"\\\\", '\\', "\\"},      {"x\\x00y", '\\', "xy"},
+      {"x\\0y", '\\', "xaaby"},  {"''1", '\'', "'1"},       {"'01t", '\'', "aa"},
+      {"'10", '\'', ""},         {"no refs", 0, "no refs"}, {"\\x41", 0, "A"},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszTemplate);
@@ -302,7 +387,7 @@ TEST(RegexLimits, HugeCountsDoNotAllocate) {
       {"<0xffffffffffffffff>a", "a", false},
       {"#(<4000000000>a|b)", "ab", false},
       {"(<2-4000000000>a|b)b", "aaab", true},
-      {"<0x7fffffffffffffff>$*", "anything", true},  // "$*" ends the match at the first item
+      {"<0x7fffffffffffffff>$*", "anything", true}, // "$*" ends the match at the first item
       {"<4000000000>*$*", "abc", true},
       {"<1e300>a", "a", false},
   };

@@ -27,11 +27,11 @@ TEST(RegexCompile, CompiledFormAndSyntaxErrors) {
       {"a|b", '\'', "\340a\341b", ""},
       {"(a|b)c", '\'', "\340(a|b)c", ""},
       {"a\\?", '\\', "\340a\342?", ""},
-      {"it''s|x", '\'', "\340it\342's\341x", ""},       // an escaped escape character stays plain
-      {"a'|b", '\'', "\340a\342|b", ""},              // an escaped '|' separates nothing
-      {"[|]|{a|b}|<1|2>|$c1)|x", 0,
-       "\340[|]\341{a|b}\341<1|2>\341$c1)\341x", ""},     // '|' inside constructs stays
-      {"[a\\]]|b", '\\', "\340[a\342]]\341b", ""},     // an escaped ']' does not close a set
+      {"it''s|x", '\'', "\340it\342's\341x", ""}, // an escaped escape character stays plain
+      {"a'|b", '\'', "\340a\342|b", ""},          // an escaped '|' separates nothing
+      {"[|]|{a|b}|<1|2>|$c1)|x", 0, "\340[|]\341{a|b}\341<1|2>\341$c1)\341x",
+       ""},                                        // '|' inside constructs stays
+      {"[a\\]]|b", '\\', "\340[a\342]]\341b", ""}, // an escaped ']' does not close a set
       {"'x41'|", '\'', "\340\342x41\342|", ""},
       // Unbalanced brackets.
       {"(abc", '\'', "", "Missing closing ')' for '(' at '(abc'\n"},
@@ -45,7 +45,7 @@ TEST(RegexCompile, CompiledFormAndSyntaxErrors) {
       {"a}b", '\'', "", "Too many '}'s at '}b'\n"},
       {"(a]", '\'', "", "Found ']' when looking for a ')' at ']'\n"},
       {"<1(a>)", '\'', "", "Found '>' when looking for a ')' at '>)'\n"},
-      {"a')", '\'', "\340a\342)", ""},                 // escaped closers are plain
+      {"a')", '\'', "\340a\342)", ""}, // escaped closers are plain
       // "$" specifications.
       {"$x", '\'', "", "Illegal character 'x' for character check at 'x'\n"},
       {"a$", '\'', "", "Illegal character '' for character check at ''\n"},
@@ -96,16 +96,11 @@ TEST(RegexCompile, PatternPredicates) {
     const char* pszPattern;
     bool bCompiled, bNegated, bMatchAll;
   } const aCases[] = {
-      {"", false, false, false},
-      {"*", false, false, true},
-      {"#?", false, false, true},
-      {"\340*", true, false, true},
-      {"\340#?", true, false, true},
-      {"\340", true, false, false},
-      {"\340~*.bak", true, true, false},
-      {"~*.bak", false, false, false},
-      {"**", false, false, false},
-      {"\340#?x", true, false, false},
+      {"", false, false, false},         {"*", false, false, true},
+      {"#?", false, false, true},        {"\340*", true, false, true},
+      {"\340#?", true, false, true},     {"\340", true, false, false},
+      {"\340~*.bak", true, true, false}, {"~*.bak", false, false, false},
+      {"**", false, false, false},       {"\340#?x", true, false, false},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszPattern);
@@ -122,10 +117,10 @@ TEST(RegexReadEscape, Sequences) {
     int nByte;
     int nUsed;
   } const aCases[] = {
-      {"n", 10, 1},    {"r", 13, 1},   {"t", 9, 1},      {"x41z", 0x41, 3}, {"X7fff", 0x7F, 3},
-      {"x4g", 4, 2},   {"xg", 0, 1},   {"65a", 65, 2},   {"300", 44, 3},    {"1234", 123, 3},
-      {"0", 0, 1},     {"012", 0, 1},  {"q", 'q', 1},    {"'", '\'', 1},    {"", 0, 0},
-      {"\342", 0xE2, 1},
+      {"n", 10, 1},       {"r", 13, 1},     {"t", 9, 1},  {"x41z", 0x41, 3},
+      {"X7fff", 0x7F, 3}, {"x4g", 4, 2},    {"xg", 0, 1}, {"65a", 65, 2},
+      {"300", 44, 3},     {"1234", 123, 3}, {"0", 0, 1},  {"012", 0, 1},
+      {"q", 'q', 1},      {"'", '\'', 1},   {"", 0, 0},   {"\342", 0xE2, 1},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -144,15 +139,15 @@ TEST(RegexCompileClass, MembershipTables) {
     int nUsed;
   } const aCases[] = {
       {"abc]", true, "abc", "dA", 4},
-      {"a-c-e]x", true, "abcde", "fA-", 6},           // a range goes on from its upper end
-      {"e-a]", true, "abcde", "f", 4},                // endpoints in either order
+      {"a-c-e]x", true, "abcde", "fA-", 6}, // a range goes on from its upper end
+      {"e-a]", true, "abcde", "f", 4},      // endpoints in either order
       {"a-c]", false, "abcABC", "dD", 4},
       {"^a]", true, "bA\x01\xFF", "a", 3},
       {"^a-c]", false, "dZ", "aBc", 5},
-      {"a\342-z]", true, "a-z", "m", 5},              // an escaped '-' is a member
+      {"a\342-z]", true, "a-z", "m", 5}, // an escaped '-' is a member
       {"\342]]", true, "]", "a", 3},
-      {"\342x41-\342x43]", true, "ABC", "D", 10},      // escaped endpoints
-      {"a-]", true, "]^_`a", "b\\", 3},                // a range up to the ']' that ends it
+      {"\342x41-\342x43]", true, "ABC", "D", 10}, // escaped endpoints
+      {"a-]", true, "]^_`a", "b\\", 3},           // a range up to the ']' that ends it
       {"\3420a]", true, "a", "", 4},              // NUL is never a member
   };
   for (const Case& c : aCases) {
