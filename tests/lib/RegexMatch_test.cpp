@@ -333,7 +333,13 @@ TEST(RegexMatch, CaptureListsAreResetAndOwned) {
   RegexCapture* pCapture = static_cast<RegexCapture*>(Captures[1]);
   EXPECT_EQ(pCapture->nStart, 1);
   EXPECT_EQ(pCapture->nLength, 1);
-  delete pCapture;
+  delete static_cast<RegexCapture*>(Captures.PopBack());
+
+  // An end tag written into a plain pattern cannot reach an item the caller put in the list.
+  EXPECT_FALSE(RegexMatch(AString("ab"), AString("a}$00000000:b"), &Captures, Errors, true));
+  EXPECT_EQ(Bytes(Errors), "Too many '}'s at '}$00000000:b'\n");
+  EXPECT_EQ(nOther, 7);
+  EXPECT_EQ(Captures.Count(), 1);
 }
 
 TEST(RegexExpand, References) {
