@@ -50,6 +50,10 @@ struct RawListener {
   unsigned nPort { 0 };
   RawListener() {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A small window, inherited by accepted peers, so that a peer that does
+    // not read stops taking data soon.
+    const int nWindow = 8192;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nWindow, sizeof(nWindow));
     sockaddr_in a = Loopback(0);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     listen(fd, 8);
