@@ -185,8 +185,8 @@ TEST(SocketSetOpen, FailuresRegisterNothing) {
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszLog);
+    Owner o;  // outlives the set, which reports closes to it
     SocketSet Set;
-    Owner o;
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenWith(Set, c.nType, c.pszHost, c.nPort, o), -1);
     const std::string sLog = testing::internal::GetCapturedStderr();
@@ -204,8 +204,8 @@ TEST(SocketSetOpen, ListenerAddresses) {
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszWant);
+    Owner o;  // outlives the set, which reports closes to it
     SocketSet Set;
-    Owner o;
     testing::internal::CaptureStderr();
     const int n = OpenWith(Set, SOCKET_LISTEN, c.pszHost, 0, o);
     const std::string sLog = testing::internal::GetCapturedStderr();
@@ -231,8 +231,8 @@ TEST(SocketSetPoll, NothingToWatch) {
 
 TEST(SocketSetStream, ConnectSendAndReceive) {
   RawListener Peer;
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   EXPECT_EQ(o.Opened, std::vector<int>{n});
@@ -259,8 +259,8 @@ TEST(SocketSetStream, ConnectSendAndReceive) {
 
 TEST(SocketSetStream, QueueLimit) {
   RawListener Peer;
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
@@ -275,8 +275,8 @@ TEST(SocketSetStream, QueueLimit) {
 
 TEST(SocketSetStream, CloseWaitsForQueuedOutput) {
   RawListener Peer;
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
@@ -309,8 +309,8 @@ TEST(SocketSetStream, CloseWaitsForQueuedOutput) {
 
 TEST(SocketSetStream, PeerResetWithOutputQueued) {
   RawListener Peer;
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
@@ -344,8 +344,8 @@ TEST(SocketSetStream, DestroyingTheSetClosesEverything) {
 }
 
 TEST(SocketSetListen, AcceptGivesTheTemplate) {
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   testing::internal::CaptureStderr();
   const int nListen = OpenWith(Set, SOCKET_LISTEN, nullptr, 0, o);
   testing::internal::GetCapturedStderr();
@@ -380,8 +380,8 @@ TEST(SocketSetListen, AcceptGivesTheTemplate) {
 
 TEST(SocketSetCallbacks, CloseAndPollFromInsideAPoll) {
   RawListener Peer;
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
@@ -405,8 +405,8 @@ TEST(SocketSetCallbacks, CloseAndPollFromInsideAPoll) {
 
 TEST(SocketSetCallbacks, WantWriteDecidesWatching) {
   RawListener Peer;
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   const int n = Set.Open(SOCKET_CONNECT, "127.0.0.1", Peer.nPort, nullptr, nullptr, Owner::Write,
                          nullptr, Owner::WantWrite, &o);
   ASSERT_GE(n, 0);
@@ -421,8 +421,8 @@ TEST(SocketSetCallbacks, WantWriteDecidesWatching) {
 }
 
 TEST(SocketSetDatagram, BothWaysWithBoundariesAndDestinations) {
-  SocketSet Set;
   Owner oA, oB, oC;
+  SocketSet Set;
   testing::internal::CaptureStderr();
   const int a = OpenWith(Set, SOCKET_DATAGRAM, "", 0, oA);  // the any-address
   const int b = OpenWith(Set, SOCKET_DATAGRAM, "127.0.0.1", 0, oB);
@@ -475,8 +475,8 @@ TEST(SocketSetDatagram, BothWaysWithBoundariesAndDestinations) {
 
 TEST(SocketSetLines, ReadLinesAndTakeLine) {
   RawListener Peer;
+  Owner o;  // outlives the set, which reports closes to it
   SocketSet Set;
-  Owner o;
   o.OnRead = [](SocketSet&, int) {};
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
@@ -514,8 +514,8 @@ TEST(SocketSetLimits, MoreThan1024Descriptors) {
   }
   {
     RawListener Peer;
+    Owner o;  // outlives the set, which reports closes to it
     SocketSet Set;
-    Owner o;
     const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
     ASSERT_GT(n, 1024);
     const int fd = Peer.Accept();
