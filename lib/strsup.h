@@ -346,6 +346,57 @@ public:
   // ---- Escapes, encodings, paths and lines -----------------------------------------------
   // Quoting and escapes, URL and XML encodings, file-name parts, line handling.
 
+  // Each of these answers a new string and leaves this one unchanged.
+  // Backslash escapes for the backslash, both quotes, line feed, carriage return, tab and
+  // backspace; every other byte is copied as it is.
+  AString Escape() const;
+  // Decodes Escape's sequences and, after any other backslash, the sequence that
+  // DecodeEscapeSequence reads ("\65" and "\x41" are 'A', "\q" is 'q'). A sequence that decodes
+  // to NUL and a lone backslash at the very end produce nothing.
+  AString Unescape() const;
+  // In double quotes (the closing one only with bCloseQuote) when the text holds a space or
+  // bAlways is set; otherwise unchanged.
+  AString Quotify(bool bCloseQuote = true, bool bAlways = false) const;
+  // Without the pair of equal quotes (apostrophes or double quotes) that encloses the text;
+  // without an unmatched opening quote too unless bKeepUnmatched. One layer only; escapes are
+  // not decoded.
+  AString DeQuotify(bool bKeepUnmatched = false) const;
+  // The URL set (space and !#$%&'()*+,-:;<=>?@["\]^{}~) as "%xx" in lower-case hex; every
+  // other byte unchanged. UrlDecode turns '+' into a space and "%x" or "%xx" into its byte
+  // (a '%' takes the two characters after it whatever they are; a NUL byte is dropped).
+  AString UrlEncode() const;
+  AString UrlDecode() const;
+
+  // Line readers. Each replaces the text with what it read and answers its length, or -1 when
+  // the input ended before any byte was stored (a read error counts as the end).
+  // ReadLine: up to a line feed (consumed, not stored); NUL and carriage return bytes skipped.
+  int ReadLine(class AStdData& Channel);
+  int ReadLine(FILE* pFile);
+  // ReadString: up to a NUL byte; line feeds are stored, and carriage returns too except in the
+  // stdio form, which skips them.
+  int ReadString(class AStdData& Channel);
+  int ReadString(FILE* pFile);
+  // Appends (without clearing) the trimmed, non-empty lines of one brace-delimited block, each
+  // followed by "\n": pFirstLine (may be null: then the file's next line) and the lines read
+  // after it, up to the line that closes the outermost brace (not appended) or the end of the
+  // file. Answers the number of lines appended.
+  int ReadBlock(FILE* pFile, const AString* pFirstLine = nullptr);
+
+  // Paths. '/' and '\\' are both separators; a letter and ':' at the start are a drive prefix.
+  // The last component: empty when the text ends in a separator ("a/b/" gives ""), the text
+  // after the drive prefix ("C:x" gives "x"), "tmp" for "/tmp". A one-character text gives
+  // itself.
+  AString FileName() const;
+  // Everything before the last component, without its final separator, except that the root
+  // stays ("/abs" gives "/"), a drive prefix stays ("C:\\x" and "C:x" give "C:") and a text
+  // ending in a separator loses only that separator.
+  AString DirectoryName() const;
+  // Without (StripExtension) or only (Extension, no dot) the extension: the text after the last
+  // '.' of the last component, provided that '.' does not begin the component. "dir.d/file" and
+  // ".hidden" have none.
+  AString StripExtension() const;
+  AString Extension() const;
+
   // ---- end of Escapes, encodings, paths and lines ----------------------------------------
 
 
@@ -504,6 +555,32 @@ public:
   int nUsed { 0 };
   int nSize { 0 };
 };
+
+
+
+// ---- Escapes, encodings, paths and lines: free functions ---------------------------------
+
+// Standard Base64 with '=' fill and no line breaks.
+AString Base64Encode(const unsigned char* pData, unsigned nLength);
+AString Base64EncodeString(const AString& Text);
+// The number of bytes the text decodes to: three for every four characters before the first
+// '=' (rounded down); -1 when one of those characters is outside the alphabet (blanks and line
+// breaks included).
+int Base64DecodedLength(const AString& Text);
+// Decodes into pBuffer at most nSize bytes and answers how many were written; -1 (nothing
+// written) when the text is invalid. The '=' fill is optional.
+int Base64Decode(const AString& Text, unsigned char* pBuffer, int nSize);
+// The decoded bytes up to the first NUL among them; empty when invalid.
+AString Base64DecodeString(const AString& Text);
+
+// base, then Second and Third, each without its leading separators (a piece of nothing else is
+// skipped), joined by cSeparator or, when it is NUL, by the last separator in the path so far
+// ('/' when it has none). No separator is added after one that is already there: ("dir",
+// "file") gives "dir/file", ("C:\\x", "y", "z") gives "C:\\x\\y\\z".
+AString CatPath(const AString& Base, const AString& Second, const AString& Third = AString(),
+                char cSeparator = 0);
+
+// ---- end of Escapes, encodings, paths and lines: free functions --------------------------
 
 
 
