@@ -1,0 +1,504 @@
+#include "lib/StdUri.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "lib/SocketSet.h"
+#include "lib/StdFile.h"
+#include "lib/StdMemFile.h"
+#include "lib/StdSerial.h"
+#include "lib/StdSocket.h"
+#include "lib/strsup.h"
+
+namespace {
+
+uint64_t NowMs() {
+  timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+std::string ReadFile(const std::string& sPath) {
+  FILE* f = fopen(sPath.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  std::string s;
+  char aBuf[256];
+  size_t n;
+  while ((n = fread(aBuf, 1, sizeof(aBuf), f)) > 0) s.append(aBuf, n);
+  fclose(f);
+  return s;
+}
+
+bool Exists(const std::string& sPath) {
+  struct stat Info {};
+  return stat(sPath.c_str(), &Info) == 0;
+}
+
+// A scratch folder of its own for each test.
+class StdUriFiles : public testing::Test {
+protected:
+  void SetUp() override {
+    char szTemplate[] = "/tmp/qm-uri-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    sDir = szTemplate;
+  }
+  void TearDown() override {
+    std::error_code Ignored;
+    std::filesystem::remove_all(sDir, Ignored);
+  }
+  std::string Path(const char* pszName) const { return sDir + "/" + pszName; }
+  std::string sDir;
+};
+
+// A port nobody uses right now, for URIs that must name one.
+unsigned FreePort(int nKind) {
+  const int fd = socket(AF_INET, nKind, 0);
+  sockaddr_in a {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t n = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool WaitFor(SocketSet& Set, const std::function<bool()>& Done) {
+  const uint64_t nDeadline = NowMs() + 5000;
+  while (!Done()) {
+    if (NowMs() >= nDeadline) return false;
+    Set.Poll(5);
+  }
+  return true;
+}
+
+TEST(StdUriSplit, SchemeAndRest) {
+  struct Case { const char* pszUri; const char* pszScheme; const char* pszRest; } const aCases[] = {
+    {"tcp://10.0.0.5:10001", "tcp", "10.0.0.5:10001"},
+    {"SERIAL://com1:BAUD4800", "serial", "com1:BAUD4800"},  // scheme lower-cased
+    {"C:\\data\\log.txt", "", "C:\\data\\log.txt"},          // a drive colon is no scheme
+    {"mem://", "mem", ""},
+    {"a://b://c", "a", "b://c"},                               // the first "://" splits
+    {"", "", ""},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszUri);
+    AString Scheme("x"), Rest("y");
+    AStdUri::SplitUri(c.pszUri, Scheme, Rest);
+    EXPECT_STREQ(Scheme.pText, c.pszScheme);
+    EXPECT_STREQ(Rest.pText, c.pszRest);
+  }
+}
+
+TEST(StdUriOptions, OwnThenGlobalThenDefault) {
+  AStdUri Uri;
+  EXPECT_EQ(Uri.GetOption("qmtestoption", 7), 7);
+  ASSERT_TRUE(g_GlobalOptions.Insert("qmtestoption", 20));
+  EXPECT_EQ(Uri.GetOption("qmtestoption", 7), 20);
+  Uri.SetOption("qmtestoption", 0);  // a stored 0 still counts
+  EXPECT_EQ(Uri.GetOption("qmtestoption", 7), 0);
+  Uri.SetOption("qmtestoption", -3);
+  EXPECT_EQ(Uri.GetOption("qmtestoption", 7), -3);
+  EXPECT_EQ(Uri.GetOption("QMTESTOPTION", 7), 7);  // keys keep their letter case
+  g_GlobalOptions.Remove("qmtestoption");
+}
+
+bool MemHandler(AStdUri*, const char* pszScheme, const char* pszRest, AStdData*& pDelegate,
+                void* pContext) {
+  *static_cast<std::string*>(pContext) = std::string(pszScheme) + "|" + pszRest;
+  AStdMemFile* pMem = new AStdMemFile;
+  pMem->Open("w");
+  pDelegate = pMem;
+  return true;
+}
+
+bool PassHandler(AStdUri*, const char*, const char*, AStdData*&, void* pContext) {
+  ++*static_cast<int*>(pContext);
+  return false;
+}
+
+TEST(StdUriSchemes, HandlersComeFirst) {
+  std::string sSeen;
+  int nPassed = 0;
+  AStdUri Uri;
+  EXPECT_FALSE(Uri.Open("qmtest://anything"));  // neither registered nor built in
+  EXPECT_FALSE(Uri.UnregisterScheme("qmtest"));
+
+  ASSERT_TRUE(AStdUri::RegisterGlobalScheme("qmtest", MemHandler, &sSeen));
+  ASSERT_TRUE(Uri.Open("QMTEST://some/where"));
+  EXPECT_EQ(sSeen, "qmtest|some/where");
+  EXPECT_TRUE(Uri.GetDelegate()->IsType(AStdMemFile::nTypeId));
+  Uri.Close();
+
+  // The object's own handler is asked first; passing on reaches the global.
+  ASSERT_TRUE(Uri.RegisterScheme("qmtest", PassHandler, &nPassed));
+  sSeen.clear();
+  ASSERT_TRUE(Uri.Open("qmtest://x"));
+  EXPECT_EQ(nPassed, 1);
+  EXPECT_EQ(sSeen, "qmtest|x");
+  Uri.Close();
+  // A handler that passes on a built-in scheme leaves it to the built-in.
+  ASSERT_TRUE(Uri.RegisterScheme("mem", PassHandler, &nPassed));
+  ASSERT_TRUE(Uri.Open("mem://"));
+  EXPECT_EQ(nPassed, 2);
+  Uri.Close();
+  EXPECT_TRUE(Uri.UnregisterScheme("qmtest"));
+  EXPECT_FALSE(Uri.UnregisterScheme("qmtest"));
+  g_GlobalSchemes.Remove("qmtest");
+  EXPECT_FALSE(Uri.Open("qmtest://x"));
+}
+
+TEST(StdUriSchemes, MemoryAndReopening) {
+  AStdUri Uri;
+  char aBuf[8];
+  EXPECT_EQ(Uri.ReadRaw(aBuf, 1), -1);  // nothing to forward to
+  EXPECT_EQ(Uri.WriteRaw("a", 1), -1);
+  EXPECT_EQ(Uri.BytesAvailable(), -1);
+  EXPECT_EQ(Uri.Tell(), -1);
+  EXPECT_EQ(Uri.Flush(), -1);
+  EXPECT_EQ(Uri.IsEOF(), -1);
+  EXPECT_FALSE(Uri.IsOpen());
+  EXPECT_TRUE(Uri.IsType(AStdUri::nTypeId));
+
+  ASSERT_TRUE(Uri.Open("mem://ignored"));
+  AStdData* pFirst = Uri.GetDelegate();
+  EXPECT_EQ(Uri.Printf("%d,%s", 42, "x"), 4);
+  EXPECT_FALSE(Uri.Open("mem://"));  // already open: kept
+  EXPECT_EQ(Uri.GetDelegate(), pFirst);
+  EXPECT_EQ(Uri.Tell(), 4);
+  EXPECT_EQ(Uri.Seek(0, 0), 0);
+  EXPECT_EQ(Uri.ReadRaw(aBuf, 8), 4);
+  EXPECT_EQ(std::string(aBuf, 4), "42,x");
+  EXPECT_EQ(Uri.SetBinary(true), -1);  // never forwarded
+  EXPECT_EQ(Uri.Close(), 0);
+  EXPECT_EQ(Uri.GetDelegate(), nullptr);
+  ASSERT_TRUE(Uri.Open("mem://"));
+  EXPECT_EQ(static_cast<AStdMemFile*>(Uri.GetDelegate())->GetLength(), 0u);
+}
+
+TEST_F(StdUriFiles, FilesReadAndWritten) {
+  const std::string sFile = Path("log.txt");
+  {
+    AStdUri Uri;
+    ASSERT_TRUE(Uri.Open(("file://" + sFile).c_str(), true));
+    EXPECT_TRUE(Uri.GetDelegate()->IsType(AStdFile::nTypeId));
+    EXPECT_EQ(Uri.PutS("one\ntwo\n"), 8);
+  }
+  EXPECT_EQ(ReadFile(sFile), "one\ntwo\n");
+
+  AStdUri Reader;
+  ASSERT_TRUE(Reader.Open(sFile.c_str()));  // no scheme: a file, for reading
+  char aLine[16];
+  ASSERT_NE(Reader.GetS(aLine, sizeof(aLine)), nullptr);
+  EXPECT_STREQ(aLine, "one");  // the channel's own line read drops the line feed
+  EXPECT_LE(Reader.WriteRaw("x", 1), 0);  // a read-only file takes nothing
+  Reader.Close();
+
+  // ":for:" gives the mode: appending needs the write flag.
+  AStdUri Appender;
+  ASSERT_TRUE(Appender.Open(("file://" + sFile + ":for:a").c_str(), true));
+  Appender.PutS("three\n");
+  Appender.Close();
+  EXPECT_EQ(ReadFile(sFile), "one\ntwo\nthree\n");
+
+  AStdUri Missing;
+  EXPECT_FALSE(Missing.Open(Path("absent.txt").c_str()));
+  EXPECT_FALSE(Exists(Path("absent.txt")));
+}
+
+TEST_F(StdUriFiles, OpenedForReadingCreatesAndTruncatesNothing) {
+  const std::string sFile = Path("keep.txt");
+  FILE* f = fopen(sFile.c_str(), "w");
+  fputs("precious", f);
+  fclose(f);
+  struct Case { std::string sUri; } const aCases[] = {
+    {"file://" + sFile + ":for:w"},
+    {"file://" + sFile + ":for:w+"},
+    {"file://" + sFile + ":for:a"},
+    {"file://" + Path("new.txt") + ":for:wb"},
+    {"dev://" + sFile + ":for:rwt"},
+    {"dev://" + Path("new.txt") + ":for:rwc"},
+    {"dev://" + Path("new.txt") + ":for:$8102"},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sUri);
+    AStdUri Uri;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Uri.Open(c.sUri.c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't create or truncate"), std::string::npos);
+  }
+  EXPECT_EQ(ReadFile(sFile), "precious");
+  EXPECT_FALSE(Exists(Path("new.txt")));
+
+  // Reading with an explicit read mode is fine.
+  AStdUri Uri;
+  EXPECT_TRUE(Uri.Open(("file://" + sFile + ":for:rb").c_str()));
+}
+
+TEST_F(StdUriFiles, Devices) {
+  const std::string sFile = Path("dev.bin");
+  struct Case { std::string sUri; bool bWrite; bool bOpens; bool bWrites; } const aCases[] = {
+    {"/dev/null", false, true, false},                     // no scheme, starts with /dev/
+    {"dev:///dev/null:for:rw", false, true, true},         // the letters decide
+    {"dev:///dev/null:for:wo", false, true, true},
+    {"dev:///dev/null:for:r", true, true, false},
+    {"dev:///dev/null", true, true, true},                 // the write flag: read-write
+    {"dev://" + sFile + ":for:$8102", true, true, true},   // raw flags: create, read-write
+    {"dev://" + Path("none") + ":for:rw", true, false, false},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sUri);
+    AStdUri Uri;
+    ASSERT_EQ(Uri.Open(c.sUri.c_str(), c.bWrite), c.bOpens);
+    if (!c.bOpens) continue;
+    EXPECT_TRUE(Uri.GetDelegate()->IsType(AStdDev::nTypeId));
+    EXPECT_EQ(Uri.WriteRaw("abc", 3) == 3, c.bWrites);
+  }
+  EXPECT_EQ(ReadFile(sFile), "abc");
+}
+
+TEST(StdUriStreams, StandardStreamsStayOpen) {
+  for (const char* pszUri : {"file://stdout", "file://stderr", "file://stdin:for:rb"}) {
+    SCOPED_TRACE(pszUri);
+    AStdUri Uri;
+    ASSERT_TRUE(Uri.Open(pszUri));
+    AStdFile* pFile = NodeCast<AStdFile>(Uri.GetDelegate());
+    ASSERT_NE(pFile, nullptr);
+    FILE* pStream = pFile->GetFile();
+    EXPECT_TRUE(pStream == stdout || pStream == stderr || pStream == stdin);
+    Uri.Close();
+    EXPECT_NE(fcntl(fileno(pStream), F_GETFD), -1);  // closing left the stream open
+  }
+}
+
+// Serial URIs against a pseudo-terminal; the test is the panel.
+class StdUriSerial : public testing::Test {
+protected:
+  void SetUp() override {
+    char szName[128] = {};
+    ASSERT_EQ(openpty(&nMaster, &nSlave, szName, nullptr, nullptr), 0);
+    sPath = szName;
+    // Some systems' pseudo-terminals drop the parity bit; check the rest there.
+    termios t {};
+    tcgetattr(nSlave, &t);
+    termios Want = t;
+    Want.c_cflag |= PARENB;
+    tcsetattr(nSlave, TCSANOW, &Want);
+    termios Got {};
+    tcgetattr(nSlave, &Got);
+    bParity = (Got.c_cflag & PARENB) != 0;
+    tcsetattr(nSlave, TCSANOW, &t);
+  }
+  void TearDown() override {
+    close(nMaster);
+    close(nSlave);
+  }
+  int nMaster { -1 }, nSlave { -1 };
+  bool bParity { true };
+  std::string sPath;
+};
+
+TEST_F(StdUriSerial, OptionsGiveLineSettings) {
+  struct Case {
+    std::string sUri;
+    bool bOwnOptions;  // the object carries serialbaud 38400, serialmode 3, serialflow 1
+    speed_t nSpeed;
+    tcflag_t nBits;    // of CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS
+  } const aCases[] = {
+    {"serial://" + sPath + ":baud19200:8e1:hw", false, B19200, CS8 | PARENB | CRTSCTS},
+    {"SERIAL://" + sPath + ":BAUD4800:8N2", false, B4800, CS8 | CSTOPB},
+    {"serial://" + sPath, false, B9600, CS8},                        // built-in defaults
+    {"serial://" + sPath, true, B38400, CS8 | CSTOPB | CRTSCTS},     // the object's options
+    {"serial://" + sPath + ":hw:none", true, B38400, CS8 | CSTOPB},  // none wins over hw
+    {"serial://" + sPath + ":8o1:8n1", false, B9600, CS8 | PARENB | PARODD},  // later in the list wins
+    {"serial://" + sPath + ":8e2:baud115200", false, B115200, CS8 | PARENB | CSTOPB},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sUri + (c.bOwnOptions ? " with options" : ""));
+    AStdUri Uri;
+    if (c.bOwnOptions) {
+      Uri.SetOption("serialbaud", 38400);
+      Uri.SetOption("serialmode", 3);
+      Uri.SetOption("serialflow", 1);
+    }
+    testing::internal::CaptureStderr();
+    const bool bOpened = Uri.Open(c.sUri.c_str());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bOpened);
+    AStdSerial* pSerial = NodeCast<AStdSerial>(Uri.GetDelegate());
+    ASSERT_NE(pSerial, nullptr);
+    termios t {};
+    ASSERT_EQ(tcgetattr(pSerial->GetHandle(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), c.nSpeed);
+    tcflag_t nMask = CSIZE | PARODD | CSTOPB | CRTSCTS;
+    if (bParity) nMask |= PARENB;
+    EXPECT_EQ(t.c_cflag & nMask, c.nBits & nMask);
+  }
+}
+
+TEST_F(StdUriSerial, ReadsAndWritesThroughTheUri) {
+  AStdUri Uri;
+  ASSERT_TRUE(Uri.Open(("serial://" + sPath + ":baud19200").c_str()));
+  EXPECT_EQ(Uri.BytesAvailable(), 0);
+  EXPECT_EQ(Uri.WriteRaw("V", 1), 1);
+  char c = 0;
+  pollfd Wait {nMaster, POLLIN, 0};
+  ASSERT_EQ(poll(&Wait, 1, 5000), 1);
+  ASSERT_EQ(read(nMaster, &c, 1), 1);
+  EXPECT_EQ(c, 'V');
+
+  AStdUri Missing;
+  EXPECT_FALSE(Missing.Open("serial://COM300:baud9600"));  // /dev/ttyS299
+  EXPECT_FALSE(Missing.IsOpen());
+}
+
+TEST(StdUriSockets, TcpConnectAndListen) {
+  SocketSet Set;
+  // Without a socket set there is nothing to open sockets in.
+  AStdUri NoSet;
+  EXPECT_FALSE(NoSet.Open("tcp://127.0.0.1:10001"));
+
+  AStdUri Server;
+  Server.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+  const unsigned nPort = FreePort(SOCK_STREAM);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Server.Open(("tcp://:" + std::to_string(nPort) + ":listen").c_str()));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  AStdSocket* pListener = NodeCast<AStdSocket>(Server.GetDelegate());
+  ASSERT_NE(pListener, nullptr);
+  EXPECT_TRUE(pListener->IsListening());
+  // No host given: this machine only.
+  EXPECT_STREQ(Set.EntryAddressText(pListener->GetSocket()).pText, "127.0.0.1");
+  EXPECT_NE(sLog.find("127.0.0.1:" + std::to_string(nPort)), std::string::npos) << sLog;
+
+  // A client through the global option and the tcpport option.
+  ASSERT_TRUE(g_GlobalOptions.Insert("socketserver", reinterpret_cast<uintptr_t>(&Set)));
+  AStdUri Client;
+  Client.SetOption("tcpport", static_cast<intptr_t>(nPort));
+  ASSERT_TRUE(Client.Open("tcp://localhost"));
+  ASSERT_TRUE(WaitFor(Set, [&] { Server.BytesAvailable(); return pListener->HasClient(); }));
+  EXPECT_EQ(Client.WriteRaw("ping", 4), 4);
+  ASSERT_TRUE(WaitFor(Set, [&] { return Server.BytesAvailable() == 4; }));
+  char aBuf[8];
+  EXPECT_EQ(Server.ReadRaw(aBuf, 8), 4);
+  EXPECT_EQ(std::string(aBuf, 4), "ping");
+  EXPECT_EQ(Server.WriteRaw("pong", 4), 4);
+  ASSERT_TRUE(WaitFor(Set, [&] { return Client.BytesAvailable() == 4; }));
+
+  AStdUri Everywhere;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Everywhere.Open(("tcp://0.0.0.0:" + std::to_string(FreePort(SOCK_STREAM)) + ":LISTEN").c_str()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(Set.EntryAddressText(NodeCast<AStdSocket>(Everywhere.GetDelegate())->GetSocket()).pText,
+               "0.0.0.0");
+
+  struct Case { const char* pszUri; const char* pszLog; } const aBad[] = {
+    {"tcp://127.0.0.1:0", "port '0'"},
+    {"tcp://127.0.0.1:65536", "port '65536'"},
+    {"tcp://127.0.0.1:80x", "port '80x'"},
+    {"tcp://no-such-host.invalid:80", "not found"},
+  };
+  for (const Case& c : aBad) {
+    SCOPED_TRACE(c.pszUri);
+    AStdUri Uri;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Uri.Open(c.pszUri));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.pszLog), std::string::npos);
+  }
+  AStdUri BadOption;
+  BadOption.SetOption("tcpport", 70000);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(BadOption.Open("tcp://localhost"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("port option 70000"), std::string::npos);
+
+  Client.Close();
+  Server.Close();
+  Everywhere.Close();
+  g_GlobalOptions.Remove("socketserver");
+}
+
+TEST(StdUriSockets, UdpBothWays) {
+  SocketSet Set;
+  const int fdPeer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in PeerAddress {};
+  PeerAddress.sin_family = AF_INET;
+  PeerAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fdPeer, reinterpret_cast<sockaddr*>(&PeerAddress), sizeof(PeerAddress));
+  socklen_t nLen = sizeof(PeerAddress);
+  getsockname(fdPeer, reinterpret_cast<sockaddr*>(&PeerAddress), &nLen);
+  const unsigned nPeerPort = ntohs(PeerAddress.sin_port);
+
+  struct Case { std::string sUri; bool bOptions; } const aCases[] = {
+    {"udp://:" + std::to_string(FreePort(SOCK_DGRAM)) + ";127.0.0.1:" + std::to_string(nPeerPort), false},
+    {"udp://", true},  // udpport and udpdestport, to this machine
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sUri);
+    AStdUri Uri;
+    Uri.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+    const unsigned nLocal = FreePort(SOCK_DGRAM);
+    if (c.bOptions) {
+      Uri.SetOption("udpport", static_cast<intptr_t>(nLocal));
+      Uri.SetOption("udpdestport", static_cast<intptr_t>(nPeerPort));
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Uri.Open(c.sUri.c_str()));
+    testing::internal::GetCapturedStderr();
+    AStdSocket* pSocket = NodeCast<AStdSocket>(Uri.GetDelegate());
+    ASSERT_NE(pSocket, nullptr);
+    // No local host: the any-address, so datagrams can go to other machines.
+    EXPECT_STREQ(Set.EntryAddressText(pSocket->GetSocket()).pText, "0.0.0.0");
+    const unsigned nBound = ntohs(Set.GetAddress(pSocket->GetSocket())->sin_port);
+    if (c.bOptions) {
+      EXPECT_EQ(nBound, nLocal);
+    }
+
+    EXPECT_EQ(Uri.WriteRaw("out", 3), 3);
+    char aBuf[16];
+    pollfd Wait {fdPeer, POLLIN, 0};
+    ASSERT_EQ(poll(&Wait, 1, 5000), 1);
+    sockaddr_in From {};
+    nLen = sizeof(From);
+    ASSERT_EQ(recvfrom(fdPeer, aBuf, sizeof(aBuf), 0, reinterpret_cast<sockaddr*>(&From), &nLen), 3);
+    EXPECT_EQ(std::string(aBuf, 3), "out");
+    EXPECT_EQ(ntohs(From.sin_port), nBound);
+
+    ASSERT_EQ(sendto(fdPeer, "in", 2, 0, reinterpret_cast<sockaddr*>(&From), nLen), 2);
+    ASSERT_TRUE(WaitFor(Set, [&] { return Uri.BytesAvailable() == 2; }));
+    EXPECT_EQ(Uri.ReadRaw(aBuf, 16), 2);
+    EXPECT_EQ(std::string(aBuf, 2), "in");
+  }
+
+  struct Bad { const char* pszUri; const char* pszLog; } const aBad[] = {
+    {"udp://:6000;no-such-host.invalid:6001", "not found"},  // nowhere to send: not opened
+    {"udp://:0;127.0.0.1:6001", "port '0'"},
+    {"udp://:6000;127.0.0.1:99999", "port '99999'"},
+  };
+  for (const Bad& c : aBad) {
+    SCOPED_TRACE(c.pszUri);
+    AStdUri Uri;
+    Uri.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Uri.Open(c.pszUri));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.pszLog), std::string::npos);
+  }
+  close(fdPeer);
+}
+
+}  // namespace
