@@ -116,7 +116,7 @@ inline bool IsSpaceTab(char c) {
   return c == ' ' || c == '\t';
 }
 
-void CountBracket(Counts& C, uint8_t c) {
+void RegexCountBracket(Counts& C, uint8_t c) {
   switch (c) {
   case '(':
     C.aCount[0]++;
@@ -600,7 +600,7 @@ bool MatchDollar(MatchState& St, int s, const char* pszPattern, int p, Counts C)
   case '>':
     return ch == 0 && RegexMatchAt(St, s, pszPattern, p + 2, C);
   case 'c': {
-    CountBracket(C, ch);
+    RegexCountBracket(C, ch);
     int q = p + 2;
     const bool bMinus = pszPattern[q] == '-';
     if (bMinus) {
@@ -630,7 +630,7 @@ bool MatchDollar(MatchState& St, int s, const char* pszPattern, int p, Counts C)
     return RegexMatchAt(St, s, pszPattern, p + 3, C);
   }
   }
-  CountBracket(C, ch);
+  RegexCountBracket(C, ch);
   int q = p + 1;
   const bool bInvert = pszPattern[q] == '^';
   if (bInvert) {
@@ -696,13 +696,13 @@ bool RegexMatchAt(MatchState& St, int s, const char* pszPattern, int p, Counts C
     if (RegexMatchAt(St, s, pszPattern, p + 1, C)) {
       return true;
     }
-    CountBracket(C, ch);
+    RegexCountBracket(C, ch);
     return ch != 0 && RegexMatchAt(St, s + 1, pszPattern, p, C);
   case '?':
-    CountBracket(C, ch);
+    RegexCountBracket(C, ch);
     return ch != 0 && RegexMatchAt(St, s + 1, pszPattern, p + 1, C);
   case REGEX_ESCAPE: {
-    CountBracket(C, ch);
+    RegexCountBracket(C, ch);
     int q = p + 1;
     const uint8_t e = RegexReadEscape(pszPattern, q);
     return ch != 0 && SameChar(St, ch, e) && RegexMatchAt(St, s + 1, pszPattern, q, C);
@@ -726,7 +726,7 @@ bool RegexMatchAt(MatchState& St, int s, const char* pszPattern, int p, Counts C
   case '&':
     return MatchBalanced(St, s, pszPattern, p, C);
   }
-  CountBracket(C, ch);
+  RegexCountBracket(C, ch);
   return ch != 0 && SameChar(St, ch, Byte(b)) && RegexMatchAt(St, s + 1, pszPattern, p + 1, C);
 }
 
