@@ -217,6 +217,13 @@ TEST_F(StdUriFiles, FilesReadAndWritten) {
   Appender.Close();
   EXPECT_EQ(ReadFile(sFile), "one\ntwo\nthree\n");
 
+  AStdUri Binary;
+  Binary.SetOption("filebinary", 1);  // mode "rb": the same bytes here
+  ASSERT_TRUE(Binary.Open(("file://" + sFile).c_str()));
+  char aStart[4] = {};
+  EXPECT_EQ(Binary.ReadRaw(aStart, 4), 4);
+  EXPECT_EQ(std::string(aStart, 4), "one\n");
+
   AStdUri Missing;
   EXPECT_FALSE(Missing.Open(Path("absent.txt").c_str()));
   EXPECT_FALSE(Exists(Path("absent.txt")));
