@@ -29,19 +29,20 @@ struct SocketDatagram {
 };
 
 struct SocketOutputQueue {
-  uint8_t* pData { nullptr };
-  uint32_t nLength { 0 };
-  uint32_t nSize { 0 };
-  SocketDatagram* pFirst { nullptr };
-  SocketDatagram* pLast { nullptr };
-  uint32_t nDatagramBytes { 0 };
+  uint8_t* pData{nullptr};
+  uint32_t nLength{0};
+  uint32_t nSize{0};
+  SocketDatagram* pFirst{nullptr};
+  SocketDatagram* pLast{nullptr};
+  uint32_t nDatagramBytes{0};
 };
 
 namespace {
 
 void ReleaseQueue(SocketEntry* pEntry) {
   SocketOutputQueue* pQueue = pEntry->pQueue;
-  if (pQueue == nullptr) return;
+  if (pQueue == nullptr)
+    return;
   free(pQueue->pData);
   while (pQueue->pFirst != nullptr) {
     SocketDatagram* pNext = pQueue->pFirst->pNext;
@@ -55,7 +56,8 @@ void ReleaseQueue(SocketEntry* pEntry) {
 void DropFirstDatagram(SocketOutputQueue* pQueue) {
   SocketDatagram* pFirst = pQueue->pFirst;
   pQueue->pFirst = pFirst->pNext;
-  if (pQueue->pFirst == nullptr) pQueue->pLast = nullptr;
+  if (pQueue->pFirst == nullptr)
+    pQueue->pLast = nullptr;
   pQueue->nDatagramBytes -= pFirst->nLength;
   free(pFirst);
 }
@@ -64,12 +66,16 @@ bool HasDestination(const sockaddr_in& Address) {
   return Address.sin_family == AF_INET && Address.sin_port != 0;
 }
 
-unsigned PortOf(const sockaddr_in& Address) { return ntohs(Address.sin_port); }
+unsigned PortOf(const sockaddr_in& Address) {
+  return ntohs(Address.sin_port);
+}
 
 // Closes a socket that never got an entry.
-void CloseSocket(int nSocket) { close(nSocket); }
+void CloseSocket(int nSocket) {
+  close(nSocket);
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Free functions
@@ -82,9 +88,10 @@ bool ResolveHost(const char* pszHost, unsigned nPort, sockaddr_in* pAddress) {
     pAddress->sin_addr.s_addr = htonl(INADDR_ANY);
     return true;
   }
-  if (inet_pton(AF_INET, pszHost, &pAddress->sin_addr) == 1) return true;
+  if (inet_pton(AF_INET, pszHost, &pAddress->sin_addr) == 1)
+    return true;
 
-  addrinfo Hints {};
+  addrinfo Hints{};
   Hints.ai_family = AF_INET;
   addrinfo* pFound = nullptr;
   if (getaddrinfo(pszHost, nullptr, &Hints, &pFound) == 0 && pFound != nullptr) {
@@ -92,7 +99,8 @@ bool ResolveHost(const char* pszHost, unsigned nPort, sockaddr_in* pAddress) {
     freeaddrinfo(pFound);
     return true;
   }
-  if (pFound != nullptr) freeaddrinfo(pFound);
+  if (pFound != nullptr)
+    freeaddrinfo(pFound);
   DebugPrint("Host '%s' not found\n", pszHost);
   // Cleared rather than left at some address a careless caller could use.
   memset(pAddress, 0, sizeof(*pAddress));
@@ -101,7 +109,8 @@ bool ResolveHost(const char* pszHost, unsigned nPort, sockaddr_in* pAddress) {
 
 void SetNonBlocking(int nSocket) {
   const int nFlags = fcntl(nSocket, F_GETFL, 0);
-  if (nFlags >= 0) fcntl(nSocket, F_SETFL, nFlags | O_NONBLOCK);
+  if (nFlags >= 0)
+    fcntl(nSocket, F_SETFL, nFlags | O_NONBLOCK);
 }
 
 void SetNoDelay(int nSocket) {
@@ -114,19 +123,22 @@ void SetNoDelay(int nSocket) {
 // Life
 
 SocketSet::~SocketSet() {
-  for (int i = 0; i < Entries.Count(); i++) Schedule(static_cast<SocketEntry*>(Entries[i]));
+  for (int i = 0; i < Entries.Count(); i++)
+    Schedule(static_cast<SocketEntry*>(Entries[i]));
   if (nDepth == 0) {
     ProcessCloses(false);
     ProcessCloses(true);
   }
   // Only a set destroyed from inside its own callback gets here with entries.
-  while (!Entries.IsEmpty()) CloseEntry(Entries.PopBack(), this);
+  while (!Entries.IsEmpty())
+    CloseEntry(Entries.PopBack(), this);
   free(pPollFds);
   free(pPollEntries);
 }
 
 bool SocketSet::Register(SocketEntry* pEntry) {
-  if (Entries.Append(pEntry) < 0) return false;
+  if (Entries.Append(pEntry) < 0)
+    return false;
   if (Index.Set(static_cast<unsigned>(pEntry->nSocket), pEntry, true) < 0) {
     Entries.Remove(pEntry);
     return false;
@@ -135,12 +147,14 @@ bool SocketSet::Register(SocketEntry* pEntry) {
 }
 
 SocketEntry* SocketSet::FindEntry(int nSocket) const {
-  if (nSocket < 0) return nullptr;
+  if (nSocket < 0)
+    return nullptr;
   return static_cast<SocketEntry*>(Index[static_cast<unsigned>(nSocket)]);
 }
 
 void SocketSet::CallOpen(SocketEntry* pEntry) {
-  if (pEntry->pOnOpen == nullptr) return;
+  if (pEntry->pOnOpen == nullptr)
+    return;
   nDepth++;
   pEntry->pOnOpen(this, pEntry->nSocket, pEntry->pOwner);
   nDepth--;
@@ -171,13 +185,15 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   // A listener nobody asked to expose listens on this machine only.
   const char* pszBind = (nType == SOCKET_LISTEN && bNoHost) ? "127.0.0.1" : pszHost;
 
-  sockaddr_in Address {};
-  if (!ResolveHost(pszBind, nPort, &Address)) return -1;
+  sockaddr_in Address{};
+  if (!ResolveHost(pszBind, nPort, &Address))
+    return -1;
 
   const int nKind = nType == SOCKET_DATAGRAM ? SOCK_DGRAM : SOCK_STREAM;
   const int nSocket = socket(AF_INET, nKind | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (nSocket < 0) {
-    DebugPrint("Failed to open socket to host %s:%u failed: %s\n", pszShown, nPort, strerror(errno));
+    DebugPrint("Failed to open socket to host %s:%u failed: %s\n", pszShown, nPort,
+               strerror(errno));
     return -1;
   }
 
@@ -187,15 +203,18 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
     if (connect(nSocket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) != 0) {
       nError = errno;
       if (nError == EINPROGRESS || nError == EINTR) {
-        pollfd Wait { nSocket, POLLOUT, 0 };
+        pollfd Wait{nSocket, POLLOUT, 0};
         int nReady;
         do {
           nReady = poll(&Wait, 1, ConnectTimeoutMs);
         } while (nReady < 0 && errno == EINTR);
         socklen_t nLen = sizeof(nError);
-        if (nReady == 0) nError = ETIMEDOUT;
-        else if (nReady < 0) nError = errno;
-        else if (getsockopt(nSocket, SOL_SOCKET, SO_ERROR, &nError, &nLen) != 0) nError = errno;
+        if (nReady == 0)
+          nError = ETIMEDOUT;
+        else if (nReady < 0)
+          nError = errno;
+        else if (getsockopt(nSocket, SOL_SOCKET, SO_ERROR, &nError, &nLen) != 0)
+          nError = errno;
       }
     }
     if (nError != 0) {
@@ -261,22 +280,27 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   }
   if (nType != SOCKET_LISTEN) {
     CallOpen(pEntry);
-    if (FindEntry(nSocket) != pEntry) return -1;  // its onOpen closed it
+    if (FindEntry(nSocket) != pEntry)
+      return -1; // its onOpen closed it
   }
   return nSocket;
 }
 
-void SocketSet::AcceptHandler(SocketSet* pSet, int nSocket, void*) { pSet->Accept(nSocket); }
+void SocketSet::AcceptHandler(SocketSet* pSet, int nSocket, void*) {
+  pSet->Accept(nSocket);
+}
 
 void SocketSet::Accept(int nListeningSocket) {
   SocketEntry* pListener = FindEntry(nListeningSocket);
-  if (pListener == nullptr || pListener->pTemplate == nullptr) return;
+  if (pListener == nullptr || pListener->pTemplate == nullptr)
+    return;
 
-  sockaddr_in Peer {};
+  sockaddr_in Peer{};
   socklen_t nLen = sizeof(Peer);
   const int nSocket = accept4(nListeningSocket, reinterpret_cast<sockaddr*>(&Peer), &nLen,
                               SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (nSocket < 0) return;
+  if (nSocket < 0)
+    return;
   SetNoDelay(nSocket);
 
   SocketEntry* pEntry = new (std::nothrow) SocketEntry(*pListener->pTemplate);
@@ -292,7 +316,8 @@ void SocketSet::Accept(int nListeningSocket) {
     return;
   }
   if (nDepth != 0) {
-    if (pEntry->pOnOpen != nullptr) pEntry->pOnOpen(this, nSocket, pEntry->pOwner);
+    if (pEntry->pOnOpen != nullptr)
+      pEntry->pOnOpen(this, nSocket, pEntry->pOwner);
   } else {
     CallOpen(pEntry);
   }
@@ -302,25 +327,29 @@ void SocketSet::Accept(int nListeningSocket) {
 // Closing
 
 void SocketSet::Schedule(SocketEntry* pEntry) {
-  if (pEntry->bClosing) return;
+  if (pEntry->bClosing)
+    return;
   pEntry->bClosing = true;
   Closing.Append(pEntry);
 }
 
 void SocketSet::Close(int nSocket) {
   SocketEntry* pEntry = FindEntry(nSocket);
-  if (pEntry == nullptr) return;
+  if (pEntry == nullptr)
+    return;
   Schedule(pEntry);
   ProcessCloses(false);
 }
 
 void SocketSet::CloseAll() {
-  for (int i = 0; i < Entries.Count(); i++) Schedule(static_cast<SocketEntry*>(Entries[i]));
+  for (int i = 0; i < Entries.Count(); i++)
+    Schedule(static_cast<SocketEntry*>(Entries[i]));
   ProcessCloses(false);
 }
 
 void SocketSet::ProcessCloses(bool bForced) {
-  if (nDepth != 0) return;
+  if (nDepth != 0)
+    return;
   nDepth++;
   // Callbacks may schedule more closes; the count is read again each time.
   int i = 0;
@@ -334,7 +363,8 @@ void SocketSet::ProcessCloses(bool bForced) {
       pEntry->pOnOpen = pEntry->pOnReadable = pEntry->pOnWritable = pEntry->pOnClose = nullptr;
       pEntry->pWantWrite = nullptr;
       pEntry->pOwner = nullptr;
-      if (pOnClose != nullptr) pOnClose(this, pEntry->nSocket, pOwner);
+      if (pOnClose != nullptr)
+        pOnClose(this, pEntry->nSocket, pOwner);
       i++;
       continue;
     }
@@ -349,7 +379,8 @@ void SocketSet::ProcessCloses(bool bForced) {
 void SocketSet::CloseEntry(void* pEntryArg, void* pSetArg) {
   SocketEntry* pEntry = static_cast<SocketEntry*>(pEntryArg);
   SocketSet* pSet = static_cast<SocketSet*>(pSetArg);
-  if (pEntry->pOnClose != nullptr) pEntry->pOnClose(pSet, pEntry->nSocket, pEntry->pOwner);
+  if (pEntry->pOnClose != nullptr)
+    pEntry->pOnClose(pSet, pEntry->nSocket, pEntry->pOwner);
   ReleaseQueue(pEntry);
   if (pEntry->nSocket >= 0) {
     // Say we are done sending, take what the peer still had in flight so the
@@ -367,14 +398,18 @@ void SocketSet::CloseEntry(void* pEntryArg, void* pSetArg) {
 // Polling
 
 bool SocketSet::GrowPollArrays(int nNeeded) {
-  if (nNeeded <= nPollCapacity) return true;
+  if (nNeeded <= nPollCapacity)
+    return true;
   const int nNew = nNeeded + 16;
-  pollfd* pFds = static_cast<pollfd*>(realloc(pPollFds, sizeof(pollfd) * static_cast<size_t>(nNew)));
-  if (pFds == nullptr) return false;
+  pollfd* pFds =
+      static_cast<pollfd*>(realloc(pPollFds, sizeof(pollfd) * static_cast<size_t>(nNew)));
+  if (pFds == nullptr)
+    return false;
   pPollFds = pFds;
   SocketEntry** pOwners = static_cast<SocketEntry**>(
       realloc(pPollEntries, sizeof(SocketEntry*) * static_cast<size_t>(nNew)));
-  if (pOwners == nullptr) return false;
+  if (pOwners == nullptr)
+    return false;
   pPollEntries = pOwners;
   nPollCapacity = nNew;
   return true;
@@ -382,7 +417,8 @@ bool SocketSet::GrowPollArrays(int nNeeded) {
 
 int SocketSet::Poll(uint32_t nTimeoutMs) {
   ProcessCloses(false);
-  if (nDepth != 0) return 0;
+  if (nDepth != 0)
+    return 0;
   nDepth = 1;
 
   int nResult = 0;
@@ -391,7 +427,8 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
     for (int i = 0; i < Entries.Count(); i++) {
       SocketEntry* pEntry = static_cast<SocketEntry*>(Entries[static_cast<unsigned>(i)]);
       short nEvents = 0;
-      if (pEntry->pOnReadable != nullptr) nEvents |= POLLIN;
+      if (pEntry->pOnReadable != nullptr)
+        nEvents |= POLLIN;
       if (Queued(pEntry) > 0) {
         nEvents |= POLLOUT;
       } else if (pEntry->pOnWritable != nullptr &&
@@ -399,8 +436,9 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
                   pEntry->pWantWrite(this, pEntry->nSocket, pEntry->pOwner))) {
         nEvents |= POLLOUT;
       }
-      if (nEvents == 0) continue;
-      pPollFds[nWatched] = pollfd { pEntry->nSocket, nEvents, 0 };
+      if (nEvents == 0)
+        continue;
+      pPollFds[nWatched] = pollfd{pEntry->nSocket, nEvents, 0};
       pPollEntries[nWatched] = pEntry;
       nWatched++;
     }
@@ -409,7 +447,8 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
   }
 
   if (nWatched > 0) {
-    const int nWait = nTimeoutMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(nTimeoutMs);
+    const int nWait =
+        nTimeoutMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(nTimeoutMs);
     nResult = poll(pPollFds, static_cast<nfds_t>(nWatched), nWait);
   }
 
@@ -420,7 +459,8 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
     SocketEntry* pEntry = pPollEntries[k];
     const short nEvents = pPollFds[k].events;
     const short nGot = pPollFds[k].revents;
-    if (nGot == 0) continue;
+    if (nGot == 0)
+      continue;
     if ((nGot & POLLNVAL) != 0) {
       // The descriptor was closed behind the set's back: it can never work.
       Schedule(pEntry);
@@ -430,7 +470,8 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
     if ((nEvents & POLLIN) != 0 && (nGot & (POLLIN | POLLERR | POLLHUP)) != 0 &&
         pEntry->pOnReadable != nullptr)
       pEntry->pOnReadable(this, pEntry->nSocket, pEntry->pOwner);
-    if ((nEvents & POLLOUT) == 0 || (nGot & (POLLOUT | POLLERR | POLLHUP)) == 0) continue;
+    if ((nEvents & POLLOUT) == 0 || (nGot & (POLLOUT | POLLERR | POLLHUP)) == 0)
+      continue;
     if (Queued(pEntry) > 0)
       SendQueued(pEntry);
     else if (pEntry->pOnWritable != nullptr)
@@ -450,7 +491,8 @@ void SocketSet::SendQueued(SocketEntry* pEntry) {
       const ssize_t n = sendto(pEntry->nSocket, pFirst->aData, pFirst->nLength, MSG_NOSIGNAL,
                                reinterpret_cast<const sockaddr*>(&pFirst->Destination),
                                sizeof(pFirst->Destination));
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        break;
       // One datagram that can't go (no route, too long) is dropped; the
       // socket stays usable for the others.
       if (n < 0)
@@ -459,13 +501,15 @@ void SocketSet::SendQueued(SocketEntry* pEntry) {
                    pEntry->nSocket, strerror(errno));
       DropFirstDatagram(pQueue);
     }
-    if (pQueue->pFirst == nullptr && pQueue->nLength == 0) ReleaseQueue(pEntry);
+    if (pQueue->pFirst == nullptr && pQueue->nLength == 0)
+      ReleaseQueue(pEntry);
     return;
   }
 
   const ssize_t n = send(pEntry->nSocket, pQueue->pData, pQueue->nLength, MSG_NOSIGNAL);
   if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+      return;
     ReleaseQueue(pEntry);
     Schedule(pEntry);
     return;
@@ -487,10 +531,13 @@ uint32_t SocketSet::Queued(const SocketEntry* pEntry) const {
   return pQueue == nullptr ? 0 : pQueue->nLength + pQueue->nDatagramBytes;
 }
 
-int SocketSet::Send(int nSocket, const void* pData, uint32_t nLength, const sockaddr_in* pDestination) {
+int SocketSet::Send(int nSocket, const void* pData, uint32_t nLength,
+                    const sockaddr_in* pDestination) {
   SocketEntry* pEntry = FindEntry(nSocket);
-  if (pEntry == nullptr || pEntry->bClosing) return -1;
-  if (nLength == 0) return 0;
+  if (pEntry == nullptr || pEntry->bClosing)
+    return -1;
+  if (nLength == 0)
+    return 0;
 
   const bool bDatagram = pEntry->nType == SOCKET_DATAGRAM;
   if (bDatagram) {
@@ -506,40 +553,48 @@ int SocketSet::Send(int nSocket, const void* pData, uint32_t nLength, const sock
   }
 
   const uint32_t nQueued = Queued(pEntry);
-  if (nQueued >= nQueueLimit) return 0;
+  if (nQueued >= nQueueLimit)
+    return 0;
   const uint32_t nRoom = nQueueLimit - nQueued;
-  if (bDatagram && nLength > nRoom) return 0;  // a datagram is never cut
+  if (bDatagram && nLength > nRoom)
+    return 0; // a datagram is never cut
   const uint32_t nTake = nLength < nRoom ? nLength : nRoom;
 
   if (pEntry->pQueue == nullptr) {
     pEntry->pQueue = new (std::nothrow) SocketOutputQueue;
-    if (pEntry->pQueue == nullptr) return 0;
+    if (pEntry->pQueue == nullptr)
+      return 0;
   }
   SocketOutputQueue* pQueue = pEntry->pQueue;
 
   if (bDatagram) {
     SocketDatagram* pDatagram =
         static_cast<SocketDatagram*>(malloc(offsetof(SocketDatagram, aData) + nTake));
-    if (pDatagram == nullptr) return 0;
+    if (pDatagram == nullptr)
+      return 0;
     pDatagram->pNext = nullptr;
     pDatagram->Destination = pDestination != nullptr ? *pDestination : pEntry->Destination;
     pDatagram->nLength = nTake;
     memcpy(pDatagram->aData, pData, nTake);
-    if (pQueue->pLast != nullptr) pQueue->pLast->pNext = pDatagram;
-    else pQueue->pFirst = pDatagram;
+    if (pQueue->pLast != nullptr)
+      pQueue->pLast->pNext = pDatagram;
+    else
+      pQueue->pFirst = pDatagram;
     pQueue->pLast = pDatagram;
     pQueue->nDatagramBytes += nTake;
   } else {
     if (pQueue->nSize < pQueue->nLength + nTake) {
       uint8_t* pGrown = static_cast<uint8_t*>(realloc(pQueue->pData, pQueue->nLength + nTake));
-      if (pGrown == nullptr) return 0;
+      if (pGrown == nullptr)
+        return 0;
       pQueue->pData = pGrown;
       pQueue->nSize = pQueue->nLength + nTake;
     }
     memcpy(pQueue->pData + pQueue->nLength, pData, nTake);
     pQueue->nLength += nTake;
   }
-  if (pDestination != nullptr) pEntry->Destination = *pDestination;
+  if (pDestination != nullptr)
+    pEntry->Destination = *pDestination;
   return static_cast<int>(nTake);
 }
 
@@ -549,29 +604,34 @@ int SocketSet::Recv(int nSocket, void* pBuffer, uint32_t nSize, sockaddr_in* pSo
     errno = EBADF;
     return -1;
   }
-  if (pEntry->nType != SOCKET_DATAGRAM) return static_cast<int>(recv(nSocket, pBuffer, nSize, 0));
+  if (pEntry->nType != SOCKET_DATAGRAM)
+    return static_cast<int>(recv(nSocket, pBuffer, nSize, 0));
 
-  sockaddr_in From {};
+  sockaddr_in From{};
   socklen_t nLen = sizeof(From);
   const ssize_t n = recvfrom(nSocket, pBuffer, nSize, 0, reinterpret_cast<sockaddr*>(&From), &nLen);
   if (n >= 0) {
     pEntry->Source = From;
-    if (pSource != nullptr) *pSource = From;
+    if (pSource != nullptr)
+      *pSource = From;
   }
   return static_cast<int>(n);
 }
 
 int SocketSet::BytesReadable(int nSocket) {
   SocketEntry* pEntry = FindEntry(nSocket);
-  if (pEntry == nullptr || pEntry->bClosing) return -1;
+  if (pEntry == nullptr || pEntry->bClosing)
+    return -1;
   int n = 0;
-  if (ioctl(nSocket, FIONREAD, &n) != 0) return -1;
+  if (ioctl(nSocket, FIONREAD, &n) != 0)
+    return -1;
   return n;
 }
 
 int SocketSet::BytesQueued(int nSocket) const {
   SocketEntry* pEntry = FindEntry(nSocket);
-  if (pEntry == nullptr || pEntry->bClosing) return -1;
+  if (pEntry == nullptr || pEntry->bClosing)
+    return -1;
   const SocketOutputQueue* pQueue = pEntry->pQueue;
   return pQueue == nullptr ? 0 : static_cast<int>(pQueue->nLength + pQueue->nDatagramBytes);
 }
@@ -591,35 +651,43 @@ const sockaddr_in* SocketSet::GetSourceAddress(int nSocket) const {
 
 void SocketSet::SetDestinationAddress(int nSocket, const sockaddr_in* pAddress) {
   SocketEntry* pEntry = FindEntry(nSocket);
-  if (pEntry != nullptr && pAddress != nullptr) pEntry->Destination = *pAddress;
+  if (pEntry != nullptr && pAddress != nullptr)
+    pEntry->Destination = *pAddress;
 }
 
 void SocketSet::SetOpenCallback(int nSocket, SocketCallback pCallback) {
-  if (SocketEntry* pEntry = FindEntry(nSocket)) pEntry->pOnOpen = pCallback;
+  if (SocketEntry* pEntry = FindEntry(nSocket))
+    pEntry->pOnOpen = pCallback;
 }
 
 void SocketSet::SetReadCallback(int nSocket, SocketCallback pCallback) {
-  if (SocketEntry* pEntry = FindEntry(nSocket)) pEntry->pOnReadable = pCallback;
+  if (SocketEntry* pEntry = FindEntry(nSocket))
+    pEntry->pOnReadable = pCallback;
 }
 
 void SocketSet::SetWriteCallback(int nSocket, SocketCallback pCallback) {
-  if (SocketEntry* pEntry = FindEntry(nSocket)) pEntry->pOnWritable = pCallback;
+  if (SocketEntry* pEntry = FindEntry(nSocket))
+    pEntry->pOnWritable = pCallback;
 }
 
 void SocketSet::SetCloseCallback(int nSocket, SocketCallback pCallback) {
-  if (SocketEntry* pEntry = FindEntry(nSocket)) pEntry->pOnClose = pCallback;
+  if (SocketEntry* pEntry = FindEntry(nSocket))
+    pEntry->pOnClose = pCallback;
 }
 
 void SocketSet::SetWantWriteCallback(int nSocket, SocketWantWriteCallback pCallback) {
-  if (SocketEntry* pEntry = FindEntry(nSocket)) pEntry->pWantWrite = pCallback;
+  if (SocketEntry* pEntry = FindEntry(nSocket))
+    pEntry->pWantWrite = pCallback;
 }
 
 void SocketSet::SetOwner(int nSocket, void* pOwner) {
-  if (SocketEntry* pEntry = FindEntry(nSocket)) pEntry->pOwner = pOwner;
+  if (SocketEntry* pEntry = FindEntry(nSocket))
+    pEntry->pOwner = pOwner;
 }
 
 AString SocketSet::AddressToText(const sockaddr_in* pAddress) {
-  if (pAddress == nullptr) return AString();
+  if (pAddress == nullptr)
+    return AString();
   const uint8_t* p = reinterpret_cast<const uint8_t*>(&pAddress->sin_addr.s_addr);
   return AString::Formatify("%u.%u.%u.%u", p[0], p[1], p[2], p[3]);
 }
@@ -641,16 +709,19 @@ int SocketSet::ReadLines(int nSocket, LineReader& Reader, sockaddr_in* pSource) 
     int nKept = 0;
     for (int i = 0; i < n; i++) {
       const char c = Reader.aBuffer[i];
-      if (c != '\r' && c != 0) Reader.aBuffer[nKept++] = c;
+      if (c != '\r' && c != 0)
+        Reader.aBuffer[nKept++] = c;
     }
-    if (nKept > 0) Reader.Text.Append(Reader.aBuffer, nKept);
+    if (nKept > 0)
+      Reader.Text.Append(Reader.aBuffer, nKept);
   }
   return nTotal > 0 ? nTotal : n;
 }
 
 bool SocketSet::TakeLine(LineReader& Reader, AString& Out) {
   const int nEnd = Reader.Text.FindChar('\n');
-  if (nEnd < 0) return false;
+  if (nEnd < 0)
+    return false;
   Out = Reader.Text.Left(nEnd);
   Reader.Text.Delete(0, nEnd + 1);
   return true;

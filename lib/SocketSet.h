@@ -35,37 +35,37 @@ typedef bool (*SocketWantWriteCallback)(SocketSet* pSet, int nSocket, void* pOwn
 
 // Socket types for SocketSet::Open.
 enum : int {
-  SOCKET_LISTEN = 1,    // a listening socket; also every connection accepted from one
-  SOCKET_CONNECT = 2,   // a connected stream socket
-  SOCKET_DATAGRAM = 3,  // a bound datagram socket
+  SOCKET_LISTEN = 1,   // a listening socket; also every connection accepted from one
+  SOCKET_CONNECT = 2,  // a connected stream socket
+  SOCKET_DATAGRAM = 3, // a bound datagram socket
 };
 
 struct SocketEntry {
-  int nSocket { -1 };
-  int nType { 0 };
+  int nSocket{-1};
+  int nType{0};
   // onOpen: a connected or datagram socket was registered, or a connection
   // accepted.  onReadable: the socket is readable (only sockets with one are
   // watched for reading).  onWritable: writable with nothing queued.
   // onClose: once, when the socket is closed or its close has to wait for
   // queued output.
-  SocketCallback pOnOpen { nullptr };
-  SocketCallback pOnReadable { nullptr };
-  SocketCallback pOnWritable { nullptr };
-  SocketCallback pOnClose { nullptr };
-  SocketWantWriteCallback pWantWrite { nullptr };
-  void* pOwner { nullptr };
+  SocketCallback pOnOpen{nullptr};
+  SocketCallback pOnReadable{nullptr};
+  SocketCallback pOnWritable{nullptr};
+  SocketCallback pOnClose{nullptr};
+  SocketWantWriteCallback pWantWrite{nullptr};
+  void* pOwner{nullptr};
   // Bound or connected address (the real bound port when the system chose
   // it); for an accepted connection the peer's address.
-  sockaddr_in Address {};
+  sockaddr_in Address{};
   // Sender of the last datagram received.
-  sockaddr_in Source {};
+  sockaddr_in Source{};
   // Where datagrams queued without their own destination go.
-  sockaddr_in Destination {};
+  sockaddr_in Destination{};
   // A listening entry's pattern for the entries of accepted connections.
   // It holds no socket and is never in the set's tables.
-  SocketEntry* pTemplate { nullptr };
-  SocketOutputQueue* pQueue { nullptr };
-  bool bClosing { false };
+  SocketEntry* pTemplate{nullptr};
+  SocketOutputQueue* pQueue{nullptr};
+  bool bClosing{false};
 };
 
 class SocketSet {
@@ -184,14 +184,14 @@ private:
   uint32_t Queued(const SocketEntry* pEntry) const;
   bool GrowPollArrays(int nNeeded);
 
-  ADataList Entries;  // SocketEntry*, in order of registration
-  ADataList Closing;  // SocketEntry*, in order of request, no duplicates
-  ADataList Index;    // SocketEntry* by socket id, null where none
-  uint32_t nQueueLimit { DefaultQueueLimit };
-  int nDepth { 0 };
-  struct pollfd* pPollFds { nullptr };
-  SocketEntry** pPollEntries { nullptr };
-  int nPollCapacity { 0 };
+  ADataList Entries; // SocketEntry*, in order of registration
+  ADataList Closing; // SocketEntry*, in order of request, no duplicates
+  ADataList Index;   // SocketEntry* by socket id, null where none
+  uint32_t nQueueLimit{DefaultQueueLimit};
+  int nDepth{0};
+  struct pollfd* pPollFds{nullptr};
+  SocketEntry** pPollEntries{nullptr};
+  int nPollCapacity{0};
 };
 
 // Clears *pAddress to the IPv4 form of pszHost and nPort (network order).

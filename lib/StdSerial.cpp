@@ -32,19 +32,20 @@ struct BaudEntry {
 };
 
 const BaudEntry BaudTable[] = {
-    {50, B50},         {75, B75},           {110, B110},         {134, B134},
-    {150, B150},       {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},     {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
     {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
     {3500000, B3500000}, {4000000, B4000000},
 };
 
 bool FindSpeed(uint32_t nBaud, speed_t& nSpeed) {
   for (const BaudEntry& e : BaudTable) {
-    if (e.nBaud != nBaud) continue;
+    if (e.nBaud != nBaud)
+      continue;
     nSpeed = e.nSpeed;
     return true;
   }
@@ -54,7 +55,7 @@ bool FindSpeed(uint32_t nBaud, speed_t& nSpeed) {
 // Real elapsed time for the write wait; the test hooks of the tick must not
 // stretch or freeze a wait on a device.
 uint64_t MonotonicMs() {
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
@@ -63,27 +64,41 @@ uint64_t MonotonicMs() {
 tcflag_t LineBits(bool bFlow, int nMode) {
   tcflag_t nBits = CS8;
   switch (nMode) {
-  case AStdSerial::Mode8E1: nBits |= PARENB; break;
-  case AStdSerial::Mode8O1: nBits |= PARENB | PARODD; break;
-  case AStdSerial::Mode8N2: nBits |= CSTOPB; break;
-  case AStdSerial::Mode8E2: nBits |= PARENB | CSTOPB; break;
-  case AStdSerial::Mode8O2: nBits |= PARENB | PARODD | CSTOPB; break;
-  default: break;  // 8N1, also for modes we do not know
+  case AStdSerial::Mode8E1:
+    nBits |= PARENB;
+    break;
+  case AStdSerial::Mode8O1:
+    nBits |= PARENB | PARODD;
+    break;
+  case AStdSerial::Mode8N2:
+    nBits |= CSTOPB;
+    break;
+  case AStdSerial::Mode8E2:
+    nBits |= PARENB | CSTOPB;
+    break;
+  case AStdSerial::Mode8O2:
+    nBits |= PARENB | PARODD | CSTOPB;
+    break;
+  default:
+    break; // 8N1, also for modes we do not know
   }
-  if (bFlow) nBits |= CRTSCTS;
+  if (bFlow)
+    nBits |= CRTSCTS;
   return nBits;
 }
 
 constexpr tcflag_t kLineMask = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
 
-}  // namespace
+} // namespace
 
-AStdSerial::~AStdSerial() { Close(); }
+AStdSerial::~AStdSerial() {
+  Close();
+}
 
 int AStdSerial::Close() {
   if (nHandle >= 0) {
     ioctl(nHandle, TIOCNXCL);
-    close(nHandle);  // also releases the flock
+    close(nHandle); // also releases the flock
     nHandle = -1;
   }
   ReleaseInput();
@@ -99,25 +114,33 @@ void AStdSerial::ReleaseInput() {
 }
 
 AString AStdSerial::DevicePath(const char* pszPortName) {
-  if (pszPortName == nullptr || pszPortName[0] == 0) return AString();
-  if (pszPortName[0] == '/') return AString(pszPortName);
-  if (AsciiCompareNoCaseN(pszPortName, "COM", 3) != 0) return AString();
+  if (pszPortName == nullptr || pszPortName[0] == 0)
+    return AString();
+  if (pszPortName[0] == '/')
+    return AString(pszPortName);
+  if (AsciiCompareNoCaseN(pszPortName, "COM", 3) != 0)
+    return AString();
 
   // COMn counts from 1; anything but plain digits after "COM" is refused.
   const char* p = pszPortName + 3;
   uint32_t n = 0;
-  if (*p == 0) return AString();
+  if (*p == 0)
+    return AString();
   for (; *p != 0; p++) {
-    if (*p < '0' || *p > '9') return AString();
+    if (*p < '0' || *p > '9')
+      return AString();
     n = n * 10 + static_cast<uint32_t>(*p - '0');
-    if (n > 100000) return AString();
+    if (n > 100000)
+      return AString();
   }
-  if (n == 0) return AString();
+  if (n == 0)
+    return AString();
   return AString::Formatify("/dev/ttyS%u", n - 1);
 }
 
 bool AStdSerial::Open(const char* pszPortName, uint32_t nBaud, bool bFlow, int nMode) {
-  if (IsOpen()) return false;
+  if (IsOpen())
+    return false;
   const AString Path = DevicePath(pszPortName);
   if (Path.nLength == 0) {
     DebugPrint("Serial port name '%s' is neither COMn nor a device path\n",
@@ -126,7 +149,8 @@ bool AStdSerial::Open(const char* pszPortName, uint32_t nBaud, bool bFlow, int n
   }
 
   const int fd = open(Path.pText, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   if (!isatty(fd)) {
     DebugPrint("%s is not a serial port\n", Path.pText);
     close(fd);
@@ -149,7 +173,7 @@ bool AStdSerial::Open(const char* pszPortName, uint32_t nBaud, bool bFlow, int n
 }
 
 bool AStdSerial::Configure(const char* pszPath, uint32_t nBaud, bool bFlow, int nMode) {
-  termios Old {};
+  termios Old{};
   if (tcgetattr(nHandle, &Old) != 0) {
     DebugPrint("%s is not a serial port: %s\n", pszPath, strerror(errno));
     return false;
@@ -160,7 +184,8 @@ bool AStdSerial::Configure(const char* pszPath, uint32_t nBaud, bool bFlow, int 
   Want.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   Want.c_cflag &= ~kLineMask;
   Want.c_cflag |= LineBits(bFlow, nMode) | CREAD | CLOCAL;
-  if ((Want.c_cflag & PARENB) != 0) Want.c_iflag |= INPCK;
+  if ((Want.c_cflag & PARENB) != 0)
+    Want.c_iflag |= INPCK;
   Want.c_cc[VMIN] = 0;
   Want.c_cc[VTIME] = 0;
 
@@ -179,7 +204,7 @@ bool AStdSerial::Configure(const char* pszPath, uint32_t nBaud, bool bFlow, int 
 
   // tcsetattr succeeds when any one change was taken, so read back what the
   // driver actually kept and say which part it did not.
-  termios Got {};
+  termios Got{};
   if (tcgetattr(nHandle, &Got) == 0) {
     if ((Got.c_cflag & kLineMask) != (Want.c_cflag & kLineMask))
       DebugPrint("Serial port %s did not keep the line mode %d%s (control flags %#o, wanted %#o)\n",
@@ -202,14 +227,17 @@ bool AStdSerial::DrainDriver() {
   // A device that has gone (unplugged, or the far end of a pseudo-terminal
   // closed) fails every query from then on; its reads just answer 0.
   int nQueued = 0;
-  if (ioctl(nHandle, FIONREAD, &nQueued) != 0) return false;
+  if (ioctl(nHandle, FIONREAD, &nQueued) != 0)
+    return false;
 
   for (;;) {
     if (nInput == nInputCapacity) {
-      if (nInputCapacity >= kMaxInput) return true;  // the rest waits in the driver
+      if (nInputCapacity >= kMaxInput)
+        return true; // the rest waits in the driver
       const uint32_t nNew = nInputCapacity == 0 ? kFirstInput : nInputCapacity * 2;
       uint8_t* pNew = static_cast<uint8_t*>(realloc(pInput, nNew));
-      if (pNew == nullptr) return true;
+      if (pNew == nullptr)
+        return true;
       pInput = pNew;
       nInputCapacity = nNew;
     }
@@ -218,35 +246,44 @@ bool AStdSerial::DrainDriver() {
       nInput += static_cast<uint32_t>(n);
       continue;
     }
-    if (n == 0) return true;
-    if (errno == EINTR) continue;
+    if (n == 0)
+      return true;
+    if (errno == EINTR)
+      continue;
     return errno == EAGAIN || errno == EWOULDBLOCK;
   }
 }
 
 int AStdSerial::BytesAvailable() {
-  if (!IsOpen()) return -1;
-  if (!DrainDriver() && nInput == 0) return -1;
+  if (!IsOpen())
+    return -1;
+  if (!DrainDriver() && nInput == 0)
+    return -1;
   return static_cast<int>(nInput);
 }
 
 int AStdSerial::BytesPending() {
-  if (!IsOpen()) return -1;
+  if (!IsOpen())
+    return -1;
   int nQueued = 0;
-  if (ioctl(nHandle, TIOCOUTQ, &nQueued) != 0) return -1;
+  if (ioctl(nHandle, TIOCOUTQ, &nQueued) != 0)
+    return -1;
   return nQueued;
 }
 
 int AStdSerial::Flush() {
-  if (!IsOpen()) return -1;
+  if (!IsOpen())
+    return -1;
   nInput = 0;
   return tcflush(nHandle, TCIOFLUSH) == 0 ? 0 : -1;
 }
 
 int AStdSerial::ReadRaw(void* pBuffer, uint32_t nBytes) {
   const int nAvailable = BytesAvailable();
-  if (nAvailable < 0) return -1;
-  if (nBytes == 0 || nAvailable == 0) return 0;
+  if (nAvailable < 0)
+    return -1;
+  if (nBytes == 0 || nAvailable == 0)
+    return 0;
   const uint32_t n = nBytes < nInput ? nBytes : nInput;
   memcpy(pBuffer, pInput, n);
   nInput -= n;
@@ -255,8 +292,10 @@ int AStdSerial::ReadRaw(void* pBuffer, uint32_t nBytes) {
 }
 
 int AStdSerial::WriteRaw(const void* pBuffer, uint32_t nBytes) {
-  if (!IsOpen()) return -1;
-  if (nBytes == 0) return 0;
+  if (!IsOpen())
+    return -1;
+  if (nBytes == 0)
+    return 0;
   const uint8_t* pBytes = static_cast<const uint8_t*>(pBuffer);
   const uint64_t nDeadline = MonotonicMs() + nWriteTimeoutMs;
   uint32_t nDone = 0;
@@ -267,8 +306,10 @@ int AStdSerial::WriteRaw(const void* pBuffer, uint32_t nBytes) {
       nDone += static_cast<uint32_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+      break;
 
     // The port is not taking bytes: wait for it, but only until the deadline.
     const uint64_t nNow = MonotonicMs();
@@ -276,10 +317,12 @@ int AStdSerial::WriteRaw(const void* pBuffer, uint32_t nBytes) {
       DebugPrint("Serial port write timed out: %u of %u bytes taken\n", nDone, nBytes);
       break;
     }
-    pollfd Wait { nHandle, POLLOUT, 0 };
+    pollfd Wait{nHandle, POLLOUT, 0};
     const int nReady = poll(&Wait, 1, static_cast<int>(nDeadline - nNow));
-    if (nReady < 0 && errno != EINTR) break;
-    if (nReady > 0 && (Wait.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    if (nReady < 0 && errno != EINTR)
+      break;
+    if (nReady > 0 && (Wait.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+      break;
   }
   return nDone > 0 ? static_cast<int>(nDone) : -1;
 }
@@ -289,7 +332,8 @@ int AStdSerial::ListPorts(AList& List, int nCount) {
   for (int n = 1; n < nCount; n++) {
     const AString Path = AString::Formatify("/dev/ttyS%d", n - 1);
     struct stat Info {};
-    if (stat(Path.pText, &Info) != 0 || !S_ISCHR(Info.st_mode)) continue;
+    if (stat(Path.pText, &Info) != 0 || !S_ISCHR(Info.st_mode))
+      continue;
     List.Append(new AString(AString::Formatify("COM%d", n)));
   }
   return static_cast<int>(List.GetCount());

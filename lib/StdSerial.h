@@ -28,7 +28,7 @@ public:
     Mode8O1 = 2,
     Mode8N2 = 3,
     Mode8E2 = 4,
-    Mode8O2 = 5,  // any other value is 8N1
+    Mode8O2 = 5, // any other value is 8N1
   };
 
   static constexpr uint32_t DefaultWriteTimeoutMs = 2000;
@@ -87,11 +87,11 @@ private:
   bool DrainDriver();
   void ReleaseInput();
 
-  int nHandle { -1 };
-  uint32_t nWriteTimeoutMs { DefaultWriteTimeoutMs };
+  int nHandle{-1};
+  uint32_t nWriteTimeoutMs{DefaultWriteTimeoutMs};
   // Bytes taken from the driver and not yet read.  Counting them here gives
   // an exact BytesAvailable on every kind of terminal device.
-  uint8_t* pInput { nullptr };
-  uint32_t nInput { 0 };
-  uint32_t nInputCapacity { 0 };
+  uint8_t* pInput{nullptr};
+  uint32_t nInput{0};
+  uint32_t nInputCapacity{0};
 };

@@ -16,16 +16,18 @@ namespace {
 // Real elapsed time for the flush wait; the tick's test hooks must not
 // stretch or freeze a wait on the network.
 uint64_t MonotonicMs() {
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-}  // namespace
+} // namespace
 
 AStdSocket::AStdSocket(SocketSet* pSetArg) : pSet(pSetArg) {}
 
-AStdSocket::~AStdSocket() { Close(); }
+AStdSocket::~AStdSocket() {
+  Close();
+}
 
 void AStdSocket::AcceptCallback(SocketSet* pFrom, int nNewSocket, void* pOwner) {
   static_cast<AStdSocket*>(pOwner)->OnAccept(pFrom, nNewSocket);
@@ -44,15 +46,15 @@ bool AStdSocket::Open(const char* pszHost, unsigned nPort, int nType) {
     Close();
     return false;
   }
-  if (pSet == nullptr) return false;
+  if (pSet == nullptr)
+    return false;
   bListening = nType == SOCKET_LISTEN;
   bDatagram = nType == SOCKET_DATAGRAM;
   bClosed = false;
-  const int n = bListening
-                    ? pSet->Open(nType, pszHost, nPort, AcceptCallback, nullptr, nullptr, nullptr,
-                                 nullptr, this)
-                    : pSet->Open(nType, pszHost, nPort, nullptr, ReadableCallback, nullptr,
-                                 ClosedCallback, nullptr, this);
+  const int n = bListening ? pSet->Open(nType, pszHost, nPort, AcceptCallback, nullptr, nullptr,
+                                        nullptr, nullptr, this)
+                           : pSet->Open(nType, pszHost, nPort, nullptr, ReadableCallback, nullptr,
+                                        ClosedCallback, nullptr, this);
   if (n < 0) {
     Close();
     return false;
@@ -62,9 +64,11 @@ bool AStdSocket::Open(const char* pszHost, unsigned nPort, int nType) {
 }
 
 bool AStdSocket::AttachSocket(int nNewSocket) {
-  if (IsOpen() || pSet == nullptr) return false;
+  if (IsOpen() || pSet == nullptr)
+    return false;
   const SocketEntry* pEntry = pSet->FindEntry(nNewSocket);
-  if (pEntry == nullptr) return false;
+  if (pEntry == nullptr)
+    return false;
   nSocket = nNewSocket;
   bClosed = false;
   bDatagram = pEntry->nType == SOCKET_DATAGRAM;
@@ -113,14 +117,17 @@ void AStdSocket::DropChild() {
 }
 
 int AStdSocket::Flush() {
-  if (!IsOpen()) return -1;
-  if (pChild != nullptr) return pChild->Flush();
+  if (!IsOpen())
+    return -1;
+  if (pChild != nullptr)
+    return pChild->Flush();
 
   int nResult = 0;
   const uint64_t nDeadline = MonotonicMs() + nFlushTimeoutMs;
   while (!bClosed && pSet->BytesQueued(nSocket) > 0) {
     // Inside a callback the set can't send; it goes on sending afterwards.
-    if (pSet->IsBusy()) break;
+    if (pSet->IsBusy())
+      break;
     const uint64_t nNow = MonotonicMs();
     if (nNow >= nDeadline) {
       DebugPrint("Socket %d: %d bytes still unsent after %u ms\n", nSocket,
@@ -129,32 +136,41 @@ int AStdSocket::Flush() {
     }
     const uint64_t nLeft = nDeadline - nNow;
     nResult = pSet->Poll(nLeft < FlushPollMs ? static_cast<uint32_t>(nLeft) : FlushPollMs);
-    if (nResult < 0) return nResult;
+    if (nResult < 0)
+      return nResult;
   }
-  if (nResult == 0 && bClosed) return -1;
+  if (nResult == 0 && bClosed)
+    return -1;
   return nResult;
 }
 
 int AStdSocket::WriteRaw(const void* pBuffer, uint32_t nBytes) {
-  if (!IsOpen()) return -1;
+  if (!IsOpen())
+    return -1;
   if (pChild != nullptr) {
     const int n = pChild->WriteRaw(pBuffer, nBytes);
-    if (n >= 0) return n;
+    if (n >= 0)
+      return n;
     DropChild();
   }
-  if (bClosed) return -1;
+  if (bClosed)
+    return -1;
   int nResult = 0;
-  if (!bListening) nResult = pSet->Send(nSocket, pBuffer, nBytes);
+  if (!bListening)
+    nResult = pSet->Send(nSocket, pBuffer, nBytes);
   pSet->Poll(0);
-  if (pChild != nullptr && !pChild->IsOpen()) DropChild();
+  if (pChild != nullptr && !pChild->IsOpen())
+    DropChild();
   return nResult;
 }
 
 int AStdSocket::ReadRaw(void* pBuffer, uint32_t nBytes) {
-  if (!IsOpen()) return -1;
+  if (!IsOpen())
+    return -1;
   if (pChild != nullptr) {
     const int n = pChild->ReadRaw(pBuffer, nBytes);
-    if (n >= 0) return n;
+    if (n >= 0)
+      return n;
     DropChild();
   }
   const uint32_t nTake = nBytes < nReceived ? nBytes : nReceived;
@@ -167,53 +183,64 @@ int AStdSocket::ReadRaw(void* pBuffer, uint32_t nBytes) {
     pSet->SetReadCallback(nSocket, ReadableCallback);
     bReadPaused = false;
   }
-  if (nTake == 0 && bClosed) return -1;
+  if (nTake == 0 && bClosed)
+    return -1;
   return static_cast<int>(nTake);
 }
 
 int AStdSocket::BytesAvailable() {
-  if (!IsOpen()) return -1;
+  if (!IsOpen())
+    return -1;
   pSet->Poll(0);
   if (pChild != nullptr) {
     const int n = pChild->BytesAvailable();
-    if (n >= 0) return n;
+    if (n >= 0)
+      return n;
     DropChild();
   }
-  if (nReceived > 0) return static_cast<int>(nReceived);
+  if (nReceived > 0)
+    return static_cast<int>(nReceived);
   return bClosed ? -1 : 0;
 }
 
 int AStdSocket::BytesPending() {
-  if (!IsOpen()) return -1;
+  if (!IsOpen())
+    return -1;
   pSet->Poll(0);
   if (pChild != nullptr) {
     const int n = pChild->BytesPending();
-    if (n >= 0) return n;
+    if (n >= 0)
+      return n;
     DropChild();
   }
-  if (bClosed) return -1;
+  if (bClosed)
+    return -1;
   return pSet->BytesQueued(nSocket);
 }
 
 const sockaddr_in* AStdSocket::GetSourceAddress() const {
-  if (!IsOpen() || bClosed) return nullptr;
+  if (!IsOpen() || bClosed)
+    return nullptr;
   return pSet->GetSourceAddress(nSocket);
 }
 
 bool AStdSocket::SetDestination(const char* pszHost, unsigned nPort) {
-  if (!IsOpen() || bClosed) return false;
+  if (!IsOpen() || bClosed)
+    return false;
   if (nPort < 1 || nPort > 65535) {
     DebugPrint("Destination port %u is out of range\n", nPort);
     return false;
   }
-  sockaddr_in Address {};
-  if (!ResolveHost(pszHost, nPort, &Address)) return false;
+  sockaddr_in Address{};
+  if (!ResolveHost(pszHost, nPort, &Address))
+    return false;
   SetDestinationAddress(&Address);
   return true;
 }
 
 void AStdSocket::SetDestinationAddress(const sockaddr_in* pAddress) {
-  if (!IsOpen() || bClosed) return;
+  if (!IsOpen() || bClosed)
+    return;
   pSet->SetDestinationAddress(nSocket, pAddress);
 }
 
@@ -233,22 +260,26 @@ void AStdSocket::OnAccept(SocketSet* pFrom, int nNewSocket) {
 }
 
 bool AStdSocket::GrowReceive(uint32_t nNeeded) {
-  if (nNeeded <= nReceiveSize) return true;
+  if (nNeeded <= nReceiveSize)
+    return true;
   uint8_t* pNew = static_cast<uint8_t*>(realloc(pReceive, nNeeded));
-  if (pNew == nullptr) return false;
+  if (pNew == nullptr)
+    return false;
   pReceive = pNew;
   nReceiveSize = nNeeded;
   return true;
 }
 
 void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
-  if (nFromSocket != nSocket || bClosed) return;
+  if (nFromSocket != nSocket || bClosed)
+    return;
   const int nReadable = pFrom->BytesReadable(nFromSocket);
 
   if (bDatagram) {
     // One datagram at a time.  An empty one is read and ignored: for a
     // datagram socket no bytes never mean that anything has closed.
-    if (nReadable < 0) return;
+    if (nReadable < 0)
+      return;
     if (nReadable == 0) {
       uint8_t nDiscard = 0;
       pFrom->Recv(nFromSocket, &nDiscard, 0);
@@ -262,7 +293,8 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
       return;
     }
     const int n = pFrom->Recv(nFromSocket, pReceive + nReceived, nSize);
-    if (n > 0) nReceived += static_cast<uint32_t>(n);
+    if (n > 0)
+      nReceived += static_cast<uint32_t>(n);
     return;
   }
 
@@ -275,7 +307,8 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
     bReadPaused = true;
     return;
   }
-  if (nWant > nRoom) nWant = nRoom;
+  if (nWant > nRoom)
+    nWant = nRoom;
   if (!GrowReceive(nReceived + nWant)) {
     // No memory for it now: the bytes stay unread until the owner reads.
     pFrom->SetReadCallback(nFromSocket, nullptr);
@@ -287,10 +320,12 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
     nReceived += static_cast<uint32_t>(n);
     return;
   }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    return;
   pFrom->Close(nFromSocket);
 }
 
 void AStdSocket::OnClosed(SocketSet*, int nFromSocket) {
-  if (nFromSocket == nSocket) bClosed = true;
+  if (nFromSocket == nSocket)
+    bClosed = true;
 }

@@ -95,17 +95,17 @@ private:
   bool GrowReceive(uint32_t nNeeded);
 
   SocketSet* pSet;
-  AStdSocket* pChild { nullptr };
-  uint8_t* pReceive { nullptr };
-  uint32_t nReceiveSize { 0 };
-  uint32_t nReceived { 0 };
-  int nSocket { -1 };
-  bool bListening { false };
-  bool bDatagram { false };
+  AStdSocket* pChild{nullptr};
+  uint8_t* pReceive{nullptr};
+  uint32_t nReceiveSize{0};
+  uint32_t nReceived{0};
+  int nSocket{-1};
+  bool bListening{false};
+  bool bDatagram{false};
   // Once set, the socket id is no longer ours: the set closes it by itself
   // and may hand the number to a new socket, so it is never used again.
-  bool bClosed { false };
+  bool bClosed{false};
   // The receive buffer is full: the socket is not watched for reading.
-  bool bReadPaused { false };
-  uint32_t nFlushTimeoutMs { DefaultFlushTimeoutMs };
+  bool bReadPaused{false};
+  uint32_t nFlushTimeoutMs{DefaultFlushTimeoutMs};
 };

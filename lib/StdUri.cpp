@@ -21,14 +21,17 @@ struct SchemeRecord {
   void* pContext;
 };
 
-void FreeSchemeRecord(void* pValue, void*) { delete static_cast<SchemeRecord*>(pValue); }
+void FreeSchemeRecord(void* pValue, void*) {
+  delete static_cast<SchemeRecord*>(pValue);
+}
 
 constexpr uint32_t kTableBuckets = 20;
 
 // The text after the first ':' of Part, up to the next ':'.
 AString PortText(const AString& Part) {
   const int nColon = Part.FindChar(':');
-  if (nColon < 0) return AString();
+  if (nColon < 0)
+    return AString();
   const AString After = Part.Mid(nColon + 1);
   const int nEnd = After.FindChar(':');
   return nEnd < 0 ? After : After.Left(nEnd);
@@ -81,19 +84,29 @@ int AccessFlags(const char* p) {
       nFlags = (nFlags & ~3) | (p[1] == 'r' ? AStdDev::OpenReadWrite : AStdDev::OpenWriteOnly);
       p += (p[1] == 'r' || p[1] == 'o') ? 2 : 1;
       continue;
-    case 'a': nFlags |= AStdDev::OpenAppend; break;
-    case 'c': nFlags |= AStdDev::OpenCreate; break;
-    case 't': nFlags |= AStdDev::OpenTruncate; break;
-    case 'x': nFlags |= AStdDev::OpenExclusive; break;
-    case '$': return AString(p).ToInt();
-    default: break;
+    case 'a':
+      nFlags |= AStdDev::OpenAppend;
+      break;
+    case 'c':
+      nFlags |= AStdDev::OpenCreate;
+      break;
+    case 't':
+      nFlags |= AStdDev::OpenTruncate;
+      break;
+    case 'x':
+      nFlags |= AStdDev::OpenExclusive;
+      break;
+    case '$':
+      return AString(p).ToInt();
+    default:
+      break;
     }
     p++;
   }
   return nFlags;
 }
 
-}  // namespace
+} // namespace
 
 AStringHash g_GlobalOptions(kTableBuckets);
 AStringHash g_GlobalSchemes(kTableBuckets, FreeSchemeRecord, nullptr);
@@ -133,24 +146,28 @@ void AStdUri::SplitUri(const char* pszUri, AString& Scheme, AString& Rest) {
 intptr_t AStdUri::GetOption(const char* pszName, intptr_t nDefault) const {
   if (pOptions != nullptr && pOptions->Exists(pszName))
     return static_cast<intptr_t>(pOptions->Read(pszName));
-  if (g_GlobalOptions.Exists(pszName)) return static_cast<intptr_t>(g_GlobalOptions.Read(pszName));
+  if (g_GlobalOptions.Exists(pszName))
+    return static_cast<intptr_t>(g_GlobalOptions.Read(pszName));
   return nDefault;
 }
 
 void AStdUri::SetOption(const char* pszName, intptr_t nValue) {
-  if (pOptions == nullptr) pOptions = new (std::nothrow) AStringHash(kTableBuckets);
-  if (pOptions != nullptr) pOptions->Insert(pszName, static_cast<uintptr_t>(nValue));
+  if (pOptions == nullptr)
+    pOptions = new (std::nothrow) AStringHash(kTableBuckets);
+  if (pOptions != nullptr)
+    pOptions->Insert(pszName, static_cast<uintptr_t>(nValue));
 }
 
 bool AStdUri::RegisterScheme(const char* pszScheme, UriSchemeHandler pHandler, void* pContext) {
   if (pSchemes == nullptr)
     pSchemes = new (std::nothrow) AStringHash(kTableBuckets, FreeSchemeRecord, nullptr);
-  SchemeRecord* pRecord = new (std::nothrow) SchemeRecord { pHandler, pContext };
+  SchemeRecord* pRecord = new (std::nothrow) SchemeRecord{pHandler, pContext};
   if (pSchemes == nullptr || pRecord == nullptr) {
     delete pRecord;
     return false;
   }
-  if (pSchemes->Insert(pszScheme, reinterpret_cast<uintptr_t>(pRecord))) return true;
+  if (pSchemes->Insert(pszScheme, reinterpret_cast<uintptr_t>(pRecord)))
+    return true;
   delete pRecord;
   return false;
 }
@@ -159,21 +176,25 @@ bool AStdUri::UnregisterScheme(const char* pszScheme) {
   return pSchemes != nullptr && pSchemes->Remove(pszScheme);
 }
 
-bool AStdUri::RegisterGlobalScheme(const char* pszScheme, UriSchemeHandler pHandler, void* pContext) {
-  SchemeRecord* pRecord = new (std::nothrow) SchemeRecord { pHandler, pContext };
-  if (pRecord == nullptr) return false;
-  if (g_GlobalSchemes.Insert(pszScheme, reinterpret_cast<uintptr_t>(pRecord))) return true;
+bool AStdUri::RegisterGlobalScheme(const char* pszScheme, UriSchemeHandler pHandler,
+                                   void* pContext) {
+  SchemeRecord* pRecord = new (std::nothrow) SchemeRecord{pHandler, pContext};
+  if (pRecord == nullptr)
+    return false;
+  if (g_GlobalSchemes.Insert(pszScheme, reinterpret_cast<uintptr_t>(pRecord)))
+    return true;
   delete pRecord;
   return false;
 }
 
 bool AStdUri::CallHandler(AStringHash* pTable, const AString& Scheme, const AString& Rest,
                           bool& bDone) {
-  if (pTable == nullptr || !pTable->Exists(Scheme.pText)) return false;
+  if (pTable == nullptr || !pTable->Exists(Scheme.pText))
+    return false;
   const SchemeRecord* pRecord = reinterpret_cast<const SchemeRecord*>(pTable->Read(Scheme.pText));
   AStdData* pNew = nullptr;
   if (!pRecord->pHandler(this, Scheme.pText, Rest.pText, pNew, pRecord->pContext)) {
-    delete pNew;  // a handler that passes the URI on keeps nothing
+    delete pNew; // a handler that passes the URI on keeps nothing
     return false;
   }
   pDelegate = pNew;
@@ -185,18 +206,22 @@ bool AStdUri::CallHandler(AStringHash* pTable, const AString& Scheme, const AStr
 // Opening
 
 bool AStdUri::Open(const char* pszUri, bool bWrite) {
-  if (pDelegate != nullptr || pszUri == nullptr) return false;
+  if (pDelegate != nullptr || pszUri == nullptr)
+    return false;
   AString Scheme, Rest;
   SplitUri(pszUri, Scheme, Rest);
 
   bool bDone = false;
   bool bOpened = CallHandler(pSchemes, Scheme, Rest, bDone);
-  if (bDone) return bOpened;
+  if (bDone)
+    return bOpened;
   bOpened = CallHandler(&g_GlobalSchemes, Scheme, Rest, bDone);
-  if (bDone) return bOpened;
+  if (bDone)
+    return bOpened;
 
   AStdData* pNew = OpenBuiltIn(pszUri, Scheme, Rest, bWrite);
-  if (pNew == nullptr) return false;
+  if (pNew == nullptr)
+    return false;
   if (!pNew->IsOpen()) {
     delete pNew;
     return false;
@@ -209,15 +234,20 @@ AStdData* AStdUri::OpenBuiltIn(const char* pszUri, const AString& Scheme, const 
                                bool bWrite) {
   if (Scheme == "dev" || (Scheme.nLength == 0 && strncmp(pszUri, "/dev/", 5) == 0))
     return OpenDevice(pszUri, Rest, bWrite);
-  if (Scheme.nLength == 0 || Scheme == "file") return OpenFile(pszUri, Rest, bWrite);
+  if (Scheme.nLength == 0 || Scheme == "file")
+    return OpenFile(pszUri, Rest, bWrite);
   if (Scheme == "mem") {
     AStdMemFile* pMem = new (std::nothrow) AStdMemFile;
-    if (pMem != nullptr) pMem->Open("w");
+    if (pMem != nullptr)
+      pMem->Open("w");
     return pMem;
   }
-  if (Scheme == "serial") return OpenSerial(Rest);
-  if (Scheme == "tcp") return OpenTcp(pszUri, Rest);
-  if (Scheme == "udp") return OpenUdp(pszUri, Rest);
+  if (Scheme == "serial")
+    return OpenSerial(Rest);
+  if (Scheme == "tcp")
+    return OpenTcp(pszUri, Rest);
+  if (Scheme == "udp")
+    return OpenUdp(pszUri, Rest);
   return nullptr;
 }
 
@@ -228,7 +258,8 @@ AStdData* AStdUri::OpenDevice(const char* pszUri, const AString& RestIn, bool bW
   const int nFor = Rest.Find(":for:");
   if (nFor >= 0) {
     Path = Rest.Left(nFor);
-    if (Rest.nLength > nFor + 5) nFlags = AccessFlags(Rest.pText + nFor + 5);
+    if (Rest.nLength > nFor + 5)
+      nFlags = AccessFlags(Rest.pText + nFor + 5);
   }
   // Opened to read, a URI from a settings file must not be able to make or
   // empty a file.
@@ -237,27 +268,34 @@ AStdData* AStdUri::OpenDevice(const char* pszUri, const AString& RestIn, bool bW
     return nullptr;
   }
   AStdDev* pDev = new (std::nothrow) AStdDev;
-  if (pDev != nullptr) pDev->Open(Path.pText, nFlags);
+  if (pDev != nullptr)
+    pDev->Open(Path.pText, nFlags);
   return pDev;
 }
 
 AStdData* AStdUri::OpenFile(const char* pszUri, const AString& Rest, bool bWrite) {
   AString Mode(bWrite ? "w" : "r");
-  if (GetOption("filebinary", 0) != 0) Mode += "b";
+  if (GetOption("filebinary", 0) != 0)
+    Mode += "b";
   AString Path = Rest;
   const int nFor = Rest.Find(":for:");
   if (nFor >= 0) {
     Path = Rest.Left(nFor);
-    if (Rest.nLength > nFor + 5) Mode = Rest.Mid(nFor + 5);
+    if (Rest.nLength > nFor + 5)
+      Mode = Rest.Mid(nFor + 5);
   }
 
   FILE* pStream = nullptr;
-  if (Path == "stdin") pStream = stdin;
-  if (Path == "stdout") pStream = stdout;
-  if (Path == "stderr") pStream = stderr;
+  if (Path == "stdin")
+    pStream = stdin;
+  if (Path == "stdout")
+    pStream = stdout;
+  if (Path == "stderr")
+    pStream = stderr;
   if (pStream != nullptr) {
     AStdFile* pFile = new (std::nothrow) AStdFile(pStream);
-    if (pFile != nullptr) pFile->SetBinary(Mode.FindChar('b') >= 0);
+    if (pFile != nullptr)
+      pFile->SetBinary(Mode.FindChar('b') >= 0);
     return pFile;
   }
 
@@ -266,7 +304,8 @@ AStdData* AStdUri::OpenFile(const char* pszUri, const AString& Rest, bool bWrite
     return nullptr;
   }
   AStdFile* pFile = new (std::nothrow) AStdFile;
-  if (pFile != nullptr) pFile->Open(Path.pText, Mode.pText);
+  if (pFile != nullptr)
+    pFile->Open(Path.pText, Mode.pText);
   return pFile;
 }
 
@@ -276,7 +315,8 @@ AStdData* AStdUri::OpenSerial(const AString& Rest) {
   bool bFlow = GetOption("serialflow", 0) != 0;
 
   const int nBaudAt = Rest.FindNoCase(":baud");
-  if (nBaudAt >= 0) nBaud = static_cast<uint32_t>(AString(Rest.pText + nBaudAt + 5).ToInt());
+  if (nBaudAt >= 0)
+    nBaud = static_cast<uint32_t>(AString(Rest.pText + nBaudAt + 5).ToInt());
   // Tested in this order: of several, the last one here wins.
   static const struct {
     const char* pszOption;
@@ -286,13 +326,17 @@ AStdData* AStdUri::OpenSerial(const AString& Rest) {
       {":8e2", AStdSerial::Mode8E2}, {":8o1", AStdSerial::Mode8O1}, {":8o2", AStdSerial::Mode8O2},
   };
   for (const auto& m : Modes)
-    if (Rest.FindNoCase(m.pszOption) >= 0) nMode = m.nMode;
-  if (Rest.FindNoCase(":hw") >= 0) bFlow = true;
-  if (Rest.FindNoCase(":none") >= 0) bFlow = false;
+    if (Rest.FindNoCase(m.pszOption) >= 0)
+      nMode = m.nMode;
+  if (Rest.FindNoCase(":hw") >= 0)
+    bFlow = true;
+  if (Rest.FindNoCase(":none") >= 0)
+    bFlow = false;
 
   const AString Port = HostText(Rest);
   AStdSerial* pSerial = new (std::nothrow) AStdSerial;
-  if (pSerial != nullptr) pSerial->Open(Port.pText, nBaud, bFlow, nMode);
+  if (pSerial != nullptr)
+    pSerial->Open(Port.pText, nBaud, bFlow, nMode);
   return pSerial;
 }
 
@@ -308,13 +352,17 @@ AStdData* AStdUri::OpenTcp(const char* pszUri, const AString& RestIn) {
   // An empty host: this machine, and for a listener this machine only (the
   // socket set listens on loopback when no host is given).
   AString Host = HostText(Rest);
-  if (Host.nLength == 0 && nType == SOCKET_CONNECT) Host = "localhost";
+  if (Host.nLength == 0 && nType == SOCKET_CONNECT)
+    Host = "localhost";
   unsigned nPort = 0;
-  if (!PickPort(pszUri, PortText(Rest), GetOption("tcpport", 8080), nPort)) return nullptr;
-  if (pSet == nullptr) return nullptr;
+  if (!PickPort(pszUri, PortText(Rest), GetOption("tcpport", 8080), nPort))
+    return nullptr;
+  if (pSet == nullptr)
+    return nullptr;
 
   AStdSocket* pSocket = new (std::nothrow) AStdSocket(pSet);
-  if (pSocket != nullptr) pSocket->Open(Host.pText, nPort, nType);
+  if (pSocket != nullptr)
+    pSocket->Open(Host.pText, nPort, nType);
   return pSocket;
 }
 
@@ -324,42 +372,60 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   const AString Local = nSemi < 0 ? Rest : Rest.Left(nSemi);
   AString Remote = nSemi < 0 ? AString() : Rest.Mid(nSemi + 1);
   const int nEnd = Remote.FindChar(';');
-  if (nEnd >= 0) Remote = Remote.Left(nEnd);
+  if (nEnd >= 0)
+    Remote = Remote.Left(nEnd);
 
   // An empty local host binds the any-address, so that datagrams to other
   // machines can leave; an empty destination is this machine.
   const AString LocalHost = HostText(Local);
   AString RemoteHost = HostText(Remote);
-  if (RemoteHost.nLength == 0) RemoteHost = "localhost";
+  if (RemoteHost.nLength == 0)
+    RemoteHost = "localhost";
   unsigned nLocalPort = 0, nRemotePort = 0;
-  if (!PickPort(pszUri, PortText(Local), GetOption("udpport", 8080), nLocalPort)) return nullptr;
+  if (!PickPort(pszUri, PortText(Local), GetOption("udpport", 8080), nLocalPort))
+    return nullptr;
   if (!PickPort(pszUri, PortText(Remote), GetOption("udpdestport", 8080), nRemotePort))
     return nullptr;
-  if (pSet == nullptr) return nullptr;
+  if (pSet == nullptr)
+    return nullptr;
 
   AStdSocket* pSocket = new (std::nothrow) AStdSocket(pSet);
-  if (pSocket == nullptr) return nullptr;
+  if (pSocket == nullptr)
+    return nullptr;
   if (pSocket->Open(LocalHost.pText, nLocalPort, SOCKET_DATAGRAM) &&
       !pSocket->SetDestination(RemoteHost.pText, nRemotePort))
-    pSocket->Close();  // nowhere to send: not opened
+    pSocket->Close(); // nowhere to send: not opened
   return pSocket;
 }
 
 // ---------------------------------------------------------------------------
 // Forwarding
 
-int AStdUri::BytesAvailable() { return pDelegate != nullptr ? pDelegate->BytesAvailable() : -1; }
-int AStdUri::BytesPending() { return pDelegate != nullptr ? pDelegate->BytesPending() : -1; }
-int AStdUri::Tell() { return pDelegate != nullptr ? pDelegate->Tell() : -1; }
+int AStdUri::BytesAvailable() {
+  return pDelegate != nullptr ? pDelegate->BytesAvailable() : -1;
+}
+int AStdUri::BytesPending() {
+  return pDelegate != nullptr ? pDelegate->BytesPending() : -1;
+}
+int AStdUri::Tell() {
+  return pDelegate != nullptr ? pDelegate->Tell() : -1;
+}
 int AStdUri::Seek(int32_t nOffset, int nWhence) {
   return pDelegate != nullptr ? pDelegate->Seek(nOffset, nWhence) : -1;
 }
-int AStdUri::Flush() { return pDelegate != nullptr ? pDelegate->Flush() : -1; }
-void AStdUri::Rewind() {
-  if (pDelegate != nullptr) pDelegate->Rewind();
+int AStdUri::Flush() {
+  return pDelegate != nullptr ? pDelegate->Flush() : -1;
 }
-int AStdUri::IsEOF() { return pDelegate != nullptr ? pDelegate->IsEOF() : -1; }
-int AStdUri::IsError() { return pDelegate != nullptr ? pDelegate->IsError() : -1; }
+void AStdUri::Rewind() {
+  if (pDelegate != nullptr)
+    pDelegate->Rewind();
+}
+int AStdUri::IsEOF() {
+  return pDelegate != nullptr ? pDelegate->IsEOF() : -1;
+}
+int AStdUri::IsError() {
+  return pDelegate != nullptr ? pDelegate->IsError() : -1;
+}
 int AStdUri::SetBuffer(char* pBuffer, int nMode, size_t nSize) {
   return pDelegate != nullptr ? pDelegate->SetBuffer(pBuffer, nMode, nSize) : -1;
 }

@@ -86,14 +86,15 @@ public:
 
 private:
   bool CallHandler(AStringHash* pTable, const AString& Scheme, const AString& Rest, bool& bDone);
-  AStdData* OpenBuiltIn(const char* pszUri, const AString& Scheme, const AString& Rest, bool bWrite);
+  AStdData* OpenBuiltIn(const char* pszUri, const AString& Scheme, const AString& Rest,
+                        bool bWrite);
   AStdData* OpenDevice(const char* pszUri, const AString& Rest, bool bWrite);
   AStdData* OpenFile(const char* pszUri, const AString& Rest, bool bWrite);
   AStdData* OpenSerial(const AString& Rest);
   AStdData* OpenTcp(const char* pszUri, const AString& Rest);
   AStdData* OpenUdp(const char* pszUri, const AString& Rest);
 
-  AStdData* pDelegate { nullptr };
-  AStringHash* pOptions { nullptr };
-  AStringHash* pSchemes { nullptr };
+  AStdData* pDelegate{nullptr};
+  AStringHash* pOptions{nullptr};
+  AStringHash* pSchemes{nullptr};
 };

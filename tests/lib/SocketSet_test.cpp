@@ -18,7 +18,7 @@
 namespace {
 
 uint64_t NowMs() {
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
@@ -27,16 +27,19 @@ uint64_t NowMs() {
 bool PollUntil(SocketSet& Set, const std::function<bool()>& Done) {
   const uint64_t nDeadline = NowMs() + 5000;
   while (!Done()) {
-    if (NowMs() >= nDeadline) return false;
+    if (NowMs() >= nDeadline)
+      return false;
     Set.Poll(20);
   }
   return true;
 }
 
-unsigned PortOf(const sockaddr_in* p) { return p != nullptr ? ntohs(p->sin_port) : 0; }
+unsigned PortOf(const sockaddr_in* p) {
+  return p != nullptr ? ntohs(p->sin_port) : 0;
+}
 
 sockaddr_in Loopback(unsigned nPort) {
-  sockaddr_in a {};
+  sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(nPort));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -46,8 +49,8 @@ sockaddr_in Loopback(unsigned nPort) {
 // A plain listening socket on a port the system picks: the far end of a
 // connection the set makes.
 struct RawListener {
-  int fd { -1 };
-  unsigned nPort { 0 };
+  int fd{-1};
+  unsigned nPort{0};
   RawListener() {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A small window, inherited by accepted peers, so that a peer that does
@@ -61,7 +64,10 @@ struct RawListener {
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
     nPort = ntohs(a.sin_port);
   }
-  ~RawListener() { if (fd >= 0) close(fd); }
+  ~RawListener() {
+    if (fd >= 0)
+      close(fd);
+  }
   int Accept() const { return accept(fd, nullptr, nullptr); }
 };
 
@@ -78,8 +84,9 @@ int RawConnect(unsigned nPort) {
 // Reads what a blocking peer socket has now (waiting at most 5 s for the
 // first byte); empty at the end of the stream.
 std::string RawRead(int fd, size_t nMax = 65536) {
-  pollfd Wait {fd, POLLIN, 0};
-  if (poll(&Wait, 1, 5000) <= 0) return "<timeout>";
+  pollfd Wait{fd, POLLIN, 0};
+  if (poll(&Wait, 1, 5000) <= 0)
+    return "<timeout>";
   std::string s(nMax, 0);
   const ssize_t n = recv(fd, &s[0], nMax, 0);
   s.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -91,10 +98,12 @@ long RawDrain(int fd) {
   long nTotal = 0;
   std::vector<char> Buf(1 << 16);
   for (;;) {
-    pollfd Wait {fd, POLLIN, 0};
-    if (poll(&Wait, 1, 5000) <= 0) return -1;
+    pollfd Wait{fd, POLLIN, 0};
+    if (poll(&Wait, 1, 5000) <= 0)
+      return -1;
     const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
-    if (n <= 0) return nTotal;
+    if (n <= 0)
+      return nTotal;
     nTotal += n;
   }
 }
@@ -102,9 +111,9 @@ long RawDrain(int fd) {
 // Records what the set reports to an owner; optional actions run inside.
 struct Owner {
   std::vector<int> Opened, Closed;
-  int nReadable { 0 }, nWritable { 0 };
+  int nReadable{0}, nWritable{0};
   std::string sReceived;
-  bool bWantWrite { true };
+  bool bWantWrite{true};
   std::function<void(SocketSet&, int)> OnRead;
 
   static void Open(SocketSet*, int n, void* p) { static_cast<Owner*>(p)->Opened.push_back(n); }
@@ -120,13 +129,16 @@ struct Owner {
     }
     char aBuf[4096];
     const int nGot = pSet->Recv(n, aBuf, sizeof(aBuf));
-    if (nGot > 0) o->sReceived.append(aBuf, static_cast<size_t>(nGot));
-    if (nGot == 0) pSet->Close(n);
+    if (nGot > 0)
+      o->sReceived.append(aBuf, static_cast<size_t>(nGot));
+    if (nGot == 0)
+      pSet->Close(n);
   }
 };
 
 int OpenWith(SocketSet& Set, int nType, const char* pszHost, unsigned nPort, Owner& o) {
-  return Set.Open(nType, pszHost, nPort, Owner::Open, Owner::Read, nullptr, Owner::Close, nullptr, &o);
+  return Set.Open(nType, pszHost, nPort, Owner::Open, Owner::Read, nullptr, Owner::Close, nullptr,
+                  &o);
 }
 
 // Queues output until the network stops taking it, so that some stays
@@ -136,18 +148,23 @@ bool FillUntilQueued(SocketSet& Set, int nSocket) {
   for (int i = 0; i < 400; i++) {
     Set.Send(nSocket, Chunk.data(), static_cast<uint32_t>(Chunk.size()));
     Set.Poll(0);
-    if (Set.BytesQueued(nSocket) >= static_cast<int>(Chunk.size())) return true;
+    if (Set.BytesQueued(nSocket) >= static_cast<int>(Chunk.size()))
+      return true;
   }
   return false;
 }
 
 TEST(SocketSetAddresses, ResolveHost) {
-  struct Case { const char* pszHost; bool bOk; const char* pszWant; } const aCases[] = {
-    {nullptr, true, "0.0.0.0"},
-    {"", true, "0.0.0.0"},
-    {"10.0.0.5", true, "10.0.0.5"},
-    {"localhost", true, "127.0.0.1"},
-    {"no-such-host.invalid", false, "0.0.0.0"},  // cleared, never all ones
+  struct Case {
+    const char* pszHost;
+    bool bOk;
+    const char* pszWant;
+  } const aCases[] = {
+      {nullptr, true, "0.0.0.0"},
+      {"", true, "0.0.0.0"},
+      {"10.0.0.5", true, "10.0.0.5"},
+      {"localhost", true, "127.0.0.1"},
+      {"no-such-host.invalid", false, "0.0.0.0"}, // cleared, never all ones
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszHost != nullptr ? c.pszHost : "(null)");
@@ -174,37 +191,45 @@ TEST(SocketSetOpen, FailuresRegisterNothing) {
     RawListener Gone;
     nDeadPort = Gone.nPort;
   }
-  struct Case { int nType; const char* pszHost; unsigned nPort; const char* pszLog; } const aCases[] = {
-    {SOCKET_CONNECT, "127.0.0.1", nDeadPort, "connect on socket"},      // refused
-    {SOCKET_CONNECT, "no-such-host.invalid", 80, "not found"},          // no connect to anything
-    {SOCKET_DATAGRAM, "no-such-host.invalid", 0, "not found"},          // nothing bound
-    {SOCKET_CONNECT, nullptr, 80, "no host"},
-    {SOCKET_CONNECT, "127.0.0.1", 70000, "out of range"},
-    {7, "127.0.0.1", 80, "unknown socket type"},
-    {SOCKET_LISTEN, "10.255.255.1", 0, "bind on socket"},               // not our address
+  struct Case {
+    int nType;
+    const char* pszHost;
+    unsigned nPort;
+    const char* pszLog;
+  } const aCases[] = {
+      {SOCKET_CONNECT, "127.0.0.1", nDeadPort, "connect on socket"}, // refused
+      {SOCKET_CONNECT, "no-such-host.invalid", 80, "not found"},     // no connect to anything
+      {SOCKET_DATAGRAM, "no-such-host.invalid", 0, "not found"},     // nothing bound
+      {SOCKET_CONNECT, nullptr, 80, "no host"},
+      {SOCKET_CONNECT, "127.0.0.1", 70000, "out of range"},
+      {7, "127.0.0.1", 80, "unknown socket type"},
+      {SOCKET_LISTEN, "10.255.255.1", 0, "bind on socket"}, // not our address
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszLog);
-    Owner o;  // outlives the set, which reports closes to it
+    Owner o; // outlives the set, which reports closes to it
     SocketSet Set;
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenWith(Set, c.nType, c.pszHost, c.nPort, o), -1);
     const std::string sLog = testing::internal::GetCapturedStderr();
     EXPECT_NE(sLog.find(c.pszLog), std::string::npos) << sLog;
     EXPECT_TRUE(o.Opened.empty());
-    EXPECT_EQ(Set.Poll(0), 0);  // nothing was registered
+    EXPECT_EQ(Set.Poll(0), 0); // nothing was registered
   }
 }
 
 TEST(SocketSetOpen, ListenerAddresses) {
-  struct Case { const char* pszHost; const char* pszWant; } const aCases[] = {
-    {nullptr, "127.0.0.1"},   // no host: this machine only
-    {"", "127.0.0.1"},
-    {"0.0.0.0", "0.0.0.0"},   // everywhere only when asked
+  struct Case {
+    const char* pszHost;
+    const char* pszWant;
+  } const aCases[] = {
+      {nullptr, "127.0.0.1"}, // no host: this machine only
+      {"", "127.0.0.1"},
+      {"0.0.0.0", "0.0.0.0"}, // everywhere only when asked
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszWant);
-    Owner o;  // outlives the set, which reports closes to it
+    Owner o; // outlives the set, which reports closes to it
     SocketSet Set;
     testing::internal::CaptureStderr();
     const int n = OpenWith(Set, SOCKET_LISTEN, c.pszHost, 0, o);
@@ -212,15 +237,16 @@ TEST(SocketSetOpen, ListenerAddresses) {
     ASSERT_GE(n, 0);
     EXPECT_STREQ(Set.EntryAddressText(n).pText, c.pszWant);
     const unsigned nPort = PortOf(Set.GetAddress(n));
-    EXPECT_NE(nPort, 0u);  // the port the system chose
-    EXPECT_NE(sLog.find(std::string(c.pszWant) + ":" + std::to_string(nPort)), std::string::npos) << sLog;
-    EXPECT_TRUE(o.Opened.empty());  // a listener never reports itself open
+    EXPECT_NE(nPort, 0u); // the port the system chose
+    EXPECT_NE(sLog.find(std::string(c.pszWant) + ":" + std::to_string(nPort)), std::string::npos)
+        << sLog;
+    EXPECT_TRUE(o.Opened.empty()); // a listener never reports itself open
   }
 }
 
 TEST(SocketSetPoll, NothingToWatch) {
   SocketSet Set;
-  EXPECT_EQ(Set.Poll(1000), 0);  // answers at once: no socket to wait on
+  EXPECT_EQ(Set.Poll(1000), 0); // answers at once: no socket to wait on
   EXPECT_EQ(Set.Send(12345, "x", 1), -1);
   EXPECT_EQ(Set.Recv(12345, nullptr, 0), -1);
   EXPECT_EQ(Set.BytesReadable(12345), -1);
@@ -231,7 +257,7 @@ TEST(SocketSetPoll, NothingToWatch) {
 
 TEST(SocketSetStream, ConnectSendAndReceive) {
   RawListener Peer;
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
@@ -251,7 +277,7 @@ TEST(SocketSetStream, ConnectSendAndReceive) {
   ASSERT_TRUE(PollUntil(Set, [&] { return o.sReceived.size() >= 3; }));
   EXPECT_EQ(o.sReceived, "abc");
 
-  close(fd);  // the peer closes: the owner's receive sees 0 and closes
+  close(fd); // the peer closes: the owner's receive sees 0 and closes
   ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
   EXPECT_EQ(o.Closed, std::vector<int>{n});
   EXPECT_EQ(Set.FindEntry(n), nullptr);
@@ -259,14 +285,14 @@ TEST(SocketSetStream, ConnectSendAndReceive) {
 
 TEST(SocketSetStream, QueueLimit) {
   RawListener Peer;
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
   std::vector<char> Big(600000, 'b');
   EXPECT_EQ(Set.Send(n, Big.data(), 600000), 524288);
-  EXPECT_EQ(Set.Send(n, Big.data(), 10), 0);  // full until a poll sends some
+  EXPECT_EQ(Set.Send(n, Big.data(), 10), 0); // full until a poll sends some
   EXPECT_EQ(Set.BytesQueued(n), 524288);
   ASSERT_TRUE(PollUntil(Set, [&] { return Set.BytesQueued(n) < 524288; }));
   EXPECT_GT(Set.Send(n, Big.data(), 10), 0);
@@ -275,16 +301,16 @@ TEST(SocketSetStream, QueueLimit) {
 
 TEST(SocketSetStream, CloseWaitsForQueuedOutput) {
   RawListener Peer;
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
-  ASSERT_TRUE(FillUntilQueued(Set, n));  // the peer is not reading yet
+  ASSERT_TRUE(FillUntilQueued(Set, n)); // the peer is not reading yet
 
   Set.Close(n);
-  EXPECT_EQ(o.Closed, std::vector<int>{n});  // told at once
-  ASSERT_NE(Set.FindEntry(n), nullptr);      // but still sending
+  EXPECT_EQ(o.Closed, std::vector<int>{n}); // told at once
+  ASSERT_NE(Set.FindEntry(n), nullptr);     // but still sending
   EXPECT_EQ(Set.Send(n, "x", 1), -1);
   EXPECT_EQ(Set.BytesQueued(n), -1);
 
@@ -295,10 +321,12 @@ TEST(SocketSetStream, CloseWaitsForQueuedOutput) {
   const uint64_t nDeadline = NowMs() + 10000;
   while (NowMs() < nDeadline) {
     Set.Poll(0);
-    pollfd Wait {fd, POLLIN, 0};
-    if (poll(&Wait, 1, 20) <= 0) continue;
+    pollfd Wait{fd, POLLIN, 0};
+    if (poll(&Wait, 1, 20) <= 0)
+      continue;
     const ssize_t nGot = recv(fd, Buf.data(), Buf.size(), 0);
-    if (nGot <= 0) break;
+    if (nGot <= 0)
+      break;
     nTotal += nGot;
   }
   EXPECT_EQ(Set.FindEntry(n), nullptr);
@@ -309,15 +337,15 @@ TEST(SocketSetStream, CloseWaitsForQueuedOutput) {
 
 TEST(SocketSetStream, PeerResetWithOutputQueued) {
   RawListener Peer;
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
   ASSERT_TRUE(FillUntilQueued(Set, n));
-  linger Reset {1, 0};
+  linger Reset{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &Reset, sizeof(Reset));
-  close(fd);  // a reset, while output waits: the channel closes, the process lives
+  close(fd); // a reset, while output waits: the channel closes, the process lives
   ASSERT_TRUE(PollUntil(Set, [&] { return Set.FindEntry(n) == nullptr; }));
   EXPECT_EQ(o.Closed, std::vector<int>{n});
 }
@@ -337,14 +365,14 @@ TEST(SocketSetStream, DestroyingTheSetClosesEverything) {
     ASSERT_TRUE(FillUntilQueued(Set, b));
   }
   EXPECT_EQ(o.Closed.size(), 2u);
-  EXPECT_EQ(RawRead(fdQuiet), "");  // end of stream
-  EXPECT_GE(RawDrain(fdFull), 0);   // ends too: queued output was dropped
+  EXPECT_EQ(RawRead(fdQuiet), ""); // end of stream
+  EXPECT_GE(RawDrain(fdFull), 0);  // ends too: queued output was dropped
   close(fdQuiet);
   close(fdFull);
 }
 
 TEST(SocketSetListen, AcceptGivesTheTemplate) {
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   testing::internal::CaptureStderr();
   const int nListen = OpenWith(Set, SOCKET_LISTEN, nullptr, 0, o);
@@ -360,10 +388,10 @@ TEST(SocketSetListen, AcceptGivesTheTemplate) {
   EXPECT_EQ(pEntry->nType, SOCKET_LISTEN);
   EXPECT_EQ(pEntry->pOwner, &o);
   EXPECT_EQ(pEntry->pOnReadable, &Owner::Read);
-  sockaddr_in Local {};
+  sockaddr_in Local{};
   socklen_t nLen = sizeof(Local);
   getsockname(fd, reinterpret_cast<sockaddr*>(&Local), &nLen);
-  EXPECT_EQ(PortOf(&pEntry->Address), ntohs(Local.sin_port));  // the peer's address
+  EXPECT_EQ(PortOf(&pEntry->Address), ntohs(Local.sin_port)); // the peer's address
   EXPECT_STREQ(Set.EntryAddressText(nConn).pText, "127.0.0.1");
 
   // The listener goes; its accepted connection and its descriptor stay.
@@ -380,7 +408,7 @@ TEST(SocketSetListen, AcceptGivesTheTemplate) {
 
 TEST(SocketSetCallbacks, CloseAndPollFromInsideAPoll) {
   RawListener Peer;
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
@@ -389,7 +417,7 @@ TEST(SocketSetCallbacks, CloseAndPollFromInsideAPoll) {
   int nInnerPoll = -1;
   bool bStillThere = false;
   o.OnRead = [&](SocketSet& S, int nSocket) {
-    nInnerPoll = S.Poll(0);  // does nothing from in here
+    nInnerPoll = S.Poll(0); // does nothing from in here
     S.Close(nSocket);
     bStillThere = S.FindEntry(nSocket) != nullptr && o.Closed.empty();
   };
@@ -397,7 +425,7 @@ TEST(SocketSetCallbacks, CloseAndPollFromInsideAPoll) {
   ASSERT_TRUE(PollUntil(Set, [&] { return o.nReadable > 0; }));
   EXPECT_EQ(nInnerPoll, 0);
   EXPECT_EQ(o.nReadable, 1);
-  EXPECT_TRUE(bStillThere);  // closed only after the poll's dispatch
+  EXPECT_TRUE(bStillThere); // closed only after the poll's dispatch
   EXPECT_EQ(Set.FindEntry(n), nullptr);
   EXPECT_EQ(o.Closed, std::vector<int>{n});
   close(fd);
@@ -405,14 +433,14 @@ TEST(SocketSetCallbacks, CloseAndPollFromInsideAPoll) {
 
 TEST(SocketSetCallbacks, WantWriteDecidesWatching) {
   RawListener Peer;
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   const int n = Set.Open(SOCKET_CONNECT, "127.0.0.1", Peer.nPort, nullptr, nullptr, Owner::Write,
                          nullptr, Owner::WantWrite, &o);
   ASSERT_GE(n, 0);
   const int fd = Peer.Accept();
   o.bWantWrite = false;
-  EXPECT_EQ(Set.Poll(0), 0);  // not watched at all
+  EXPECT_EQ(Set.Poll(0), 0); // not watched at all
   EXPECT_EQ(o.nWritable, 0);
   o.bWantWrite = true;
   EXPECT_EQ(Set.Poll(1000), 1);
@@ -424,7 +452,7 @@ TEST(SocketSetDatagram, BothWaysWithBoundariesAndDestinations) {
   Owner oA, oB, oC;
   SocketSet Set;
   testing::internal::CaptureStderr();
-  const int a = OpenWith(Set, SOCKET_DATAGRAM, "", 0, oA);  // the any-address
+  const int a = OpenWith(Set, SOCKET_DATAGRAM, "", 0, oA); // the any-address
   const int b = OpenWith(Set, SOCKET_DATAGRAM, "127.0.0.1", 0, oB);
   const int c = OpenWith(Set, SOCKET_DATAGRAM, "127.0.0.1", 0, oC);
   testing::internal::GetCapturedStderr();
@@ -440,19 +468,20 @@ TEST(SocketSetDatagram, BothWaysWithBoundariesAndDestinations) {
     return [&](SocketSet& S, int nSocket) {
       char aBuf[100];
       const int nGot = S.Recv(nSocket, aBuf, sizeof(aBuf));
-      if (nGot > 0) Got.emplace_back(aBuf, static_cast<size_t>(nGot));
+      if (nGot > 0)
+        Got.emplace_back(aBuf, static_cast<size_t>(nGot));
     };
   };
   oB.OnRead = Collect(GotB);
   oC.OnRead = Collect(GotC);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Set.Send(a, "x", 1), -1);  // no destination yet
+  EXPECT_EQ(Set.Send(a, "x", 1), -1); // no destination yet
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no destination"), std::string::npos);
   // Queued before any poll: each keeps its own length and destination.
   EXPECT_EQ(Set.Send(a, "one", 3, &ToB), 3);
   EXPECT_EQ(Set.Send(a, "two!", 4, &ToC), 4);
-  EXPECT_EQ(Set.Send(a, "three", 5), 5);  // to the last destination given
+  EXPECT_EQ(Set.Send(a, "three", 5), 5); // to the last destination given
   EXPECT_EQ(Set.BytesQueued(a), 12);
   ASSERT_TRUE(PollUntil(Set, [&] { return GotB.size() + GotC.size() >= 3; }));
   EXPECT_EQ(GotB, std::vector<std::string>{"one"});
@@ -475,7 +504,7 @@ TEST(SocketSetDatagram, BothWaysWithBoundariesAndDestinations) {
 
 TEST(SocketSetLines, ReadLinesAndTakeLine) {
   RawListener Peer;
-  Owner o;  // outlives the set, which reports closes to it
+  Owner o; // outlives the set, which reports closes to it
   SocketSet Set;
   o.OnRead = [](SocketSet&, int) {};
   const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
@@ -493,14 +522,15 @@ TEST(SocketSetLines, ReadLinesAndTakeLine) {
   EXPECT_STREQ(Line.pText, "two");
   EXPECT_FALSE(SocketSet::TakeLine(Reader, Line));
   EXPECT_STREQ(Reader.Text.pText, "thr");
-  EXPECT_EQ(Set.ReadLines(n, Reader), -1);  // nothing more there now
+  EXPECT_EQ(Set.ReadLines(n, Reader), -1); // nothing more there now
   close(fd);
 }
 
 TEST(SocketSetLimits, MoreThan1024Descriptors) {
-  rlimit Limit {};
+  rlimit Limit{};
   getrlimit(RLIMIT_NOFILE, &Limit);
-  if (Limit.rlim_max < 1200) GTEST_SKIP() << "descriptor limit too low";
+  if (Limit.rlim_max < 1200)
+    GTEST_SKIP() << "descriptor limit too low";
   const rlimit Old = Limit;
   Limit.rlim_cur = Limit.rlim_max < 4096 ? Limit.rlim_max : 4096;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Limit), 0);
@@ -508,13 +538,15 @@ TEST(SocketSetLimits, MoreThan1024Descriptors) {
   std::vector<int> Filler;
   for (;;) {
     const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) break;
+    if (fd < 0)
+      break;
     Filler.push_back(fd);
-    if (fd >= 1100) break;
+    if (fd >= 1100)
+      break;
   }
   {
     RawListener Peer;
-    Owner o;  // outlives the set, which reports closes to it
+    Owner o; // outlives the set, which reports closes to it
     SocketSet Set;
     const int n = OpenWith(Set, SOCKET_CONNECT, "127.0.0.1", Peer.nPort, o);
     ASSERT_GT(n, 1024);
@@ -527,8 +559,9 @@ TEST(SocketSetLimits, MoreThan1024Descriptors) {
     ASSERT_TRUE(PollUntil(Set, [&] { return o.sReceived == "low"; }));
     close(fd);
   }
-  for (int fd : Filler) close(fd);
+  for (int fd : Filler)
+    close(fd);
   setrlimit(RLIMIT_NOFILE, &Old);
 }
 
-}  // namespace
+} // namespace

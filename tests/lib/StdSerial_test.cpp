@@ -18,7 +18,7 @@
 namespace {
 
 uint64_t NowMs() {
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
@@ -33,8 +33,10 @@ protected:
     sPath = szName;
   }
   void TearDown() override {
-    if (nMaster >= 0) close(nMaster);
-    if (nSlave >= 0) close(nSlave);
+    if (nMaster >= 0)
+      close(nMaster);
+    if (nSlave >= 0)
+      close(nSlave);
   }
 
   void OpenPort(AStdSerial& Port, uint32_t nBaud = 19200, bool bFlow = false, int nMode = 0) {
@@ -50,7 +52,7 @@ protected:
     const uint64_t nDeadline = NowMs() + 5000;
     int n = Port.BytesAvailable();
     while (n >= 0 && n < nWant && NowMs() < nDeadline) {
-      pollfd Wait {Port.GetHandle(), POLLIN, 0};
+      pollfd Wait{Port.GetHandle(), POLLIN, 0};
       poll(&Wait, 1, 20);
       n = Port.BytesAvailable();
     }
@@ -62,11 +64,13 @@ protected:
     std::string s;
     const uint64_t nDeadline = NowMs() + 5000;
     while (s.size() < nWant && NowMs() < nDeadline) {
-      pollfd Wait {nMaster, POLLIN, 0};
-      if (poll(&Wait, 1, 50) <= 0) continue;
+      pollfd Wait{nMaster, POLLIN, 0};
+      if (poll(&Wait, 1, 50) <= 0)
+        continue;
       char aBuf[256];
       const ssize_t n = read(nMaster, aBuf, sizeof(aBuf));
-      if (n <= 0) break;
+      if (n <= 0)
+        break;
       s.append(aBuf, static_cast<size_t>(n));
     }
     return s;
@@ -74,33 +78,36 @@ protected:
 
   // Whether this system's pseudo-terminals keep the parity bit at all.
   bool PtyKeepsParity() const {
-    termios t {};
+    termios t{};
     tcgetattr(nSlave, &t);
     termios Want = t;
     Want.c_cflag |= PARENB;
     tcsetattr(nSlave, TCSANOW, &Want);
-    termios Got {};
+    termios Got{};
     tcgetattr(nSlave, &Got);
     tcsetattr(nSlave, TCSANOW, &t);
     return (Got.c_cflag & PARENB) != 0;
   }
 
-  int nMaster { -1 };
-  int nSlave { -1 };
+  int nMaster{-1};
+  int nSlave{-1};
   std::string sPath;
 };
 
 TEST(StdSerialNames, DevicePath) {
-  struct Case { const char* pszName; const char* pszWant; } const aCases[] = {
-    {"COM1", "/dev/ttyS0"},
-    {"com12", "/dev/ttyS11"},              // any case, two digits
-    {"Com3", "/dev/ttyS2"},
-    {"/dev/ttyUSB0", "/dev/ttyUSB0"},      // absolute paths stand as they are
-    {"COM0", ""},                          // numbering starts at 1
-    {"COM", ""},
-    {"COM1x", ""},
-    {"ttyUSB0", ""},                       // neither form
-    {"", ""},
+  struct Case {
+    const char* pszName;
+    const char* pszWant;
+  } const aCases[] = {
+      {"COM1", "/dev/ttyS0"},
+      {"com12", "/dev/ttyS11"}, // any case, two digits
+      {"Com3", "/dev/ttyS2"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"}, // absolute paths stand as they are
+      {"COM0", ""},                     // numbering starts at 1
+      {"COM", ""},
+      {"COM1x", ""},
+      {"ttyUSB0", ""}, // neither form
+      {"", ""},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -110,10 +117,12 @@ TEST(StdSerialNames, DevicePath) {
 }
 
 TEST(StdSerialNames, OpenFailures) {
-  struct Case { const char* pszName; } const aCases[] = {
-    {"/dev/no-such-serial-port"},
-    {"/dev/null"},    // exists, but is no terminal
-    {"ttyS0"},        // refused name
+  struct Case {
+    const char* pszName;
+  } const aCases[] = {
+      {"/dev/no-such-serial-port"},
+      {"/dev/null"}, // exists, but is no terminal
+      {"ttyS0"},     // refused name
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -150,17 +159,19 @@ TEST(StdSerialNames, ListPorts) {
 TEST_F(StdSerialPty, LineSettingsReadBack) {
   const bool bParity = PtyKeepsParity();
   struct Case {
-    int nMode; bool bFlow; uint32_t nBaud;
-    tcflag_t nWant;  // of CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS
+    int nMode;
+    bool bFlow;
+    uint32_t nBaud;
+    tcflag_t nWant; // of CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS
     speed_t nSpeed;
   } const aCases[] = {
-    {0, false, 9600, CS8, B9600},
-    {1, false, 19200, CS8 | PARENB, B19200},
-    {2, false, 19200, CS8 | PARENB | PARODD, B19200},
-    {3, false, 115200, CS8 | CSTOPB, B115200},
-    {4, true, 4800, CS8 | PARENB | CSTOPB | CRTSCTS, B4800},
-    {5, false, 38400, CS8 | PARENB | PARODD | CSTOPB, B38400},
-    {7, true, 57600, CS8 | CRTSCTS, B57600},  // unknown modes are 8N1
+      {0, false, 9600, CS8, B9600},
+      {1, false, 19200, CS8 | PARENB, B19200},
+      {2, false, 19200, CS8 | PARENB | PARODD, B19200},
+      {3, false, 115200, CS8 | CSTOPB, B115200},
+      {4, true, 4800, CS8 | PARENB | CSTOPB | CRTSCTS, B4800},
+      {5, false, 38400, CS8 | PARENB | PARODD | CSTOPB, B38400},
+      {7, true, 57600, CS8 | CRTSCTS, B57600}, // unknown modes are 8N1
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nMode);
@@ -168,12 +179,13 @@ TEST_F(StdSerialPty, LineSettingsReadBack) {
     testing::internal::CaptureStderr();
     OpenPort(Port, c.nBaud, c.bFlow, c.nMode);
     const std::string sLog = testing::internal::GetCapturedStderr();
-    termios t {};
+    termios t{};
     ASSERT_EQ(tcgetattr(Port.GetHandle(), &t), 0);
 
     // Where pseudo-terminals drop the parity bit, the rest is still checked.
     tcflag_t nMask = CSIZE | PARODD | CSTOPB | CRTSCTS;
-    if (bParity) nMask |= PARENB;
+    if (bParity)
+      nMask |= PARENB;
     EXPECT_EQ(t.c_cflag & nMask, c.nWant & nMask);
     if (bParity) {
       EXPECT_EQ(sLog, "");
@@ -205,7 +217,7 @@ TEST_F(StdSerialPty, ReadsTakeOnlyWhatHasArrived) {
   OpenPort(Port);
   char aBuf[16] = {};
   EXPECT_EQ(Port.BytesAvailable(), 0);
-  EXPECT_EQ(Port.ReadRaw(aBuf, 10), 0);  // nothing there: answers at once
+  EXPECT_EQ(Port.ReadRaw(aBuf, 10), 0); // nothing there: answers at once
 
   MasterWrite("abc");
   ASSERT_EQ(WaitAvailable(Port, 3), 3);
@@ -240,7 +252,7 @@ TEST_F(StdSerialPty, WritesReachThePeer) {
   OpenPort(Port);
   EXPECT_EQ(Port.WriteRaw("V\r\n", 3), 3);
   EXPECT_EQ(Port.Printf("%c%02X", 'S', 0x1f), 3);
-  EXPECT_EQ(MasterRead(6), "V\r\nS1F");  // no translation on the way
+  EXPECT_EQ(MasterRead(6), "V\r\nS1F"); // no translation on the way
 }
 
 TEST_F(StdSerialPty, WriteToAPortThatTakesNothingGivesUp) {
@@ -269,7 +281,7 @@ TEST_F(StdSerialPty, PeerHangingUpFailsEveryOperation) {
   EXPECT_EQ(Port.BytesAvailable(), -1);
   EXPECT_EQ(Port.ReadRaw(aBuf, 4), -1);
   EXPECT_EQ(Port.WriteRaw("a", 1), -1);
-  EXPECT_TRUE(Port.IsOpen());  // until the owner closes it
+  EXPECT_TRUE(Port.IsOpen()); // until the owner closes it
   EXPECT_EQ(Port.Close(), 0);
   EXPECT_FALSE(Port.IsOpen());
 }
@@ -277,7 +289,7 @@ TEST_F(StdSerialPty, PeerHangingUpFailsEveryOperation) {
 TEST_F(StdSerialPty, PortIsHeldExclusively) {
   AStdSerial First;
   OpenPort(First);
-  EXPECT_FALSE(First.Open(sPath.c_str(), 9600, false, 0));  // already open: refused, kept
+  EXPECT_FALSE(First.Open(sPath.c_str(), 9600, false, 0)); // already open: refused, kept
   EXPECT_TRUE(First.IsOpen());
 
   AStdSerial Second;
@@ -289,4 +301,4 @@ TEST_F(StdSerialPty, PortIsHeldExclusively) {
   EXPECT_TRUE(Second.Open(sPath.c_str(), 9600, false, 0));
 }
 
-}  // namespace
+} // namespace

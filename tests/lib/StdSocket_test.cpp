@@ -19,7 +19,7 @@
 namespace {
 
 uint64_t NowMs() {
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
@@ -28,14 +28,15 @@ uint64_t NowMs() {
 bool WaitFor(SocketSet& Set, const std::function<bool()>& Done) {
   const uint64_t nDeadline = NowMs() + 5000;
   while (!Done()) {
-    if (NowMs() >= nDeadline) return false;
+    if (NowMs() >= nDeadline)
+      return false;
     Set.Poll(5);
   }
   return true;
 }
 
 sockaddr_in Loopback(unsigned nPort) {
-  sockaddr_in a {};
+  sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(nPort));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -43,8 +44,8 @@ sockaddr_in Loopback(unsigned nPort) {
 }
 
 struct RawListener {
-  int fd { -1 };
-  unsigned nPort { 0 };
+  int fd{-1};
+  unsigned nPort{0};
   RawListener() {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A small window, inherited by accepted peers, so that a peer that does
@@ -73,8 +74,9 @@ int RawConnect(unsigned nPort) {
 }
 
 std::string RawRead(int fd) {
-  pollfd Wait {fd, POLLIN, 0};
-  if (poll(&Wait, 1, 5000) <= 0) return "<timeout>";
+  pollfd Wait{fd, POLLIN, 0};
+  if (poll(&Wait, 1, 5000) <= 0)
+    return "<timeout>";
   char aBuf[4096];
   const ssize_t n = recv(fd, aBuf, sizeof(aBuf), 0);
   return std::string(aBuf, n > 0 ? static_cast<size_t>(n) : 0);
@@ -85,10 +87,12 @@ long RawDrain(int fd) {
   long nTotal = 0;
   std::vector<char> Buf(1 << 16);
   for (;;) {
-    pollfd Wait {fd, POLLIN, 0};
-    if (poll(&Wait, 1, 5000) <= 0) return -1;
+    pollfd Wait{fd, POLLIN, 0};
+    if (poll(&Wait, 1, 5000) <= 0)
+      return -1;
     const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
-    if (n <= 0) return nTotal;
+    if (n <= 0)
+      return nTotal;
     nTotal += n;
   }
 }
@@ -107,8 +111,10 @@ long FillQueue(SocketSet& Set, AStdSocket& Channel) {
   int nStill = 0;
   for (int i = 0; i < 5000 && nStill < 5; i++) {
     const int n = Channel.WriteRaw(Chunk.data(), static_cast<uint32_t>(Chunk.size()));
-    if (n > 0) nTotal += n;
-    if (n != 0) continue;
+    if (n > 0)
+      nTotal += n;
+    if (n != 0)
+      continue;
     Set.Poll(20);
     nStill = Channel.BytesPending() >= int(SocketSet::DefaultQueueLimit) ? nStill + 1 : 0;
   }
@@ -129,7 +135,7 @@ TEST(StdSocketClient, ReadsWhatArrivedThenTheEnd) {
   EXPECT_EQ(RawRead(fd), "V\n");
 
   ASSERT_EQ(send(fd, "12345", 5, 0), 5);
-  close(fd);  // the peer goes after sending
+  close(fd); // the peer goes after sending
   ASSERT_TRUE(WaitFor(Set, [&] { return Channel.IsPeerClosed(); }));
   EXPECT_EQ(Channel.BytesAvailable(), 5);
   char aBuf[16];
@@ -140,7 +146,7 @@ TEST(StdSocketClient, ReadsWhatArrivedThenTheEnd) {
   EXPECT_EQ(Channel.BytesAvailable(), -1);
   EXPECT_EQ(Channel.BytesPending(), -1);
   EXPECT_EQ(Channel.WriteRaw("x", 1), -1);
-  EXPECT_TRUE(Channel.IsOpen());  // until the owner closes it
+  EXPECT_TRUE(Channel.IsOpen()); // until the owner closes it
   EXPECT_EQ(Channel.Close(), 0);
   EXPECT_FALSE(Channel.IsOpen());
   EXPECT_EQ(Channel.ReadRaw(aBuf, 1), -1);
@@ -165,9 +171,9 @@ TEST(StdSocketClient, OpenFailuresAndReopen) {
   RawListener Peer;
   ASSERT_TRUE(Channel.Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT));
   const int fd = Peer.Accept();
-  EXPECT_FALSE(Channel.Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT));  // closes instead
+  EXPECT_FALSE(Channel.Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT)); // closes instead
   EXPECT_FALSE(Channel.IsOpen());
-  EXPECT_EQ(RawRead(fd), "");  // the peer saw the close
+  EXPECT_EQ(RawRead(fd), ""); // the peer saw the close
   close(fd);
 }
 
@@ -180,19 +186,24 @@ TEST(StdSocketClient, ReceiveBufferIsCapped) {
   const long nSend = 3L << 20;
   std::thread Writer([fd, nSend] {
     std::vector<char> Buf(nSend);
-    for (long i = 0; i < nSend; i++) Buf[static_cast<size_t>(i)] = static_cast<char>(i % 251);
+    for (long i = 0; i < nSend; i++)
+      Buf[static_cast<size_t>(i)] = static_cast<char>(i % 251);
     long nDone = 0;
     while (nDone < nSend) {
-      const ssize_t n = send(fd, Buf.data() + nDone, static_cast<size_t>(nSend - nDone), MSG_NOSIGNAL);
-      if (n <= 0) break;
+      const ssize_t n =
+          send(fd, Buf.data() + nDone, static_cast<size_t>(nSend - nDone), MSG_NOSIGNAL);
+      if (n <= 0)
+        break;
       nDone += n;
     }
     shutdown(fd, SHUT_WR);
   });
 
   // Not reading: the channel holds at most its cap and leaves the rest.
-  ASSERT_TRUE(WaitFor(Set, [&] { return Channel.BytesAvailable() == int(AStdSocket::MaxReceiveBuffer); }));
-  for (int i = 0; i < 20; i++) EXPECT_EQ(Channel.BytesAvailable(), int(AStdSocket::MaxReceiveBuffer));
+  ASSERT_TRUE(
+      WaitFor(Set, [&] { return Channel.BytesAvailable() == int(AStdSocket::MaxReceiveBuffer); }));
+  for (int i = 0; i < 20; i++)
+    EXPECT_EQ(Channel.BytesAvailable(), int(AStdSocket::MaxReceiveBuffer));
 
   // Reading it all brings every byte, in order.
   std::vector<char> Buf(1 << 16);
@@ -200,11 +211,14 @@ TEST(StdSocketClient, ReceiveBufferIsCapped) {
   bool bInOrder = true;
   const uint64_t nDeadline = NowMs() + 10000;
   while (NowMs() < nDeadline) {
-    if (Channel.BytesAvailable() < 0) break;
+    if (Channel.BytesAvailable() < 0)
+      break;
     const int n = Channel.ReadRaw(Buf.data(), static_cast<uint32_t>(Buf.size()));
     for (int i = 0; i < n; i++)
-      if (Buf[static_cast<size_t>(i)] != static_cast<char>((nGot + i) % 251)) bInOrder = false;
-    if (n > 0) nGot += n;
+      if (Buf[static_cast<size_t>(i)] != static_cast<char>((nGot + i) % 251))
+        bInOrder = false;
+    if (n > 0)
+      nGot += n;
   }
   Writer.join();
   EXPECT_EQ(nGot, nSend);
@@ -222,7 +236,7 @@ TEST(StdSocketClient, CloseSendsQueuedOutputFirst) {
   ASSERT_GT(nQueued, 0);
   long nRead = -2;
   std::thread Reader([fd, &nRead] { nRead = RawDrain(fd); });
-  EXPECT_EQ(Channel.Close(), 0);  // returns once everything went
+  EXPECT_EQ(Channel.Close(), 0); // returns once everything went
   Reader.join();
   EXPECT_EQ(nRead, nQueued);
   close(fd);
@@ -249,10 +263,12 @@ TEST(StdSocketClient, CloseWaitIsBoundedWhenThePeerDoesNotRead) {
   const uint64_t nDeadline = NowMs() + 10000;
   while (NowMs() < nDeadline) {
     Set.Poll(0);
-    pollfd Wait {fd, POLLIN, 0};
-    if (poll(&Wait, 1, 20) <= 0) continue;
+    pollfd Wait{fd, POLLIN, 0};
+    if (poll(&Wait, 1, 20) <= 0)
+      continue;
     const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
-    if (n <= 0) break;
+    if (n <= 0)
+      break;
     nTotal += n;
   }
   EXPECT_EQ(nTotal, nQueued);
@@ -264,10 +280,11 @@ TEST(StdSocketClient, CloseWaitIsBoundedWhenThePeerDoesNotRead) {
 class ClosingChannel : public AStdSocket {
 public:
   using AStdSocket::AStdSocket;
-  AStdSocket* pVictim { nullptr };
+  AStdSocket* pVictim{nullptr};
   void OnReadable(SocketSet* pFrom, int nFromSocket) override {
     AStdSocket::OnReadable(pFrom, nFromSocket);
-    if (pVictim == nullptr) return;
+    if (pVictim == nullptr)
+      return;
     pVictim->Close();
     delete pVictim;
     pVictim = nullptr;
@@ -283,23 +300,25 @@ TEST(StdSocketClient, CloseFromInsideACallbackDoesNotWait) {
   const int fdTrigger = Peer.Accept();
   ASSERT_TRUE(pVictim->Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT));
   const int fdVictim = Peer.Accept();
-  const long nQueued = FillQueue(Set, *pVictim);  // its peer does not read
+  const long nQueued = FillQueue(Set, *pVictim); // its peer does not read
   ASSERT_GT(nQueued, 0);
 
   Trigger.pVictim = pVictim;
   ASSERT_EQ(send(fdTrigger, "go", 2, 0), 2);
   ASSERT_TRUE(WaitFor(Set, [&] { return Trigger.BytesAvailable() == 2; }));
-  EXPECT_EQ(Trigger.pVictim, nullptr);  // closed and deleted in the callback
+  EXPECT_EQ(Trigger.pVictim, nullptr); // closed and deleted in the callback
   // The victim's output still reaches its peer afterwards.
   long nTotal = 0;
   std::vector<char> Buf(1 << 16);
   const uint64_t nDeadline = NowMs() + 10000;
   while (NowMs() < nDeadline) {
     Set.Poll(0);
-    pollfd Wait {fdVictim, POLLIN, 0};
-    if (poll(&Wait, 1, 20) <= 0) continue;
+    pollfd Wait{fdVictim, POLLIN, 0};
+    if (poll(&Wait, 1, 20) <= 0)
+      continue;
     const ssize_t n = recv(fdVictim, Buf.data(), Buf.size(), 0);
-    if (n <= 0) break;
+    if (n <= 0)
+      break;
     nTotal += n;
   }
   EXPECT_EQ(nTotal, nQueued);
@@ -321,14 +340,20 @@ TEST(StdSocketListener, ServesOneClientAtATime) {
   const unsigned nPort = ChannelPort(Set, Listener);
   const int fdFirst = RawConnect(nPort);
   ASSERT_GE(fdFirst, 0);
-  ASSERT_TRUE(WaitFor(Set, [&] { Listener.BytesAvailable(); return Listener.HasClient(); }));
+  ASSERT_TRUE(WaitFor(Set, [&] {
+    Listener.BytesAvailable();
+    return Listener.HasClient();
+  }));
   EXPECT_EQ(Listener.WriteRaw("hi", 2), 2);
   EXPECT_EQ(RawRead(fdFirst), "hi");
 
   const int fdSecond = RawConnect(nPort);
   ASSERT_GE(fdSecond, 0);
-  ASSERT_TRUE(WaitFor(Set, [&] { pollfd w {fdSecond, POLLIN, 0}; return poll(&w, 1, 0) == 1; }));
-  EXPECT_EQ(RawRead(fdSecond), "");  // turned away
+  ASSERT_TRUE(WaitFor(Set, [&] {
+    pollfd w{fdSecond, POLLIN, 0};
+    return poll(&w, 1, 0) == 1;
+  }));
+  EXPECT_EQ(RawRead(fdSecond), ""); // turned away
   ASSERT_EQ(send(fdFirst, "still", 5, 0), 5);
   ASSERT_TRUE(WaitFor(Set, [&] { return Listener.BytesAvailable() == 5; }));
   char aBuf[8];
@@ -337,10 +362,16 @@ TEST(StdSocketListener, ServesOneClientAtATime) {
 
   // The client leaves: the listener drops it and takes the next one.
   close(fdFirst);
-  ASSERT_TRUE(WaitFor(Set, [&] { Listener.BytesAvailable(); return !Listener.HasClient(); }));
+  ASSERT_TRUE(WaitFor(Set, [&] {
+    Listener.BytesAvailable();
+    return !Listener.HasClient();
+  }));
   EXPECT_EQ(Listener.ReadRaw(aBuf, 8), 0);
   const int fdThird = RawConnect(nPort);
-  ASSERT_TRUE(WaitFor(Set, [&] { Listener.BytesAvailable(); return Listener.HasClient(); }));
+  ASSERT_TRUE(WaitFor(Set, [&] {
+    Listener.BytesAvailable();
+    return Listener.HasClient();
+  }));
   EXPECT_EQ(Listener.WriteRaw("again", 5), 5);
   EXPECT_EQ(RawRead(fdThird), "again");
   close(fdSecond);
@@ -382,4 +413,4 @@ TEST(StdSocketDatagram, BothWaysAndEmptyDatagrams) {
   close(fdRaw);
 }
 
-}  // namespace
+} // namespace

@@ -29,18 +29,20 @@
 namespace {
 
 uint64_t NowMs() {
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
 std::string ReadFile(const std::string& sPath) {
   FILE* f = fopen(sPath.c_str(), "rb");
-  if (f == nullptr) return "<missing>";
+  if (f == nullptr)
+    return "<missing>";
   std::string s;
   char aBuf[256];
   size_t n;
-  while ((n = fread(aBuf, 1, sizeof(aBuf), f)) > 0) s.append(aBuf, n);
+  while ((n = fread(aBuf, 1, sizeof(aBuf), f)) > 0)
+    s.append(aBuf, n);
   fclose(f);
   return s;
 }
@@ -69,7 +71,7 @@ protected:
 // A port nobody uses right now, for URIs that must name one.
 unsigned FreePort(int nKind) {
   const int fd = socket(AF_INET, nKind, 0);
-  sockaddr_in a {};
+  sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
@@ -82,20 +84,25 @@ unsigned FreePort(int nKind) {
 bool WaitFor(SocketSet& Set, const std::function<bool()>& Done) {
   const uint64_t nDeadline = NowMs() + 5000;
   while (!Done()) {
-    if (NowMs() >= nDeadline) return false;
+    if (NowMs() >= nDeadline)
+      return false;
     Set.Poll(5);
   }
   return true;
 }
 
 TEST(StdUriSplit, SchemeAndRest) {
-  struct Case { const char* pszUri; const char* pszScheme; const char* pszRest; } const aCases[] = {
-    {"tcp://10.0.0.5:10001", "tcp", "10.0.0.5:10001"},
-    {"SERIAL://com1:BAUD4800", "serial", "com1:BAUD4800"},  // scheme lower-cased
-    {"C:\\data\\log.txt", "", "C:\\data\\log.txt"},          // a drive colon is no scheme
-    {"mem://", "mem", ""},
-    {"a://b://c", "a", "b://c"},                               // the first "://" splits
-    {"", "", ""},
+  struct Case {
+    const char* pszUri;
+    const char* pszScheme;
+    const char* pszRest;
+  } const aCases[] = {
+      {"tcp://10.0.0.5:10001", "tcp", "10.0.0.5:10001"},
+      {"SERIAL://com1:BAUD4800", "serial", "com1:BAUD4800"}, // scheme lower-cased
+      {"C:\\data\\log.txt", "", "C:\\data\\log.txt"},        // a drive colon is no scheme
+      {"mem://", "mem", ""},
+      {"a://b://c", "a", "b://c"}, // the first "://" splits
+      {"", "", ""},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszUri);
@@ -111,11 +118,11 @@ TEST(StdUriOptions, OwnThenGlobalThenDefault) {
   EXPECT_EQ(Uri.GetOption("qmtestoption", 7), 7);
   ASSERT_TRUE(g_GlobalOptions.Insert("qmtestoption", 20));
   EXPECT_EQ(Uri.GetOption("qmtestoption", 7), 20);
-  Uri.SetOption("qmtestoption", 0);  // a stored 0 still counts
+  Uri.SetOption("qmtestoption", 0); // a stored 0 still counts
   EXPECT_EQ(Uri.GetOption("qmtestoption", 7), 0);
   Uri.SetOption("qmtestoption", -3);
   EXPECT_EQ(Uri.GetOption("qmtestoption", 7), -3);
-  EXPECT_EQ(Uri.GetOption("QMTESTOPTION", 7), 7);  // keys keep their letter case
+  EXPECT_EQ(Uri.GetOption("QMTESTOPTION", 7), 7); // keys keep their letter case
   g_GlobalOptions.Remove("qmtestoption");
 }
 
@@ -137,7 +144,7 @@ TEST(StdUriSchemes, HandlersComeFirst) {
   std::string sSeen;
   int nPassed = 0;
   AStdUri Uri;
-  EXPECT_FALSE(Uri.Open("qmtest://anything"));  // neither registered nor built in
+  EXPECT_FALSE(Uri.Open("qmtest://anything")); // neither registered nor built in
   EXPECT_FALSE(Uri.UnregisterScheme("qmtest"));
 
   ASSERT_TRUE(AStdUri::RegisterGlobalScheme("qmtest", MemHandler, &sSeen));
@@ -167,7 +174,7 @@ TEST(StdUriSchemes, HandlersComeFirst) {
 TEST(StdUriSchemes, MemoryAndReopening) {
   AStdUri Uri;
   char aBuf[8];
-  EXPECT_EQ(Uri.ReadRaw(aBuf, 1), -1);  // nothing to forward to
+  EXPECT_EQ(Uri.ReadRaw(aBuf, 1), -1); // nothing to forward to
   EXPECT_EQ(Uri.WriteRaw("a", 1), -1);
   EXPECT_EQ(Uri.BytesAvailable(), -1);
   EXPECT_EQ(Uri.Tell(), -1);
@@ -179,13 +186,13 @@ TEST(StdUriSchemes, MemoryAndReopening) {
   ASSERT_TRUE(Uri.Open("mem://ignored"));
   AStdData* pFirst = Uri.GetDelegate();
   EXPECT_EQ(Uri.Printf("%d,%s", 42, "x"), 4);
-  EXPECT_FALSE(Uri.Open("mem://"));  // already open: kept
+  EXPECT_FALSE(Uri.Open("mem://")); // already open: kept
   EXPECT_EQ(Uri.GetDelegate(), pFirst);
   EXPECT_EQ(Uri.Tell(), 4);
   EXPECT_EQ(Uri.Seek(0, 0), 0);
   EXPECT_EQ(Uri.ReadRaw(aBuf, 8), 4);
   EXPECT_EQ(std::string(aBuf, 4), "42,x");
-  EXPECT_EQ(Uri.SetBinary(true), -1);  // never forwarded
+  EXPECT_EQ(Uri.SetBinary(true), -1); // never forwarded
   EXPECT_EQ(Uri.Close(), 0);
   EXPECT_EQ(Uri.GetDelegate(), nullptr);
   ASSERT_TRUE(Uri.Open("mem://"));
@@ -203,11 +210,11 @@ TEST_F(StdUriFiles, FilesReadAndWritten) {
   EXPECT_EQ(ReadFile(sFile), "one\ntwo\n");
 
   AStdUri Reader;
-  ASSERT_TRUE(Reader.Open(sFile.c_str()));  // no scheme: a file, for reading
+  ASSERT_TRUE(Reader.Open(sFile.c_str())); // no scheme: a file, for reading
   char aLine[16];
   ASSERT_NE(Reader.GetS(aLine, sizeof(aLine)), nullptr);
-  EXPECT_STREQ(aLine, "one");  // the channel's own line read drops the line feed
-  EXPECT_LE(Reader.WriteRaw("x", 1), 0);  // a read-only file takes nothing
+  EXPECT_STREQ(aLine, "one");            // the channel's own line read drops the line feed
+  EXPECT_LE(Reader.WriteRaw("x", 1), 0); // a read-only file takes nothing
   Reader.Close();
 
   // ":for:" gives the mode: appending needs the write flag.
@@ -218,7 +225,7 @@ TEST_F(StdUriFiles, FilesReadAndWritten) {
   EXPECT_EQ(ReadFile(sFile), "one\ntwo\nthree\n");
 
   AStdUri Binary;
-  Binary.SetOption("filebinary", 1);  // mode "rb": the same bytes here
+  Binary.SetOption("filebinary", 1); // mode "rb": the same bytes here
   ASSERT_TRUE(Binary.Open(("file://" + sFile).c_str()));
   char aStart[4] = {};
   EXPECT_EQ(Binary.ReadRaw(aStart, 4), 4);
@@ -234,21 +241,24 @@ TEST_F(StdUriFiles, OpenedForReadingCreatesAndTruncatesNothing) {
   FILE* f = fopen(sFile.c_str(), "w");
   fputs("precious", f);
   fclose(f);
-  struct Case { std::string sUri; } const aCases[] = {
-    {"file://" + sFile + ":for:w"},
-    {"file://" + sFile + ":for:w+"},
-    {"file://" + sFile + ":for:a"},
-    {"file://" + Path("new.txt") + ":for:wb"},
-    {"dev://" + sFile + ":for:rwt"},
-    {"dev://" + Path("new.txt") + ":for:rwc"},
-    {"dev://" + Path("new.txt") + ":for:$8102"},
+  struct Case {
+    std::string sUri;
+  } const aCases[] = {
+      {"file://" + sFile + ":for:w"},
+      {"file://" + sFile + ":for:w+"},
+      {"file://" + sFile + ":for:a"},
+      {"file://" + Path("new.txt") + ":for:wb"},
+      {"dev://" + sFile + ":for:rwt"},
+      {"dev://" + Path("new.txt") + ":for:rwc"},
+      {"dev://" + Path("new.txt") + ":for:$8102"},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.sUri);
     AStdUri Uri;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Uri.Open(c.sUri.c_str()));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't create or truncate"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't create or truncate"),
+              std::string::npos);
   }
   EXPECT_EQ(ReadFile(sFile), "precious");
   EXPECT_FALSE(Exists(Path("new.txt")));
@@ -260,20 +270,26 @@ TEST_F(StdUriFiles, OpenedForReadingCreatesAndTruncatesNothing) {
 
 TEST_F(StdUriFiles, Devices) {
   const std::string sFile = Path("dev.bin");
-  struct Case { std::string sUri; bool bWrite; bool bOpens; bool bWrites; } const aCases[] = {
-    {"/dev/null", false, true, false},                     // no scheme, starts with /dev/
-    {"dev:///dev/null:for:rw", false, true, true},         // the letters decide
-    {"dev:///dev/null:for:wo", false, true, true},
-    {"dev:///dev/null:for:r", true, true, false},
-    {"dev:///dev/null", true, true, true},                 // the write flag: read-write
-    {"dev://" + sFile + ":for:$8102", true, true, true},   // raw flags: create, read-write
-    {"dev://" + Path("none") + ":for:rw", true, false, false},
+  struct Case {
+    std::string sUri;
+    bool bWrite;
+    bool bOpens;
+    bool bWrites;
+  } const aCases[] = {
+      {"/dev/null", false, true, false},             // no scheme, starts with /dev/
+      {"dev:///dev/null:for:rw", false, true, true}, // the letters decide
+      {"dev:///dev/null:for:wo", false, true, true},
+      {"dev:///dev/null:for:r", true, true, false},
+      {"dev:///dev/null", true, true, true},               // the write flag: read-write
+      {"dev://" + sFile + ":for:$8102", true, true, true}, // raw flags: create, read-write
+      {"dev://" + Path("none") + ":for:rw", true, false, false},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.sUri);
     AStdUri Uri;
     ASSERT_EQ(Uri.Open(c.sUri.c_str(), c.bWrite), c.bOpens);
-    if (!c.bOpens) continue;
+    if (!c.bOpens)
+      continue;
     EXPECT_TRUE(Uri.GetDelegate()->IsType(AStdDev::nTypeId));
     EXPECT_EQ(Uri.WriteRaw("abc", 3) == 3, c.bWrites);
   }
@@ -290,7 +306,7 @@ TEST(StdUriStreams, StandardStreamsStayOpen) {
     FILE* pStream = pFile->GetFile();
     EXPECT_TRUE(pStream == stdout || pStream == stderr || pStream == stdin);
     Uri.Close();
-    EXPECT_NE(fcntl(fileno(pStream), F_GETFD), -1);  // closing left the stream open
+    EXPECT_NE(fcntl(fileno(pStream), F_GETFD), -1); // closing left the stream open
   }
 }
 
@@ -302,12 +318,12 @@ protected:
     ASSERT_EQ(openpty(&nMaster, &nSlave, szName, nullptr, nullptr), 0);
     sPath = szName;
     // Some systems' pseudo-terminals drop the parity bit; check the rest there.
-    termios t {};
+    termios t{};
     tcgetattr(nSlave, &t);
     termios Want = t;
     Want.c_cflag |= PARENB;
     tcsetattr(nSlave, TCSANOW, &Want);
-    termios Got {};
+    termios Got{};
     tcgetattr(nSlave, &Got);
     bParity = (Got.c_cflag & PARENB) != 0;
     tcsetattr(nSlave, TCSANOW, &t);
@@ -316,25 +332,26 @@ protected:
     close(nMaster);
     close(nSlave);
   }
-  int nMaster { -1 }, nSlave { -1 };
-  bool bParity { true };
+  int nMaster{-1}, nSlave{-1};
+  bool bParity{true};
   std::string sPath;
 };
 
 TEST_F(StdUriSerial, OptionsGiveLineSettings) {
   struct Case {
     std::string sUri;
-    bool bOwnOptions;  // the object carries serialbaud 38400, serialmode 3, serialflow 1
+    bool bOwnOptions; // the object carries serialbaud 38400, serialmode 3, serialflow 1
     speed_t nSpeed;
-    tcflag_t nBits;    // of CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS
+    tcflag_t nBits; // of CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS
   } const aCases[] = {
-    {"serial://" + sPath + ":baud19200:8e1:hw", false, B19200, CS8 | PARENB | CRTSCTS},
-    {"SERIAL://" + sPath + ":BAUD4800:8N2", false, B4800, CS8 | CSTOPB},
-    {"serial://" + sPath, false, B9600, CS8},                        // built-in defaults
-    {"serial://" + sPath, true, B38400, CS8 | CSTOPB | CRTSCTS},     // the object's options
-    {"serial://" + sPath + ":hw:none", true, B38400, CS8 | CSTOPB},  // none wins over hw
-    {"serial://" + sPath + ":8o1:8n1", false, B9600, CS8 | PARENB | PARODD},  // later in the list wins
-    {"serial://" + sPath + ":8e2:baud115200", false, B115200, CS8 | PARENB | CSTOPB},
+      {"serial://" + sPath + ":baud19200:8e1:hw", false, B19200, CS8 | PARENB | CRTSCTS},
+      {"SERIAL://" + sPath + ":BAUD4800:8N2", false, B4800, CS8 | CSTOPB},
+      {"serial://" + sPath, false, B9600, CS8},                       // built-in defaults
+      {"serial://" + sPath, true, B38400, CS8 | CSTOPB | CRTSCTS},    // the object's options
+      {"serial://" + sPath + ":hw:none", true, B38400, CS8 | CSTOPB}, // none wins over hw
+      {"serial://" + sPath + ":8o1:8n1", false, B9600,
+       CS8 | PARENB | PARODD}, // later in the list wins
+      {"serial://" + sPath + ":8e2:baud115200", false, B115200, CS8 | PARENB | CSTOPB},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.sUri + (c.bOwnOptions ? " with options" : ""));
@@ -350,11 +367,12 @@ TEST_F(StdUriSerial, OptionsGiveLineSettings) {
     ASSERT_TRUE(bOpened);
     AStdSerial* pSerial = NodeCast<AStdSerial>(Uri.GetDelegate());
     ASSERT_NE(pSerial, nullptr);
-    termios t {};
+    termios t{};
     ASSERT_EQ(tcgetattr(pSerial->GetHandle(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), c.nSpeed);
     tcflag_t nMask = CSIZE | PARODD | CSTOPB | CRTSCTS;
-    if (bParity) nMask |= PARENB;
+    if (bParity)
+      nMask |= PARENB;
     EXPECT_EQ(t.c_cflag & nMask, c.nBits & nMask);
   }
 }
@@ -365,13 +383,13 @@ TEST_F(StdUriSerial, ReadsAndWritesThroughTheUri) {
   EXPECT_EQ(Uri.BytesAvailable(), 0);
   EXPECT_EQ(Uri.WriteRaw("V", 1), 1);
   char c = 0;
-  pollfd Wait {nMaster, POLLIN, 0};
+  pollfd Wait{nMaster, POLLIN, 0};
   ASSERT_EQ(poll(&Wait, 1, 5000), 1);
   ASSERT_EQ(read(nMaster, &c, 1), 1);
   EXPECT_EQ(c, 'V');
 
   AStdUri Missing;
-  EXPECT_FALSE(Missing.Open("serial://COM300:baud9600"));  // /dev/ttyS299
+  EXPECT_FALSE(Missing.Open("serial://COM300:baud9600")); // /dev/ttyS299
   EXPECT_FALSE(Missing.IsOpen());
 }
 
@@ -399,7 +417,10 @@ TEST(StdUriSockets, TcpConnectAndListen) {
   AStdUri Client;
   Client.SetOption("tcpport", static_cast<intptr_t>(nPort));
   ASSERT_TRUE(Client.Open("tcp://localhost"));
-  ASSERT_TRUE(WaitFor(Set, [&] { Server.BytesAvailable(); return pListener->HasClient(); }));
+  ASSERT_TRUE(WaitFor(Set, [&] {
+    Server.BytesAvailable();
+    return pListener->HasClient();
+  }));
   EXPECT_EQ(Client.WriteRaw("ping", 4), 4);
   ASSERT_TRUE(WaitFor(Set, [&] { return Server.BytesAvailable() == 4; }));
   char aBuf[8];
@@ -410,16 +431,21 @@ TEST(StdUriSockets, TcpConnectAndListen) {
 
   AStdUri Everywhere;
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(Everywhere.Open(("tcp://0.0.0.0:" + std::to_string(FreePort(SOCK_STREAM)) + ":LISTEN").c_str()));
+  ASSERT_TRUE(Everywhere.Open(
+      ("tcp://0.0.0.0:" + std::to_string(FreePort(SOCK_STREAM)) + ":LISTEN").c_str()));
   testing::internal::GetCapturedStderr();
-  EXPECT_STREQ(Set.EntryAddressText(NodeCast<AStdSocket>(Everywhere.GetDelegate())->GetSocket()).pText,
-               "0.0.0.0");
+  EXPECT_STREQ(
+      Set.EntryAddressText(NodeCast<AStdSocket>(Everywhere.GetDelegate())->GetSocket()).pText,
+      "0.0.0.0");
 
-  struct Case { const char* pszUri; const char* pszLog; } const aBad[] = {
-    {"tcp://127.0.0.1:0", "port '0'"},
-    {"tcp://127.0.0.1:65536", "port '65536'"},
-    {"tcp://127.0.0.1:80x", "port '80x'"},
-    {"tcp://no-such-host.invalid:80", "not found"},
+  struct Case {
+    const char* pszUri;
+    const char* pszLog;
+  } const aBad[] = {
+      {"tcp://127.0.0.1:0", "port '0'"},
+      {"tcp://127.0.0.1:65536", "port '65536'"},
+      {"tcp://127.0.0.1:80x", "port '80x'"},
+      {"tcp://no-such-host.invalid:80", "not found"},
   };
   for (const Case& c : aBad) {
     SCOPED_TRACE(c.pszUri);
@@ -443,7 +469,7 @@ TEST(StdUriSockets, TcpConnectAndListen) {
 TEST(StdUriSockets, UdpBothWays) {
   SocketSet Set;
   const int fdPeer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in PeerAddress {};
+  sockaddr_in PeerAddress{};
   PeerAddress.sin_family = AF_INET;
   PeerAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(fdPeer, reinterpret_cast<sockaddr*>(&PeerAddress), sizeof(PeerAddress));
@@ -451,9 +477,13 @@ TEST(StdUriSockets, UdpBothWays) {
   getsockname(fdPeer, reinterpret_cast<sockaddr*>(&PeerAddress), &nLen);
   const unsigned nPeerPort = ntohs(PeerAddress.sin_port);
 
-  struct Case { std::string sUri; bool bOptions; } const aCases[] = {
-    {"udp://:" + std::to_string(FreePort(SOCK_DGRAM)) + ";127.0.0.1:" + std::to_string(nPeerPort), false},
-    {"udp://", true},  // udpport and udpdestport, to this machine
+  struct Case {
+    std::string sUri;
+    bool bOptions;
+  } const aCases[] = {
+      {"udp://:" + std::to_string(FreePort(SOCK_DGRAM)) + ";127.0.0.1:" + std::to_string(nPeerPort),
+       false},
+      {"udp://", true}, // udpport and udpdestport, to this machine
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.sUri);
@@ -478,11 +508,12 @@ TEST(StdUriSockets, UdpBothWays) {
 
     EXPECT_EQ(Uri.WriteRaw("out", 3), 3);
     char aBuf[16];
-    pollfd Wait {fdPeer, POLLIN, 0};
+    pollfd Wait{fdPeer, POLLIN, 0};
     ASSERT_EQ(poll(&Wait, 1, 5000), 1);
-    sockaddr_in From {};
+    sockaddr_in From{};
     nLen = sizeof(From);
-    ASSERT_EQ(recvfrom(fdPeer, aBuf, sizeof(aBuf), 0, reinterpret_cast<sockaddr*>(&From), &nLen), 3);
+    ASSERT_EQ(recvfrom(fdPeer, aBuf, sizeof(aBuf), 0, reinterpret_cast<sockaddr*>(&From), &nLen),
+              3);
     EXPECT_EQ(std::string(aBuf, 3), "out");
     EXPECT_EQ(ntohs(From.sin_port), nBound);
 
@@ -492,10 +523,13 @@ TEST(StdUriSockets, UdpBothWays) {
     EXPECT_EQ(std::string(aBuf, 2), "in");
   }
 
-  struct Bad { const char* pszUri; const char* pszLog; } const aBad[] = {
-    {"udp://:6000;no-such-host.invalid:6001", "not found"},  // nowhere to send: not opened
-    {"udp://:0;127.0.0.1:6001", "port '0'"},
-    {"udp://:6000;127.0.0.1:99999", "port '99999'"},
+  struct Bad {
+    const char* pszUri;
+    const char* pszLog;
+  } const aBad[] = {
+      {"udp://:6000;no-such-host.invalid:6001", "not found"}, // nowhere to send: not opened
+      {"udp://:0;127.0.0.1:6001", "port '0'"},
+      {"udp://:6000;127.0.0.1:99999", "port '99999'"},
   };
   for (const Bad& c : aBad) {
     SCOPED_TRACE(c.pszUri);
@@ -508,4 +542,4 @@ TEST(StdUriSockets, UdpBothWays) {
   close(fdPeer);
 }
 
-}  // namespace
+} // namespace
