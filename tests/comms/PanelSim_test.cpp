@@ -648,6 +648,114 @@ TEST(PanelSimScenario, BuiltinsParseAndPlay) {
   }
 }
 
+namespace {
+
+// A minimal monitor-side poller for a plain panel: it asks, scans whatever
+// arrives for the reply it expects, and asks again after a second without
+// one, as the monitor's send queue does.
+class TestPoller {
+public:
+  explicit TestPoller(PanelSim& sim) : m_sim(sim) {}
+
+  Bytes Transact(uint8_t nLetter, const Bytes& body, size_t nLength) {
+    m_buffer.clear();
+    for (int nTry = 0; nTry < 5; nTry++) {
+      Take(m_sim.Feed(Request(m_sim, nLetter, body)));
+      for (uint32_t t = 0; t < 1000; t += 50) {
+        Bytes reply;
+        if (Find(nLetter, body, nLength, &reply)) {
+          return reply;
+        }
+        Take(m_sim.Step(50));
+      }
+    }
+    return {};
+  }
+
+  void ReadUnit(unsigned nUnit) {
+    Bytes r = nUnit == 0 ? Transact('Y', {}, 19) : Transact('S', {uint8_t(nUnit)}, 17);
+    ASSERT_FALSE(r.empty()) << "unit " << nUnit;
+    if (nUnit == 1 && !model[1].empty() && model[1][SimDev::Data] != Body(r)[SimDev::Data]) {
+      nFrontDoorChanges++;
+    }
+    model[nUnit] = Body(r);
+  }
+
+  // One poll cycle: the change report, then whatever it names.
+  void Cycle() {
+    Bytes c = Transact('C', {}, 7);
+    ASSERT_FALSE(c.empty());
+    uint32_t nMask = Big32(c, 1);
+    uint8_t nFlags = c[5];
+    if (nFlags & kSimChangeDeviceList) {
+      nMask = 0xFFFFFFFF;
+    }
+    if (nFlags) {
+      ReadUnit(0);
+    }
+    for (unsigned n = 1; n <= 32; n++) {
+      if (nMask & (1u << (n - 1))) {
+        ReadUnit(n);
+      }
+    }
+  }
+
+  Bytes model[33];
+  unsigned nFrontDoorChanges{0};
+
+private:
+  void Take(const Bytes& b) { m_buffer.insert(m_buffer.end(), b.begin(), b.end()); }
+
+  bool Find(uint8_t nLetter, const Bytes& body, size_t nLength, Bytes* pReply) {
+    for (size_t i = 0; i + nLength <= m_buffer.size(); i++) {
+      Bytes candidate(m_buffer.begin() + long(i), m_buffer.begin() + long(i + nLength));
+      if (candidate[0] != nLetter || !ChecksumOk(m_sim, candidate) ||
+          (nLetter == 'S' && candidate[1] != body[0])) {
+        continue;
+      }
+      m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(i + nLength));
+      *pReply = candidate;
+      return true;
+    }
+    return false;
+  }
+
+  PanelSim& m_sim;
+  Bytes m_buffer;
+};
+
+} // namespace
+
+// Whatever the faults, a poller that follows the change reports ends up with
+// exactly the panel's population: no change is ever lost.
+TEST(PanelSimScenario, ChangeReportsLoseNothingUnderFaults) {
+  SimScenario scenario;
+  ASSERT_TRUE(ParseSimScenario(BuiltinSimScenario("house-demo"), &scenario, nullptr));
+  PanelSim sim(Builtin("house"));
+  sim.SetRandomFaults(11, 250);
+  SimScenarioPlayer player(scenario);
+  TestPoller poller(sim);
+  for (unsigned n = 0; n <= 32; n++) {
+    poller.ReadUnit(n);
+  }
+  uint64_t nPlayed = sim.NowMs();
+  player.Advance(sim, uint32_t(nPlayed));
+  while (!player.IsDone()) {
+    sim.Step(250);
+    player.Advance(sim, uint32_t(sim.NowMs() - nPlayed));
+    nPlayed = sim.NowMs();
+    poller.Cycle();
+  }
+  sim.ClearFaults();
+  poller.Cycle();
+  EXPECT_GT(sim.Stats().nFaultsApplied, 100u);
+  EXPECT_EQ(poller.nFrontDoorChanges, 2u); // opened and closed
+  for (unsigned n = 0; n <= 32; n++) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(poller.model[n], sim.UnitPayload(n));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Transports
 

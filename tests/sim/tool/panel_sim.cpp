@@ -37,9 +37,11 @@ void Usage(FILE* f) {
   fputs("usage: panel-sim [--kind plain|extended|receiver] [--population NAME|FILE]\n"
         "                 [--scenario NAME|FILE] [--tcp PORT | --pty] [--duration SECONDS]\n"
         "                 [--faults PER-MILLE [--seed N]] [--quiet]\n"
+        "       panel-sim --show NAME\n"
         "Plays a panel on 127.0.0.1:PORT (0 lets the system choose; the default) or on\n"
         "a pseudo-terminal, and prints where. Built-in populations: house, extended,\n"
-        "receiver. Built-in scenarios: house-demo, extended-demo.\n",
+        "receiver. Built-in scenarios: house-demo, extended-demo. --show prints a\n"
+        "built-in population or scenario as a starting point for a file of your own.\n",
         f);
 }
 
@@ -94,6 +96,15 @@ int main(int argc, char** argv) {
       bQuiet = true;
     } else if (!bHasValue) {
       bOk = false;
+    } else if (sArg == "--show") {
+      const char* psz = BuiltinSimPopulation(argv[i + 1]);
+      psz = psz ? psz : BuiltinSimScenario(argv[i + 1]);
+      if (!psz) {
+        fprintf(stderr, "panel-sim: nothing built in is called '%s'\n", argv[i + 1]);
+        return 2;
+      }
+      fputs(psz, stdout);
+      return 0;
     } else if (sArg == "--kind") {
       sKind = argv[++i];
     } else if (sArg == "--population") {
@@ -158,7 +169,7 @@ int main(int argc, char** argv) {
                         : sKind == "receiver" ? SimPanelKind::Standalone
                                               : SimPanelKind::Plain;
     if (kind != setup.config.kind) {
-      fprintf(stderr, "panel-sim: population '%s' is not a %s panel\n", sPopulation.c_str(),
+      fprintf(stderr, "panel-sim: population '%s' is not of kind '%s'\n", sPopulation.c_str(),
               sKind.c_str());
       return 2;
     }
