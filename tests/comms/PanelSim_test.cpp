@@ -278,7 +278,11 @@ TEST(PanelSimReplies, KeyfobPressAndItsTimer) {
   EXPECT_EQ(k[1 + SimFob::Button], 3);
   EXPECT_EQ(k[1 + SimFob::Timer], 10);
   EXPECT_EQ(k[1 + SimFob::Session + 1], 1);
-  sim.Step(1000); // ten tenths: the keyfob goes idle, which is a change too
+  for (int i = 0; i < 3; i++) {
+    sim.Step(330); // uneven steps keep the count of tenths exact
+  }
+  EXPECT_EQ(Ask(sim, 'S', {49})[1 + SimFob::Timer], 1);
+  sim.Step(10); // the tenth tenth: the keyfob goes idle, which is a change too
   c = Body(Ask(sim, 'C'));
   EXPECT_EQ((c[4] << 8) | c[5], 0x0001);
   EXPECT_EQ(Ask(sim, 'S', {49})[1 + SimFob::Timer], 0);
@@ -407,6 +411,15 @@ TEST(PanelSimCommands, LearnAndDelete) {
   sim.Step(61000);
   EXPECT_EQ(Body(Ask(sim, 'Y'))[SimSys::LearnTimer], 0);
   EXPECT_FALSE(sim.Unit(20)->IsLearnt());
+
+  // Without a learn delay the candidate joins at once; a slot without one
+  // keeps its window open.
+  PanelSim quick(SetupFrom("panel plain learndelay 0\ndevice 2 candidate 0x21 5"));
+  Ask(quick, 'L', {0});
+  EXPECT_EQ(Body(Ask(quick, 'Y'))[SimSys::LearnTimer], 60);
+  Ask(quick, 'L', {1});
+  EXPECT_TRUE(quick.Unit(2)->IsLearnt());
+  EXPECT_EQ(Body(Ask(quick, 'Y'))[SimSys::LearnTimer], 0);
 
   EXPECT_TRUE(Ask(sim, 'D', {0}).empty());
   EXPECT_FALSE(sim.Unit(1)->IsLearnt());

@@ -61,7 +61,10 @@ PanelSim::PanelSim(const SimSetup& setup) : m_config(setup.config), m_expanders(
   m_changeFlags.assign(m_expanders.size(), 0);
   m_neighbourNode.assign(m_expanders.size(), 0);
   m_nRandomState = 0x2545F491;
-  m_nKeyfobTickMs = kSliceMs;
+  m_nKeyfobTickMs = 100;
+  // Periods of 0 would never let their timers move on.
+  m_config.nNeighbourCycleMs = std::max<uint32_t>(m_config.nNeighbourCycleMs, 1);
+  m_config.nWalkTestUnitMs = std::max<uint32_t>(m_config.nWalkTestUnitMs, 1);
   m_nNeighbourNextMs = m_config.nNeighbourCycleMs;
   if (m_config.bNeighbourReports) {
     for (unsigned i = 0; i < m_expanders.size(); i++) {
@@ -387,10 +390,11 @@ void PanelSim::HandleUnitCommand(uint8_t nLetter, uint8_t nByte, uint8_t nValue,
     m_nLearnUnit = nUnit;
     m_nLearnExpander = m_nSelected;
     m_nLearnTickMs = m_nNowMs + 1000;
-    m_nLearnDoneMs = (u.bHasCandidate && !u.IsLearnt()) ? m_nNowMs + m_config.nLearnDelayMs : 0;
+    m_bLearnJoins = u.bHasCandidate && !u.IsLearnt();
+    m_nLearnDoneMs = m_nNowMs + m_config.nLearnDelayMs;
     e.system.aPayload[SimSys::LearnTimer] = m_config.nLearnWindowS;
     MarkSystemChanged(m_nSelected);
-    if (m_nLearnDoneMs == m_nNowMs) {
+    if (m_bLearnJoins && m_config.nLearnDelayMs == 0) {
       CompleteLearn();
     }
     break;
@@ -806,7 +810,7 @@ void PanelSim::AdvanceTime(uint64_t nNewNowMs) {
     if (m_nLearnUnit != 0) {
       SimExpander& e = m_expanders[m_nLearnExpander];
       uint8_t& nTimer = e.system.aPayload[SimSys::LearnTimer];
-      if (m_nLearnDoneMs != 0 && m_nNowMs >= m_nLearnDoneMs) {
+      if (m_bLearnJoins && m_nNowMs >= m_nLearnDoneMs) {
         CompleteLearn();
       }
       while (m_nLearnUnit != 0 && m_nNowMs >= m_nLearnTickMs) {
@@ -815,7 +819,8 @@ void PanelSim::AdvanceTime(uint64_t nNewNowMs) {
           nTimer--;
         }
         if (nTimer == 0) {
-          m_nLearnUnit = 0;
+          m_nLearnUnit = 0; // the window ran out before anything joined
+          m_bLearnJoins = false;
         }
         MarkSystemChanged(m_nLearnExpander);
       }
@@ -830,12 +835,14 @@ void PanelSim::AdvanceTime(uint64_t nNewNowMs) {
       }
     }
 
-    bool bKeyfobTick = m_nNowMs >= m_nKeyfobTickMs;
-    if (bKeyfobTick) {
-      m_nKeyfobTickMs = m_nNowMs + kSliceMs;
+    // Keyfob timers count tenths of a second.
+    unsigned nTenths = 0;
+    while (m_nNowMs >= m_nKeyfobTickMs) {
+      m_nKeyfobTickMs += 100;
+      nTenths++;
     }
     for (unsigned i = 0; i < m_expanders.size(); i++) {
-      TickUnits(i, bKeyfobTick);
+      TickUnits(i, nTenths);
     }
   } while (m_nNowMs < nNewNowMs);
 }
@@ -848,7 +855,7 @@ void PanelSim::CompleteLearn() {
   Learn(m_nLearnUnit, u.nCandidateType, u.nCandidateSerial, int(m_nLearnExpander));
   e.system.aPayload[SimSys::LearnTimer] = 0;
   m_nLearnUnit = 0;
-  m_nLearnDoneMs = 0;
+  m_bLearnJoins = false;
   MarkSystemChanged(m_nLearnExpander);
 }
 
@@ -870,14 +877,24 @@ void PanelSim::AdvanceNeighbours(unsigned nExpander) {
   }
 }
 
-void PanelSim::TickUnits(unsigned nExpander, bool bKeyfobTick) {
+// Counts a keyfob's timer down; reaching 0 ends its activity, a change.
+void PanelSim::CountDownKeyfob(SimUnit& u, unsigned nTenths, unsigned nUnit, unsigned nExpander) {
+  uint8_t& nTimer = u.aPayload[SimFob::Timer];
+  if (nTimer == 0 || nTenths == 0) {
+    return;
+  }
+  nTimer = nTenths >= nTimer ? 0 : uint8_t(nTimer - nTenths);
+  if (nTimer == 0) {
+    MarkChanged(nUnit, int(nExpander));
+  }
+}
+
+void PanelSim::TickUnits(unsigned nExpander, unsigned nTenths) {
   SimExpander& e = m_expanders[nExpander];
   for (unsigned i = 0; i < 32; i++) {
     SimUnit& u = e.aDevices[i];
     if (u.kind == SimUnitKind::Keyfob) {
-      if (bKeyfobTick && u.aPayload[SimFob::Timer] != 0 && --u.aPayload[SimFob::Timer] == 0) {
-        MarkChanged(i + 1, int(nExpander));
-      }
+      CountDownKeyfob(u, nTenths, i + 1, nExpander);
       continue;
     }
     if (!u.IsLearnt()) {
@@ -893,13 +910,7 @@ void PanelSim::TickUnits(unsigned nExpander, bool bKeyfobTick) {
     uint32_t nAge = (nNow - u.nLastHeardMs) / kPollTimerUnitMs;
     u.aPayload[SimDev::PollTimer] = uint8_t(nAge >= 40 ? 0 : 40 - nAge);
   }
-  if (!bKeyfobTick) {
-    return;
-  }
   for (unsigned i = 0; i < 16; i++) {
-    SimUnit& u = e.aKeyfobs[i];
-    if (u.aPayload[SimFob::Timer] != 0 && --u.aPayload[SimFob::Timer] == 0) {
-      MarkChanged(49 + i, int(nExpander));
-    }
+    CountDownKeyfob(e.aKeyfobs[i], nTenths, 49 + i, nExpander);
   }
 }

@@ -22,7 +22,13 @@
 //   next; a partial request waits for more bytes, and is dropped a byte at a
 //   time once nothing has arrived for 1000 ms.
 // - Replies follow their request at once (or after the configured reply
-//   delay); the panel never sends on its own except through PushStatus.
+//   delay); the panel never sends on its own except through PushStatus and
+//   PushRaw.
+// - Reply lengths: plain panel and receiver 'S' 17 (a keyfob type 0x70 to
+//   0x7F in a device slot: 20, keyfob layout), 'Y' 19, 'C' 7; extended 'S'
+//   49 for devices and 28 for keyfobs, 'Y' 35, 'C' 9; 'z' 66, 'e' 4, 'A' and
+//   'M' 4, 'W' and 'T' 3. Texts, timers and payload bytes the shorter forms
+//   don't carry are simply not sent.
 // - A request the panel cannot serve gets no reply: 'S' for a unit outside
 //   the panel's slots (or a keyfob number on a panel that is not extended),
 //   and 'L', 'D', 'M', 'A' whose unit byte names no slot. 'z' and 'e' are
@@ -42,6 +48,8 @@
 //   or the first after a connection, answers busy (2) for the expander-ready
 //   time and then ready (1); a number beyond the expanders answers state 0.
 //   The zone list holds each expander's first and last zone.
+// - 'L', 'D', 'M' and 'A' are served on every kind of panel (the monitor
+//   itself refuses them on an extended one).
 // - 'M' answers at once and keeps the mode for the device; the device takes
 //   it at the next broadcast. 'A' answers and sets the attributes at once.
 //   'T' answers and is otherwise only remembered (it names no unit).
@@ -212,7 +220,8 @@ private:
   void AdvanceTime(uint64_t nNewNowMs);
   void EndBroadcast();
   void TickBroadcast();
-  void TickUnits(unsigned nExpander, bool bKeyfobTick);
+  void TickUnits(unsigned nExpander, unsigned nTenths);
+  void CountDownKeyfob(SimUnit& u, unsigned nTenths, unsigned nUnit, unsigned nExpander);
   void AdvanceNeighbours(unsigned nExpander);
   void MarkSystemChanged(unsigned nExpander);
   unsigned ExpanderIndex(int nExpander) const;
@@ -243,6 +252,7 @@ private:
   uint64_t m_nWalkNextMs{0};
   uint64_t m_nLearnTickMs{0};
   uint64_t m_nLearnDoneMs{0};
+  bool m_bLearnJoins{false}; // the learn slot's candidate joins at m_nLearnDoneMs
   unsigned m_nLearnUnit{0};
   unsigned m_nLearnExpander{0};
   uint64_t m_nNeighbourNextMs{0};
