@@ -353,7 +353,8 @@ template <typename T> AString FormatChecked(const AString& Format, T Value) {
 }
 #pragma GCC diagnostic pop
 
-template <typename T> AString Replace(const AString& Pattern, ArgClass Class, T Value) {
+template <typename T>
+AString ReplaceFirstPlaceholder(const AString& Pattern, ArgClass Class, T Value) {
   int nLength = 0;
   int nPos = Pattern.FindPlaceholder(&nLength);
   AString Format;
@@ -368,43 +369,43 @@ template <typename T> AString Replace(const AString& Pattern, ArgClass Class, T 
 } // namespace
 
 AString AString::ReplacePlaceholder(int32_t n) const {
-  return Replace(*this, ArgClass::Int32, n);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Int32, n);
 }
 
 AString AString::ReplacePlaceholder(uint32_t n) const {
-  return Replace(*this, ArgClass::Int32, n);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Int32, n);
 }
 
 AString AString::ReplacePlaceholder(int64_t n) const {
-  return Replace(*this, ArgClass::Int64, (long long)n);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Int64, (long long)n);
 }
 
 AString AString::ReplacePlaceholder(uint64_t n) const {
-  return Replace(*this, ArgClass::Int64, (unsigned long long)n);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Int64, (unsigned long long)n);
 }
 
 AString AString::ReplacePlaceholder(long long n) const {
-  return Replace(*this, ArgClass::Int64, n);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Int64, n);
 }
 
 AString AString::ReplacePlaceholder(unsigned long long n) const {
-  return Replace(*this, ArgClass::Int64, n);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Int64, n);
 }
 
 AString AString::ReplacePlaceholder(float f) const {
-  return Replace(*this, ArgClass::Floating, double(f));
+  return ReplaceFirstPlaceholder(*this, ArgClass::Floating, double(f));
 }
 
 AString AString::ReplacePlaceholder(double d) const {
-  return Replace(*this, ArgClass::Floating, d);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Floating, d);
 }
 
 AString AString::ReplacePlaceholder(const AString& Text) const {
-  return Replace(*this, ArgClass::Text, Text.pText);
+  return ReplaceFirstPlaceholder(*this, ArgClass::Text, Text.pText);
 }
 
 AString AString::ReplacePlaceholder(const char* pszText) const {
-  return Replace(*this, ArgClass::Text, pszText ? pszText : "");
+  return ReplaceFirstPlaceholder(*this, ArgClass::Text, pszText ? pszText : "");
 }
 
 // ---- AStringUpdate -----------------------------------------------------------------------
