@@ -43,3 +43,12 @@ private:
   size_t nCapacity { 0 }; // bytes of pBuffer, excluding the byte kept for the NUL
   bool bFailed { false };
 };
+
+// The replace loop shared by AString::Replace and AString::ReplaceNoCase: a
+// copy of Source with the occurrences of pszFind that the flags accept
+// replaced, scanning from the left and resuming after each replacement.
+// Flag 1 accepts only an occurrence at the start, flag 2 only one that ends
+// at the end; a rejected occurrence is copied through its first character.
+// An empty find text gives an unchanged copy.
+AString ReplaceOccurrences(const AString& Source, const char* pszFind, const char* pszReplacement,
+                           unsigned nFlags, bool bCaseSensitive);

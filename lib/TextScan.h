@@ -8,13 +8,16 @@
 // and, where a length is given, at that length, whichever comes first; no
 // routine reads beyond either.
 
-// Quote and escape flags of FindOutsideQuotes and FindCharSkippingEscapes
-// (the column operations of AString use the same values).
+// Quote and escape flags of FindOutsideQuotes and FindCharSkippingEscapes,
+// and of the column and word operations of AString.
 enum : unsigned {
   QuoteApostrophe = 1,  // text between apostrophes is a quoted section
   QuoteDouble = 2,      // text between double quotes is a quoted section
   EscapeApostrophe = 4, // an apostrophe introduces an escape (and never quotes)
   EscapeBackslash = 8,  // a backslash introduces an escape
+  // Word operations of AString only:
+  WordInnerApostrophe = 16, // an apostrophe inside a word opens a quoted section
+  WordInnerDouble = 32,     // a double quote inside a word opens a quoted section
 };
 
 // Quote flags of ScanToTerminator (different values from the ones above).
@@ -70,6 +73,6 @@ const char* ScanBackToTerminator(const char* pStart, const char* pEnd, char cTer
                                  const char* pszPairs, unsigned nQuoteFlags);
 
 // True for the blanks that separate words: space, tab and line feed.
-inline bool IsBlank(char c) {
+inline bool IsTextBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }

@@ -339,6 +339,71 @@ public:
   // ---- Columns and words -----------------------------------------------------------------
   // Delimited columns, word counting, word extraction and splitting.
 
+  // Columns are the pieces between separators (a non-empty text matched as a whole); words
+  // the pieces between blanks (space, tab, line feed).  nFlags (lib/TextScan.h):
+  // 1 apostrophes quote, 2 double quotes quote, 4 an apostrophe escapes (and never quotes a
+  // column), 8 a backslash escapes; for words also 16 and 32, an apostrophe or double quote
+  // inside a word quotes.  A quoted section or escape sequence never ends a column or word;
+  // an unterminated one runs to the end of the text.  Pieces come back exactly as written.
+  // An empty separator never matches: the whole text is one column.
+
+  // Word count meaning "all the remaining words".
+  static constexpr int AllWords = 2147483647;
+
+  // 0 for the empty string; a separator that ends the text opens no further column.
+  int CountColumns(const char* pszSep, unsigned nFlags) const;
+  // The raw text of column n (negative counts as 0); empty when there is no such column.
+  AString Column(int n, const char* pszSep, unsigned nFlags) const;
+  // Where column n begins: 0 for n <= 0, the length when there are fewer columns.
+  int ColumnStart(int n, const char* pszSep, unsigned nFlags) const;
+  // Column n, removed with the separator that ends it (the last column leaves the separator
+  // before it).  Empty, and the string unchanged, when column n > 0 does not exist.
+  AString ExtractColumn(int n, const char* pszSep, unsigned nFlags);
+  // Inserts Value and one separator at the start of column n, first appending separators
+  // until there is a column n.  Nothing happens with an empty separator.
+  void InsertColumn(int n, const AString& Value, const char* pszSep, unsigned nFlags);
+  // Plain split, no quotes or escapes: field n of the text from nStart (limited to the text)
+  // goes to pOut (may be null) and its position is the answer.  A field that is absent or
+  // empty answers -1 and empties pOut.
+  int GetField(const char* pszSep, int n, AString* pOut, int nStart = 0) const;
+
+  // The position just after the word that starts at nPos; the length at or beyond the end.
+  // A word that opens with a quote (flags 1, 2) ends after its closing quote.
+  int WordEnd(int nPos, unsigned nFlags) const;
+  int CountWords(unsigned nFlags) const;
+  // Words nFirst .. nFirst + nCount - 1 (AllWords: to the last), with the blanks between
+  // them as written and none around them; empty when no word lies in the range.
+  AString Words(int nFirst, int nCount, unsigned nFlags) const;
+  // The last n words; all of them when n is at least the count, empty when n <= 0.
+  AString LastWords(int n, unsigned nFlags) const;
+  // The start of word n (n <= 0: word 0), or the position after its end; the length when
+  // there are fewer words.
+  int WordStartByIndex(int n, unsigned nFlags) const;
+  int WordEndByIndex(int n, unsigned nFlags) const;
+  // The number of words that end before nPos.
+  int WordIndexAt(int nPos, unsigned nFlags) const;
+  // pHead gets the text up to the end of word n - 1 (leading blanks included), pTail the text
+  // from the start of word n; n < 1 gives an empty head and the whole text.  Either may be
+  // null or this string.
+  void SplitWords(int n, AString* pHead, AString* pTail, unsigned nFlags) const;
+  // Words(nFirst, nCount), taken out: the string becomes the words before them, one space,
+  // and the words after them.
+  AString ExtractWords(int nFirst, int nCount, unsigned nFlags);
+
+  // Case-sensitive replace and count; an empty find text matches nowhere.
+  // A copy with the occurrences replaced, non-overlapping from the left; the replacement is
+  // never searched.  Flag 1: only an occurrence at the start; flag 2: only one that ends at
+  // the end.
+  AString Replace(const char* pszFind, const char* pszReplacement, unsigned nFlags = 0) const;
+  static AString ReplaceAll(const AString& Source, const char* pszFind,
+                            const char* pszReplacement);
+  // Non-overlapping occurrences.
+  int Count(const char* pszFind) const;
+  // At the first occurrence: the text before it and the text after it; without one, the whole
+  // text and the empty text.  The empty find text is found at 0.  Either may be null or this
+  // string.
+  void SplitAt(const char* pszFind, AString* pBefore, AString* pAfter) const;
+
   // ---- end of Columns and words ----------------------------------------------------------
 
 

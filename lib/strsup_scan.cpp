@@ -388,9 +388,9 @@ int AString::SkipBracketedBack(int nPos, const char* pszPairs, bool bSingleQuote
 
 int AString::NextWordStart(int nPos) const {
   int p = nPos < 0 ? 0 : (nPos > nLength ? nLength : nPos);
-  while (p < nLength && !IsBlank(pText[p]))
+  while (p < nLength && !IsTextBlank(pText[p]))
     p++;
-  while (p < nLength && IsBlank(pText[p]))
+  while (p < nLength && IsTextBlank(pText[p]))
     p++;
   return p;
 }
@@ -398,11 +398,11 @@ int AString::NextWordStart(int nPos) const {
 int AString::PrevWordStart(int nPos) const {
   int nLimited = nPos < 0 ? 0 : (nPos > nLength ? nLength : nPos);
   int i = nLimited - 1;
-  while (i > 0 && IsBlank(pText[i]))
+  while (i > 0 && IsTextBlank(pText[i]))
     i--;
-  while (i > 0 && !IsBlank(pText[i]))
+  while (i > 0 && !IsTextBlank(pText[i]))
     i--;
-  int nStart = i > 0 ? i + 1 : (nLength && IsBlank(pText[0]) ? 1 : 0);
+  int nStart = i > 0 ? i + 1 : (nLength && IsTextBlank(pText[0]) ? 1 : 0);
   // A step back never moves forward: from the very start of " ab" the answer
   // is 0, not the 1 of the leading-blank rule.
   return nStart < nLimited ? nStart : nLimited;
@@ -410,7 +410,7 @@ int AString::PrevWordStart(int nPos) const {
 
 int AString::SkipBlanks(int nPos) const {
   int p = nPos < 0 ? 0 : nPos;
-  while (p < nLength && IsBlank(pText[p]))
+  while (p < nLength && IsTextBlank(pText[p]))
     p++;
   return p < nLength ? p : nLength;
 }

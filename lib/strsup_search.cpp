@@ -380,16 +380,18 @@ AString& AString::Delete(int nPos, int nCount) {
   return *this;
 }
 
-AString AString::ReplaceNoCase(const char* pszFind, const char* pszReplacement,
-                               unsigned nFlags) const {
+AString ReplaceOccurrences(const AString& Source, const char* pszFind, const char* pszReplacement,
+                           unsigned nFlags, bool bCaseSensitive) {
   int n = Measure(pszFind);
   if (!n)
-    return *this;
+    return Source;
+  const char* pText = Source.pText;
+  int nLength = Source.nLength;
   int nReplacement = Measure(pszReplacement);
   ATextBuilder Builder { size_t(nLength) };
   int p = 0;
   while (nLength - p >= n) {
-    int m = FindNoCase(pszFind, p);
+    int m = FindForward(Source, pszFind, p, bCaseSensitive);
     if (m < 0)
       break;
     bool bRejected = ((nFlags & 1) && m != 0) || ((nFlags & 2) && m != nLength - n);
@@ -406,6 +408,11 @@ AString AString::ReplaceNoCase(const char* pszFind, const char* pszReplacement,
   AString Result;
   Builder.Finish(Result);
   return Result;
+}
+
+AString AString::ReplaceNoCase(const char* pszFind, const char* pszReplacement,
+                               unsigned nFlags) const {
+  return ReplaceOccurrences(*this, pszFind, pszReplacement, nFlags, false);
 }
 
 AString AString::ReplaceBracketed(char cOpen, char cClose, const char* pszReplacement) {
