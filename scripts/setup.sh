@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libserialport-dev
   xvfb xauth gettext librsvg2-bin locales
-  clang
+  clang libclang-rt-14-dev
 )
 
 missing=()
