@@ -38,10 +38,10 @@ private:
   // The largest text an AString holds: its length is an int.
   static constexpr size_t nMaxLength = size_t(INT_MAX) - 1;
 
-  char* pBuffer { nullptr };
-  size_t nUsed { 0 };
-  size_t nCapacity { 0 }; // bytes of pBuffer, excluding the byte kept for the NUL
-  bool bFailed { false };
+  char* pBuffer{nullptr};
+  size_t nUsed{0};
+  size_t nCapacity{0}; // bytes of pBuffer, excluding the byte kept for the NUL
+  bool bFailed{false};
 };
 
 // The replace loop shared by AString::Replace and AString::ReplaceNoCase: a

@@ -13,7 +13,7 @@ namespace {
 // 0-15 for the hexadecimal digits of either case, -1 for every other byte
 // (0x80-0xff included).  Built at compile time, so it is never written.
 constexpr std::array<signed char, 256> MakeHexDigitTable() {
-  std::array<signed char, 256> aTable {};
+  std::array<signed char, 256> aTable{};
   for (int i = 0; i < 256; i++)
     aTable[i] = -1;
   for (int i = 0; i < 10; i++)
@@ -56,7 +56,7 @@ public:
   bool Push(char cTerminator, bool bQuote) {
     if (nCount == nCapacity && !Grow())
       return false;
-    pEntries[nCount++] = Entry { cTerminator, bQuote };
+    pEntries[nCount++] = Entry{cTerminator, bQuote};
     return true;
   }
   void Pop() { nCount--; }
@@ -83,10 +83,10 @@ private:
     return true;
   }
 
-  Entry aInline[32] {};
-  Entry* pEntries { aInline };
-  size_t nCount { 0 };
-  size_t nCapacity { 32 };
+  Entry aInline[32]{};
+  Entry* pEntries{aInline};
+  size_t nCount{0};
+  size_t nCapacity{32};
 };
 
 // The closer of the pair whose opener is c, or NUL when c opens no complete

@@ -360,7 +360,7 @@ AString& AString::Insert(int nPos, const char* pszText) {
   if (!n)
     return *this;
   nPos = Clamp(nPos, 0, nLength);
-  ATextBuilder Builder { size_t(nLength) + size_t(n) };
+  ATextBuilder Builder{size_t(nLength) + size_t(n)};
   Builder.Put(pText, size_t(nPos));
   Builder.Put(pszText, size_t(n));
   Builder.Put(pText + nPos, size_t(nLength - nPos));
@@ -373,7 +373,7 @@ AString& AString::Delete(int nPos, int nCount) {
   nCount = Clamp(nCount, 0, nLength - nPos);
   if (!nCount)
     return *this;
-  ATextBuilder Builder { size_t(nLength - nCount) };
+  ATextBuilder Builder{size_t(nLength - nCount)};
   Builder.Put(pText, size_t(nPos));
   Builder.Put(pText + nPos + nCount, size_t(nLength - nPos - nCount));
   Builder.Finish(*this);
@@ -388,7 +388,7 @@ AString ReplaceOccurrences(const AString& Source, const char* pszFind, const cha
   const char* pText = Source.pText;
   int nLength = Source.nLength;
   int nReplacement = Measure(pszReplacement);
-  ATextBuilder Builder { size_t(nLength) };
+  ATextBuilder Builder{size_t(nLength)};
   int p = 0;
   while (nLength - p >= n) {
     int m = FindForward(Source, pszFind, p, bCaseSensitive);
@@ -457,7 +457,7 @@ AString& AString::MapCharacters(const char* pszFrom, const char* pszTo, bool bKe
   if (!nLength)
     return *this;
 
-  ATextBuilder Builder { size_t(nLength) };
+  ATextBuilder Builder{size_t(nLength)};
   for (int i = 0; i < nLength; i++) {
     char c = aMap[static_cast<unsigned char>(pText[i])];
     if (c)

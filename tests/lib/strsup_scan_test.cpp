@@ -13,9 +13,9 @@ TEST(DecodeEscapeSequence, ValueAndExtent) {
     int nWant;
     int nAdvance;
   } const aCases[] = {
-      {"n", '\n', 1},  {"r", '\r', 1},   {"t", '\t', 1},  {"0", 0, 1},    {"q", 'q', 1},
-      {"\\", '\\', 1}, {"x41", 65, 3},   {"X4a", 74, 3},  {"x4g", 4, 2},  {"xg", 0, 1},
-      {"x", 0, 1},     {"xFFz", 255, 3}, {"123", 123, 3}, {"1a", 1, 1},   {"65", 65, 2},
+      {"n", '\n', 1},  {"r", '\r', 1},   {"t", '\t', 1},   {"0", 0, 1},      {"q", 'q', 1},
+      {"\\", '\\', 1}, {"x41", 65, 3},   {"X4a", 74, 3},   {"x4g", 4, 2},    {"xg", 0, 1},
+      {"x", 0, 1},     {"xFFz", 255, 3}, {"123", 123, 3},  {"1a", 1, 1},     {"65", 65, 2},
       {"065", 0, 1},   {"300", 44, 3},   {"9999", 231, 3}, {"\xe9", -23, 1},
   };
   for (const Case& c : aCases) {
@@ -40,7 +40,10 @@ TEST(DecodeEscapeSequence, StopsAtTheEndOfTheText) {
     int nWant;
     int nAdvance;
   } const aCases[] = {
-      {"n", 0, 0, 0}, {"x41", 2, 4, 2}, {"x41", 1, 0, 1}, {"123", 2, 12, 2},
+      {"n", 0, 0, 0},
+      {"x41", 2, 4, 2},
+      {"x41", 1, 0, 1},
+      {"123", 2, 12, 2},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -63,14 +66,14 @@ TEST(FindCharSkippingEscapes, SkipsWholeSequences) {
     unsigned nFlags;
     int nWant;
   } const aCases[] = {
-      {"a\\,b,", 5, 8, 4},    // the escaped comma is skipped
-      {"a\\,b,", 5, 0, 2},    // without the flag the backslash is plain
-      {"a',b,", 5, 4, 4},     // the apostrophe as introducer
-      {"a\\x2c,", 6, 8, 5},   // a hexadecimal comma is still escaped, not a match
-      {"abc", 3, 8, 3},       // none: where the scan stopped
-      {"ab,c", 2, 8, 2},      // the length ends the scan before the comma
-      {"a\\", 2, 8, 2},       // introducer at the end
-      {"a\\x,", 3, 8, 3},     // the sequence is cut by the length: stops at it
+      {"a\\,b,", 5, 8, 4},  // the escaped comma is skipped
+      {"a\\,b,", 5, 0, 2},  // without the flag the backslash is plain
+      {"a',b,", 5, 4, 4},   // the apostrophe as introducer
+      {"a\\x2c,", 6, 8, 5}, // a hexadecimal comma is still escaped, not a match
+      {"abc", 3, 8, 3},     // none: where the scan stopped
+      {"ab,c", 2, 8, 2},    // the length ends the scan before the comma
+      {"a\\", 2, 8, 2},     // introducer at the end
+      {"a\\x,", 3, 8, 3},   // the sequence is cut by the length: stops at it
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -91,14 +94,14 @@ TEST(FindOutsideQuotes, QuotesAndEscapesHideMatches) {
       {szTen, ",", 0, 0, 4},
       {szTen, ",", 0, 5, 7},
       {"a'b,c',d", ",", 1, 0, 6},
-      {"a'b,c',d", ",", 1 | 4, 0, 3},  // the apostrophe escapes "b" and never quotes
+      {"a'b,c',d", ",", 1 | 4, 0, 3}, // the apostrophe escapes "b" and never quotes
       {"a\\,b,c", ",", 8, 0, 4},
       {"\"a,b\\\",c\",d", ",", 2 | 8, 0, 9}, // an escaped quote does not close
-      {"x\"y", "\"y", 2, 0, 1},        // comparison before the opening test
-      {"\"a,b", ",", 2, 0, 4},         // unterminated quote: to the end
-      {"ab", "bc", 0, 0, 2},           // a match may not run past the end
-      {"abc", "", 0, -3, 0},           // empty find, negative start
-      {"a\\", ",", 8, 0, 2},           // introducer at the end
+      {"x\"y", "\"y", 2, 0, 1},              // comparison before the opening test
+      {"\"a,b", ",", 2, 0, 4},               // unterminated quote: to the end
+      {"ab", "bc", 0, 0, 2},                 // a match may not run past the end
+      {"abc", "", 0, -3, 0},                 // empty find, negative start
+      {"a\\", ",", 8, 0, 2},                 // introducer at the end
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -122,17 +125,15 @@ TEST(ScanToTerminator, BracketsQuotesAndFailures) {
     unsigned nQuoteFlags;
     int nWant; // offset of the answer; 0 means the scan failed
   } const aCases[] = {
-      {"a(b)c)d", ')', "()", 0, 6},
-      {"a(bc", ')', "()", 0, 0},
-      {"a(b]c)]", ']', "()[]", 0, 7},      // ']' inside the round part is ignored
-      {"a[b]c]", ']', "()[]", 0, 6},      // a nested closer ends its own part
-      {"a\\)b)", ')', nullptr, 0, 5},       // escaped terminator
-      {"a\")\")", ')', nullptr, 1, 5},     // quoted terminator
-      {"a\")\")", ')', nullptr, 0, 3},
-      {"a')')", ')', nullptr, 2, 5},
-      {"a\"(\")", ')', "()", 1, 5},        // an opener inside quotes opens nothing
-      {"a\"x", ')', nullptr, 1, 0},        // unterminated quote fails
-      {"a(b)", ')', "(", 0, 4},           // an incomplete pair opens nothing
+      {"a(b)c)d", ')', "()", 0, 6},    {"a(bc", ')', "()", 0, 0},
+      {"a(b]c)]", ']', "()[]", 0, 7},  // ']' inside the round part is ignored
+      {"a[b]c]", ']', "()[]", 0, 6},   // a nested closer ends its own part
+      {"a\\)b)", ')', nullptr, 0, 5},  // escaped terminator
+      {"a\")\")", ')', nullptr, 1, 5}, // quoted terminator
+      {"a\")\")", ')', nullptr, 0, 3}, {"a')')", ')', nullptr, 2, 5},
+      {"a\"(\")", ')', "()", 1, 5}, // an opener inside quotes opens nothing
+      {"a\"x", ')', nullptr, 1, 0}, // unterminated quote fails
+      {"a(b)", ')', "(", 0, 4},     // an incomplete pair opens nothing
       {"", ')', nullptr, 0, 0},
   };
   for (const Case& c : aCases) {
@@ -183,16 +184,14 @@ TEST(AStringScan, FindCharOutsideBrackets) {
     const char* pszPairs;
     int nWant;
   } const aCases[] = {
-      {"f(a,b),c", 0, "()", 6},
-      {"f(a,b", 0, "()", -1},
-      {")a,", 0, "()", 2},           // a lone closer is ignored
-      {"[a)b,]c,", 0, "()[]", 7},    // ')' does not close '['
-      {"(a,b),c", -3, "()", 5},
-      {"a,b", 2, "()", -1},
-      {"a,b", 3, "()", -1},          // offset at the end
-      {"a,b", 1, nullptr, 1},        // no pairs: a plain search
-      {"(x)", 0, "()", -1},          // '(' found at depth 0 only when searched for
-      {"a(b", 0, "(", -1},           // an incomplete pair counts for nothing
+      {"f(a,b),c", 0, "()", 6},   {"f(a,b", 0, "()", -1},
+      {")a,", 0, "()", 2},        // a lone closer is ignored
+      {"[a)b,]c,", 0, "()[]", 7}, // ')' does not close '['
+      {"(a,b),c", -3, "()", 5},   {"a,b", 2, "()", -1},
+      {"a,b", 3, "()", -1},   // offset at the end
+      {"a,b", 1, nullptr, 1}, // no pairs: a plain search
+      {"(x)", 0, "()", -1},   // '(' found at depth 0 only when searched for
+      {"a(b", 0, "(", -1},    // an incomplete pair counts for nothing
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -215,15 +214,12 @@ TEST(AStringScan, SkipBracketedBothWays) {
     bool bSingle;
     int nForward; // SkipBracketed(nPos)
   } const aCases[] = {
-      {"f(a(b)c)d", 1, false, 8},
-      {"f(a\")\"b)d", 1, false, 8},  // a quoted closer
-      {"f(a')'b)d", 1, false, 5},    // apostrophes count only when asked
-      {"f(a')'b)d", 1, true, 8},
-      {"x\"a b\"y", 1, false, 6},    // a quoted section at nPos
-      {"f(a", 1, false, 1},          // left open
-      {"f(a)", 0, false, 0},         // not an opener
-      {"f(a)", -1, false, -1},
-      {"f(a)", 4, false, 4},
+      {"f(a(b)c)d", 1, false, 8}, {"f(a\")\"b)d", 1, false, 8}, // a quoted closer
+      {"f(a')'b)d", 1, false, 5},                               // apostrophes count only when asked
+      {"f(a')'b)d", 1, true, 8},  {"x\"a b\"y", 1, false, 6},   // a quoted section at nPos
+      {"f(a", 1, false, 1},                                     // left open
+      {"f(a)", 0, false, 0},                                    // not an opener
+      {"f(a)", -1, false, -1},    {"f(a)", 4, false, 4},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -247,16 +243,12 @@ TEST(AStringScan, WordSteps) {
     int nPos;
     int nNext, nPrev, nSkip;
   } const aCases[] = {
-      {"ab  cd", 1, 4, 0, 1},
-      {"ab  cd", 2, 4, 0, 4},
-      {"ab  cd", 5, 6, 4, 5},
-      {"ab  cd", 6, 6, 4, 6},
-      {"ab  cd", 4, 6, 0, 4},
-      {"ab  cd", 99, 6, 4, 6},
-      {"ab  cd", -2, 4, 0, 0},
-      {" ab", 3, 3, 1, 3},
-      {" ab", 0, 1, 0, 1},   // never steps forward from the start
-      {"\t\nx", 0, 2, 0, 2}, // tab and line feed are blanks
+      {"ab  cd", 1, 4, 0, 1},  {"ab  cd", 2, 4, 0, 4},
+      {"ab  cd", 5, 6, 4, 5},  {"ab  cd", 6, 6, 4, 6},
+      {"ab  cd", 4, 6, 0, 4},  {"ab  cd", 99, 6, 4, 6},
+      {"ab  cd", -2, 4, 0, 0}, {" ab", 3, 3, 1, 3},
+      {" ab", 0, 1, 0, 1},    // never steps forward from the start
+      {"\t\nx", 0, 2, 0, 2},  // tab and line feed are blanks
       {"a\rb c", 0, 4, 0, 0}, // a carriage return is not
       {"", 0, 0, 0, 0},
   };
@@ -311,8 +303,9 @@ TEST(AStringScan, PathSeparators) {
     char cSeparator;
     const char* pszWant;
   } const aCases[] = {
-      {"dir", '\0', "dir/"},   {"c:\\dir", '\0', "c:\\dir\\"}, {"dir/", '\0', "dir/"},
-      {"dir\\", '/', "dir\\"}, {"", '\0', ""},                 {"a/dir", '\\', "a/dir\\"},
+      {"dir", '\0', "dir/"},  {"c:\\dir", '\0', "c:\\dir\\"},
+      {"dir/", '\0', "dir/"}, {"dir\\", '/', "dir\\"},
+      {"", '\0', ""},         {"a/dir", '\\', "a/dir\\"},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszIn);

@@ -12,17 +12,17 @@ TEST(StringSearch, ForwardAndBackward) {
     int nStart;
     int nFind, nFindNoCase, nReverse, nReverseNoCase;
   } const aCases[] = {
-      {"abc", "b", 10, -1, -1, 1, 1},         // forward start beyond the end
-      {"abc", "", 10, 3, 3, 3, 3},            // the empty text matches at the limited start
+      {"abc", "b", 10, -1, -1, 1, 1}, // forward start beyond the end
+      {"abc", "", 10, 3, 3, 3, 3},    // the empty text matches at the limited start
       {"abc", "", -4, 0, 0, 0, 0},
       {"abc", "c", -5, 2, 2, -1, -1},
-      {"abc", "abcd", 0, -1, -1, -1, -1},     // longer than the string
+      {"abc", "abcd", 0, -1, -1, -1, -1}, // longer than the string
       {"abca", "a", 100, -1, -1, 3, 3},
       {"abca", "a", 2, 3, 3, 0, 0},
       {"aBcAbc", "bc", 0, 4, 1, -1, -1},
-      {"aBcAbc", "BC", 5, -1, -1, -1, 4},     // reverse start past the last full match
+      {"aBcAbc", "BC", 5, -1, -1, -1, 4}, // reverse start past the last full match
       {"abab", "ab", 1, 2, 2, 0, 0},
-      {"abc", nullptr, 1, 1, 1, 1, 1},        // a null text is the empty text
+      {"abc", nullptr, 1, 1, 1, 1, 1}, // a null text is the empty text
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(std::string(c.pszString) + " / " + (c.pszFind ? c.pszFind : "(null)"));
@@ -45,8 +45,9 @@ TEST(StringSearch, InRangeAndCharacters) {
     bool bCase;
     int nWant;
   } const aCases[] = {
-      {"a", -1, 3, 0, true, 3},  {"b", -1, 3, 0, true, 1},  {"a", -1, 1, 3, true, 3},
-      {"A", -1, 0, 3, true, -1}, {"A", -1, 1, 3, false, 3}, {"ca", -1, 9, -9, true, 2},
+      {"a", -1, 3, 0, true, 3},  {"b", -1, 3, 0, true, 1},
+      {"a", -1, 1, 3, true, 3},  {"A", -1, 0, 3, true, -1},
+      {"A", -1, 1, 3, false, 3}, {"ca", -1, 9, -9, true, 2},
       {"ax", 1, 1, 3, true, 3},  {"abcab", -1, 0, 4, true, -1},
       {"a", -1, 4, 4, true, -1}, // from = to: one position tried
       {"ab", 9, 0, 4, true, 0},  // a length beyond the text takes all of it
@@ -118,17 +119,17 @@ TEST(StringEditing, ShortenedForms) {
       {"'x'", "x", "'x'"},
       {"\"'x'\"", "x", "\"'x'\""},
       {"''", "", "''"},
-      {"'x\"", "'x\"", "'x\""},       // different ends: whole
+      {"'x\"", "'x\"", "'x\""}, // different ends: whole
       {"'", "'", "'"},
       {"", "", ""},
       {"'''", "'", "'''"},
       {"((a))", "((a))", "a"},
-      {"(a)(b)", "(a)(b)", "(a)(b)"},  // the outer pair is not one part
-      {"(a)))", "(a)))", "(a)))"},     // unbalanced
+      {"(a)(b)", "(a)(b)", "(a)(b)"}, // the outer pair is not one part
+      {"(a)))", "(a)))", "(a)))"},    // unbalanced
       {"()", "()", ""},
       {"(a(b)", "(a(b)", "a(b"},
       {"((a)(b))", "((a)(b))", "(a)(b)"},
-      {"(a\\))", "(a\\))", "a\\)"},    // an escaped bracket does not count
+      {"(a\\))", "(a\\))", "a\\)"}, // an escaped bracket does not count
       {"(x", "(x", "(x"},
   };
   for (const Case& c : aCases) {
@@ -185,12 +186,9 @@ TEST(StringEditing, JoinInsertDelete) {
     int nCount;
     const char* pszDeleted; // Delete(nPos, nCount) of pszIn
   } const aCases[] = {
-      {"ab", 99, "x", "abx", 1, "ab"},
-      {"ab", -3, "x", "xab", 1, "b"},
-      {"ab", 1, "xy", "axyb", 99, "a"},
-      {"ab", 1, "", "ab", -1, "ab"},
-      {"abc", 1, nullptr, "abc", 1, "ac"},
-      {"", 0, "x", "x", 3, ""},
+      {"ab", 99, "x", "abx", 1, "ab"},     {"ab", -3, "x", "xab", 1, "b"},
+      {"ab", 1, "xy", "axyb", 99, "a"},    {"ab", 1, "", "ab", -1, "ab"},
+      {"abc", 1, nullptr, "abc", 1, "ac"}, {"", 0, "x", "x", 3, ""},
       {"abc", 0, "", "abc", 3, ""},
   };
   for (const Case& c : aCases) {
@@ -220,12 +218,9 @@ TEST(StringEditing, ReplaceNoCase) {
     unsigned nFlags;
     const char* pszWant;
   } const aCases[] = {
-      {"abAB-ab", "ab", "X", 0, "XX-X"},
-      {"abAB-ab", "ab", "X", 1, "XAB-ab"},
-      {"abAB-ab", "ab", "X", 2, "abAB-X"},
-      {"abAB-ab", "", "X", 0, "abAB-ab"},
-      {"AB", "ab", "X", 3, "X"},
-      {"aba", "a", "X", 3, "aba"},
+      {"abAB-ab", "ab", "X", 0, "XX-X"},   {"abAB-ab", "ab", "X", 1, "XAB-ab"},
+      {"abAB-ab", "ab", "X", 2, "abAB-X"}, {"abAB-ab", "", "X", 0, "abAB-ab"},
+      {"AB", "ab", "X", 3, "X"},           {"aba", "a", "X", 3, "aba"},
       {"aAa", "aa", "b", 0, "ba"},    // non-overlapping, left to right
       {"xyz", "Y", nullptr, 0, "xz"}, // a null replacement removes
       {"xyz", "xyzw", "Q", 0, "xyz"},
@@ -274,7 +269,7 @@ TEST(StringEditing, MapCharacters) {
       {"1-2-3", "-", nullptr, false, "123"},
       {"abc", "aa", "xy", false, "ybc"}, // the last mapping wins
       {"abc", "ab", "B", false, "Bc"},
-      {"abc", "ab", "B", true, "Bbc"},   // kept: no NUL lands inside the text
+      {"abc", "ab", "B", true, "Bbc"}, // kept: no NUL lands inside the text
       {"---", "-", "", false, ""},
       {"\xe9t\xe9", "\xe9", "e", false, "ete"},
   };
