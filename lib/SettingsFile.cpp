@@ -1,0 +1,277 @@
+#include "lib/SettingsFile.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib/DirList.h"
+#include "lib/StdFile.h"
+#include "lib/misc.h"
+
+namespace {
+
+const char* const ProgramTitle = "Quillmar Monitor";
+constexpr uint32_t ProgramWriteDelayMs = 5000u;
+
+bool IsCommentLine(const AString& line) {
+  return line.pText[0] == '#' || line.pText[0] == ';';
+}
+
+// A key the file format can carry: read back, it is the same key.
+bool IsStorableKey(const AString& key) {
+  return key.nLength > 0 && !IsCommentLine(key) && !strpbrk(key.pText, "=\r\n");
+}
+
+AString& ApplicationDirectory() {
+  static AString dir;
+  return dir;
+}
+
+AString& UserSettingsDirectory() {
+  static AString dir;
+  return dir;
+}
+
+// One line of the file as a stored line, or null when the line is dropped.
+AStringPair* ParseLine(const AString& line) {
+  if (!line.nLength)
+    return nullptr;
+  if (IsCommentLine(line))
+    return new AStringPair(line, AString());
+  const char* pEquals = strchr(line.pText, '=');
+  if (!pEquals || pEquals == line.pText)
+    return nullptr;
+  const int nKey = static_cast<int>(pEquals - line.pText);
+  return new AStringPair(line.Left(nKey), line.Mid(nKey + 1).DeQuotify(false).Unescape());
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(const AString& dir, const AString& name, uint32_t nDelayMs)
+    : Path(CatPath(dir, name + ".conf", AString(), 0)), nWriteDelay(nDelayMs) {
+  Load();
+}
+
+SettingsFile::SettingsFile(const AString& name, bool bUseHome, uint32_t nDelayMs)
+    : nWriteDelay(nDelayMs) {
+  const AString fileName = name + ".conf";
+  if (!bUseHome) {
+    Path = fileName;
+  } else {
+    const AString home =
+        UserSettingsDirectory().nLength ? UserSettingsDirectory() : GetHomeDirectory();
+    // Without a home the store stays in memory: it never borrows another
+    // store's file.
+    if (home.nLength)
+      Path = CatPath(home, fileName, AString(), 0);
+    else
+      DebugPrint("No home directory: user settings '%s' will not be saved\n", fileName.pText);
+  }
+  Load();
+}
+
+SettingsFile::~SettingsFile() {
+  Save();
+}
+
+void SettingsFile::Load() {
+  Entries.DeleteAll();
+  if (Path.nLength) {
+    FILE* pFile = fopen(Path.pText, "rb");
+    if (pFile) {
+      std::string line;
+      for (;;) {
+        const int c = fgetc(pFile);
+        if (c == EOF || c == '\n') {
+          if (AStringPair* pLine = ParseLine(AString(line.c_str())))
+            Entries.Append(pLine);
+          line.clear();
+          if (c == EOF)
+            break;
+          continue;
+        }
+        if (c != '\r' && c != 0)
+          line += static_cast<char>(c);
+      }
+      fclose(pFile);
+    }
+  }
+  dirty = false;
+  bWriteFailed = false;
+  nWriteTick = GetTickCount();
+}
+
+AStringPair* SettingsFile::FindEntry(const AString& key) const {
+  for (AListNode* p = Entries.GetLast(); p; p = p->pPrev) {
+    AStringPair* pLine = NodeCast<AStringPair>(p);
+    if (!pLine || !pLine->String1.nLength || IsCommentLine(pLine->String1))
+      continue;
+    if (pLine->String1 == key)
+      return pLine;
+  }
+  return nullptr;
+}
+
+const AString& SettingsFile::Get(const AString& key, const AString& def) const {
+  const AStringPair* pLine = FindEntry(key);
+  return pLine ? pLine->String2 : def;
+}
+
+void SettingsFile::MarkChanged() {
+  nChangeTick = GetTickCount();
+  dirty = true;
+}
+
+void SettingsFile::Set(const AString& key, const AString& value) {
+  if (!IsStorableKey(key)) {
+    DebugPrint("Settings key '%s' can't be stored in '%s'\n", key.pText, Path.pText);
+    return;
+  }
+  AStringPair* pLine = FindEntry(key);
+  if (!pLine) {
+    pLine = new AStringPair(key, AString());
+    Entries.Append(pLine);
+    MarkChanged();
+  }
+  if (!(pLine->String2 == value)) {
+    pLine->String2 = value;
+    MarkChanged();
+  }
+  if (dirty)
+    FlushIfDue();
+}
+
+void SettingsFile::Remove(const AString& key) {
+  AStringPair* pLine = FindEntry(key);
+  if (pLine) {
+    Entries.Delete(pLine);
+    MarkChanged();
+  }
+  if (dirty)
+    FlushIfDue();
+}
+
+void SettingsFile::FlushIfDue() {
+  if (!dirty)
+    return;
+  const uint32_t nNow = GetTickCount();
+  if (bWriteFailed && nNow - nFailTick < MaxUnsavedMs)
+    return;
+  if (nNow - nChangeTick >= nWriteDelay || nNow - nWriteTick >= MaxUnsavedMs)
+    Save();
+}
+
+bool SettingsFile::Save() {
+  if (!dirty || !Path.nLength)
+    return true;
+  std::string text;
+  for (AListNode* p = Entries.GetFirst(); p; p = p->pNext) {
+    const AStringPair* pLine = NodeCast<AStringPair>(p);
+    if (!pLine)
+      continue;
+    text += pLine->String1.pText;
+    if (pLine->String1.nLength && !IsCommentLine(pLine->String1)) {
+      text += '=';
+      text += pLine->String2.Escape().Quotify(true, false).pText;
+    }
+    text += '\n';
+  }
+  // The old file stays whole until the new one is complete.
+  if (!WriteFileSafely(Path.pText, text.data(), text.size())) {
+    DebugPrint("Settings file '%s' not saved: %s\n", Path.pText, strerror(errno));
+    bWriteFailed = true;
+    nFailTick = GetTickCount();
+    return false;
+  }
+  dirty = false;
+  bWriteFailed = false;
+  nWriteTick = GetTickCount();
+  return true;
+}
+
+SettingsFile& GetGlobalSettings() {
+  static bool bChecked = false;
+  if (!bChecked) {
+    if (!ApplicationDirectory().nLength) {
+      DebugPrint("Error: GetApplicationDirectory() called before application directory set!\n");
+      exit(1);
+    }
+    bChecked = true;
+  }
+  // The path is absolute, so a later change of the current directory can't
+  // move the store.
+  static SettingsFile store(ApplicationDirectory(), AString(ProgramTitle), ProgramWriteDelayMs);
+  return store;
+}
+
+SettingsFile& GetUserSettings() {
+  static SettingsFile store(AString(ProgramTitle), true, ProgramWriteDelayMs);
+  return store;
+}
+
+const AString& GetApplicationDirectory() {
+  return ApplicationDirectory();
+}
+
+bool SetApplicationDirectory(const AString& path) {
+  const bool bRelative = path.nLength && path.pText[0] != '/';
+  ApplicationDirectory() = bRelative ? CatPath(GetWorkingDirectory(), path, AString(), 0) : path;
+  return SetWorkingDirectory(ApplicationDirectory());
+}
+
+AString GetExecutableDirectory() {
+  char szPath[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+  if (n <= 0)
+    return AString();
+  szPath[n] = 0;
+  return AString(szPath).DirectoryName();
+}
+
+void SetUserSettingsDirectory(const AString& path) {
+  UserSettingsDirectory() = path;
+}
+
+const AString& GetUserSettingsDirectory() {
+  return UserSettingsDirectory();
+}
+
+AString GetHomeDirectory() {
+  const char* pszHome = getenv("HOME");
+  if (pszHome && *pszHome)
+    return AString(pszHome);
+  std::vector<char> buffer(16384);
+  struct passwd entry;
+  struct passwd* pEntry = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &pEntry) == 0 && pEntry &&
+      pEntry->pw_dir)
+    return AString(pEntry->pw_dir);
+  return AString();
+}
+
+AString FindUserDocumentsDirectory(const AString& base) {
+  static const char* const Candidates[] = {"Documents", "My Documents", ProgramTitle};
+  for (const char* pszCandidate : Candidates) {
+    const AString path = CatPath(base, AString(pszCandidate), AString(), 0);
+    AFileInfo info;
+    if (GetFileInfo(path, &info) && info.IsDirectory())
+      return path;
+    DebugPrint("'%s' doesn't exist!\n", path.pText);
+  }
+  const AString own = CatPath(base, AString(ProgramTitle), AString(), 0);
+  return CreateDirectories(own) ? own : base;
+}
+
+const AString& GetUserDocumentsDirectory() {
+  static AString folder;
+  if (!folder.nLength)
+    folder = FindUserDocumentsDirectory(GetHomeDirectory());
+  return folder;
+}
