@@ -426,6 +426,9 @@ public:
   // without an unmatched opening quote too unless bKeepUnmatched. One layer only; escapes are
   // not decoded.
   AString DeQuotify(bool bKeepUnmatched = false) const;
+  // '&', '<' and '>' to and from "&amp;", "&lt;" and "&gt;"; quotes are left alone.
+  AString XmlEscape() const;
+  AString XmlUnescape() const;
   // The URL set (space and !#$%&'()*+,-:;<=>?@["\]^{}~) as "%xx" in lower-case hex; every
   // other byte unchanged. UrlDecode turns '+' into a space and "%x" or "%xx" into its byte
   // (a '%' takes the two characters after it whatever they are; a NUL byte is dropped).

@@ -166,7 +166,20 @@ AString AString::DeQuotify(bool bKeepUnmatched) const {
   return *this;
 }
 
-// ---- URL coding ------------------------------------------------------------------
+// ---- XML and URL codings ------------------------------------------------------------------
+
+AString AString::XmlEscape() const {
+  AString s = ReplaceAll(*this, "&", "&amp;");
+  s = ReplaceAll(s, "<", "&lt;");
+  return ReplaceAll(s, ">", "&gt;");
+}
+
+AString AString::XmlUnescape() const {
+  // "&amp;" goes last, so "&amp;lt;" becomes "&lt;" and not "<".
+  AString s = ReplaceAll(*this, "&lt;", "<");
+  s = ReplaceAll(s, "&gt;", ">");
+  return ReplaceAll(s, "&amp;", "&");
+}
 
 AString AString::UrlEncode() const {
   static const char szHex[] = "0123456789abcdef";

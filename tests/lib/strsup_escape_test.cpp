@@ -140,6 +140,13 @@ TEST(Escapes, QuotifyAndDeQuotify) {
   }
 }
 
+TEST(Encodings, Xml) {
+  EXPECT_EQ(AString("a&b<c>d\"'").XmlEscape(), "a&amp;b&lt;c&gt;d\"'");
+  EXPECT_EQ(AString("&amp;&lt;&gt;").XmlUnescape(), "&<>");
+  EXPECT_EQ(AString("&amp;lt;").XmlUnescape(), "&lt;");
+  EXPECT_EQ(AString("x<&>").XmlEscape().XmlUnescape(), "x<&>");
+}
+
 TEST(Encodings, Url) {
   struct Case {
     const char* pszText;
