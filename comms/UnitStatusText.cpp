@@ -1,0 +1,472 @@
+// The one-line text form of a status record: what changed in a unit since its previous
+// record.  Recordings and the status trace are made of these lines, and playback rebuilds the
+// records from them on top of each unit's newest record.
+//
+//   <seconds since the previous line> <unit index> [<key> <values>...]...
+//
+// Only keys whose value differs from the previous record are written.  Numbers are read as
+// number literals, so decimal, "0x" hexadecimal and fractions all work wherever a number
+// stands; texts stand escaped in double quotes.
+#include "comms/UnitStatus.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "comms/DeviceTypeTable.h"
+
+namespace {
+
+// Words of a status line: single and double quotes and backslash escapes.
+constexpr unsigned WordFlags = 1 | 2 | 8;
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+void PutBigEndian32(uint8_t* p, uint32_t n) {
+  p[0] = static_cast<uint8_t>(n >> 24);
+  p[1] = static_cast<uint8_t>(n >> 16);
+  p[2] = static_cast<uint8_t>(n >> 8);
+  p[3] = static_cast<uint8_t>(n);
+}
+
+// The units 1 to 32 whose bit n - 1 is set, ascending, separated by blanks.
+AString UnitList(uint32_t nMask) {
+  AString List;
+  for (uint32_t n = 1; n <= 32; n++) {
+    if ((nMask & (1u << (n - 1))) == 0) {
+      continue;
+    }
+    List.AppendF(List.nLength == 0 ? "%u" : " %u", n);
+  }
+  return List;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// The words of a line with the values of its keys.  A value that is missing reads as 0.
+class LineWords {
+public:
+  explicit LineWords(const AString& Line) {
+    const int nCount = Line.CountWords(WordFlags);
+    for (int n = 0; n < nCount; n++) {
+      Words.push_back(Line.Words(n, 1, WordFlags));
+    }
+  }
+
+  int Count() const { return static_cast<int>(Words.size()); }
+  AString Word(int n) const { return n >= 0 && n < Count() ? Words[size_t(n)] : AString(); }
+
+private:
+  std::vector<AString> Words;
+};
+
+// A whole number within [nMin, nMax]; false (the field keeps its value) otherwise.  Outside
+// input gets the same limits as the bytes the wire can carry.
+bool ReadRange(const AString& Word, int64_t nMin, int64_t nMax, uint32_t& nOut) {
+  const int64_t n = Word.ToInt64();
+  if (n < nMin || n > nMax) {
+    return false;
+  }
+  nOut = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool ReadByte(const AString& Word, uint8_t& nByte) {
+  uint32_t n = 0;
+  if (!ReadRange(Word, 0, 255, n)) {
+    return false;
+  }
+  nByte = static_cast<uint8_t>(n);
+  return true;
+}
+
+// x * nScale + 0.5 truncated into a byte; false when it does not fit.
+bool ReadScaledByte(const AString& Word, double dScale, uint8_t& nByte) {
+  const double d = Word.ToDouble() * dScale + 0.5;
+  if (!(d >= 0.0 && d < 256.0)) {
+    return false;
+  }
+  nByte = static_cast<uint8_t>(d);
+  return true;
+}
+
+// A quoted list of unit numbers as a 32-bit mask; numbers other than 1 to 32 are ignored.
+uint32_t ReadUnitList(const AString& Word) {
+  const AString List = Word.DeQuotify();
+  uint32_t nMask = 0;
+  const int nCount = List.CountWords(0);
+  for (int n = 0; n < nCount; n++) {
+    const int64_t nUnit = List.Words(n, 1, 0).ToInt64();
+    if (nUnit >= 1 && nUnit <= 32) {
+      nMask |= 1u << (nUnit - 1);
+    }
+  }
+  return nMask;
+}
+
+// De-quoted and unescaped, then at most nSize bytes into the cleared field (no NUL when the
+// text fills it).
+void ReadText(const AString& Word, uint8_t* pField, size_t nSize) {
+  const AString Text = Word.DeQuotify().Unescape();
+  std::memset(pField, 0, nSize);
+  const size_t nCopy = static_cast<size_t>(Text.nLength) < nSize ? size_t(Text.nLength) : nSize;
+  std::memcpy(pField, Text.pText, nCopy);
+}
+
+// The set, clear and plain forms of a bit key on one byte.  Answers whether Key was one.
+bool ReadBits(const AString& Key, const char* pszName, const AString& Value, uint8_t& nByte) {
+  const size_t nName = std::strlen(pszName);
+  if (std::strncmp(Key.pText, pszName, nName) != 0) {
+    return false;
+  }
+  const char* pszForm = Key.pText + nName;
+  uint8_t nBits = 0;
+  if (std::strcmp(pszForm, "-set") == 0) {
+    if (ReadByte(Value, nBits)) {
+      nByte |= nBits;
+    }
+    return true;
+  }
+  if (std::strcmp(pszForm, "-clr") == 0) {
+    if (ReadByte(Value, nBits)) {
+      nByte = static_cast<uint8_t>(nByte & ~nBits);
+    }
+    return true;
+  }
+  if (*pszForm == '\0') {
+    ReadByte(Value, nByte);
+    return true;
+  }
+  return false;
+}
+
+void ReadSerial(const AString& Value, uint8_t* p) {
+  uint32_t nSerial = 0;
+  if (!ReadRange(Value, 0, 0xFFFFFF, nSerial)) {
+    return;
+  }
+  p[2] = static_cast<uint8_t>(nSerial >> 16);
+  p[3] = static_cast<uint8_t>(nSerial >> 8);
+  p[4] = static_cast<uint8_t>(nSerial);
+}
+
+void Unlearn(uint8_t* p, uint8_t nType) {
+  p[1] = nType;
+  p[2] = p[3] = p[4] = 0xFF;
+}
+
+void ReadHops(const LineWords& W, int n, uint8_t* p, size_t nFirst) {
+  ReadByte(W.Word(n), p[nFirst]);
+  ReadByte(W.Word(n + 1), p[nFirst + 1]);
+}
+
+void ReadRssi(const LineWords& W, int n, uint8_t* p, size_t nFirst) {
+  for (int k = 0; k < 3; k++) {
+    p[nFirst + size_t(k)] = static_cast<uint8_t>(SignalByteFromDbm(W.Word(n + k).ToDouble()));
+  }
+}
+
+// The index word: kept from the base when it is not a unit number of the kind.
+void ReadIndex(const LineWords& W, uint8_t* p, int64_t nFirst, int64_t nLast) {
+  uint32_t nIndex = 0;
+  if (ReadRange(W.Word(1), nFirst, nLast, nIndex)) {
+    p[0] = static_cast<uint8_t>(nIndex);
+  }
+}
+
+// Applies the keys of a device line to p and answers how many words the key at n took.
+int ReadDeviceKey(const LineWords& W, int n, uint8_t* p) {
+  const AString Key = W.Word(n);
+  const AString Value = W.Word(n + 1);
+  if (Key == "unlearn") {
+    Unlearn(p, DeviceTypeTable::UnlearntType);
+    return 1;
+  }
+  if (Key == "serno") {
+    ReadSerial(Value, p);
+  } else if (Key == "devtype") {
+    ReadByte(Value, p[1]);
+  } else if (ReadBits(Key, "status", Value, p[13]) || ReadBits(Key, "data", Value, p[14])) {
+  } else if (Key == "mode") {
+    ReadByte(Value, p[6]);
+  } else if (Key == "attrs") {
+    ReadByte(Value, p[5]);
+  } else if (Key == "polltime") {
+    ReadScaledByte(Value, 2.0, p[12]);
+  } else if (Key == "hops") {
+    ReadHops(W, n + 1, p, 7);
+    return 3;
+  } else if (Key == "rssi") {
+    ReadRssi(W, n + 1, p, 9);
+    return 4;
+  } else if (Key == "text") {
+    ReadText(Value, &p[15], 32);
+  } else {
+    return 1;
+  }
+  return 2;
+}
+
+int ReadKeyfobKey(const LineWords& W, int n, uint8_t* p) {
+  const AString Key = W.Word(n);
+  const AString Value = W.Word(n + 1);
+  if (Key == "unlearn") {
+    Unlearn(p, 0x70);
+    return 1;
+  }
+  uint32_t nSession = 0;
+  if (Key == "serno") {
+    ReadSerial(Value, p);
+  } else if (Key == "devtype") {
+    ReadByte(Value, p[1]);
+  } else if (ReadBits(Key, "status", Value, p[17]) ||
+             ReadBits(Key, "devicestatus", Value, p[16])) {
+  } else if (Key == "sessionid") {
+    if (ReadRange(Value, 0, 0xFFFF, nSession)) {
+      p[5] = static_cast<uint8_t>(nSession >> 8);
+      p[6] = static_cast<uint8_t>(nSession);
+    }
+  } else if (Key == "timer") {
+    ReadScaledByte(Value, 10.0, p[8]);
+  } else if (Key == "button") {
+    ReadByte(Value, p[15]);
+  } else if (Key == "attrs") {
+    ReadByte(Value, p[9]);
+  } else if (Key == "replycmd") {
+    ReadByte(Value, p[7]);
+  } else if (Key == "hops") {
+    ReadHops(W, n + 1, p, 10);
+    return 3;
+  } else if (Key == "rssi") {
+    ReadRssi(W, n + 1, p, 12);
+    return 4;
+  } else if (Key == "text") {
+    ReadText(Value, &p[18], 8);
+  } else {
+    return 1;
+  }
+  return 2;
+}
+
+int ReadSystemKey(const LineWords& W, int n, uint8_t* p) {
+  const AString Key = W.Word(n);
+  const AString Value = W.Word(n + 1);
+  uint8_t nByte = 0;
+  if (ReadBits(Key, "options", Value, p[0]) || ReadBits(Key, "flags", Value, p[1])) {
+  } else if (Key == "network") {
+    ReadByte(Value, p[2]);
+  } else if (Key == "learntimer") {
+    ReadByte(Value, p[3]);
+  } else if (Key == "walktesttimer") {
+    // Written as half the byte, so it is doubled back.
+    ReadScaledByte(Value, 2.0, p[11]);
+  } else if (Key == "broadcast") {
+    p[6] = Value.ToInt64() != 0 ? 1 : 0;
+  } else if (Key == "bcpending") {
+    PutBigEndian32(&p[7], ReadUnitList(Value));
+  } else if (Key == "security") {
+    if (ReadByte(Value, nByte)) {
+      p[12] = nByte;
+    }
+    PutBigEndian32(&p[13], ReadUnitList(W.Word(n + 2)));
+    return 3;
+  } else if (Key == "text") {
+    ReadText(Value, &p[17], 16);
+  } else {
+    return 1;
+  }
+  return 2;
+}
+
+typedef int (*KeyReader)(const LineWords& W, int n, uint8_t* p);
+
+UnitStatus* BuildFromLine(uint8_t nKind, KeyReader pReader, const PanelInfo* pInfo,
+                          const uint8_t* pBasePayload, const ADateTime& Time,
+                          const AString& Line) {
+  const size_t nLength = UnitStatus::PayloadLength(nKind);
+  uint8_t aPayload[UnitStatus::PayloadSize] = {};
+  std::memcpy(aPayload, pBasePayload != nullptr ? pBasePayload : UnitStatus::DefaultPayload(nKind),
+              nLength);
+  const LineWords W(Line);
+  if (nKind == UnitStatus::KindDevice) {
+    ReadIndex(W, aPayload, 1, 32);
+  } else if (nKind == UnitStatus::KindKeyfob) {
+    ReadIndex(W, aPayload, 49, 64);
+  }
+  for (int n = 2; n < W.Count();) {
+    n += pReader(W, n, aPayload);
+  }
+  return new UnitStatus(nKind, pInfo, Time, aPayload, nLength);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Change writers
+
+void AppendChangedUnsigned(AString& Text, const char* pszKey, uint32_t nOld, uint32_t nNew) {
+  if (nOld != nNew) {
+    Text.AppendF(" %s %u", pszKey, nNew);
+  }
+}
+
+void AppendChangedShort(AString& Text, const char* pszKey, uint16_t nOld, uint16_t nNew) {
+  if (nOld != nNew) {
+    Text.AppendF(" %s %u", pszKey, unsigned(nNew));
+  }
+}
+
+void AppendChangedByte(AString& Text, const char* pszKey, uint8_t nOld, uint8_t nNew, bool bHex) {
+  if (nOld == nNew) {
+    return;
+  }
+  if (bHex) {
+    Text.AppendF(" %s 0x%02x", pszKey, unsigned(nNew));
+  } else {
+    Text.AppendF(" %s %u", pszKey, unsigned(nNew));
+  }
+}
+
+void AppendChangedFloat(AString& Text, const char* pszKey, double dOld, double dNew) {
+  if (dOld != dNew) {
+    Text.AppendF(" %s %0.1f", pszKey, dNew);
+  }
+}
+
+void AppendSetClear(AString& Text, const char* pszKey, uint8_t nOld, uint8_t nNew) {
+  const unsigned nSet = nNew & ~nOld & 0xFFu;
+  const unsigned nClear = nOld & ~nNew & 0xFFu;
+  if (nSet != 0) {
+    Text.AppendF(" %s-set 0x%02x", pszKey, nSet);
+  }
+  if (nClear != 0) {
+    Text.AppendF(" %s-clr 0x%02x", pszKey, nClear);
+  }
+}
+
+void AppendChangedText(AString& Text, const char* pszKey, const AString& Old, const AString& New) {
+  if (Old != New) {
+    // Escaped, so a quote, backslash or line feed from the panel stays inside the value.
+    Text.AppendF(" %s \"%s\"", pszKey, New.Escape().pText);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+AString UnitStatus::FormatLine(ADateTime& Clock, const UnitStatus* pPrevious,
+                               const UnitStatus& New) {
+  if (!New.IsValid()) {
+    return AString();
+  }
+  if (pPrevious == nullptr || pPrevious->kind != New.kind) {
+    const UnitStatus Default(New.kind, New.pPanelInfo, ADateTime(), DefaultPayload(New.kind),
+                             PayloadLength(New.kind));
+    return FormatLine(Clock, &Default, New);
+  }
+  const UnitStatus& Old = *pPrevious;
+  const uint8_t* o = Old.payload;
+  const uint8_t* p = New.payload;
+
+  const uint64_t nNow = New.time.GetTotalMilliseconds();
+  const uint64_t nThen = Clock.GetTotalMilliseconds();
+  const uint64_t nElapsed = nNow > nThen ? nNow - nThen : 0;
+  AString Text;
+  Text.Printf("%0.3lf %u", static_cast<double>(nElapsed) / 1000.0, unsigned(New.GetIndex()));
+  Clock = New.time;
+
+  if (Old.GetSerialNumber() != New.GetSerialNumber()) {
+    Text.AppendF(" serno %lu", static_cast<unsigned long>(New.GetSerialNumber()));
+  }
+
+  switch (New.kind) {
+  case KindDevice:
+    AppendChangedByte(Text, "devtype", o[1], p[1], true);
+    AppendSetClear(Text, "status", Old.GetStatusBits(), New.GetStatusBits());
+    AppendSetClear(Text, "data", Old.GetDataBits(), New.GetDataBits());
+    AppendChangedByte(Text, "mode", o[6], p[6]);
+    AppendChangedByte(Text, "attrs", o[5], p[5]);
+    AppendChangedFloat(Text, "polltime", o[12] * 0.5, p[12] * 0.5);
+    break;
+  case KindKeyfob:
+    AppendChangedByte(Text, "devtype", o[1], p[1], true);
+    AppendSetClear(Text, "status", o[17], p[17]);
+    AppendSetClear(Text, "devicestatus", o[16], p[16]);
+    AppendChangedShort(Text, "sessionid", static_cast<uint16_t>((o[5] << 8) | o[6]),
+                       static_cast<uint16_t>((p[5] << 8) | p[6]));
+    AppendChangedFloat(Text, "timer", o[8] / 10.0, p[8] / 10.0);
+    AppendChangedByte(Text, "button", o[15], p[15]);
+    AppendChangedByte(Text, "attrs", o[9], p[9]);
+    AppendChangedByte(Text, "replycmd", o[7], p[7]);
+    break;
+  case KindSystem: {
+    AppendSetClear(Text, "options", o[0], p[0]);
+    AppendSetClear(Text, "flags", o[1], p[1]);
+    AppendChangedByte(Text, "network", o[2], p[2]);
+    AppendChangedByte(Text, "learntimer", o[3], p[3]);
+    AppendChangedFloat(Text, "walktesttimer", o[11] * 0.5, p[11] * 0.5);
+    AppendChangedUnsigned(Text, "broadcast", o[6] != 0, p[6] != 0);
+    if (std::memcmp(&o[7], &p[7], 4) != 0) {
+      Text.AppendF(" bcpending \"%s\"", UnitList(BigEndian32(&p[7])).pText);
+    }
+    // While a security value stands it is repeated on every line; a change, also back to 0,
+    // is always written.
+    if (p[12] != 0 || o[12] != p[12] || std::memcmp(&o[13], &p[13], 4) != 0) {
+      Text.AppendF(" security %u \"%s\"", unsigned(p[12]), UnitList(BigEndian32(&p[13])).pText);
+    }
+    break;
+  }
+  }
+
+  if (New.kind != KindSystem) {
+    const uint8_t* pOldHops = Old.GetHopBytes();
+    const uint8_t* pNewHops = New.GetHopBytes();
+    if (std::memcmp(pOldHops, pNewHops, 2) != 0) {
+      Text.AppendF(" hops %u %u", unsigned(pNewHops[0]), unsigned(pNewHops[1]));
+    }
+  }
+  const int8_t* pOldRssi = Old.GetRssiBytes();
+  const int8_t* pNewRssi = New.GetRssiBytes();
+  if (std::memcmp(pOldRssi, pNewRssi, 3) != 0) {
+    Text.AppendF(" rssi %0.1f %0.1f %0.1f", DbmFromSignalByte(pNewRssi[0]),
+                 DbmFromSignalByte(pNewRssi[1]), DbmFromSignalByte(pNewRssi[2]));
+  }
+  AppendChangedText(Text, "text", Old.GetText(), New.GetText());
+  return Text;
+}
+
+UnitStatus* UnitStatus::ParseLine(const UnitStatus* pBase, const PanelInfo* pInfo,
+                                  const ADateTime& Time, const AString& Line) {
+  const uint8_t nBaseKind = pBase != nullptr ? pBase->kind : uint8_t(KindDevice);
+  uint8_t nKind = DeviceTypeTable::FindTypeToken(Line, nBaseKind);
+  if (nKind > KindSystem) {
+    nKind = KindDevice;
+  }
+  const uint8_t* pPayload =
+      pBase != nullptr && pBase->kind == nKind ? pBase->payload : DefaultPayload(nKind);
+  switch (nKind) {
+  case KindKeyfob:
+    return ParseKeyfobLine(pInfo, pPayload, Time, Line);
+  case KindSystem:
+    return ParseSystemLine(pInfo, pPayload, Time, Line);
+  }
+  return ParseDeviceLine(pInfo, pPayload, Time, Line);
+}
+
+UnitStatus* UnitStatus::ParseDeviceLine(const PanelInfo* pInfo, const uint8_t* pBasePayload,
+                                        const ADateTime& Time, const AString& Line) {
+  return BuildFromLine(KindDevice, ReadDeviceKey, pInfo, pBasePayload, Time, Line);
+}
+
+UnitStatus* UnitStatus::ParseKeyfobLine(const PanelInfo* pInfo, const uint8_t* pBasePayload,
+                                        const ADateTime& Time, const AString& Line) {
+  return BuildFromLine(KindKeyfob, ReadKeyfobKey, pInfo, pBasePayload, Time, Line);
+}
+
+UnitStatus* UnitStatus::ParseSystemLine(const PanelInfo* pInfo, const uint8_t* pBasePayload,
+                                        const ADateTime& Time, const AString& Line) {
+  return BuildFromLine(KindSystem, ReadSystemKey, pInfo, pBasePayload, Time, Line);
+}
