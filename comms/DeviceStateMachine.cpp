@@ -233,8 +233,8 @@ DeviceStateMachine* StateMachineRegistry::CreateInstance(uint32_t nUnitNumber,
     DebugPrint("No state machine found for device %08lx\n", static_cast<unsigned long>(nKey));
     return nullptr;
   }
-  DebugPrint("Creating instance of '%s' state machine for device %u %08lx\n",
-             pFactory->name.pText, nUnitNumber, static_cast<unsigned long>(nKey));
+  DebugPrint("Creating instance of '%s' state machine for device %u %08lx\n", pFactory->name.pText,
+             nUnitNumber, static_cast<unsigned long>(nKey));
   DeviceStateMachine* pMachine = pFactory->pFactory(this, nUnitNumber, Status, pFactory->nValue);
   if (pMachine == nullptr) {
     return nullptr;

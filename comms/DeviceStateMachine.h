@@ -66,8 +66,8 @@ public:
 
 // Makes the machine for the device of Status; null to make none.
 typedef DeviceStateMachine* (*StateMachineFactoryFn)(StateMachineRegistry* pRegistry,
-                                                     uint32_t nUnitNumber,
-                                                     const UnitStatus& Status, int nValue);
+                                                     uint32_t nUnitNumber, const UnitStatus& Status,
+                                                     int nValue);
 // Registers one machine type with the registry it is given (through Register).
 typedef void (*StateMachineRegisteringFn)(StateMachineRegistry& Registry);
 

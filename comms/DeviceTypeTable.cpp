@@ -10,15 +10,16 @@
 
 // Code names of the three item lists; each table ends with its "none" number.
 const DeviceCodeName DataCodeNames[] = {
-    {"A", 0},  {"SA", 1}, {"I1", 2}, {"I2", 3}, {"I3", 4},     {"I4", 5},
-    {"I5", 6}, {"I6", 7}, {"I7", 8}, {"I8", 9}, {"I9", 10},    {nullptr, DataCodeNone},
+    {"A", 0},  {"SA", 1}, {"I1", 2}, {"I2", 3}, {"I3", 4},  {"I4", 5},
+    {"I5", 6}, {"I6", 7}, {"I7", 8}, {"I8", 9}, {"I9", 10}, {nullptr, DataCodeNone},
 };
 const DeviceCodeName StatusCodeNames[] = {
     {"T", 0}, {"DF", 1}, {"PF", 2}, {"M", 3}, {"J", 4}, {nullptr, StatusCodeNone},
 };
 const DeviceCodeName ModeCodeNames[] = {
-    {"M", 0},   {"W", 1},   {"A", 2},   {"SA", 3},  {"C", 4},   {"F", 5},
-    {"I1", 6},  {"I2", 7},  {"I3", 8},  {"I4", 9},  {"I5", 10}, {"I6", 11},
+    {"M", 0},   {"W", 1},   {"A", 2},   {"SA", 3},
+    {"C", 4},   {"F", 5},   {"I1", 6},  {"I2", 7},
+    {"I3", 8},  {"I4", 9},  {"I5", 10}, {"I6", 11},
     {"I7", 12}, {"I8", 13}, {"I9", 14}, {nullptr, ModeCodeNone},
 };
 
@@ -313,8 +314,7 @@ bool DeviceTypeTable::LoadFiles(const AString& FileList) {
   return bOk;
 }
 
-bool DeviceTypeTable::ParseLine(const AString& Line, const char* pszSource,
-                                uint32_t nLineNumber) {
+bool DeviceTypeTable::ParseLine(const AString& Line, const char* pszSource, uint32_t nLineNumber) {
   if (Line.nLength == 0 || Line.pText[0] == '#' || Line.pText[0] == ';') {
     return true;
   }
@@ -327,8 +327,8 @@ bool DeviceTypeTable::ParseLine(const AString& Line, const char* pszSource,
   int nEnd = 0;
   TypeWord.ParseValueAt(0, &nEnd);
   if (nEnd != TypeWord.nLength) {
-    Complain(pszSource, nLineNumber, "Device type '%s' is not a number in '%s'\n",
-             TypeWord.pText, Line.pText);
+    Complain(pszSource, nLineNumber, "Device type '%s' is not a number in '%s'\n", TypeWord.pText,
+             Line.pText);
     return false;
   }
   const int64_t nType = TypeWord.ToInt64();
@@ -360,8 +360,8 @@ bool DeviceTypeTable::ParseLine(const AString& Line, const char* pszSource,
                           Entry.dataCodes);
   nLines += ParseItemList(ItemText, Entry.statusItems, DefaultStatusList, StatusCodeNames,
                           NUMBEROF(StatusCodeNames), Entry.statusCodes);
-  nLines += ParseItemList(ItemText, Entry.modeItems, bKeyfob ? "" : DefaultModeList,
-                          ModeCodeNames, NUMBEROF(ModeCodeNames), Entry.modeCodes);
+  nLines += ParseItemList(ItemText, Entry.modeItems, bKeyfob ? "" : DefaultModeList, ModeCodeNames,
+                          NUMBEROF(ModeCodeNames), Entry.modeCodes);
   Entry.nLines = static_cast<uint8_t>(nLines < 255 ? nLines : 255);
 
   AString Poll;
@@ -378,8 +378,8 @@ bool DeviceTypeTable::ParseLine(const AString& Line, const char* pszSource,
   DebugPrint("Added device type %02lx: '%s' / '%s' - %u lines (%u data, %u status and %u mode "
              "items) poll time %0.1lf minutes\n",
              static_cast<unsigned long>(nType), Entry.names[0].pText, Entry.description.pText,
-             static_cast<unsigned>(Entry.nLines), Entry.dataItems.nCount,
-             Entry.statusItems.nCount, Entry.modeItems.nCount, Entry.nPollTime / 2.0);
+             static_cast<unsigned>(Entry.nLines), Entry.dataItems.nCount, Entry.statusItems.nCount,
+             Entry.modeItems.nCount, Entry.nPollTime / 2.0);
   return true;
 }
 
@@ -477,7 +477,8 @@ uint32_t ParseItemList(AString& ItemText, ItemList& List, const char* pszDefault
       Item.nValue = static_cast<uint16_t>(nValue);
       Item.label = Label;
       if (nPosition < 8) {
-        List.nMask = static_cast<uint8_t>(List.nMask | ((((1u << nWidth) - 1u) << nPosition) & 0xFFu));
+        List.nMask =
+            static_cast<uint8_t>(List.nMask | ((((1u << nWidth) - 1u) << nPosition) & 0xFFu));
       }
       if (List.nCount < i + 1) {
         List.nCount = i + 1;

@@ -136,18 +136,18 @@ void UnitStatus::Init(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Ti
   }
 }
 
-void UnitStatus::InitDevice(const PanelInfo* pInfo, const ADateTime& Time,
-                            const uint8_t* pPayload, size_t nLength) {
+void UnitStatus::InitDevice(const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
+                            size_t nLength) {
   Init(KindDevice, pInfo, Time, pPayload, nLength);
 }
 
-void UnitStatus::InitKeyfob(const PanelInfo* pInfo, const ADateTime& Time,
-                            const uint8_t* pPayload, size_t nLength) {
+void UnitStatus::InitKeyfob(const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
+                            size_t nLength) {
   Init(KindKeyfob, pInfo, Time, pPayload, nLength);
 }
 
-void UnitStatus::InitSystem(const PanelInfo* pInfo, const ADateTime& Time,
-                            const uint8_t* pPayload, size_t nLength) {
+void UnitStatus::InitSystem(const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
+                            size_t nLength) {
   Init(KindSystem, pInfo, Time, pPayload, nLength);
 }
 
@@ -179,8 +179,8 @@ void UnitStatus::SetStateMachine(DeviceStateMachine* pMachine) {
 }
 
 const uint8_t* UnitStatus::DefaultDevicePayload() {
-  static const uint8_t aPayload[DevicePayloadLength] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
-                                                        0, 0,    0,    FullPollTimer};
+  static const uint8_t aPayload[DevicePayloadLength] = {0, 0xFF, 0xFF, 0xFF, 0xFF,         0, 0, 0,
+                                                        0, 0,    0,    0,    FullPollTimer};
   return aPayload;
 }
 

@@ -88,8 +88,8 @@ public:
   // payload length (47, 26 or 33 bytes) is copied from pPayload, however long nLength is;
   // the rest stays 0.  nTick becomes the current tick count.  A kind other than 0, 1 and 2
   // makes an invalid record whose payload stays 0.
-  UnitStatus(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time,
-             const uint8_t* pPayload, size_t nLength);
+  UnitStatus(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
+             size_t nLength);
   // Copies every field; the machine, if any, gains one count.
   UnitStatus(const UnitStatus& Other);
   // Releases this record's machine, then copies as the copy constructor does.
@@ -283,8 +283,8 @@ public:
   uint8_t kind{KindInvalid};
 
 private:
-  void Init(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time,
-            const uint8_t* pPayload, size_t nLength);
+  void Init(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
+            size_t nLength);
   // The panel information, or a default one.
   const PanelInfo& Panel() const;
   // The type entry the decoders read, or null.

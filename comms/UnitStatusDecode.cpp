@@ -85,8 +85,8 @@ bool UnitStatus::HasAlarmData() const {
   return pEntry != nullptr && pEntry->dataItems.FindMatch(DataSource(*this, *pEntry), DataCodeA);
 }
 
-bool UnitStatus::DecodeDataItem(uint32_t nItem, AString* pText, uint32_t* pValue,
-                                uint32_t* pWidth, uint32_t* pItemValue, uint8_t* pCode) const {
+bool UnitStatus::DecodeDataItem(uint32_t nItem, AString* pText, uint32_t* pValue, uint32_t* pWidth,
+                                uint32_t* pItemValue, uint8_t* pCode) const {
   const DeviceTypeEntry* pEntry = TypeEntry();
   if (pEntry == nullptr) {
     return false;
@@ -105,8 +105,8 @@ bool UnitStatus::DecodeStatusItem(uint32_t nItem, AString* pText, uint32_t* pVal
                     StatusSource(*this, *pEntry), pText, pValue, pWidth, pItemValue, pCode);
 }
 
-bool UnitStatus::DecodeModeItem(uint32_t nItem, AString* pText, uint32_t* pValue,
-                                uint32_t* pWidth, uint32_t* pItemValue, uint8_t* pCode) const {
+bool UnitStatus::DecodeModeItem(uint32_t nItem, AString* pText, uint32_t* pValue, uint32_t* pWidth,
+                                uint32_t* pItemValue, uint8_t* pCode) const {
   return DecodeModeItemValue(ModeSource(*this), nItem, pText, pValue, pWidth, pItemValue, pCode);
 }
 
@@ -119,8 +119,8 @@ bool UnitStatus::DecodeModeItemValue(uint8_t nMode, uint32_t nItem, AString* pTe
   }
   // Mode items are decoded from the low nibble only; the high bits carry the device's own
   // flags (a change still pending, for one).
-  return DecodeItem(pEntry->modeItems.items, pEntry->modeItems.nCount, nItem, nMode & 0x0F,
-                    pText, pValue, pWidth, pItemValue, pCode);
+  return DecodeItem(pEntry->modeItems.items, pEntry->modeItems.nCount, nItem, nMode & 0x0F, pText,
+                    pValue, pWidth, pItemValue, pCode);
 }
 
 bool UnitStatus::GetModeItemText(uint32_t nItem, uint32_t nValue, AString* pText) const {

@@ -222,8 +222,7 @@ int ReadKeyfobKey(const LineWords& W, int n, uint8_t* p) {
     ReadSerial(Value, p);
   } else if (Key == "devtype") {
     ReadByte(Value, p[1]);
-  } else if (ReadBits(Key, "status", Value, p[17]) ||
-             ReadBits(Key, "devicestatus", Value, p[16])) {
+  } else if (ReadBits(Key, "status", Value, p[17]) || ReadBits(Key, "devicestatus", Value, p[16])) {
   } else if (Key == "sessionid") {
     if (ReadRange(Value, 0, 0xFFFF, nSession)) {
       p[5] = static_cast<uint8_t>(nSession >> 8);
@@ -284,8 +283,7 @@ int ReadSystemKey(const LineWords& W, int n, uint8_t* p) {
 typedef int (*KeyReader)(const LineWords& W, int n, uint8_t* p);
 
 UnitStatus* BuildFromLine(uint8_t nKind, KeyReader pReader, const PanelInfo* pInfo,
-                          const uint8_t* pBasePayload, const ADateTime& Time,
-                          const AString& Line) {
+                          const uint8_t* pBasePayload, const ADateTime& Time, const AString& Line) {
   const size_t nLength = UnitStatus::PayloadLength(nKind);
   uint8_t aPayload[UnitStatus::PayloadSize] = {};
   std::memcpy(aPayload, pBasePayload != nullptr ? pBasePayload : UnitStatus::DefaultPayload(nKind),

@@ -19,9 +19,8 @@ namespace commstest {
 
 // The device type table as the program ships it (devices.txt, then user-devices.txt).
 inline bool LoadShippedDeviceTypes() {
-  return DeviceTypeTable::LoadFiles(
-      AString("\"" QM_SHIPPED_DATA_DIR "/devices.txt\";\"" QM_SHIPPED_DATA_DIR
-              "/user-devices.txt\""));
+  return DeviceTypeTable::LoadFiles(AString(
+      "\"" QM_SHIPPED_DATA_DIR "/devices.txt\";\"" QM_SHIPPED_DATA_DIR "/user-devices.txt\""));
 }
 
 // A directory of its own under the system's temporary folder, removed with its files.

@@ -50,8 +50,8 @@ TEST_F(DeviceTypeTableTest, LinesOfOneType) {
       // Parentheses in front of the parts are taken as the data part.
       {"0x10 a Hall (PIR) detector", 0x10, "a", "???", "Hall  detector", 8, 1, 0x01, 5, 0x1B, 3,
        0x0B, 40},
-      {"0x10 a () () () () \"Quoted Name\"", 0x10, "a", "???", "Quoted Name", 1, 0, 0, 0, 0, 0,
-       0, 40},
+      {"0x10 a () () () () \"Quoted Name\"", 0x10, "a", "???", "Quoted Name", 1, 0, 0, 0, 0, 0, 0,
+       40},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszLine);
@@ -83,14 +83,14 @@ TEST_F(DeviceTypeTableTest, ItemFieldsAndCodes) {
     uint8_t nCode;
     const char* pszLabel;
   } const aWant[] = {
-      {0x10, 1, DataCodeA, "Alarm"},            // one bit, on when set
+      {0x10, 1, DataCodeA, "Alarm"},               // one bit, on when set
       {0x21, 0x1001, DataCodeNone, "Level;Lo;Hi"}, // equality, the position stays at 1
-      {0x31, 5, DataCodeNone, "Count %u"},      // at least 5; "#" shows the value
-      {0x84, 0, DataCodeNone, "Wide"},          // widths above 8 count as 8
-      {0x1C, 0, DataCodeNone, "Zero"},          // width 0 counts as 1
-      {0x1D, 1, DataCodeNone, "a,b"},           // a code name not in the table is "none"
-      {0x00, 0, DataCodeNone, ""},              // a placeholder keeps its bit but is empty
-      {0x1F, 1, 10, "Last"},                    // positions past the byte stay in 4 bits
+      {0x31, 5, DataCodeNone, "Count %u"},         // at least 5; "#" shows the value
+      {0x84, 0, DataCodeNone, "Wide"},             // widths above 8 count as 8
+      {0x1C, 0, DataCodeNone, "Zero"},             // width 0 counts as 1
+      {0x1D, 1, DataCodeNone, "a,b"},              // a code name not in the table is "none"
+      {0x00, 0, DataCodeNone, ""},                 // a placeholder keeps its bit but is empty
+      {0x1F, 1, 10, "Last"},                       // positions past the byte stay in 4 bits
   };
   EXPECT_EQ(Data.nCount, 8u);
   EXPECT_EQ(Data.nMask, 0xFFu);
@@ -141,10 +141,14 @@ TEST_F(DeviceTypeTableTest, ResetAndFallbackDescriptions) {
     bool bDefined;
     const char* pszDescription;
   } const aCases[] = {
-      {0xFF, true, "Unknown"},   {0x1F, false, "Unknown"},
-      {0x1E, false, "Unknown PIR"}, {0x10, false, "Unknown PIR"},
-      {0x2E, false, "Unknown Magnetic Contact"}, {0x3E, false, "Unknown Shock"},
-      {0x7E, false, "Unknown Keyfob"}, {0x7F, false, "Unknown"},
+      {0xFF, true, "Unknown"},
+      {0x1F, false, "Unknown"},
+      {0x1E, false, "Unknown PIR"},
+      {0x10, false, "Unknown PIR"},
+      {0x2E, false, "Unknown Magnetic Contact"},
+      {0x3E, false, "Unknown Shock"},
+      {0x7E, false, "Unknown Keyfob"},
+      {0x7F, false, "Unknown"},
       {0x00, false, "Unknown"},
   };
   for (const Case& c : aCases) {
@@ -191,8 +195,8 @@ TEST_F(DeviceTypeTableTest, LoadSkipsBadLinesAndReportsMissingFiles) {
                                                  "0x20 DC (Open:A) () () (5) Door\n");
   const std::string User = Dir.Write("user devices.txt", "0x20 FD (Open:A) Front Door\n");
   const std::string Missing = Dir.Path + "/missing.txt";
-  const AString List = AString::Formatify("%s;\"%s\";;%s", Good.c_str(), User.c_str(),
-                                          Missing.c_str());
+  const AString List =
+      AString::Formatify("%s;\"%s\";;%s", Good.c_str(), User.c_str(), Missing.c_str());
 
   testing::internal::CaptureStderr();
   EXPECT_FALSE(DeviceTypeTable::LoadFiles(List));
@@ -220,8 +224,8 @@ TEST_F(DeviceTypeTableTest, ShippedFilesLoadWhole) {
   EXPECT_TRUE(bLoaded) << Diagnostics;
   EXPECT_EQ(Diagnostics.find("line "), std::string::npos) << Diagnostics;
 
-  const uint8_t aDefined[] = {0x00, 0x10, 0x12, 0x20, 0x21, 0x31, 0x40, 0x41,
-                              0x50, 0x58, 0x60, 0x70, 0x7F};
+  const uint8_t aDefined[] = {0x00, 0x10, 0x12, 0x20, 0x21, 0x31, 0x40,
+                              0x41, 0x50, 0x58, 0x60, 0x70, 0x7F};
   for (uint8_t nType : aDefined) {
     SCOPED_TRACE(int(nType));
     EXPECT_TRUE(E(nType).bDefined);
@@ -250,8 +254,8 @@ TEST(DeviceTypeHelpers, ExtractBracketGroup) {
       {"(a, b) rest", '(', ')', true, "a, b", "rest"},
       {"front ( x ) back", '(', ')', true, "x", "front  back"},
       {"\\(not) (yes)", '(', ')', true, "yes", "\\(not)"},
-      {"(a (b) [c)] {d)} \"e)\" 'f)' \\)) tail", '(', ')', true,
-       "a (b) [c)] {d)} \"e)\" 'f)' \\)", "tail"},
+      {"(a (b) [c)] {d)} \"e)\" 'f)' \\)) tail", '(', ')', true, "a (b) [c)] {d)} \"e)\" 'f)' \\)",
+       "tail"},
       {"(open to the end", '(', ')', true, "open to the end", ""},
       {"Label {2/3}", '{', '}', true, "2/3", "Label"},
       {"no brackets", '(', ')', false, "unchanged", "no brackets"},
@@ -286,7 +290,7 @@ TEST(DeviceTypeHelpers, ValuesAndFields) {
     EXPECT_EQ(Out, c.pszWant);
   }
 
-  EXPECT_EQ(ExtractBitField(0xB6, 0x21), 3u);  // bits 1-2 of 1011 0110
+  EXPECT_EQ(ExtractBitField(0xB6, 0x21), 3u); // bits 1-2 of 1011 0110
   EXPECT_EQ(ExtractBitField(0xB6, 0x84), 0xBu);
   EXPECT_EQ(ExtractBitField(0xFF, 0xF0), 0xFFu); // wider than the byte
   EXPECT_EQ(ExtractBitField(0xFF, 0x1F), 0u);    // past the byte
@@ -304,10 +308,13 @@ TEST(DeviceTypeHelpers, FindTypeToken) {
     uint8_t nDefault;
     uint8_t nWant;
   } const aCases[] = {
-      {"0.000 3 devtype 0x10", 2, 0},  {"0.000 0 devtype 0", 0, 2},
-      {"0.000 49 devtype 0x70", 0, 1}, {"0.000 49 devtype 0x7F", 0, 1},
-      {"0.000 49 devtype 0x80", 1, 0}, {"0.000 3 mode 4", 1, 1},
-      {"devtype 0x10 devtype", 2, 2},  // words 0 and 1 are no keys
+      {"0.000 3 devtype 0x10", 2, 0},
+      {"0.000 0 devtype 0", 0, 2},
+      {"0.000 49 devtype 0x70", 0, 1},
+      {"0.000 49 devtype 0x7F", 0, 1},
+      {"0.000 49 devtype 0x80", 1, 0},
+      {"0.000 3 mode 4", 1, 1},
+      {"devtype 0x10 devtype", 2, 2}, // words 0 and 1 are no keys
       {"0.000 3 text \"devtype 0\" devtype 0x70", 0, 1},
   };
   for (const Case& c : aCases) {

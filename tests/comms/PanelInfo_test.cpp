@@ -41,12 +41,12 @@ TEST(PanelInfo, ParseVersionAndPladus) {
     uint32_t aWant[5]; // major, minor, build, slots, frequency
   } const aCases[] = {
       {"version 1 2 3 16 1", true, {1, 2, 3, 16, 1}},
-      {"version 1 2 3", true, {1, 2, 3, 0, 0}},         // slots not carried over
-      {"version 4 x 9 9 9", true, {4, 0, 0, 0, 0}},     // reading stops at the first non-number
-      {"version 1 2 3 40 1", true, {1, 2, 3, 32, 1}},   // at most 32 device slots
-      {"version 1 2 3 16 3", true, {1, 2, 3, 16, 0}},   // frequency code 0 to 2
-      {"version 1 2 3 16 -1", true, {1, 2, 3, 16, 0}},  // wraps as %u does, then refused
-      {"Version 1 2 3 16 1", false, {7, 7, 7, 7, 2}},   // keywords are case-sensitive
+      {"version 1 2 3", true, {1, 2, 3, 0, 0}},        // slots not carried over
+      {"version 4 x 9 9 9", true, {4, 0, 0, 0, 0}},    // reading stops at the first non-number
+      {"version 1 2 3 40 1", true, {1, 2, 3, 32, 1}},  // at most 32 device slots
+      {"version 1 2 3 16 3", true, {1, 2, 3, 16, 0}},  // frequency code 0 to 2
+      {"version 1 2 3 16 -1", true, {1, 2, 3, 16, 0}}, // wraps as %u does, then refused
+      {"Version 1 2 3 16 1", false, {7, 7, 7, 7, 2}},  // keywords are case-sensitive
       {"unknown 1 2 3", false, {7, 7, 7, 7, 2}},
   };
   for (const Case& c : aCases) {
@@ -68,8 +68,7 @@ TEST(PanelInfo, ParseVersionAndPladus) {
     bool bExtended;
     uint32_t nExpanders, nWord, nSelected;
   } const aPladus[] = {
-      {"pladus 5 3 0 1", true, 3, 0, 1},
-      {"pladus 0 2 4660 1", false, 2, 4660, 1},
+      {"pladus 5 3 0 1", true, 3, 0, 1},    {"pladus 0 2 4660 1", false, 2, 4660, 1},
       {"pladus 1 3 0 3", true, 3, 0, 0},    // selection must be below the count
       {"pladus 1 20 0 16", true, 20, 0, 0}, // and index one of the 16 zone pairs
       {"pladus 1", true, 0, 0, 0},

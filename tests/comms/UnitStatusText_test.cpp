@@ -29,8 +29,8 @@ void SetText(UnitStatus& Status, size_t nAt, const char* pszText) {
 // A device whose every field differs from the default payload.
 UnitStatus FullDevice() {
   UnitStatus S = Default(UnitStatus::KindDevice, At(2500));
-  const uint8_t a[15] = {7, 0x10, 0x0A, 0xBC, 0xDE, 0x08, 0x86, 4, 9, 0xFD, 0x12, 0x80, 33,
-                         0x19, 0x01};
+  const uint8_t a[15] = {7, 0x10, 0x0A, 0xBC, 0xDE, 0x08, 0x86, 4,
+                         9, 0xFD, 0x12, 0x80, 33,   0x19, 0x01};
   std::memcpy(S.payload, a, sizeof(a));
   SetText(S, 15, "Back \"door\" \\ hall\nsecond line");
   return S;
@@ -38,7 +38,7 @@ UnitStatus FullDevice() {
 
 UnitStatus FullKeyfob() {
   UnitStatus S = Default(UnitStatus::KindKeyfob, At(4000));
-  const uint8_t a[18] = {55, 0x73, 0x01, 0x23, 0x45, 0x12, 0x34, 6, 25,
+  const uint8_t a[18] = {55, 0x73, 0x01, 0x23, 0x45, 0x12, 0x34, 6,    25,
                          3,  5,    17,   0xF0, 0x01, 0x7F, 2,    0x03, 0x41};
   std::memcpy(S.payload, a, sizeof(a));
   SetText(S, 18, "Pocket12"); // fills all 8 bytes: no NUL
@@ -47,8 +47,8 @@ UnitStatus FullKeyfob() {
 
 UnitStatus FullSystem() {
   UnitStatus S = Default(UnitStatus::KindSystem, At(100));
-  const uint8_t a[17] = {0x21, 0x22, 5, 30, 0, 0, 1, 0x80, 0x00, 0x00, 0x05, 45, 2,
-                         0x00, 0x01, 0x00, 0x01};
+  const uint8_t a[17] = {0x21, 0x22, 5,  30, 0,    0,    1,    0x80, 0x00,
+                         0x00, 0x05, 45, 2,  0x00, 0x01, 0x00, 0x01};
   std::memcpy(S.payload, a, sizeof(a));
   SetText(S, 17, "Main 'panel'");
   return S;
@@ -101,7 +101,7 @@ TEST_F(UnitStatusTextTest, EveryKindRoundTrips) {
       Other.payload[n] = static_cast<uint8_t>(~Other.payload[n]);
     }
     if (New.kind == UnitStatus::KindDevice) {
-      Other.payload[1] = 0x12;  // a type whose masks cover the changed bits
+      Other.payload[1] = 0x12; // a type whose masks cover the changed bits
       Other.payload[13] = 0x02;
       Other.payload[14] = 0x06;
       Other.payload[12] = 3;
@@ -110,7 +110,7 @@ TEST_F(UnitStatusTextTest, EveryKindRoundTrips) {
       Other.payload[8] = 200;
     } else {
       Other.payload[4] = Other.payload[5] = 0; // carried bytes are not written
-      Other.payload[6] = 0;                     // the broadcast flag is 0 or 1
+      Other.payload[6] = 0;                    // the broadcast flag is 0 or 1
       Other.payload[11] = 7;
     }
     // Texts end at their first NUL: clear the whole field but for a new text.
@@ -257,7 +257,8 @@ TEST_F(UnitStatusTextTest, TextsCannotBreakTheLine) {
   // A text from the panel that would close the quotes and add keys, or a line of its own.
   SetText(Device, 15, "x\" mode 1 \"\n0.0 9 devtype 0");
   AString Line;
-  const std::unique_ptr<UnitStatus> pBack = RoundTrip(Default(UnitStatus::KindDevice), Device, &Line);
+  const std::unique_ptr<UnitStatus> pBack =
+      RoundTrip(Default(UnitStatus::KindDevice), Device, &Line);
   EXPECT_LT(Line.FindChar('\n'), 0);
   EXPECT_EQ(DeviceTypeTable::FindTypeToken(Line, 0), 0);
   ExpectSamePayload(*pBack, Device);

@@ -123,8 +123,8 @@ TEST(UnitStatusSignal, Conversions) {
     double dDbm;
     int8_t nByte;
   } const aCases[] = {
-      {-74.0, 0}, {-138.0, -128}, {-200.0, -128}, {0.0, 127}, {-74.3, 0},
-      {-75.0, -2}, {-73.5, 1}, {-10.5, 127}, {-74.9, -1},
+      {-74.0, 0},  {-138.0, -128}, {-200.0, -128}, {0.0, 127},  {-74.3, 0},
+      {-75.0, -2}, {-73.5, 1},     {-10.5, 127},   {-74.9, -1},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.dDbm);
@@ -234,10 +234,10 @@ TEST_F(UnitStatusTest, MatchesRoute) {
     UnitRoute Pattern;
     bool bWant;
   } const aCases[] = {
-      {&Direct, {{3, 0, 0}}, true},       {&Direct, {{4, 0, 0}}, false},
-      {&One, {{0xFF, 0xFF, 7}}, true},    {&One, {{0xFF, 7, 0xFF}}, false},
-      {&Two, {{0xFF, 7, 0xFF}}, true},    {&Two, {{0xFF, 0xFF, 7}}, false},
-      {&Two, {{3, 7, 9}}, true},          {&Two, {{0xFF, 0xFF, 0xFF}}, true},
+      {&Direct, {{3, 0, 0}}, true},    {&Direct, {{4, 0, 0}}, false},
+      {&One, {{0xFF, 0xFF, 7}}, true}, {&One, {{0xFF, 7, 0xFF}}, false},
+      {&Two, {{0xFF, 7, 0xFF}}, true}, {&Two, {{0xFF, 0xFF, 7}}, false},
+      {&Two, {{3, 7, 9}}, true},       {&Two, {{0xFF, 0xFF, 0xFF}}, true},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(::testing::PrintToString(c.Pattern));
