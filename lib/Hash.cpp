@@ -10,75 +10,6 @@
 
 namespace {
 
-// Chain helpers shared by the three tables; E is the table's entry type.
-
-template <class E> E** NewBuckets(uint32_t nBuckets) {
-  return static_cast<E**>(calloc(nBuckets, sizeof(E*)));
-}
-
-template <class E> void AppendToChain(E** pBuckets, uint32_t nBucket, E* pEntry) {
-  pEntry->pNext = nullptr;
-  E** ppLink = &pBuckets[nBucket];
-  while (*ppLink != nullptr)
-    ppLink = &(*ppLink)->pNext;
-  *ppLink = pEntry;
-}
-
-// Moves every entry into a new array of nNew buckets, old buckets in order
-// and each chain from head to tail, each entry joining the tail of its new
-// chain.  BucketOf (entry) gives an entry's index for nNew buckets.
-template <class E, class BucketOfFn>
-bool Rebucket(E**& pBuckets, uint32_t& nBuckets, uint32_t nNew, BucketOfFn BucketOf) {
-  E** pNew = NewBuckets<E>(nNew);
-  if (pNew == nullptr)
-    return false;
-  for (uint32_t i = 0; i < nBuckets; i++) {
-    E* pEntry = pBuckets[i];
-    while (pEntry != nullptr) {
-      E* pNext = pEntry->pNext;
-      AppendToChain(pNew, BucketOf(pEntry), pEntry);
-      pEntry = pNext;
-    }
-  }
-  free(pBuckets);
-  pBuckets = pNew;
-  nBuckets = nNew;
-  return true;
-}
-
-// Unlinks and answers the first entry of a chain that Match accepts.
-template <class E, class MatchFn> E* UnlinkFirst(E** ppHead, MatchFn Match) {
-  for (E** ppLink = ppHead; *ppLink != nullptr; ppLink = &(*ppLink)->pNext) {
-    E* pEntry = *ppLink;
-    if (!Match(pEntry))
-      continue;
-    *ppLink = pEntry->pNext;
-    pEntry->pNext = nullptr;
-    return pEntry;
-  }
-  return nullptr;
-}
-
-// The walk shared by every Traverse: buckets from 0, each chain from its
-// head; Visit (entry) answers false to stop.  The count guards the table
-// against changes from inside the callback.
-template <class E, class VisitFn>
-bool WalkEntries(E** pBuckets, uint32_t nBuckets, int32_t& nTraverseCount, VisitFn Visit) {
-  if (pBuckets == nullptr || nBuckets == 0)
-    return false;
-  nTraverseCount++;
-  for (uint32_t i = 0; i < nBuckets; i++) {
-    for (E* pEntry = pBuckets[i]; pEntry != nullptr; pEntry = pEntry->pNext) {
-      if (!Visit(pEntry)) {
-        nTraverseCount--;
-        return false;
-      }
-    }
-  }
-  nTraverseCount--;
-  return true;
-}
-
 // Lower-case for ASCII letters only, whatever the process locale.
 inline int FoldAscii(int c) {
   return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
@@ -124,6 +55,226 @@ private:
 
 } // namespace
 
+// The three tables keep the same fields under the same names, so one set of
+// templates serves them all.  What differs per table (the hash, how a key
+// matches, how an entry is built and released) is one overload per table in
+// the first block below.
+struct AHashChains {
+  // ---- what differs per table
+
+  static uint32_t HashOf(const AStringHash& Table, const char* pszKey) {
+    return Table.Hash(pszKey);
+  }
+  static uint32_t HashOf(const AIntegerHash&, uint32_t nKey) { return nKey; }
+  static uint32_t HashOf(const ABinaryHash& Table, const void* pKey) { return Table.Hash(pKey); }
+
+  static const char* KeyOf(const AStringHash::Entry* pEntry) { return pEntry->pszKey; }
+  static uint32_t KeyOf(const AIntegerHash::Entry* pEntry) { return pEntry->nKey; }
+  static const uint8_t* KeyOf(const ABinaryHash::Entry* pEntry) { return pEntry->pKey; }
+
+  static bool KeyIs(const AStringHash& Table, const AStringHash::Entry* pEntry,
+                    const char* pszKey) {
+    return Table.pCompare(pEntry->pszKey, pszKey) == 0;
+  }
+  static bool KeyIs(const AIntegerHash&, const AIntegerHash::Entry* pEntry, uint32_t nKey) {
+    return pEntry->nKey == nKey;
+  }
+  static bool KeyIs(const ABinaryHash& Table, const ABinaryHash::Entry* pEntry, const void* pKey) {
+    return memcmp(pEntry->pKey, pKey, Table.nKeyLength) == 0;
+  }
+
+  // Keys passed by pointer may be null; integer keys are always there.
+  static bool NoKey(const void* pKey) { return pKey == nullptr; }
+  static bool NoKey(uint32_t) { return false; }
+
+  // A new entry holding its own copy of the key (value and link unset), or
+  // null when memory runs out.
+  static AStringHash::Entry* NewEntry(const AStringHash&, const char* pszKey) {
+    AStringHash::Entry* pEntry = new (std::nothrow) AStringHash::Entry;
+    if (pEntry == nullptr)
+      return nullptr;
+    pEntry->pszKey = strdup(pszKey);
+    if (pEntry->pszKey == nullptr) {
+      delete pEntry;
+      return nullptr;
+    }
+    return pEntry;
+  }
+  static AIntegerHash::Entry* NewEntry(const AIntegerHash&, uint32_t nKey) {
+    AIntegerHash::Entry* pEntry = new (std::nothrow) AIntegerHash::Entry;
+    if (pEntry != nullptr)
+      pEntry->nKey = nKey;
+    return pEntry;
+  }
+  // One allocation: the entry, then its key bytes.
+  static ABinaryHash::Entry* NewEntry(const ABinaryHash& Table, const void* pKey) {
+    auto* pEntry =
+        static_cast<ABinaryHash::Entry*>(malloc(sizeof(ABinaryHash::Entry) + Table.nKeyLength));
+    if (pEntry == nullptr)
+      return nullptr;
+    pEntry->pKey = reinterpret_cast<uint8_t*>(pEntry + 1);
+    memcpy(pEntry->pKey, pKey, Table.nKeyLength);
+    return pEntry;
+  }
+
+  static void DeleteEntry(AStringHash::Entry* pEntry) {
+    free(pEntry->pszKey);
+    delete pEntry;
+  }
+  static void DeleteEntry(AIntegerHash::Entry* pEntry) { delete pEntry; }
+  static void DeleteEntry(ABinaryHash::Entry* pEntry) { free(pEntry); }
+
+  // ---- the shared chain logic; T is the table, its Entry the chain link
+
+  template <class T> static bool HasBuckets(const T& Table) {
+    return Table.pBuckets != nullptr && Table.nBuckets != 0;
+  }
+
+  template <class E> static E** NewBuckets(uint32_t nBuckets) {
+    return static_cast<E**>(calloc(nBuckets, sizeof(E*)));
+  }
+
+  template <class T>
+  static bool Create(T& Table, uint32_t nBuckets, HashFreeFn pFree, void* pContext) {
+    if (Table.pBuckets != nullptr || nBuckets == 0)
+      return false;
+    Table.pBuckets = NewBuckets<typename T::Entry>(nBuckets);
+    if (Table.pBuckets == nullptr)
+      return false;
+    Table.nBuckets = nBuckets;
+    Table.pFreeFn = pFree;
+    Table.pFreeContext = pContext;
+    return true;
+  }
+
+  template <class T> static void FreeValue(const T& Table, uintptr_t value) {
+    if (Table.pFreeFn != nullptr)
+      Table.pFreeFn(reinterpret_cast<void*>(value), Table.pFreeContext);
+  }
+
+  // Releases every entry (its value through the free callback) and the
+  // buckets; the table is left as a table without buckets.
+  template <class T> static void Clear(T& Table) {
+    for (uint32_t i = 0; Table.pBuckets != nullptr && i < Table.nBuckets; i++) {
+      typename T::Entry* pEntry = Table.pBuckets[i];
+      Table.pBuckets[i] = nullptr;
+      while (pEntry != nullptr) {
+        typename T::Entry* pNext = pEntry->pNext;
+        FreeValue(Table, pEntry->value);
+        DeleteEntry(pEntry);
+        pEntry = pNext;
+      }
+    }
+    free(Table.pBuckets);
+    Table.pBuckets = nullptr;
+    Table.pFreeFn = nullptr;
+    Table.pFreeContext = nullptr;
+    Table.nBuckets = 0;
+    Table.nCount = 0;
+  }
+
+  // The first entry of the key's chain that matches it, or null (also for a
+  // null key or a table without buckets).
+  template <class T, class K> static typename T::Entry* Find(const T& Table, K key) {
+    if (!HasBuckets(Table) || NoKey(key))
+      return nullptr;
+    for (typename T::Entry* pEntry = Table.pBuckets[HashOf(Table, key) % Table.nBuckets];
+         pEntry != nullptr; pEntry = pEntry->pNext) {
+      if (KeyIs(Table, pEntry, key))
+        return pEntry;
+    }
+    return nullptr;
+  }
+
+  template <class E> static void AppendToChain(E** pBuckets, uint32_t nBucket, E* pEntry) {
+    pEntry->pNext = nullptr;
+    E** ppLink = &pBuckets[nBucket];
+    while (*ppLink != nullptr)
+      ppLink = &(*ppLink)->pNext;
+    *ppLink = pEntry;
+  }
+
+  template <class T, class K> static bool Insert(T& Table, K key, uintptr_t value) {
+    if (!HasBuckets(Table) || NoKey(key))
+      return false;
+    typename T::Entry* pFound = Find(Table, key);
+    if (pFound != nullptr) {
+      const uintptr_t old = pFound->value;
+      pFound->value = value;
+      // Storing the value already there must not release it.
+      if (old != value)
+        FreeValue(Table, old);
+      return true;
+    }
+    typename T::Entry* pEntry = NewEntry(Table, key);
+    if (pEntry == nullptr)
+      return false;
+    pEntry->value = value;
+    AppendToChain(Table.pBuckets, HashOf(Table, key) % Table.nBuckets, pEntry);
+    Table.nCount++;
+    return true;
+  }
+
+  template <class T, class K> static bool Remove(T& Table, K key) {
+    if (!HasBuckets(Table) || NoKey(key))
+      return false;
+    for (typename T::Entry** ppLink = &Table.pBuckets[HashOf(Table, key) % Table.nBuckets];
+         *ppLink != nullptr; ppLink = &(*ppLink)->pNext) {
+      typename T::Entry* pEntry = *ppLink;
+      if (!KeyIs(Table, pEntry, key))
+        continue;
+      *ppLink = pEntry->pNext;
+      FreeValue(Table, pEntry->value);
+      DeleteEntry(pEntry);
+      Table.nCount--;
+      return true;
+    }
+    return false;
+  }
+
+  // Moves every entry into a new array of nNew buckets, old buckets in order
+  // and each chain from head to tail, each entry joining the tail of its new
+  // chain.  Nothing changes when the new array cannot be had.
+  template <class T> static bool Resize(T& Table, uint32_t nNew) {
+    if (nNew == 0 || Table.pBuckets == nullptr)
+      return false;
+    typedef typename T::Entry E;
+    E** pNew = NewBuckets<E>(nNew);
+    if (pNew == nullptr)
+      return false;
+    for (uint32_t i = 0; i < Table.nBuckets; i++) {
+      E* pEntry = Table.pBuckets[i];
+      while (pEntry != nullptr) {
+        E* pNext = pEntry->pNext;
+        AppendToChain(pNew, HashOf(Table, KeyOf(pEntry)) % nNew, pEntry);
+        pEntry = pNext;
+      }
+    }
+    free(Table.pBuckets);
+    Table.pBuckets = pNew;
+    Table.nBuckets = nNew;
+    return true;
+  }
+
+  // The walk behind every Traverse: buckets from 0, each chain from its head;
+  // Visit (entry) answers false to stop.  The count guards the table against
+  // changes from inside the callback (a const table counts too: the copy
+  // constructor walks its source).
+  template <class T, class VisitFn> static bool Walk(T& Table, VisitFn Visit) {
+    if (!HasBuckets(Table))
+      return false;
+    TraverseGuard Guard(Table.nTraverseCount);
+    for (uint32_t i = 0; i < Table.nBuckets; i++) {
+      for (typename T::Entry* pEntry = Table.pBuckets[i]; pEntry != nullptr;
+           pEntry = pEntry->pNext) {
+        if (!Visit(pEntry))
+          return false;
+      }
+    }
+    return true;
+  }
+};
+
 // ------------------------------------------------------------- AStringHash
 
 void AStringHash::SetNoCase() {
@@ -139,17 +290,10 @@ AStringHash::AStringHash(uint32_t nBucketCount, HashFreeFn pFree, void* pContext
 
 AStringHash::AStringHash(const AStringHash& Other)
     : pCompare(Other.pCompare), pCompareN(Other.pCompareN) {
-  if (Other.pBuckets == nullptr || Other.nBuckets == 0)
+  if (!AHashChains::HasBuckets(Other) || !Create(Other.nBuckets))
     return;
-  if (!Create(Other.nBuckets))
-    return;
-  TraverseGuard Guard(Other.nTraverseCount);
-  for (uint32_t i = 0; i < Other.nBuckets; i++) {
-    for (const Entry* pEntry = Other.pBuckets[i]; pEntry != nullptr; pEntry = pEntry->pNext) {
-      if (!Insert(pEntry->pszKey, pEntry->value))
-        return;
-    }
-  }
+  AHashChains::Walk(Other,
+                    [&](const Entry* pEntry) { return Insert(pEntry->pszKey, pEntry->value); });
 }
 
 AStringHash::~AStringHash() {
@@ -158,41 +302,12 @@ AStringHash::~AStringHash() {
 
 bool AStringHash::Create(uint32_t nBucketCount, HashFreeFn pFree, void* pContext) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets != nullptr || nBucketCount == 0)
-    return false;
-  pBuckets = NewBuckets<Entry>(nBucketCount);
-  if (pBuckets == nullptr)
-    return false;
-  nBuckets = nBucketCount;
-  pFreeFn = pFree;
-  pFreeContext = pContext;
-  return true;
+  return AHashChains::Create(*this, nBucketCount, pFree, pContext);
 }
 
 void AStringHash::Clear() {
   QM_ASSERT(!nTraverseCount);
-  for (uint32_t i = 0; pBuckets != nullptr && i < nBuckets; i++) {
-    Entry* pEntry = pBuckets[i];
-    pBuckets[i] = nullptr;
-    while (pEntry != nullptr) {
-      Entry* pNext = pEntry->pNext;
-      free(pEntry->pszKey);
-      FreeValue(pEntry->value);
-      delete pEntry;
-      pEntry = pNext;
-    }
-  }
-  free(pBuckets);
-  pBuckets = nullptr;
-  pFreeFn = nullptr;
-  pFreeContext = nullptr;
-  nBuckets = 0;
-  nCount = 0;
-}
-
-void AStringHash::FreeValue(uintptr_t value) const {
-  if (pFreeFn != nullptr)
-    pFreeFn(reinterpret_cast<void*>(value), pFreeContext);
+  AHashChains::Clear(*this);
 }
 
 // h = h * 33 + c from 5381, over the key's bytes taken as signed values (the
@@ -209,70 +324,27 @@ uint32_t AStringHash::Hash(const char* pszKey) const {
   return h;
 }
 
-AStringHash::Entry* AStringHash::Find(const char* pszKey) const {
-  if (pBuckets == nullptr || nBuckets == 0 || pszKey == nullptr)
-    return nullptr;
-  for (Entry* pEntry = pBuckets[Hash(pszKey) % nBuckets]; pEntry != nullptr;
-       pEntry = pEntry->pNext) {
-    if (pCompare(pEntry->pszKey, pszKey) == 0)
-      return pEntry;
-  }
-  return nullptr;
-}
-
 bool AStringHash::Insert(const char* pszKey, uintptr_t value) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets == nullptr || nBuckets == 0 || pszKey == nullptr)
-    return false;
-  Entry* pFound = Find(pszKey);
-  if (pFound != nullptr) {
-    const uintptr_t old = pFound->value;
-    pFound->value = value;
-    // Storing the value already there must not release it.
-    if (old != value)
-      FreeValue(old);
-    return true;
-  }
-  Entry* pEntry = new (std::nothrow) Entry;
-  if (pEntry == nullptr)
-    return false;
-  pEntry->pszKey = strdup(pszKey);
-  if (pEntry->pszKey == nullptr) {
-    delete pEntry;
-    return false;
-  }
-  pEntry->value = value;
-  AppendToChain(pBuckets, Hash(pszKey) % nBuckets, pEntry);
-  nCount++;
-  return true;
+  return AHashChains::Insert(*this, pszKey, value);
 }
 
 bool AStringHash::Remove(const char* pszKey) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets == nullptr || nBuckets == 0 || pszKey == nullptr)
-    return false;
-  Entry* pEntry = UnlinkFirst(&pBuckets[Hash(pszKey) % nBuckets],
-                              [&](Entry* p) { return pCompare(p->pszKey, pszKey) == 0; });
-  if (pEntry == nullptr)
-    return false;
-  free(pEntry->pszKey);
-  FreeValue(pEntry->value);
-  delete pEntry;
-  nCount--;
-  return true;
+  return AHashChains::Remove(*this, pszKey);
 }
 
 bool AStringHash::Exists(const char* pszKey) const {
-  return Find(pszKey) != nullptr;
+  return AHashChains::Find(*this, pszKey) != nullptr;
 }
 
 uintptr_t AStringHash::Read(const char* pszKey) const {
-  const Entry* pEntry = Find(pszKey);
+  const Entry* pEntry = AHashChains::Find(*this, pszKey);
   return pEntry ? pEntry->value : 0;
 }
 
 const char* AStringHash::FindKey(const char* pszKey) const {
-  const Entry* pEntry = Find(pszKey);
+  const Entry* pEntry = AHashChains::Find(*this, pszKey);
   return pEntry ? pEntry->pszKey : nullptr;
 }
 
@@ -283,7 +355,7 @@ bool AStringHash::TraverseFiltered(const char* pszPrefix, int nLength, HashTrave
   size_t nPrefix = 0;
   if (pszPrefix != nullptr)
     nPrefix = nLength < 1 ? strlen(pszPrefix) : static_cast<size_t>(nLength);
-  return WalkEntries(pBuckets, nBuckets, nTraverseCount, [&](Entry* pEntry) {
+  return AHashChains::Walk(*this, [&](Entry* pEntry) {
     if (pszPrefix != nullptr && pCompareN(pEntry->pszKey, pszPrefix, nPrefix) != 0)
       return true;
     return pFn(pEntry->pszKey, pEntry->value, pContext);
@@ -321,16 +393,13 @@ bool AStringHash::InsertAllWithPrefix(AStringHash& Source, const char* pszPrefix
 
 bool AStringHash::Resize(uint32_t nBucketCount) {
   QM_ASSERT(!nTraverseCount);
-  if (nBucketCount == 0 || pBuckets == nullptr)
-    return false;
-  return Rebucket(pBuckets, nBuckets, nBucketCount,
-                  [&](Entry* p) { return Hash(p->pszKey) % nBucketCount; });
+  return AHashChains::Resize(*this, nBucketCount);
 }
 
 bool AStringHash::WriteToStream(AStdData& Stream, HashWriteFn pFn, void* pContext) {
   if (pFn == nullptr)
     return false;
-  return WalkEntries(pBuckets, nBuckets, nTraverseCount, [&](Entry* pEntry) {
+  return AHashChains::Walk(*this, [&](Entry* pEntry) {
     const uint32_t nKey = static_cast<uint32_t>(strlen(pEntry->pszKey));
     return Stream.WriteBE(nKey) && WriteFully(Stream, pEntry->pszKey, nKey) &&
            pFn(Stream, pEntry->pszKey, pEntry->value, pContext);
@@ -346,7 +415,7 @@ bool AStringHash::WriteToStream(AStdData& Stream, HashWriteFn pFn, void* pContex
 // The stream may end only between records.  The length comes from outside,
 // so it is checked before anything is allocated for the key.
 bool AStringHash::ReadFromStream(AStdData& Stream, HashReadFn pFn, void* pContext) {
-  if (pBuckets == nullptr || nBuckets == 0 || pFn == nullptr)
+  if (!AHashChains::HasBuckets(*this) || pFn == nullptr)
     return false;
   TraverseGuard Guard(nTraverseCount);
   for (;;) {
@@ -393,98 +462,37 @@ AIntegerHash::~AIntegerHash() {
 
 bool AIntegerHash::Create(uint32_t nBucketCount, HashFreeFn pFree, void* pContext) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets != nullptr || nBucketCount == 0)
-    return false;
-  pBuckets = NewBuckets<Entry>(nBucketCount);
-  if (pBuckets == nullptr)
-    return false;
-  nBuckets = nBucketCount;
-  pFreeFn = pFree;
-  pFreeContext = pContext;
-  return true;
+  return AHashChains::Create(*this, nBucketCount, pFree, pContext);
 }
 
 void AIntegerHash::Clear() {
   QM_ASSERT(!nTraverseCount);
-  for (uint32_t i = 0; pBuckets != nullptr && i < nBuckets; i++) {
-    Entry* pEntry = pBuckets[i];
-    pBuckets[i] = nullptr;
-    while (pEntry != nullptr) {
-      Entry* pNext = pEntry->pNext;
-      if (pFreeFn != nullptr)
-        pFreeFn(reinterpret_cast<void*>(pEntry->value), pFreeContext);
-      delete pEntry;
-      pEntry = pNext;
-    }
-  }
-  free(pBuckets);
-  pBuckets = nullptr;
-  pFreeFn = nullptr;
-  pFreeContext = nullptr;
-  nBuckets = 0;
-  nCount = 0;
-}
-
-AIntegerHash::Entry* AIntegerHash::Find(uint32_t nKey) const {
-  if (pBuckets == nullptr || nBuckets == 0)
-    return nullptr;
-  for (Entry* pEntry = pBuckets[nKey % nBuckets]; pEntry != nullptr; pEntry = pEntry->pNext) {
-    if (pEntry->nKey == nKey)
-      return pEntry;
-  }
-  return nullptr;
+  AHashChains::Clear(*this);
 }
 
 bool AIntegerHash::Insert(uint32_t nKey, uintptr_t value) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets == nullptr || nBuckets == 0)
-    return false;
-  Entry* pFound = Find(nKey);
-  if (pFound != nullptr) {
-    const uintptr_t old = pFound->value;
-    pFound->value = value;
-    if (old != value && pFreeFn != nullptr)
-      pFreeFn(reinterpret_cast<void*>(old), pFreeContext);
-    return true;
-  }
-  Entry* pEntry = new (std::nothrow) Entry;
-  if (pEntry == nullptr)
-    return false;
-  pEntry->nKey = nKey;
-  pEntry->value = value;
-  AppendToChain(pBuckets, nKey % nBuckets, pEntry);
-  nCount++;
-  return true;
+  return AHashChains::Insert(*this, nKey, value);
 }
 
 bool AIntegerHash::Remove(uint32_t nKey) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets == nullptr || nBuckets == 0)
-    return false;
-  Entry* pEntry =
-      UnlinkFirst(&pBuckets[nKey % nBuckets], [&](Entry* p) { return p->nKey == nKey; });
-  if (pEntry == nullptr)
-    return false;
-  if (pFreeFn != nullptr)
-    pFreeFn(reinterpret_cast<void*>(pEntry->value), pFreeContext);
-  delete pEntry;
-  nCount--;
-  return true;
+  return AHashChains::Remove(*this, nKey);
 }
 
 bool AIntegerHash::Exists(uint32_t nKey) const {
-  return Find(nKey) != nullptr;
+  return AHashChains::Find(*this, nKey) != nullptr;
 }
 
 uintptr_t AIntegerHash::Read(uint32_t nKey) const {
-  const Entry* pEntry = Find(nKey);
+  const Entry* pEntry = AHashChains::Find(*this, nKey);
   return pEntry ? pEntry->value : 0;
 }
 
 bool AIntegerHash::Walk(bool bFilter, uint32_t nKey, TraverseFn pFn, void* pContext) {
   if (pFn == nullptr)
     return false;
-  return WalkEntries(pBuckets, nBuckets, nTraverseCount, [&](Entry* pEntry) {
+  return AHashChains::Walk(*this, [&](Entry* pEntry) {
     if (bFilter && pEntry->nKey != nKey)
       return true;
     return pFn(pEntry->nKey, pEntry->value, pContext);
@@ -501,10 +509,7 @@ bool AIntegerHash::TraverseKey(uint32_t nKey, TraverseFn pFn, void* pContext) {
 
 bool AIntegerHash::Resize(uint32_t nBucketCount) {
   QM_ASSERT(!nTraverseCount);
-  if (nBucketCount == 0 || pBuckets == nullptr)
-    return false;
-  return Rebucket(pBuckets, nBuckets, nBucketCount,
-                  [&](Entry* p) { return p->nKey % nBucketCount; });
+  return AHashChains::Resize(*this, nBucketCount);
 }
 
 // ------------------------------------------------------------- ABinaryHash
@@ -522,37 +527,15 @@ ABinaryHash::~ABinaryHash() {
 bool ABinaryHash::Create(uint32_t nKeyBytes, uint32_t nBucketCount, HashFreeFn pFree,
                          void* pContext) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets != nullptr || nKeyBytes == 0 || nBucketCount == 0)
-    return false;
-  pBuckets = NewBuckets<Entry>(nBucketCount);
-  if (pBuckets == nullptr)
+  if (nKeyBytes == 0 || !AHashChains::Create(*this, nBucketCount, pFree, pContext))
     return false;
   nKeyLength = nKeyBytes;
-  nBuckets = nBucketCount;
-  pFreeFn = pFree;
-  pFreeContext = pContext;
   return true;
 }
 
 void ABinaryHash::Clear() {
   QM_ASSERT(!nTraverseCount);
-  for (uint32_t i = 0; pBuckets != nullptr && i < nBuckets; i++) {
-    Entry* pEntry = pBuckets[i];
-    pBuckets[i] = nullptr;
-    while (pEntry != nullptr) {
-      Entry* pNext = pEntry->pNext;
-      if (pFreeFn != nullptr)
-        pFreeFn(reinterpret_cast<void*>(pEntry->value), pFreeContext);
-      free(pEntry);
-      pEntry = pNext;
-    }
-  }
-  free(pBuckets);
-  pBuckets = nullptr;
-  pFreeFn = nullptr;
-  pFreeContext = nullptr;
-  nBuckets = 0;
-  nCount = 0;
+  AHashChains::Clear(*this);
 }
 
 // The string table's recurrence over the key bytes taken as unsigned values.
@@ -564,72 +547,34 @@ uint32_t ABinaryHash::Hash(const void* pKey) const {
   return h;
 }
 
-ABinaryHash::Entry* ABinaryHash::Find(const void* pKey) const {
-  if (pBuckets == nullptr || nBuckets == 0 || pKey == nullptr)
-    return nullptr;
-  for (Entry* pEntry = pBuckets[Hash(pKey) % nBuckets]; pEntry != nullptr; pEntry = pEntry->pNext) {
-    if (memcmp(pEntry->pKey, pKey, nKeyLength) == 0)
-      return pEntry;
-  }
-  return nullptr;
-}
-
 bool ABinaryHash::Insert(const void* pKey, uintptr_t value) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets == nullptr || nBuckets == 0 || pKey == nullptr)
-    return false;
-  Entry* pFound = Find(pKey);
-  if (pFound != nullptr) {
-    const uintptr_t old = pFound->value;
-    pFound->value = value;
-    if (old != value && pFreeFn != nullptr)
-      pFreeFn(reinterpret_cast<void*>(old), pFreeContext);
-    return true;
-  }
-  Entry* pEntry = static_cast<Entry*>(malloc(sizeof(Entry) + nKeyLength));
-  if (pEntry == nullptr)
-    return false;
-  pEntry->pKey = reinterpret_cast<uint8_t*>(pEntry + 1);
-  memcpy(pEntry->pKey, pKey, nKeyLength);
-  pEntry->value = value;
-  AppendToChain(pBuckets, Hash(pKey) % nBuckets, pEntry);
-  nCount++;
-  return true;
+  return AHashChains::Insert(*this, pKey, value);
 }
 
 bool ABinaryHash::Remove(const void* pKey) {
   QM_ASSERT(!nTraverseCount);
-  if (pBuckets == nullptr || nBuckets == 0 || pKey == nullptr)
-    return false;
-  Entry* pEntry = UnlinkFirst(&pBuckets[Hash(pKey) % nBuckets],
-                              [&](Entry* p) { return memcmp(p->pKey, pKey, nKeyLength) == 0; });
-  if (pEntry == nullptr)
-    return false;
-  if (pFreeFn != nullptr)
-    pFreeFn(reinterpret_cast<void*>(pEntry->value), pFreeContext);
-  free(pEntry);
-  nCount--;
-  return true;
+  return AHashChains::Remove(*this, pKey);
 }
 
 bool ABinaryHash::Exists(const void* pKey) const {
-  return Find(pKey) != nullptr;
+  return AHashChains::Find(*this, pKey) != nullptr;
 }
 
 uintptr_t ABinaryHash::Read(const void* pKey) const {
-  const Entry* pEntry = Find(pKey);
+  const Entry* pEntry = AHashChains::Find(*this, pKey);
   return pEntry ? pEntry->value : 0;
 }
 
 const uint8_t* ABinaryHash::FindKey(const void* pKey) const {
-  const Entry* pEntry = Find(pKey);
+  const Entry* pEntry = AHashChains::Find(*this, pKey);
   return pEntry ? pEntry->pKey : nullptr;
 }
 
 bool ABinaryHash::Walk(const void* pFilter, TraverseFn pFn, void* pContext) {
   if (pFn == nullptr)
     return false;
-  return WalkEntries(pBuckets, nBuckets, nTraverseCount, [&](Entry* pEntry) {
+  return AHashChains::Walk(*this, [&](Entry* pEntry) {
     if (pFilter != nullptr && memcmp(pEntry->pKey, pFilter, nKeyLength) != 0)
       return true;
     return pFn(pEntry->pKey, pEntry->value, pContext);
@@ -648,8 +593,5 @@ bool ABinaryHash::TraverseKey(const void* pKey, TraverseFn pFn, void* pContext) 
 
 bool ABinaryHash::Resize(uint32_t nBucketCount) {
   QM_ASSERT(!nTraverseCount);
-  if (nBucketCount == 0 || pBuckets == nullptr)
-    return false;
-  return Rebucket(pBuckets, nBuckets, nBucketCount,
-                  [&](Entry* p) { return Hash(p->pKey) % nBucketCount; });
+  return AHashChains::Resize(*this, nBucketCount);
 }

@@ -20,6 +20,8 @@
 
 class AStdData;
 class AStringHash;
+// The bucket and chain operations the three tables share (Hash.cpp).
+struct AHashChains;
 
 // Values are integers wide enough to hold a pointer.  The free callback gets the value as a
 // pointer, so DeleteNode (NodeType.h) and the like serve as they are.
@@ -122,11 +124,10 @@ private:
   mutable int32_t nTraverseCount{0}; // a copy walks its const source
   int32_t nCount{0};
 
+  friend struct AHashChains;
   uint32_t Hash(const char* pszKey) const;
-  Entry* Find(const char* pszKey) const;
   bool TraverseFiltered(const char* pszPrefix, int nLength, HashTraverseFn pFn, void* pContext);
   bool InsertFrom(AStringHash& Source, const char* pszPrefix, int nLength);
-  void FreeValue(uintptr_t value) const;
 };
 
 class AIntegerHash {
@@ -168,7 +169,7 @@ private:
   int32_t nTraverseCount{0};
   int32_t nCount{0};
 
-  Entry* Find(uint32_t nKey) const;
+  friend struct AHashChains;
   bool Walk(bool bFilter, uint32_t nKey, TraverseFn pFn, void* pContext);
 };
 
@@ -219,7 +220,7 @@ private:
   int32_t nTraverseCount{0};
   int32_t nCount{0};
 
+  friend struct AHashChains;
   uint32_t Hash(const void* pKey) const;
-  Entry* Find(const void* pKey) const;
   bool Walk(const void* pFilter, TraverseFn pFn, void* pContext);
 };
