@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "lib/misc.h"
 
@@ -185,17 +184,6 @@ int AStdData::WriteOut(const void* pBuffer, uint32_t nBytes) {
   return WriteRaw(pBuffer, nBytes);
 }
 
-AStdData::CLocaleScope::CLocaleScope() {
-  static locale_t CLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  if (CLocale != locale_t(0))
-    pPrevious = uselocale(CLocale);
-}
-
-AStdData::CLocaleScope::~CLocaleScope() {
-  if (pPrevious != nullptr)
-    uselocale(static_cast<locale_t>(pPrevious));
-}
-
 int AStdData::Printf(const char* pszFormat, ...) {
   va_list va;
   va_start(va, pszFormat);
@@ -206,11 +194,7 @@ int AStdData::Printf(const char* pszFormat, ...) {
 
 int AStdData::VPrintf(const char* pszFormat, va_list va) {
   char* pText = nullptr;
-  int n;
-  {
-    CLocaleScope Scope;
-    n = FormatAlloc(&pText, pszFormat, va);
-  }
+  int n = FormatAlloc(&pText, pszFormat, va);
   if (n > 0)
     n = WriteOut(pText, static_cast<uint32_t>(n));
   free(pText);

@@ -194,20 +194,6 @@ protected:
   // Forgets the unsent end of a torn item; channels call it when they close.
   void DropPendingTail();
 
-  // While one lives, this thread formats numbers in the "C" locale, so channel text never
-  // carries a decimal comma whatever locale the toolkit or the user has set.  Channels that
-  // format on their own (the file channel) hold one around it.
-  class CLocaleScope {
-  public:
-    CLocaleScope();
-    ~CLocaleScope();
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-  private:
-    void* pPrevious{nullptr};
-  };
-
 private:
   int WriteOut(const void* pBuffer, uint32_t nBytes);
   bool SendPendingTail();

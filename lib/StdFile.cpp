@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "lib/misc.h"
+
 const int32_t AStdFile::nTypeId = NewTypeId("AStdFile");
 const int32_t AStdDev::nTypeId = NewTypeId("AStdDev");
 
@@ -70,7 +72,7 @@ int AStdFile::BytesAvailable() {
 int AStdFile::VPrintf(const char* pszFormat, va_list va) {
   if (pFile == nullptr)
     return -1;
-  CLocaleScope Scope;
+  ACLocaleScope Scope;
   return vfprintf(pFile, pszFormat, va);
 }
 int AStdFile::PutC(int c) {
