@@ -15,97 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/TestSupport.h"
+
 namespace {
-
-uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-// Polls the set until the condition holds, at most 5 s.
-bool PollUntil(SocketSet& Set, const std::function<bool()>& Done) {
-  const uint64_t nDeadline = NowMs() + 5000;
-  while (!Done()) {
-    if (NowMs() >= nDeadline)
-      return false;
-    Set.Poll(20);
-  }
-  return true;
-}
 
 unsigned PortOf(const sockaddr_in* p) {
   return p != nullptr ? ntohs(p->sin_port) : 0;
-}
-
-sockaddr_in Loopback(unsigned nPort) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(nPort));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-// A plain listening socket on a port the system picks: the far end of a
-// connection the set makes.
-struct RawListener {
-  int fd{-1};
-  unsigned nPort{0};
-  RawListener() {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A small window, inherited by accepted peers, so that a peer that does
-    // not read stops taking data soon.
-    const int nWindow = 8192;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nWindow, sizeof(nWindow));
-    sockaddr_in a = Loopback(0);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    listen(fd, 8);
-    socklen_t n = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    nPort = ntohs(a.sin_port);
-  }
-  ~RawListener() {
-    if (fd >= 0)
-      close(fd);
-  }
-  int Accept() const { return accept(fd, nullptr, nullptr); }
-};
-
-int RawConnect(unsigned nPort) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(nPort);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Reads what a blocking peer socket has now (waiting at most 5 s for the
-// first byte); empty at the end of the stream.
-std::string RawRead(int fd, size_t nMax = 65536) {
-  pollfd Wait{fd, POLLIN, 0};
-  if (poll(&Wait, 1, 5000) <= 0)
-    return "<timeout>";
-  std::string s(nMax, 0);
-  const ssize_t n = recv(fd, &s[0], nMax, 0);
-  s.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return s;
-}
-
-// Reads until the peer closes; the byte count, or -1 when it stalls for 5 s.
-long RawDrain(int fd) {
-  long nTotal = 0;
-  std::vector<char> Buf(1 << 16);
-  for (;;) {
-    pollfd Wait{fd, POLLIN, 0};
-    if (poll(&Wait, 1, 5000) <= 0)
-      return -1;
-    const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
-    if (n <= 0)
-      return nTotal;
-    nTotal += n;
-  }
 }
 
 // Records what the set reports to an owner; optional actions run inside.

@@ -14,39 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/lib/TestSupport.h"
+
 namespace {
 
-// A fresh folder per test, removed with everything in it afterwards.
-class StdFileTest : public testing::Test {
+class StdFileTest : public ScratchFolderTest {
 protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/qm-stdfile-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    sDir = szTemplate;
-  }
-  void TearDown() override {
-    const std::string sCommand = "rm -rf '" + sDir + "'";
-    ASSERT_EQ(system(sCommand.c_str()), 0);
-  }
-  std::string Path(const char* pszName) const { return sDir + "/" + pszName; }
-  void WriteFile(const char* pszName, const std::string& sData) const {
-    FILE* pFile = fopen(Path(pszName).c_str(), "wb");
-    ASSERT_NE(pFile, nullptr);
-    fwrite(sData.data(), 1, sData.size(), pFile);
-    fclose(pFile);
-  }
-  std::string ReadFile(const char* pszName) const {
-    std::string sData;
-    FILE* pFile = fopen(Path(pszName).c_str(), "rb");
-    if (pFile == nullptr)
-      return "<missing>";
-    char aBuffer[4096];
-    size_t n;
-    while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
-      sData.append(aBuffer, n);
-    fclose(pFile);
-    return sData;
-  }
   // Names in the folder, to see that no temporary file is left behind.
   int EntryCount() const {
     int n = 0;
@@ -58,8 +31,6 @@ protected:
     closedir(pDir);
     return n;
   }
-
-  std::string sDir;
 };
 
 TEST_F(StdFileTest, LinesKeepTheirLineFeed) {

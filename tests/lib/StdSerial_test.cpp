@@ -15,30 +15,12 @@
 #include "lib/ListNode.h"
 #include "lib/strsup.h"
 
+#include "tests/lib/TestSupport.h"
+
 namespace {
 
-uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-// A pseudo-terminal pair: the test plays the panel on the master side and
-// the channel opens the slave device by its path.
-class StdSerialPty : public testing::Test {
+class StdSerialPty : public PtyPairTest {
 protected:
-  void SetUp() override {
-    char szName[128] = {};
-    ASSERT_EQ(openpty(&nMaster, &nSlave, szName, nullptr, nullptr), 0) << strerror(errno);
-    sPath = szName;
-  }
-  void TearDown() override {
-    if (nMaster >= 0)
-      close(nMaster);
-    if (nSlave >= 0)
-      close(nSlave);
-  }
-
   void OpenPort(AStdSerial& Port, uint32_t nBaud = 19200, bool bFlow = false, int nMode = 0) {
     ASSERT_TRUE(Port.Open(sPath.c_str(), nBaud, bFlow, nMode));
   }
@@ -75,23 +57,6 @@ protected:
     }
     return s;
   }
-
-  // Whether this system's pseudo-terminals keep the parity bit at all.
-  bool PtyKeepsParity() const {
-    termios t{};
-    tcgetattr(nSlave, &t);
-    termios Want = t;
-    Want.c_cflag |= PARENB;
-    tcsetattr(nSlave, TCSANOW, &Want);
-    termios Got{};
-    tcgetattr(nSlave, &Got);
-    tcsetattr(nSlave, TCSANOW, &t);
-    return (Got.c_cflag & PARENB) != 0;
-  }
-
-  int nMaster{-1};
-  int nSlave{-1};
-  std::string sPath;
 };
 
 TEST(StdSerialNames, DevicePath) {

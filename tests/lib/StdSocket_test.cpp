@@ -16,86 +16,9 @@
 
 #include "lib/SocketSet.h"
 
+#include "tests/lib/TestSupport.h"
+
 namespace {
-
-uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-// Waits on the set's sockets until the condition holds, at most 5 s.
-bool WaitFor(SocketSet& Set, const std::function<bool()>& Done) {
-  const uint64_t nDeadline = NowMs() + 5000;
-  while (!Done()) {
-    if (NowMs() >= nDeadline)
-      return false;
-    Set.Poll(5);
-  }
-  return true;
-}
-
-sockaddr_in Loopback(unsigned nPort) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(nPort));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-struct RawListener {
-  int fd{-1};
-  unsigned nPort{0};
-  RawListener() {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A small window, inherited by accepted peers, so that a peer that does
-    // not read stops taking data soon.
-    const int nWindow = 8192;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nWindow, sizeof(nWindow));
-    sockaddr_in a = Loopback(0);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    listen(fd, 8);
-    socklen_t n = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    nPort = ntohs(a.sin_port);
-  }
-  ~RawListener() { close(fd); }
-  int Accept() const { return accept(fd, nullptr, nullptr); }
-};
-
-int RawConnect(unsigned nPort) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(nPort);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-std::string RawRead(int fd) {
-  pollfd Wait{fd, POLLIN, 0};
-  if (poll(&Wait, 1, 5000) <= 0)
-    return "<timeout>";
-  char aBuf[4096];
-  const ssize_t n = recv(fd, aBuf, sizeof(aBuf), 0);
-  return std::string(aBuf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-// Reads until the peer closes; the byte count, or -1 when it stalls for 5 s.
-long RawDrain(int fd) {
-  long nTotal = 0;
-  std::vector<char> Buf(1 << 16);
-  for (;;) {
-    pollfd Wait{fd, POLLIN, 0};
-    if (poll(&Wait, 1, 5000) <= 0)
-      return -1;
-    const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
-    if (n <= 0)
-      return nTotal;
-    nTotal += n;
-  }
-}
 
 unsigned ChannelPort(SocketSet& Set, const AStdSocket& Channel) {
   return ntohs(Set.GetAddress(Channel.GetSocket())->sin_port);
@@ -136,7 +59,7 @@ TEST(StdSocketClient, ReadsWhatArrivedThenTheEnd) {
 
   ASSERT_EQ(send(fd, "12345", 5, 0), 5);
   close(fd); // the peer goes after sending
-  ASSERT_TRUE(WaitFor(Set, [&] { return Channel.IsPeerClosed(); }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return Channel.IsPeerClosed(); }));
   EXPECT_EQ(Channel.BytesAvailable(), 5);
   char aBuf[16];
   EXPECT_EQ(Channel.ReadRaw(aBuf, 3), 3);
@@ -200,8 +123,8 @@ TEST(StdSocketClient, ReceiveBufferIsCapped) {
   });
 
   // Not reading: the channel holds at most its cap and leaves the rest.
-  ASSERT_TRUE(
-      WaitFor(Set, [&] { return Channel.BytesAvailable() == int(AStdSocket::MaxReceiveBuffer); }));
+  ASSERT_TRUE(PollUntil(
+      Set, [&] { return Channel.BytesAvailable() == int(AStdSocket::MaxReceiveBuffer); }));
   for (int i = 0; i < 20; i++)
     EXPECT_EQ(Channel.BytesAvailable(), int(AStdSocket::MaxReceiveBuffer));
 
@@ -305,7 +228,7 @@ TEST(StdSocketClient, CloseFromInsideACallbackDoesNotWait) {
 
   Trigger.pVictim = pVictim;
   ASSERT_EQ(send(fdTrigger, "go", 2, 0), 2);
-  ASSERT_TRUE(WaitFor(Set, [&] { return Trigger.BytesAvailable() == 2; }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return Trigger.BytesAvailable() == 2; }));
   EXPECT_EQ(Trigger.pVictim, nullptr); // closed and deleted in the callback
   // The victim's output still reaches its peer afterwards.
   long nTotal = 0;
@@ -340,7 +263,7 @@ TEST(StdSocketListener, ServesOneClientAtATime) {
   const unsigned nPort = ChannelPort(Set, Listener);
   const int fdFirst = RawConnect(nPort);
   ASSERT_GE(fdFirst, 0);
-  ASSERT_TRUE(WaitFor(Set, [&] {
+  ASSERT_TRUE(PollUntil(Set, [&] {
     Listener.BytesAvailable();
     return Listener.HasClient();
   }));
@@ -349,26 +272,26 @@ TEST(StdSocketListener, ServesOneClientAtATime) {
 
   const int fdSecond = RawConnect(nPort);
   ASSERT_GE(fdSecond, 0);
-  ASSERT_TRUE(WaitFor(Set, [&] {
+  ASSERT_TRUE(PollUntil(Set, [&] {
     pollfd w{fdSecond, POLLIN, 0};
     return poll(&w, 1, 0) == 1;
   }));
   EXPECT_EQ(RawRead(fdSecond), ""); // turned away
   ASSERT_EQ(send(fdFirst, "still", 5, 0), 5);
-  ASSERT_TRUE(WaitFor(Set, [&] { return Listener.BytesAvailable() == 5; }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return Listener.BytesAvailable() == 5; }));
   char aBuf[8];
   EXPECT_EQ(Listener.ReadRaw(aBuf, 8), 5);
   EXPECT_EQ(std::string(aBuf, 5), "still");
 
   // The client leaves: the listener drops it and takes the next one.
   close(fdFirst);
-  ASSERT_TRUE(WaitFor(Set, [&] {
+  ASSERT_TRUE(PollUntil(Set, [&] {
     Listener.BytesAvailable();
     return !Listener.HasClient();
   }));
   EXPECT_EQ(Listener.ReadRaw(aBuf, 8), 0);
   const int fdThird = RawConnect(nPort);
-  ASSERT_TRUE(WaitFor(Set, [&] {
+  ASSERT_TRUE(PollUntil(Set, [&] {
     Listener.BytesAvailable();
     return Listener.HasClient();
   }));
@@ -392,7 +315,7 @@ TEST(StdSocketDatagram, BothWaysAndEmptyDatagrams) {
   ASSERT_TRUE(B.SetDestination("localhost", ChannelPort(Set, A)));
 
   EXPECT_EQ(A.WriteRaw("ping", 4), 4);
-  ASSERT_TRUE(WaitFor(Set, [&] { return B.BytesAvailable() == 4; }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return B.BytesAvailable() == 4; }));
   EXPECT_EQ(ntohs(B.GetSourceAddress()->sin_port), ChannelPort(Set, A));
 
   // An empty datagram is nothing to read and closes nothing.
@@ -400,14 +323,14 @@ TEST(StdSocketDatagram, BothWaysAndEmptyDatagrams) {
   const sockaddr_in ToB = Loopback(ChannelPort(Set, B));
   ASSERT_EQ(sendto(fdRaw, "", 0, 0, reinterpret_cast<const sockaddr*>(&ToB), sizeof(ToB)), 0);
   ASSERT_EQ(sendto(fdRaw, "!", 1, 0, reinterpret_cast<const sockaddr*>(&ToB), sizeof(ToB)), 1);
-  ASSERT_TRUE(WaitFor(Set, [&] { return B.BytesAvailable() == 5; }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return B.BytesAvailable() == 5; }));
   EXPECT_FALSE(B.IsPeerClosed());
   char aBuf[8];
   EXPECT_EQ(B.ReadRaw(aBuf, 8), 5);
   EXPECT_EQ(std::string(aBuf, 5), "ping!");
 
   EXPECT_EQ(B.WriteRaw("pong", 4), 4);
-  ASSERT_TRUE(WaitFor(Set, [&] { return A.BytesAvailable() == 4; }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return A.BytesAvailable() == 4; }));
   EXPECT_EQ(A.ReadRaw(aBuf, 8), 4);
   EXPECT_EQ(std::string(aBuf, 4), "pong");
   close(fdRaw);

@@ -26,70 +26,11 @@
 #include "lib/StdSocket.h"
 #include "lib/strsup.h"
 
+#include "tests/lib/TestSupport.h"
+
 namespace {
 
-uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-std::string ReadFile(const std::string& sPath) {
-  FILE* f = fopen(sPath.c_str(), "rb");
-  if (f == nullptr)
-    return "<missing>";
-  std::string s;
-  char aBuf[256];
-  size_t n;
-  while ((n = fread(aBuf, 1, sizeof(aBuf), f)) > 0)
-    s.append(aBuf, n);
-  fclose(f);
-  return s;
-}
-
-bool Exists(const std::string& sPath) {
-  struct stat Info {};
-  return stat(sPath.c_str(), &Info) == 0;
-}
-
-// A scratch folder of its own for each test.
-class StdUriFiles : public testing::Test {
-protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/qm-uri-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    sDir = szTemplate;
-  }
-  void TearDown() override {
-    std::error_code Ignored;
-    std::filesystem::remove_all(sDir, Ignored);
-  }
-  std::string Path(const char* pszName) const { return sDir + "/" + pszName; }
-  std::string sDir;
-};
-
-// A port nobody uses right now, for URIs that must name one.
-unsigned FreePort(int nKind) {
-  const int fd = socket(AF_INET, nKind, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool WaitFor(SocketSet& Set, const std::function<bool()>& Done) {
-  const uint64_t nDeadline = NowMs() + 5000;
-  while (!Done()) {
-    if (NowMs() >= nDeadline)
-      return false;
-    Set.Poll(5);
-  }
-  return true;
-}
+class StdUriFiles : public ScratchFolderTest {};
 
 TEST(StdUriSplit, SchemeAndRest) {
   struct Case {
@@ -207,7 +148,7 @@ TEST_F(StdUriFiles, FilesReadAndWritten) {
     EXPECT_TRUE(Uri.GetDelegate()->IsType(AStdFile::nTypeId));
     EXPECT_EQ(Uri.PutS("one\ntwo\n"), 8);
   }
-  EXPECT_EQ(ReadFile(sFile), "one\ntwo\n");
+  EXPECT_EQ(ReadWholeFile(sFile), "one\ntwo\n");
 
   AStdUri Reader;
   ASSERT_TRUE(Reader.Open(sFile.c_str())); // no scheme: a file, for reading
@@ -222,7 +163,7 @@ TEST_F(StdUriFiles, FilesReadAndWritten) {
   ASSERT_TRUE(Appender.Open(("file://" + sFile + ":for:a").c_str(), true));
   Appender.PutS("three\n");
   Appender.Close();
-  EXPECT_EQ(ReadFile(sFile), "one\ntwo\nthree\n");
+  EXPECT_EQ(ReadWholeFile(sFile), "one\ntwo\nthree\n");
 
   AStdUri Binary;
   Binary.SetOption("filebinary", 1); // mode "rb": the same bytes here
@@ -233,7 +174,7 @@ TEST_F(StdUriFiles, FilesReadAndWritten) {
 
   AStdUri Missing;
   EXPECT_FALSE(Missing.Open(Path("absent.txt").c_str()));
-  EXPECT_FALSE(Exists(Path("absent.txt")));
+  EXPECT_FALSE(PathExists(Path("absent.txt")));
 }
 
 TEST_F(StdUriFiles, OpenedForReadingCreatesAndTruncatesNothing) {
@@ -260,8 +201,8 @@ TEST_F(StdUriFiles, OpenedForReadingCreatesAndTruncatesNothing) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("can't create or truncate"),
               std::string::npos);
   }
-  EXPECT_EQ(ReadFile(sFile), "precious");
-  EXPECT_FALSE(Exists(Path("new.txt")));
+  EXPECT_EQ(ReadWholeFile(sFile), "precious");
+  EXPECT_FALSE(PathExists(Path("new.txt")));
 
   // Reading with an explicit read mode is fine.
   AStdUri Uri;
@@ -293,7 +234,7 @@ TEST_F(StdUriFiles, Devices) {
     EXPECT_TRUE(Uri.GetDelegate()->IsType(AStdDev::nTypeId));
     EXPECT_EQ(Uri.WriteRaw("abc", 3) == 3, c.bWrites);
   }
-  EXPECT_EQ(ReadFile(sFile), "abc");
+  EXPECT_EQ(ReadWholeFile(sFile), "abc");
 }
 
 TEST(StdUriStreams, StandardStreamsStayOpen) {
@@ -311,30 +252,16 @@ TEST(StdUriStreams, StandardStreamsStayOpen) {
 }
 
 // Serial URIs against a pseudo-terminal; the test is the panel.
-class StdUriSerial : public testing::Test {
+class StdUriSerial : public PtyPairTest {
 protected:
   void SetUp() override {
-    char szName[128] = {};
-    ASSERT_EQ(openpty(&nMaster, &nSlave, szName, nullptr, nullptr), 0);
-    sPath = szName;
+    PtyPairTest::SetUp();
+    if (HasFatalFailure())
+      return;
     // Some systems' pseudo-terminals drop the parity bit; check the rest there.
-    termios t{};
-    tcgetattr(nSlave, &t);
-    termios Want = t;
-    Want.c_cflag |= PARENB;
-    tcsetattr(nSlave, TCSANOW, &Want);
-    termios Got{};
-    tcgetattr(nSlave, &Got);
-    bParity = (Got.c_cflag & PARENB) != 0;
-    tcsetattr(nSlave, TCSANOW, &t);
+    bParity = PtyKeepsParity();
   }
-  void TearDown() override {
-    close(nMaster);
-    close(nSlave);
-  }
-  int nMaster{-1}, nSlave{-1};
   bool bParity{true};
-  std::string sPath;
 };
 
 TEST_F(StdUriSerial, OptionsGiveLineSettings) {
@@ -417,17 +344,17 @@ TEST(StdUriSockets, TcpConnectAndListen) {
   AStdUri Client;
   Client.SetOption("tcpport", static_cast<intptr_t>(nPort));
   ASSERT_TRUE(Client.Open("tcp://localhost"));
-  ASSERT_TRUE(WaitFor(Set, [&] {
+  ASSERT_TRUE(PollUntil(Set, [&] {
     Server.BytesAvailable();
     return pListener->HasClient();
   }));
   EXPECT_EQ(Client.WriteRaw("ping", 4), 4);
-  ASSERT_TRUE(WaitFor(Set, [&] { return Server.BytesAvailable() == 4; }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return Server.BytesAvailable() == 4; }));
   char aBuf[8];
   EXPECT_EQ(Server.ReadRaw(aBuf, 8), 4);
   EXPECT_EQ(std::string(aBuf, 4), "ping");
   EXPECT_EQ(Server.WriteRaw("pong", 4), 4);
-  ASSERT_TRUE(WaitFor(Set, [&] { return Client.BytesAvailable() == 4; }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return Client.BytesAvailable() == 4; }));
 
   AStdUri Everywhere;
   testing::internal::CaptureStderr();
@@ -518,7 +445,7 @@ TEST(StdUriSockets, UdpBothWays) {
     EXPECT_EQ(ntohs(From.sin_port), nBound);
 
     ASSERT_EQ(sendto(fdPeer, "in", 2, 0, reinterpret_cast<sockaddr*>(&From), nLen), 2);
-    ASSERT_TRUE(WaitFor(Set, [&] { return Uri.BytesAvailable() == 2; }));
+    ASSERT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == 2; }));
     EXPECT_EQ(Uri.ReadRaw(aBuf, 16), 2);
     EXPECT_EQ(std::string(aBuf, 2), "in");
   }

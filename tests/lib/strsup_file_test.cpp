@@ -9,41 +9,11 @@
 #include "lib/StdFile.h"
 #include "lib/StdMemFile.h"
 
+#include "tests/lib/TestSupport.h"
+
 namespace {
 
-class StringFileTest : public testing::Test {
-protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/qm-strfile-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    sDir = szTemplate;
-  }
-  void TearDown() override {
-    const std::string sCommand = "rm -rf '" + sDir + "'";
-    ASSERT_EQ(system(sCommand.c_str()), 0);
-  }
-  std::string Path(const char* pszName) const { return sDir + "/" + pszName; }
-  void WriteFile(const char* pszName, const std::string& sData) const {
-    FILE* pFile = fopen(Path(pszName).c_str(), "wb");
-    ASSERT_NE(pFile, nullptr);
-    fwrite(sData.data(), 1, sData.size(), pFile);
-    fclose(pFile);
-  }
-  std::string ReadFile(const char* pszName) const {
-    std::string sData;
-    FILE* pFile = fopen(Path(pszName).c_str(), "rb");
-    if (pFile == nullptr)
-      return "<missing>";
-    char aBuffer[4096];
-    size_t n;
-    while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
-      sData.append(aBuffer, n);
-    fclose(pFile);
-    return sData;
-  }
-
-  std::string sDir;
-};
+class StringFileTest : public ScratchFolderTest {};
 
 TEST_F(StringFileTest, LoadFile) {
   WriteFile("empty.txt", "");

@@ -1,0 +1,222 @@
+#pragma once
+// Fixtures and helpers several library tests share: a scratch folder per
+// test with whole-file reads and writes, a pseudo-terminal pair, raw loopback
+// peers for the socket tests, and the monotonic clock their bounded waits use.
+// Every wait here gives up after 5 s, so a broken channel fails a test
+// instead of hanging it.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lib/SocketSet.h"
+
+// ------------------------------------------------------------------ time
+
+inline uint64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// Polls the set, nStepMs at a time, until the condition holds; false when it
+// still does not after 5 s.
+inline bool PollUntil(SocketSet& Set, const std::function<bool()>& Done, int nStepMs = 20) {
+  const uint64_t nDeadline = NowMs() + 5000;
+  while (!Done()) {
+    if (NowMs() >= nDeadline)
+      return false;
+    Set.Poll(nStepMs);
+  }
+  return true;
+}
+
+// ----------------------------------------------------------------- files
+
+// The whole content of a file, or "<missing>" when it cannot be opened.
+inline std::string ReadWholeFile(const std::string& sPath) {
+  FILE* pFile = fopen(sPath.c_str(), "rb");
+  if (pFile == nullptr)
+    return "<missing>";
+  std::string sData;
+  char aBuffer[4096];
+  size_t n;
+  while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+    sData.append(aBuffer, n);
+  fclose(pFile);
+  return sData;
+}
+
+inline bool PathExists(const std::string& sPath) {
+  struct stat Info {};
+  return stat(sPath.c_str(), &Info) == 0;
+}
+
+// A fresh folder of its own for each test, removed with everything in it
+// afterwards.
+class ScratchFolderTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char szTemplate[] = "/tmp/qm-test-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr) << strerror(errno);
+    sDir = szTemplate;
+  }
+  void TearDown() override {
+    std::error_code Error;
+    std::filesystem::remove_all(sDir, Error);
+    EXPECT_FALSE(Error) << Error.message();
+  }
+
+  std::string Path(const char* pszName) const { return sDir + "/" + pszName; }
+  void WriteFile(const char* pszName, const std::string& sData) const {
+    FILE* pFile = fopen(Path(pszName).c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    fwrite(sData.data(), 1, sData.size(), pFile);
+    fclose(pFile);
+  }
+  std::string ReadFile(const char* pszName) const { return ReadWholeFile(Path(pszName)); }
+
+  std::string sDir;
+};
+
+// ------------------------------------------------------ pseudo-terminals
+
+// A pseudo-terminal pair: the test plays the far end on the master side and
+// the channel under test opens the slave device by its path.
+class PtyPairTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char szName[128] = {};
+    ASSERT_EQ(openpty(&nMaster, &nSlave, szName, nullptr, nullptr), 0) << strerror(errno);
+    sPath = szName;
+  }
+  void TearDown() override {
+    if (nMaster >= 0)
+      close(nMaster);
+    if (nSlave >= 0)
+      close(nSlave);
+  }
+
+  // Whether this system's pseudo-terminals keep the parity bit at all.
+  bool PtyKeepsParity() const {
+    termios t{};
+    tcgetattr(nSlave, &t);
+    termios Want = t;
+    Want.c_cflag |= PARENB;
+    tcsetattr(nSlave, TCSANOW, &Want);
+    termios Got{};
+    tcgetattr(nSlave, &Got);
+    tcsetattr(nSlave, TCSANOW, &t);
+    return (Got.c_cflag & PARENB) != 0;
+  }
+
+  int nMaster{-1};
+  int nSlave{-1};
+  std::string sPath;
+};
+
+// -------------------------------------------------------- loopback peers
+
+inline sockaddr_in Loopback(unsigned nPort) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(nPort));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// A loopback port of the given kind (SOCK_STREAM, SOCK_DGRAM) that nobody
+// uses right now, for addresses that must name one.
+inline unsigned FreePort(int nKind) {
+  const int fd = socket(AF_INET, nKind, 0);
+  sockaddr_in a = Loopback(0);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t n = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A plain listening socket on a port the system picks: the far end of a
+// connection the code under test makes.
+struct RawListener {
+  int fd{-1};
+  unsigned nPort{0};
+  RawListener() {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A small window, inherited by accepted peers, so that a peer that does
+    // not read stops taking data soon.
+    const int nWindow = 8192;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nWindow, sizeof(nWindow));
+    sockaddr_in a = Loopback(0);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    listen(fd, 8);
+    socklen_t n = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    nPort = ntohs(a.sin_port);
+  }
+  ~RawListener() {
+    if (fd >= 0)
+      close(fd);
+  }
+  RawListener(const RawListener&) = delete;
+  RawListener& operator=(const RawListener&) = delete;
+  int Accept() const { return accept(fd, nullptr, nullptr); }
+};
+
+// A blocking connection to a loopback port, or -1.
+inline int RawConnect(unsigned nPort) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = Loopback(nPort);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads what a blocking peer socket has now (waiting at most 5 s for the
+// first byte); empty at the end of the stream.
+inline std::string RawRead(int fd, size_t nMax = 65536) {
+  pollfd Wait{fd, POLLIN, 0};
+  if (poll(&Wait, 1, 5000) <= 0)
+    return "<timeout>";
+  std::string s(nMax, 0);
+  const ssize_t n = recv(fd, &s[0], nMax, 0);
+  s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return s;
+}
+
+// Reads until the peer closes; the byte count, or -1 when it stalls for 5 s.
+inline long RawDrain(int fd) {
+  long nTotal = 0;
+  std::vector<char> Buf(1 << 16);
+  for (;;) {
+    pollfd Wait{fd, POLLIN, 0};
+    if (poll(&Wait, 1, 5000) <= 0)
+      return -1;
+    const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
+    if (n <= 0)
+      return nTotal;
+    nTotal += n;
+  }
+}
