@@ -72,9 +72,8 @@ void BremmStateMachine::Register(StateMachineRegistry& Registry) {
   Registry.Register("Bremm", Create, 0);
 }
 
-DeviceStateMachine* BremmStateMachine::Create(StateMachineRegistry* pRegistry,
-                                              uint32_t nUnitNumber, const UnitStatus& Status,
-                                              int nValue) {
+DeviceStateMachine* BremmStateMachine::Create(StateMachineRegistry* pRegistry, uint32_t nUnitNumber,
+                                              const UnitStatus& Status, int nValue) {
   (void)nValue;
   return new BremmStateMachine(pRegistry, nUnitNumber, StateMachineRegistry::DeviceKeyOf(Status));
 }
@@ -103,8 +102,7 @@ void BremmStateMachine::MarkChangedAt(uint64_t nTimeMs) {
 void BremmStateMachine::Update(uint64_t nTimeMs) {
   // A record older than the last one would make the unsigned difference wrap into
   // centuries: count nothing for it and go on from its time.
-  const uint64_t nElapsed =
-      nLastUpdate != 0 && nTimeMs > nLastUpdate ? nTimeMs - nLastUpdate : 0;
+  const uint64_t nElapsed = nLastUpdate != 0 && nTimeMs > nLastUpdate ? nTimeMs - nLastUpdate : 0;
   const uint64_t nNonLoadingSeconds = GetNonLoadingTime() / 1000;
   const uint64_t nLoadingSeconds = GetLoadingTime() / 1000;
   if (nState < StateCount) {
@@ -162,8 +160,8 @@ void BremmStateMachine::ProcessStatus(const UnitStatus& Status) {
   }
 
   // Nothing is logged while the bay stays Free or stays Ready To Load.
-  const bool bWrite = bFirstRecord || nState != nOldState || nState == StateLoading ||
-                      nState == StatePartLoading;
+  const bool bWrite =
+      bFirstRecord || nState != nOldState || nState == StateLoading || nState == StatePartLoading;
   if (!bWrite)
     return;
   WriteRow(Status);

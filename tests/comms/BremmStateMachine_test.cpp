@@ -46,9 +46,9 @@ protected:
     // The log is named after the day the first machine opens it.
     SetTestCalendarTime(ADateTimeMs(2026, 12, 15, 7, 59, 0));
     BremmStateMachine::CloseLog();
-    LogPath = CatPath(GetUserDocumentsDirectory(),
-                      AString("Bremm-") + ADateTime().Format("%Y-%M-%D.csv"))
-                  .pText;
+    LogPath =
+        CatPath(GetUserDocumentsDirectory(), AString("Bremm-") + ADateTime().Format("%Y-%M-%D.csv"))
+            .pText;
     remove(LogPath.c_str());
     testing::internal::CaptureStderr();
     Registry.AddRegisteringFunction(BremmStateMachine::Register);
@@ -155,12 +155,11 @@ TEST_F(BremmTest, ScriptedCycleGivesTheGoldenLog) {
     ASSERT_NE(p, nullptr);
     if (pMachine == nullptr)
       pMachine = p;
-    EXPECT_EQ(p, pMachine);  // one machine follows the device throughout
+    EXPECT_EQ(p, pMachine); // one machine follows the device throughout
     EXPECT_STREQ(p->StateName(), r.pszState);
   }
   const std::string sLog = testing::internal::GetCapturedStderr();
-  EXPECT_NE(sLog.find("Logging Bremm state machine data to '" + LogPath + "'\n"),
-            std::string::npos)
+  EXPECT_NE(sLog.find("Logging Bremm state machine data to '" + LogPath + "'\n"), std::string::npos)
       << sLog;
   EXPECT_EQ(BremmStateMachine::GetLogPath(), AString(LogPath.c_str()));
   EXPECT_EQ(pMachine->nUnitNumber, BayUnit);
@@ -195,8 +194,8 @@ TEST_F(BremmTest, DescriptionLines) {
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->HasDescription());
   ASSERT_EQ(p->GetDescriptionLineCount(), 4);
-  const char* const aWant[] = {"State: Loading", "Non-loading Time: 2m 0s", "Loading Time: 5s",
-                               "Total Loads: 1", "", ""};
+  const char* const aWant[] = {
+      "State: Loading", "Non-loading Time: 2m 0s", "Loading Time: 5s", "Total Loads: 1", "", ""};
   const int aLines[] = {0, 1, 2, 3, 4, -1};
   for (size_t i = 0; i < NUMBEROF(aLines); i++) {
     SCOPED_TRACE(aLines[i]);
@@ -213,7 +212,7 @@ TEST_F(BremmTest, UpdateCountsForwardTimeOnly) {
   EXPECT_EQ(Machine.nTotalTime[BremmStateMachine::StateFree], 0u);
   Machine.Update(1000999);
   EXPECT_EQ(Machine.nTotalTime[BremmStateMachine::StateFree], 999u);
-  EXPECT_EQ(Machine.nChangeTime, 0u);  // still within the same whole second
+  EXPECT_EQ(Machine.nChangeTime, 0u); // still within the same whole second
   Machine.Update(1001000);
   EXPECT_EQ(Machine.nChangeTime, 1001000u);
   // Set back: nothing is counted, and counting resumes from the earlier time.
@@ -221,7 +220,7 @@ TEST_F(BremmTest, UpdateCountsForwardTimeOnly) {
   EXPECT_EQ(Machine.nTotalTime[BremmStateMachine::StateFree], 1000u);
   Machine.Update(502000);
   EXPECT_EQ(Machine.nTotalTime[BremmStateMachine::StateFree], 3000u);
-  EXPECT_EQ(Machine.nChangeTime, 1001000u);  // never moves back
+  EXPECT_EQ(Machine.nChangeTime, 1001000u); // never moves back
 
   // Outside Loading the cycle time moves into the carry; in Loading it stays.
   Machine.MoveCycleTimeToCarry();

@@ -18,8 +18,8 @@ uint32_t Devices(std::initializer_list<uint32_t> Numbers) {
 }
 
 // A learnt device record with its repeaters (0 = none) and its three signal bytes.
-UnitStatus Device(uint8_t nIndex, uint8_t nFirst = 0, uint8_t nSecond = 0,
-                  int8_t s0 = 0, int8_t s1 = 0, int8_t s2 = 0) {
+UnitStatus Device(uint8_t nIndex, uint8_t nFirst = 0, uint8_t nSecond = 0, int8_t s0 = 0,
+                  int8_t s1 = 0, int8_t s2 = 0) {
   uint8_t aPayload[UnitStatus::DevicePayloadLength] = {};
   aPayload[0] = nIndex;
   aPayload[1] = 0x21;
@@ -113,7 +113,7 @@ TEST(LinkMatrix, QualityOfThreeDevicesSeenTwiceOnceAndNever) {
   Feed(Matrix, {Device(1), Device(2), Device(3), System(true, 1, 0), System(true, 1, 0),
                 System(true, 2, 0)});
   EXPECT_EQ(Matrix.nNodes, 3u);
-  EXPECT_EQ(Matrix.nLinkQuality, 50u);  // 3 x 100 / 6
+  EXPECT_EQ(Matrix.nLinkQuality, 50u); // 3 x 100 / 6
 }
 
 TEST(LinkMatrix, PathsRunThroughDistinctDirectDevices) {
@@ -125,11 +125,11 @@ TEST(LinkMatrix, PathsRunThroughDistinctDirectDevices) {
   struct Row {
     uint32_t nDevice, nHop, nPaths, nReach;
   } const aRows[] = {
-      {5, 2, 2, Devices({7, 9})},  // direct through 7, and through 3 onto 9
-      {3, 2, 2, Devices({7, 9})},  // through 5 onto 7 (the lowest direct neighbour of 5), and 9
-      {7, 1, 0, 0},                // its only neighbour 5 has no other direct device
-      {9, 1, 0, 0},                // likewise through 3
-      {1, 0, 0, 0},                // never seen
+      {5, 2, 2, Devices({7, 9})}, // direct through 7, and through 3 onto 9
+      {3, 2, 2, Devices({7, 9})}, // through 5 onto 7 (the lowest direct neighbour of 5), and 9
+      {7, 1, 0, 0},               // its only neighbour 5 has no other direct device
+      {9, 1, 0, 0},               // likewise through 3
+      {1, 0, 0, 0},               // never seen
   };
   for (const Row& r : aRows) {
     SCOPED_TRACE(r.nDevice);
@@ -199,8 +199,8 @@ TEST(LinkMatrix, NumbersOutsideTheNetworkAreRefused) {
     uint32_t a, b;
     bool bLinked;
   } const aLinks[] = {
-      {32, 1, true}, {1, 32, true}, {1, 2, false},
-      {0, 1, false}, {1, 0, false}, {33, 1, false}, {1, 33, false}, {0xFFFFFFFFu, 1, false},
+      {32, 1, true}, {1, 32, true},  {1, 2, false},  {0, 1, false},
+      {1, 0, false}, {33, 1, false}, {1, 33, false}, {0xFFFFFFFFu, 1, false},
   };
   for (const Case& c : aLinks) {
     SCOPED_TRACE(testing::Message() << c.a << "-" << c.b);
@@ -286,7 +286,7 @@ TEST(LinkMatrix, RoutesFeedTheCellsOfTheirHops) {
 
 TEST(LinkMatrix, SignalAveragesTheLastEightSamples) {
   LinkMatrix Matrix;
-  Matrix.AddSample(1, 0, 5);  // no cells yet: ignored
+  Matrix.AddSample(1, 0, 5); // no cells yet: ignored
   Matrix.EnableCells(true);
   EXPECT_FALSE(Matrix.GetLinkSignal(1, 0));
   for (int8_t s = 1; s <= 10; s++)

@@ -57,7 +57,7 @@ TEST(RemoteControlTilt, AnglesAndFlipFollowTheForce) {
     int32_t nFlip;
   } const aCases[] = {
       {0, 0, 1, 1, 0, 0, TiltReading::FaceUp},
-      {0, 1, 0, 1, -90, 0, TiltReading::FaceUp},  // z 0 still counts as face up
+      {0, 1, 0, 1, -90, 0, TiltReading::FaceUp}, // z 0 still counts as face up
       // Turned over with the larger tilt on y: y carries on past 90, x stays within 90.
       {0.1, 0.5, -0.8, 0.9487, -147.9946, -7.1250, TiltReading::FaceDownY},
       // Still face down, now with the larger tilt on x: the choice holds.
@@ -118,7 +118,7 @@ TEST(RemoteControlValues, FindValue) {
   int32_t n = 7;
   EXPECT_TRUE(CommsRemoteControl::GetNumberValue(AString("v=-1.25e1"), "v", d));
   EXPECT_DOUBLE_EQ(d, -12.5);
-  EXPECT_TRUE(CommsRemoteControl::GetNumberValue(AString("v=abc"), "v", d));  // no number: 0
+  EXPECT_TRUE(CommsRemoteControl::GetNumberValue(AString("v=abc"), "v", d)); // no number: 0
   EXPECT_DOUBLE_EQ(d, 0);
   EXPECT_TRUE(CommsRemoteControl::GetIntValue(AString("v=0x1f"), "v", n));
   EXPECT_EQ(n, 31);
@@ -135,7 +135,7 @@ TEST(RemoteControlLines, ReportsOfOneLine) {
        {"orientation 10 -5 2.5"}},
       {"orientation.azimuth=10 orientation.pitch=-5", {}},
       {"force.x=0 force.y=0 force.z=1", {"force 0 0 1", "tilt 1.00 -0.00 -0.00 0"}},
-      {"force.x=0 force.y=1", {}},  // a force needs all three keys
+      {"force.x=0 force.y=1", {}}, // a force needs all three keys
       {"force.x=a force.y=0 force.z=2", {"force 0 0 2", "tilt 2.00 -0.00 -0.00 0"}},
       {"buttons.pressed=menu|back", {"button menu.pressed", "button back.pressed"}},
       {"buttons.down=menu", {}},
@@ -281,7 +281,8 @@ TEST(RemoteControlChannels, TcpStreamSplitAcrossReads) {
     Source.Send("force.z=1\r");
     Source.Send("\nbuttons.pressed=menu\n");
     EXPECT_TRUE(PollUntil(Set, Remote, [&] { return Sink.Events.size() >= 3; }));
-    EXPECT_EQ(Sink.Events, (Events{"force 0 0 1", "tilt 1.00 -0.00 -0.00 0", "button menu.pressed"}));
+    EXPECT_EQ(Sink.Events,
+              (Events{"force 0 0 1", "tilt 1.00 -0.00 -0.00 0", "button menu.pressed"}));
 
     // An over-long line is dropped and the input carries on with the next line.
     Sink.Events.clear();
@@ -311,7 +312,7 @@ TEST(RemoteControlChannels, UriFromTheUserSettings) {
     bool bConnected;
     const char* pszLog;
   } const aCases[] = {
-      {"", false, ""},  // no URI: the input stays off, and says nothing
+      {"", false, ""}, // no URI: the input stays off, and says nothing
       {sPath, true, "Remote Control enabled\n"},
       {Home.Path() + "/missing.txt", false, "Failed to open remote control URI "},
   };
