@@ -274,6 +274,12 @@ TEST_F(BremmTest, TypeAndRegistration) {
   // The last record letting go deletes the machine.
   Last.reset();
   EXPECT_EQ(Registry.CountInstances(), 0u);
+
+  // The program's registry lists the machine among its built-in types.
+  StateMachineRegistry& Program = StateMachineRegistry::Get();
+  const int nCount = Program.CountRegisteringFunctions();
+  EXPECT_GE(Program.AddRegisteringFunction(BremmStateMachine::Register), 0);
+  EXPECT_EQ(Program.CountRegisteringFunctions(), nCount);
 }
 
 } // namespace
