@@ -36,7 +36,9 @@ run_target() {
       return
     fi
   fi
-  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+  # Diagnostics of the code under test are closed off while fuzzing; the sanitizers and
+  # libFuzzer still report.  Run a kept input by hand to see everything.
+  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
        -artifact_prefix="$artifacts/" "$work" "${seeds[@]}" >"$work/log" 2>&1; then
     echo "ok   $name" >"$results/$name"
   else
