@@ -1,0 +1,466 @@
+#include "comms/CommsEngine.h"
+
+#include <new>
+
+#include "comms/CommsReceiver.h"
+#include "comms/DeviceStateMachine.h"
+#include "comms/UnitStatus.h"
+#include "lib/SettingsFile.h"
+#include "lib/StdSerial.h"
+#include "lib/misc.h"
+
+namespace {
+
+void DestroyQueueItem(void* pItem, void* pContext) {
+  (void)pContext;
+  SendQueueItem::Destroy(static_cast<SendQueueItem*>(pItem));
+}
+
+int64_t SettingNumber(SettingsFile& Store, const char* pszKey, const char* pszDefault) {
+  return Store.Get(AString(pszKey), AString(pszDefault)).ToInt64();
+}
+
+bool SettingFlag(SettingsFile& Store, const char* pszKey) {
+  return SettingNumber(Store, pszKey, "0") != 0;
+}
+
+// The low n bits set; all 32 for 32 or more.
+uint32_t LowBits(uint32_t n) {
+  return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+}
+
+} // namespace
+
+uint32_t ClampSetting(int64_t nValue, uint32_t nMin, uint32_t nMax) {
+  if (nValue < int64_t(nMin))
+    return nMin;
+  if (nValue > int64_t(nMax))
+    return nMax;
+  return uint32_t(nValue);
+}
+
+// ---- Construction and lifecycle ---------------------------------------------------------
+
+CommsEngine::CommsEngine(CommsReceiver* pReceiverIn, uint32_t nEngineNumberIn)
+    : pReceiver(pReceiverIn), nEngineNumber(nEngineNumberIn) {
+  ReadSettings();
+  nPolynomial = bStandalone ? ReceiverPolynomial : PanelPolynomial;
+  for (uint32_t i = 0; i < 256; i++) {
+    uint8_t nCrc = uint8_t(i);
+    for (int nBit = 0; nBit < 8; nBit++)
+      nCrc = (nCrc & 0x80) ? uint8_t((nCrc << 1) ^ nPolynomial) : uint8_t(nCrc << 1);
+    crcTable[i] = nCrc;
+  }
+
+  channel.SetOption("serialbaud",
+                    intptr_t(SettingNumber(GetUserSettings(), "serialbaud", "19200")));
+  channel.SetOption("serialmode", 3);
+  channel.SetOption("serialflow", 0);
+  channel.SetOption("tcpport", 10001);
+
+  rxBuffer = new (std::nothrow) uint8_t[RxCapacity];
+  // Without a buffer the engine still runs; it just never takes a byte in.
+  nRxCapacity = rxBuffer != nullptr ? RxCapacity : 0;
+  sendQueue.SetDestructor(DestroyQueueItem);
+  txRate.Reset();
+  rxRate.Reset();
+  Reset();
+  ResetClock();
+}
+
+CommsEngine::~CommsEngine() {
+  Close();
+  sendQueue.Clear();
+  delete[] rxBuffer;
+  rxBuffer = nullptr;
+  nRxCapacity = 0;
+}
+
+void CommsEngine::ReadSettings() {
+  SettingsFile& Global = GetGlobalSettings();
+  SettingsFile& User = GetUserSettings();
+  nSerialTimeout =
+      ClampSetting(SettingNumber(Global, "serialtimeout", "10000"), MinTimeoutMs, MaxTimeoutMs);
+  nTcpTimeout =
+      ClampSetting(SettingNumber(Global, "tcptimeout", "10000"), MinTimeoutMs, MaxTimeoutMs);
+  nRulesInterval = ClampSetting(SettingNumber(Global, "devicerulesupdaterate", "500"),
+                                MinRulesIntervalMs, MaxRulesIntervalMs);
+  bDebugIo = SettingFlag(User, "debugio");
+  bDebugStatus = SettingFlag(User, "debugstatus");
+  bDebugBroadcasts = SettingFlag(User, "debugbroadcasts");
+  bStandalone =
+      SettingFlag(Global, "standalonereceiver") || SettingFlag(User, "standalonereceiver");
+  nIndexOffset = bStandalone ? 1 : 0;
+}
+
+bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
+  if (IsConnected() || IsPlaying())
+    return false;
+  bSingleStep = false;
+  AString Scheme;
+  AString Rest;
+  AStdUri::SplitUri(Uri.pText, Scheme, Rest);
+  if (Scheme.nLength == 0 || Scheme == "log") {
+    if (playbackFile.Open(Rest.pText, "r"))
+      bSingleStep = bSingleStepIn;
+  } else if (!channel.Open(Uri.pText, true)) {
+    DebugPrint("Failed to connect to %s\n", Uri.pText);
+  }
+  nConnectionGeneration++;
+  ClearReceiveBuffer();
+  for (uint8_t& nKnown : factoryKnown)
+    nKnown = 0;
+  Reset();
+  ResetClock();
+  nDevicePollMask = nValidMask;
+  nSystemPoll = 1;
+  bJustConnected = true;
+  if (!IsConnected() && !IsPlaying())
+    return false;
+  const AString RecFile = GetUserSettings().Get(AString("recfile"), AString(""));
+  if (RecFile.nLength > 0 && !recordingFile.IsOpen()) {
+    // A recording that cannot be opened leaves the engine without one, silently.
+    if (recordingFile.Open(RecFile.pText, "w"))
+      recordingPath = RecFile;
+  }
+  return true;
+}
+
+void CommsEngine::Close() {
+  nConnectionGeneration++;
+  channel.Close();
+  playbackFile.Close();
+  recordingFile.Close();
+  ClearReceiveBuffer();
+  Reset();
+  ResetClock();
+  panelInfo.Copy(PanelInfo());
+  NotifyPanelInfo();
+}
+
+void CommsEngine::ClearReceiveBuffer() {
+  // Bytes of an old connection must never be read as the start of a new one's.
+  nRxCount = 0;
+  nParseHead = 0;
+}
+
+void CommsEngine::Reset() {
+  ClearQueue();
+  txRate.Reset();
+  rxRate.Reset();
+  nLastTick = GetTickCount();
+  roundTrip.Fill(0);
+  nRoundTripMax = 0;
+  bVersionAsked = bZoneListAsked = bExpanderPending = bJustConnected = false;
+  bBroadcastActive = bPanelBroadcastPending = false;
+  pBroadcastItem = nullptr;
+  nBroadcastDoneTick = 0;
+  nRulesCountdown = 0;
+  currentLine.Clear();
+  panelInfo.Copy(PanelInfo(panelInfo.bExtended));
+  panelInfo.nDeviceSlots = MaxDeviceSlots;
+  nValidMask = nDevicePollMask = 0xFFFFFFFFu;
+  nKeyfobPollMask = 0;
+  nSystemPoll = 1;
+  for (auto& Row : ruleRows)
+    for (uint32_t& nWord : Row)
+      nWord = 0;
+}
+
+void CommsEngine::ResetClock() {
+  engineClock = ADateTime();
+  lineClock = engineClock;
+  recordClock = engineClock;
+  nRateRemainder = 0;
+  nLastTick = GetTickCount();
+  nPlaybackRate = 1000;
+}
+
+// ---- The tick ------------------------------------------------------------------------------
+
+void CommsEngine::Tick() {
+  const uint32_t now = GetTickCount();
+  const uint32_t nElapsed = now - nLastTick;
+  nLastTick = now;
+
+  if (IsPlaying()) {
+    const uint64_t x = uint64_t(nElapsed) * nPlaybackRate + nRateRemainder;
+    nRateRemainder = uint32_t(x % 1000);
+    engineClock.AddMilliseconds(x / 1000);
+  } else {
+    engineClock = ADateTime();
+  }
+
+  ProcessPlaybackAndPoll();
+  if (IsConnected())
+    PollConnection();
+
+  if (nElapsed > nRulesCountdown) {
+    nRulesCountdown = 0;
+  } else {
+    nRulesCountdown -= nElapsed;
+    if (nRulesCountdown != 0)
+      return;
+  }
+  if (!bBroadcastActive && IsConnected())
+    ApplyDeviceRules(true);
+}
+
+void CommsEngine::PollConnection() {
+  const uint32_t nCountBefore = nRxCount;
+  const uint32_t nGeneration = nConnectionGeneration;
+  AStdData* pDelegate = channel.GetDelegate();
+  if (pDelegate == nullptr) {
+    if (bDebugIo)
+      DebugPrint("Disconnecting because bytesavailable returned %d\n", -1);
+    if (pReceiver != nullptr)
+      pReceiver->OnConnectionLost(this);
+  } else {
+    const int nAvailable = pDelegate->BytesAvailable();
+    if (nAvailable > 0) {
+      const uint32_t nRoom = nRxCapacity - nRxCount;
+      const uint32_t nWant = uint32_t(nAvailable) < nRoom ? uint32_t(nAvailable) : nRoom;
+      const int nRead = nWant > 0 ? pDelegate->ReadItems(rxBuffer + nRxCount, 1, nWant, 0) : 0;
+      if (nRead > 0) {
+        OnBytesReceived(rxBuffer + nRxCount, uint32_t(nRead));
+      } else if (nRead < 0) {
+        if (bDebugIo)
+          DebugPrint("Disconnecting because readbytes returned %d\n", nRead);
+        if (pReceiver != nullptr)
+          pReceiver->OnConnectionLost(this);
+      }
+    } else if (nAvailable < 0) {
+      if (bDebugIo)
+        DebugPrint("Disconnecting because bytesavailable returned %d\n", nAvailable);
+      if (pReceiver != nullptr)
+        pReceiver->OnConnectionLost(this);
+    }
+  }
+  if (!IsConnected() || ConnectionChangedSince(nGeneration))
+    return;
+
+  txRate.Add(0);
+  rxRate.Add(0);
+
+  // New bytes are parsed at once.  A partial message left at the front is looked at again
+  // once its waiting time has run out even when no byte comes, so that a lone letter
+  // followed by silence cannot hold the buffer up.
+  const uint32_t now = GetTickCount();
+  if (nRxCount != nCountBefore || (nRxCount > 0 && now - nLastDataTick > WaitForRestMs))
+    ParseReceived();
+  if (!IsConnected() || ConnectionChangedSince(nGeneration))
+    return;
+
+  pDelegate = channel.GetDelegate();
+  const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
+  const uint32_t nLimit = bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
+  const uint32_t nSilence = now - rxRate.nLastActivity;
+  if (nSilence >= nLimit) {
+    if (bDebugIo)
+      DebugPrint("%s: Disconnecting because last data received %lus ago\n",
+                 ADateTime().Format("%Y-%M-%D %h:%m:%s.%S").pText,
+                 static_cast<unsigned long>(nSilence / 1000));
+    if (pReceiver != nullptr)
+      pReceiver->OnConnectionLost(this);
+  }
+}
+
+void CommsEngine::ProcessPlaybackAndPoll() {
+  ProcessPlayback();
+  if (!IsConnected())
+    return;
+  if (sendQueue.IsEmpty()) {
+    const uint32_t now = GetTickCount();
+    if (!bVersionAsked) {
+      static const uint8_t aVersion[] = {'V'};
+      QueueMessage(aVersion, 1, 1, 1);
+      bVersionAsked = true;
+    } else if (panelInfo.bExtended && !bZoneListAsked) {
+      if (now - nLastPollTick >= PollPacingMs) {
+        RequestZoneList();
+        nLastPollTick = now;
+      }
+    } else if (bExpanderPending) {
+      if (now - nLastPollTick >= PollPacingMs) {
+        const uint8_t aExpander[] = {'e', uint8_t(panelInfo.nSelectedExpander)};
+        QueueMessage(aExpander, 2, 2, 2);
+        nLastPollTick = now;
+      }
+    } else {
+      if (nSystemPoll != 0) {
+        static const uint8_t aSystem[] = {'Y'};
+        QueueMessage(aSystem, 1, 1, 5);
+      }
+      if (now - nLastPollTick >= PollPacingMs) {
+        static const uint8_t aChanges[] = {'C'};
+        QueueMessage(aChanges, 1, 1, 5);
+      }
+      const uint32_t nSlots =
+          panelInfo.nDeviceSlots < MaxDeviceSlots ? panelInfo.nDeviceSlots : MaxDeviceSlots;
+      for (uint32_t i = 0; i < nSlots; i++) {
+        if (nDevicePollMask & (1u << i)) {
+          const uint8_t aPoll[] = {'S', uint8_t(i + 1)};
+          QueueMessage(aPoll, 2, 2, 5);
+        }
+      }
+      for (uint32_t n = 0; n < 16; n++) {
+        if (nKeyfobPollMask & (1u << n)) {
+          const uint8_t aPoll[] = {'S', uint8_t(49 + n)};
+          QueueMessage(aPoll, 2, 2, 5);
+        }
+      }
+    }
+  }
+  SendNext();
+}
+
+// ---- Panel and units -----------------------------------------------------------------------
+
+bool CommsEngine::SelectExpander(unsigned n) {
+  if (!panelInfo.bExtended || n >= panelInfo.nExpanders)
+    return false;
+  ADateTime Now;
+  const uint64_t nNow = Now.GetTotalMilliseconds();
+  const uint64_t nRecord = recordClock.GetTotalMilliseconds();
+  const uint64_t nElapsed = nNow > nRecord ? nNow - nRecord : 0;
+  panelInfo.nSelectedExpander = n;
+  const uint32_t nGeneration = nConnectionGeneration;
+  if (pReceiver != nullptr) {
+    pReceiver->OnExpanderSelected(this, n);
+    // The receiver may choose another expander here; keep what it chose within the table.
+    if (panelInfo.nSelectedExpander >= MaxExpanders)
+      panelInfo.nSelectedExpander = 0;
+  }
+  if (recordingFile.IsOpen())
+    recordingFile.Printf("%0.1f expander %u\n", double(nElapsed) / 1000.0,
+                         panelInfo.nSelectedExpander);
+  recordClock = Now;
+  if (IsConnected() && !ConnectionChangedSince(nGeneration)) {
+    ClearQueue();
+    bExpanderPending = true;
+    nLastPollTick = GetTickCount();
+  } else {
+    NotifyPanelInfo();
+  }
+  return true;
+}
+
+bool CommsEngine::IsValidUnit(unsigned nUnit) const {
+  if (nUnit == 0)
+    return true;
+  if (nUnit <= panelInfo.nDeviceSlots && nUnit <= MaxDeviceSlots)
+    return true;
+  return panelInfo.bExtended && nUnit >= 49 && nUnit <= 64;
+}
+
+void CommsEngine::SetDeviceSlots(unsigned n) {
+  if (n > MaxDeviceSlots)
+    n = MaxDeviceSlots;
+  panelInfo.nDeviceSlots = n;
+  nValidMask = nDevicePollMask = LowBits(n);
+  nSystemPoll = 1;
+}
+
+UnitStatus* CommsEngine::CloneUnitStatus(unsigned nUnit) {
+  if (pReceiver == nullptr)
+    return nullptr;
+  UnitStatus* pStatus = pReceiver->GetUnitStatus(this, nUnit);
+  return pStatus != nullptr ? pStatus->Clone() : nullptr;
+}
+
+void CommsEngine::NotifyPanelInfo() {
+  AString Lines;
+  panelInfo.Format(Lines, recordClock);
+  panelInfo.bChanged = false;
+  if (recordingFile.IsOpen()) {
+    recordingFile.PutS(Lines.pText);
+    recordingFile.Flush();
+  }
+  if (bDebugStatus) {
+    const char* pszLine = Lines.pText;
+    while (*pszLine != '\0') {
+      const char* pszEnd = pszLine;
+      while (*pszEnd != '\0' && *pszEnd != '\n')
+        pszEnd++;
+      DebugPrint("Status change: %s\n", AString(pszLine, int(pszEnd - pszLine)).pText);
+      pszLine = *pszEnd == '\n' ? pszEnd + 1 : pszEnd;
+    }
+  }
+  if (pReceiver != nullptr)
+    pReceiver->OnPanelInfo(this, &panelInfo);
+}
+
+// The unit number a record stands for: 0 the system, else its index byte.
+static unsigned UnitNumberOf(const UnitStatus& Status) {
+  return Status.IsSystem() ? 0u : unsigned(Status.GetIndex());
+}
+
+void CommsEngine::AttachStateMachine(UnitStatus* pStatus, unsigned nUnit) {
+  StateMachineRegistry& Registry = StateMachineRegistry::Get();
+  uint8_t& nKnown = factoryKnown[pStatus->GetDeviceType()];
+  if (nKnown == 0)
+    nKnown = Registry.HasFactoryFor(*pStatus) ? 2 : 1;
+  if (nKnown != 2)
+    return;
+  DeviceStateMachine* pMachine = Registry.Find(*pStatus);
+  if (pMachine == nullptr)
+    pMachine = Registry.CreateInstance(nEngineNumber * 32 + nUnit, *pStatus);
+  pStatus->SetStateMachine(pMachine);
+}
+
+bool CommsEngine::HandleStatus(UnitStatus* pStatus) {
+  if (pStatus == nullptr)
+    return false;
+  const unsigned nUnit = UnitNumberOf(*pStatus);
+  if (nUnit == 0)
+    nSystemPoll = 0;
+  else if (nUnit <= 32)
+    nDevicePollMask &= ~(1u << (nUnit - 1));
+  else if (nUnit >= 49 && nUnit <= 64)
+    nKeyfobPollMask = uint16_t(nKeyfobPollMask & ~(1u << (nUnit - 49)));
+
+  UnitStatus* pPrevious = CloneUnitStatus(nUnit);
+  if (pPrevious == nullptr)
+    DebugPrint("No old status for device %u\n", nUnit);
+
+  AttachStateMachine(pStatus, nUnit);
+
+  const bool bKeep = pReceiver != nullptr && pReceiver->OnStatus(this, pStatus);
+
+  if (pStatus->IsSystem()) {
+    bPanelBroadcastPending = pStatus->payload[6] != 0;
+    if (bDebugBroadcasts)
+      DebugPrint("Broadcast %u requested %u msg %u\n", unsigned(bPanelBroadcastPending),
+                 unsigned(bBroadcastActive), unsigned(pBroadcastItem != nullptr));
+    if (bBroadcastActive && pBroadcastItem == nullptr && !bPanelBroadcastPending) {
+      bBroadcastActive = false;
+      nBroadcastDoneTick = GetTickCount();
+      if (bDebugBroadcasts)
+        DebugPrint("Broadcast completed\n");
+    }
+  }
+
+  if ((recordingFile.IsOpen() || bDebugStatus) && pPrevious != nullptr) {
+    const AString Line = UnitStatus::FormatLine(recordClock, pPrevious, *pStatus);
+    if (bDebugStatus)
+      DebugPrint("Status change: '%s'\n", Line.pText);
+    if (recordingFile.IsOpen()) {
+      recordingFile.PutS(Line.pText);
+      recordingFile.PutS("\n");
+      recordingFile.Flush();
+    }
+  }
+
+  if (!bBroadcastActive && IsConnected())
+    ApplyDeviceRules(true);
+
+  if (pPrevious != nullptr) {
+    pPrevious->ReleaseStateMachine();
+    delete pPrevious;
+  }
+  if (!bKeep) {
+    pStatus->ReleaseStateMachine();
+    delete pStatus;
+  }
+  return bKeep;
+}

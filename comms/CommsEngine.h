@@ -1,0 +1,320 @@
+#pragma once
+
+// CommsEngine: talks to the intruder-alarm panel or a stand-alone wireless receiver.
+//
+// It owns the connection (a URI channel) or, instead, a playback file of recorded traffic;
+// polls the panel for the status of every unit, parses what comes back, sends commands
+// through a strictly serial send queue with resends, writes the recording and reports
+// everything to its owner through CommsReceiver.  It has no thread, timer or event source:
+// everything happens inside calls made by its owner, above all Tick, which the owner calls
+// from its periodic timer.
+//
+// The class is spread over several files by concern:
+//   CommsEngine.cpp    construction, connect and close, the tick, polling, expander
+//                      selection and status handling
+//   CommsProtocol.cpp  framing, CRC-8 and the message parser
+//   CommsSendQueue.cpp the send queue and every outgoing command
+//   CommsPlayback.cpp  recording and playback
+//   CommsRules.cpp     the device rules
+//
+// Fields are public so that the owner can read the engine's state between ticks (connected,
+// panel information, clocks, meters); only the engine writes them.
+//
+// Every tick is the system's wrapping 32-bit millisecond count, compared by unsigned
+// differences.
+
+#include <cstdint>
+
+#include "comms/PanelInfo.h"
+#include "comms/TrafficMeters.h"
+#include "lib/DataList.h"
+#include "lib/DateTime.h"
+#include "lib/ListNode.h"
+#include "lib/StdFile.h"
+#include "lib/StdUri.h"
+#include "lib/strsup.h"
+
+class CommsReceiver;
+class UnitStatus;
+
+// One outgoing message: a header and the message bytes in one block, owned by the send
+// queue.  Create and Destroy are the only way to make and free one.
+struct SendQueueItem {
+  // A block for nLength message bytes, all fields 0; null when it cannot be allocated.
+  static SendQueueItem* Create(uint32_t nLength);
+  static void Destroy(SendQueueItem* pItem);
+
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+  const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+
+  // Tick of the last write attempt; 0 until the first.
+  uint32_t nSendTick;
+  // Minimum time between two write attempts.
+  uint32_t nResendDelay;
+  // Leading message bytes a reply must repeat to acknowledge the item; 0 = no reply awaited.
+  uint8_t nMatch;
+  // Message bytes, checksum included.
+  uint8_t nLength;
+  // Write attempts left.
+  uint8_t nTries;
+  // Written at least once and awaiting its reply.
+  bool bSent;
+  // A write has been attempted (successful or not), so the resend delay applies.
+  bool bAttempted;
+};
+
+class CommsEngine {
+public:
+  static constexpr uint32_t RxCapacity = 4096;
+  static constexpr uint32_t MaxDeviceSlots = 32;
+  static constexpr uint32_t MaxExpanders = 16;
+  static constexpr uint8_t PanelPolynomial = 0x85;
+  static constexpr uint8_t ReceiverPolynomial = 0x2B;
+  // A partial message waits this long for the rest of its bytes.
+  static constexpr uint32_t WaitForRestMs = 1000;
+  // The 'z', 'e' and 'C' polls go out at most this often.
+  static constexpr uint32_t PollPacingMs = 250;
+  static constexpr uint32_t DefaultResendDelayMs = 2000;
+  // Bounds for the settings, so that 0 or nonsense cannot make the engine give up a
+  // connection at once, resend without pause or wait for ever.
+  static constexpr uint32_t MinTimeoutMs = 1000;
+  static constexpr uint32_t MaxTimeoutMs = 3600000;
+  static constexpr uint32_t MinMultiplier = 1;
+  static constexpr uint32_t MaxMultiplier = 20;
+  static constexpr uint32_t MinResendDelayMs = 50;
+  static constexpr uint32_t MaxResendDelayMs = 600000;
+  static constexpr uint32_t MinRulesIntervalMs = 50;
+  static constexpr uint32_t MaxRulesIntervalMs = 3600000;
+
+  // Reads the settings, sets the fixed channel options, allocates the receive buffer and
+  // resets.  pReceiver may be null (then nothing is reported).
+  CommsEngine(CommsReceiver* pReceiver, uint32_t nEngineNumber);
+  // Closes (the receiver hears OnPanelInfo once more) and frees everything.
+  ~CommsEngine();
+  CommsEngine(const CommsEngine&) = delete;
+  CommsEngine& operator=(const CommsEngine&) = delete;
+
+  // ---- Connection and lifecycle ----
+  // A URI without "://" or with the scheme "log" (any case) opens the rest as a playback
+  // file; bSingleStep then plays one line per tick.  Any other URI is opened as the channel.
+  // False, with nothing changed, when connected or playing already.  Otherwise the engine
+  // resets whatever happens and answers whether it is connected or playing.
+  bool Connect(const AString& Uri, bool bSingleStep = false);
+  // Closes channel, playback and recording, resets and reports a fresh panel information.
+  void Close();
+  // Clears the queue, polls, meters, handshake and broadcast state; reports nothing.
+  void Reset();
+  // Engine, line and record clocks = local now; playback rate 1000 per mille.
+  void ResetClock();
+
+  bool IsConnected() const { return channel.IsOpen(); }
+  bool IsPlaying() const { return playbackFile.IsOpen(); }
+  bool IsRecording() const { return recordingFile.IsOpen(); }
+  const PanelInfo& GetPanelInfo() const { return panelInfo; }
+  const ADateTime& GetEngineClock() const { return engineClock; }
+  uint32_t GetRoundTripMean() const { return roundTrip.Mean(); }
+  uint32_t GetRoundTripMax() const { return nRoundTripMax; }
+  uint32_t GetTxRate() const { return txRate.shown; }
+  uint32_t GetRxRate() const { return rxRate.shown; }
+  CommsReceiver* GetReceiver() const { return pReceiver; }
+  // The owner sets the receiver to null before its own members go.
+  void SetReceiver(CommsReceiver* pNewReceiver) { pReceiver = pNewReceiver; }
+
+  // ---- Periodic work ----
+  void Tick();
+  // Reads the channel, feeds the parser and checks the time-outs.
+  void PollConnection();
+  // The playback step, the poll cycle, then one step of the send queue.
+  void ProcessPlaybackAndPoll();
+
+  // ---- Panel and units ----
+  // Selects expander n of an extended panel; false (nothing changed) when the panel is not
+  // extended or n is not below the expander count.
+  bool SelectExpander(unsigned n);
+  // Unit 0, units 1 to the device slot count, and keyfobs 49 to 64 on an extended panel.
+  bool IsValidUnit(unsigned nUnit) const;
+  // Device slot count = n (above 32 counts as 32), both device masks the low n bits, system
+  // poll due.
+  void SetDeviceSlots(unsigned n);
+  // Handles one new record; the engine owns it on entry.  Answers whether the receiver kept
+  // it (otherwise it is deleted here).  Null answers false.
+  bool HandleStatus(UnitStatus* pStatus);
+  // Writes the panel-information lines to the recording, clears the changed flag and reports
+  // the record to the receiver.
+  void NotifyPanelInfo();
+  // A copy of the receiver's newest record of the unit, owned by the caller; null without a
+  // receiver or record.
+  UnitStatus* CloneUnitStatus(unsigned nUnit);
+
+  // ---- Wire protocol (CommsProtocol.cpp) ----
+  // Accounts n bytes that a read has just placed after the waiting bytes of rxBuffer.
+  void OnBytesReceived(const uint8_t* pBytes, uint32_t n);
+  // Parses the receive buffer: takes every whole message, drops damaged or foreign bytes one
+  // at a time, and leaves a partial message at the front waiting for the rest.
+  void ParseReceived();
+  // Copies up to the free space of the receive buffer from pBytes, accounts and parses it, as
+  // a read from the channel would; answers the bytes taken.
+  uint32_t ReceiveBytes(const uint8_t* pBytes, uint32_t n);
+  // CRC-8 with the engine's polynomial, MSB first, initial 0xFF, no final XOR.
+  uint8_t Crc8Update(uint8_t nCrc, uint8_t nByte) const;
+  uint8_t Crc8(const uint8_t* pBytes, uint32_t n) const;
+  // For an n-byte message at the head of the buffer: 0 wait for more, 1 drop a byte, n take.
+  uint32_t CheckCrc(uint32_t n) const;
+  uint8_t GetPolynomial() const { return nPolynomial; }
+
+  // ---- Send queue and commands (CommsSendQueue.cpp) ----
+  // Appends a message of nCount bytes and its CRC-8; null (nothing queued) when not
+  // connected, when nCount is 0 or too long for the length byte, or when the block cannot
+  // be allocated.  The resend delay is 2000 ms times the multiplier.
+  SendQueueItem* QueueMessage(const uint8_t* pBytes, uint32_t nCount, uint8_t nMatch,
+                              uint8_t nTries);
+  // The same with resend delay = nDelay times the multiplier (clamped to sane bounds).
+  SendQueueItem* QueueMessageWithDelay(const uint8_t* pBytes, uint32_t nCount, uint8_t nMatch,
+                                       uint8_t nTries, uint32_t nDelay);
+  void SendNext();
+  void ClearQueue();
+  // Unit commands: null (nothing queued) for unit 0, a unit above the device slot count or an
+  // extended panel.
+  SendQueueItem* SendLearn(unsigned nUnit);
+  SendQueueItem* SendDelete(unsigned nUnit);
+  SendQueueItem* SendSetMode(unsigned nUnit, uint8_t nMode);
+  SendQueueItem* SendSetAttributes(unsigned nUnit, uint8_t nValue);
+  SendQueueItem* SendWalkTest(uint8_t nValue);
+  SendQueueItem* SendCommandT(uint8_t nValue);
+  // Also marks the zone list asked, whether or not it could be queued.
+  SendQueueItem* RequestZoneList();
+  // When connected queues 'G' and marks the broadcast running; then tries to queue 'Y'.
+  // Answers the 'Y' item or null.
+  SendQueueItem* StartBroadcast();
+  uint32_t QueueCount() const { return uint32_t(sendQueue.Count()); }
+  SendQueueItem* QueueHead() const { return static_cast<SendQueueItem*>(sendQueue.First()); }
+  SendQueueItem* QueueItem(uint32_t i) const { return static_cast<SendQueueItem*>(sendQueue[i]); }
+
+  // ---- Recording and playback (CommsPlayback.cpp) ----
+  // The playback step of the tick: plays the lines that are due.
+  void ProcessPlayback();
+  // Replaces the held playback line by the next line of the file; at its end reports
+  // OnPlaybackEnded.
+  void NextPlaybackLine();
+  // False when a recording is open already or the file cannot be opened; else opens it,
+  // remembers the path and writes the panel-information lines.
+  bool StartRecording(const AString& Path);
+  void StopRecording();
+
+  // ---- Device rules (CommsRules.cpp) ----
+  // Reads a device-rules file, clearing the old rules first when asked.
+  bool ReadRulesFile(const AString& Name, bool bClearFirst);
+  // One pass over the rules; sets nRulesCountdown = nRulesInterval when it runs to its end.
+  void ApplyDeviceRules(bool bAllowBroadcast);
+
+  // ---- State, read by the owner between ticks ----
+  CommsReceiver* pReceiver{nullptr};
+  PanelInfo panelInfo;
+  AStdUri channel;
+  // SendQueueItem pointers, head first; owns them.
+  ADataList sendQueue;
+  AStdFile playbackFile;
+  AString recordingPath;
+  AStdFile recordingFile;
+  uint8_t* rxBuffer{nullptr};
+  uint32_t nLastDataTick{0};
+  uint32_t nRxCount{0};
+  uint32_t nRxCapacity{RxCapacity};
+  MovingSum roundTrip{10};
+  uint32_t nRoundTripMax{0};
+  ByteRateWindow txRate;
+  ByteRateWindow rxRate;
+  uint32_t nLastTick{0};
+  uint32_t nSerialTimeout{10000};
+  uint32_t nTcpTimeout{10000};
+  uint32_t nLastPollTick{0};
+  AString currentLine;
+  ADateTime engineClock;
+  ADateTime lineClock;
+  ADateTime recordClock;
+  // The parsed device rules (AString nodes).
+  AList rules;
+  uint32_t ruleRows[MaxDeviceSlots][30]{};
+  uint32_t nPlaybackRate{1000};
+  uint32_t nRateRemainder{0};
+  // Bit n - 1: device n exists; is due for an 'S' poll.
+  uint32_t nValidMask{0xFFFFFFFFu};
+  uint32_t nDevicePollMask{0xFFFFFFFFu};
+  // Bit n: keyfob 49 + n is due for an 'S' poll.
+  uint16_t nKeyfobPollMask{0};
+  // The queued 'G' of a broadcast not yet written (an item of sendQueue), or null.
+  SendQueueItem* pBroadcastItem{nullptr};
+  uint32_t nBroadcastDoneTick{0};
+  uint32_t nRulesCountdown{0};
+  uint32_t nRulesInterval{500};
+  uint32_t nTimeoutMultiplier{1};
+  uint32_t nEngineNumber{0};
+  // Non-zero when the system status is due; the flags of 'C' replies are ORed in.
+  uint8_t nSystemPoll{1};
+  bool bDebugIo{false};
+  bool bDebugStatus{false};
+  bool bDebugBroadcasts{false};
+  bool bSingleStep{false};
+  bool bVersionAsked{false};
+  bool bZoneListAsked{false};
+  bool bJustConnected{false};
+  bool bExpanderPending{false};
+  bool bSettingUpReported{false};
+  bool bBroadcastActive{false};
+  bool bPanelBroadcastPending{false};
+  bool bStandalone{false};
+  uint8_t nIndexOffset{0};
+
+private:
+  // The parser's letter rules; each answers the bytes to consume (0 wait, 1 drop).
+  uint32_t ParseMessage(const uint8_t* p, uint32_t nAvail);
+  uint32_t ParseStatusPlain(const uint8_t* p, uint32_t nAvail);
+  uint32_t ParseStatusExtended(const uint8_t* p, uint32_t nAvail);
+  uint32_t ParseVersion(const uint8_t* p, uint32_t nAvail);
+  uint32_t ParseChanges(const uint8_t* p, uint32_t nAvail);
+  uint32_t ParseExpander(const uint8_t* p, uint32_t nAvail);
+  void AcceptVersion(const uint8_t* p, uint32_t nForm);
+  // Builds a record from a message payload and hands it to HandleStatus.
+  void TakeStatus(uint8_t nKind, const uint8_t* pPayload, uint32_t nLength);
+  void MatchReply(const uint8_t* p, uint32_t n);
+  // Fewer than the needed bytes: 0 while the waiting window is open, else 1.
+  uint32_t WaitOrDrop() const;
+  bool WaitWindowOpen() const;
+  bool CrcMatches(const uint8_t* p, uint32_t nLength) const;
+  void ReportReadyState();
+
+  // The engine was closed or reset from inside a report: whoever holds on to buffer or queue
+  // state from before the report must let go of it.
+  bool ConnectionChangedSince(uint32_t nGeneration) const {
+    return nGeneration != nConnectionGeneration;
+  }
+  SendQueueItem* QueueUnitCommand(uint8_t cLetter, unsigned nUnit, const uint8_t* pValue);
+  SendQueueItem* QueueSimple(uint8_t cLetter, const uint8_t* pValue, uint8_t nMatch,
+                             uint8_t nTries);
+  void RemoveHead();
+  void ForgetBroadcastItem(const SendQueueItem* pItem);
+  // "<local time>: <what> <n> bytes<tail>:" then each byte in hex, then the bytes as text.
+  static AString FormatTraffic(const char* pszWhat, const uint8_t* pBytes, uint32_t n,
+                               const char* pszTail);
+  void ReadSettings();
+  void ClearReceiveBuffer();
+  // Attaches the unit's state machine to a new record when a factory serves its type.
+  void AttachStateMachine(UnitStatus* pStatus, unsigned nUnit);
+
+  uint8_t nPolynomial{PanelPolynomial};
+  uint8_t crcTable[256]{};
+  // Offset of the message being parsed within rxBuffer, during a pass.
+  uint32_t nParseHead{0};
+  // Tick the current parse pass works with.
+  uint32_t nParseNow{0};
+  bool bParsing{false};
+  // Counts the closes and connects, so that a pass notices one made from inside a report.
+  uint32_t nConnectionGeneration{0};
+  // Per device type: 0 not asked yet, 1 no state-machine factory, 2 a factory.  The
+  // state-machines file is read at start-up, before the first record; the answers are asked
+  // again after every connect.
+  uint8_t factoryKnown[256]{};
+};
+
+// Clamps a number read from the settings into [nMin, nMax].
+uint32_t ClampSetting(int64_t nValue, uint32_t nMin, uint32_t nMax);
