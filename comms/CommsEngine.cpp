@@ -127,6 +127,9 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
 }
 
 void CommsEngine::Close() {
+  if (bClosing)
+    return;
+  bClosing = true;
   nConnectionGeneration++;
   channel.Close();
   playbackFile.Close();
@@ -136,6 +139,7 @@ void CommsEngine::Close() {
   ResetClock();
   panelInfo.Copy(PanelInfo());
   NotifyPanelInfo();
+  bClosing = false;
 }
 
 void CommsEngine::ClearReceiveBuffer() {

@@ -308,6 +308,9 @@ private:
   // Tick the current parse pass works with.
   uint32_t nParseNow{0};
   bool bParsing{false};
+  // Set while Close runs, so that a receiver closing again from the report Close makes does
+  // not start over.
+  bool bClosing{false};
   // Counts the closes and connects, so that a pass notices one made from inside a report.
   uint32_t nConnectionGeneration{0};
   // Per device type: 0 not asked yet, 1 no state-machine factory, 2 a factory.  The

@@ -504,3 +504,87 @@ TEST_F(EngineTest, EngineClockFollowsThePlaybackRate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, TrafficTraceLines) {
+  ScopedSetting DebugIo(false, "debugio", "1");
+  SimLink Link("house");
+  CommsEngine Engine(nullptr, 0);
+  ASSERT_TRUE(Link.Connect(Engine));
+  Link.bDeaf = true;
+  testing::internal::CaptureStderr();
+  Engine.Tick();
+  const Bytes Reply = {'W', 0x00, 0x7F};
+  Engine.ReceiveBytes(Reply.data(), 3);
+  const std::string sOut = testing::internal::GetCapturedStderr();
+  EXPECT_NE(sOut.find(": Sent 2 bytes (1): 56 fc:'V.' (1 messages in queue)\n"), std::string::npos)
+      << sOut;
+  EXPECT_NE(sOut.find(": Received 3 bytes: 57 00 7f:'W..'\n"), std::string::npos) << sOut;
+}
+
+TEST_F(EngineTest, RecordingTakesPanelAndStatusLines) {
+  char szPath[] = "/tmp/qm-engine-recording-XXXXXX";
+  const int nFd = mkstemp(szPath);
+  ASSERT_GE(nFd, 0);
+  close(nFd);
+  ScopedSetting RecFile(false, "recfile", szPath);
+  SimLink Link("house");
+  TestReceiver Receiver;
+  CommsEngine Engine(&Receiver, 0);
+  ASSERT_TRUE(Link.Connect(Engine));
+  EXPECT_TRUE(Engine.IsRecording());
+  EXPECT_FALSE(Engine.StartRecording(AString(szPath))) << "one recording at a time";
+  RunFor(Engine, Link, 3000);
+  // A second pass over the units gives each a previous record to write its change against.
+  ASSERT_TRUE(Link.sim.SetData(3, 0x01));
+  RunFor(Engine, Link, 1000);
+  Engine.Close();
+  EXPECT_FALSE(Engine.IsRecording());
+  FILE* pFile = fopen(szPath, "r");
+  ASSERT_NE(pFile, nullptr);
+  std::string sText;
+  char szLine[512];
+  while (fgets(szLine, sizeof(szLine), pFile) != nullptr)
+    sText += szLine;
+  fclose(pFile);
+  unlink(szPath);
+  EXPECT_NE(sText.find(" version 1 4 2 32 1\n"), std::string::npos) << sText;
+  EXPECT_NE(sText.find(" pladus 0 0 0 0\n"), std::string::npos);
+  // The change of unit 3: a line "<seconds> 3 ...".
+  bool bUnit3 = false;
+  size_t nStart = 0;
+  while (nStart < sText.size()) {
+    size_t nEnd = sText.find('\n', nStart);
+    if (nEnd == std::string::npos)
+      nEnd = sText.size();
+    const std::string sLine = sText.substr(nStart, nEnd - nStart);
+    const size_t nBlank = sLine.find(' ');
+    bUnit3 |= nBlank != std::string::npos && sLine.compare(nBlank, 3, " 3") == 0 &&
+              (sLine.size() == nBlank + 2 || sLine[nBlank + 2] == ' ');
+    nStart = nEnd + 1;
+  }
+  EXPECT_TRUE(bUnit3) << sText;
+
+  // The receiver's newest record, cloned for whoever asks.
+  UnitStatus* pCopy = Engine.CloneUnitStatus(3);
+  ASSERT_NE(pCopy, nullptr);
+  EXPECT_NE(pCopy, Receiver.newest[3]);
+  EXPECT_EQ(pCopy->GetSerialNumber(), 0x100103u);
+  delete pCopy;
+  EXPECT_EQ(Engine.CloneUnitStatus(40), nullptr);
+}
+
+TEST_F(EngineTest, ClosingAgainFromTheCloseReport) {
+  TestReceiver Receiver;
+  CommsEngine Engine(&Receiver, 0);
+  Receiver.onEvent = [](CommsEngine* pEngine, const std::string& sEvent) {
+    if (sEvent == "panel")
+      pEngine->Close();
+  };
+  Engine.Close();
+  EXPECT_EQ(Receiver.Count("panel"), 1u);
+  Receiver.onEvent = nullptr;
+}
+
+} // namespace
