@@ -269,7 +269,8 @@ void CommsEngine::TakeStatus(uint8_t nKind, const uint8_t* pPayload, uint32_t nL
 }
 
 uint32_t CommsEngine::ParseStatusPlain(const uint8_t* p, uint32_t nAvail) {
-  if (nAvail >= 20 && CrcMatches(p, 20) && IsKeyfobType(p[2])) {
+  // On a plain panel a keyfob reports from a device slot: its unit byte is 1 to 32 too.
+  if (nAvail >= 20 && p[1] >= 1 && p[1] <= 32 && CrcMatches(p, 20) && IsKeyfobType(p[2])) {
     TakeStatus(UnitStatus::KindKeyfob, p + 1, 18);
     return 20;
   }
