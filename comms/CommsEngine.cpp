@@ -118,11 +118,10 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
   if (!IsConnected() && !IsPlaying())
     return false;
   const AString RecFile = GetUserSettings().Get(AString("recfile"), AString(""));
-  if (RecFile.nLength > 0 && !recordingFile.IsOpen()) {
-    // A recording that cannot be opened leaves the engine without one, silently.
-    if (recordingFile.Open(RecFile.pText, "w"))
-      recordingPath = RecFile;
-  }
+  // A recording that cannot be opened (or is the file being played) leaves the engine
+  // without one.
+  if (RecFile.nLength > 0 && !recordingFile.IsOpen())
+    StartRecording(RecFile);
   return true;
 }
 

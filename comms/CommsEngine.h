@@ -207,6 +207,47 @@ public:
   // One pass over the rules; sets nRulesCountdown = nRulesInterval when it runs to its end.
   void ApplyDeviceRules(bool bAllowBroadcast);
 
+  // ==== Recording and playback: further members (CommsPlayback.cpp) ====
+  // One tick plays at most this many lines and stops after this much tick time, so that a
+  // file of zero-time lines (with "restart") cannot hold the owner's thread.
+  static constexpr uint32_t MaxPlaybackLinesPerTick = 4000;
+  static constexpr uint32_t MaxPlaybackTickMs = 15;
+  // "playbackrate" is held to 0 .. 1000 times real time, a time word to 0 .. one day.
+  static constexpr uint32_t MaxPlaybackRate = 1000000;
+  static constexpr uint64_t MaxPlaybackLineMs = 86400000;
+  // The time word of currentLine in milliseconds (a duration), held to the bounds above;
+  // 0 for an empty line or a word that is no number.
+  ADateTime PlaybackLineTime() const;
+  uint64_t PlaybackLineMs() const;
+  // Offers a line without its time word to the panel information (2 when taken), else to
+  // the receiver as a script command and answers its answer (0 without a receiver).
+  int HandleScriptLine(const AString& Line);
+  // Whether Path names the file being played back (then it must not be opened for writing).
+  bool IsPlaybackFile(const AString& Path) const;
+  // Line number of currentLine within the playback file, for the diagnostics.
+  uint32_t nPlaybackLineNumber{0};
+  // Counts the lines read from the playback file, so that the playback step notices a line
+  // replaced from inside a report.
+  uint32_t nPlaybackReads{0};
+  // ==== end of Recording and playback: further members ====
+
+
+
+  // ==== Device rules: further members (CommsRules.cpp) ====
+  // Adds the rules of a text of "\n"-separated lines; true for an empty text.
+  bool ReadRulesText(const AString& Text);
+  // Parses one line into rules; nState is 0 outside a rule and 1 inside one.
+  bool ParseRulesLine(const AString& Line, int& nState);
+  void ClearRules();
+  // Whether a row passes every term of a stored "where" or condition line.
+  bool CheckRuleTerm(const uint32_t* pRow, const AString& Stored, bool bTrace) const;
+  // Whether any of nCount rows with the valid flag set passes the stored line.
+  bool CheckRuleTerms(const uint32_t (*pRows)[30], uint32_t nCount, const AString& Stored,
+                      bool bTrace) const;
+  // ==== end of Device rules: further members ====
+
+
+
   // ---- State, read by the owner between ticks ----
   CommsReceiver* pReceiver{nullptr};
   PanelInfo panelInfo;

@@ -1,19 +1,73 @@
 // Recording and playback of the engine's traffic.
 //
-// The tick calls ProcessPlayback at the start of every poll step; HandleStatus and
-// NotifyPanelInfo already write their lines to an open recording.  Playing recorded files
-// is not built yet: while a playback file is open the step does nothing, and the file stays
-// open until Close.
+// A recording is a text file of lines, each starting with the seconds since the line before
+// it.  The second word tells the line: "version", "pladus" and "zonelist" carry the panel
+// information, "expander" the expander just selected, a unit number the keys of a status
+// record that changed since that unit's previous one; "playbackrate" and "restart" steer a
+// playback, and any other word is a script command for the receiver.  Empty lines and lines
+// starting with "#" are comments.
+//
+// HandleStatus, NotifyPanelInfo and SelectExpander write their lines while a recording is
+// open.  The tick calls ProcessPlayback, which plays every line that has come due by the
+// engine clock (which runs at the playback rate while playing), but never more than a
+// bounded number of lines, or for longer than a bounded time, in one tick.
+
+#include <sys/stat.h>
+
+#include <cmath>
 
 #include "comms/CommsEngine.h"
+#include "comms/CommsReceiver.h"
+#include "comms/UnitStatus.h"
+#include "lib/EvalNumber.h"
+#include "lib/misc.h"
 
-void CommsEngine::ProcessPlayback() {}
+namespace {
 
-void CommsEngine::NextPlaybackLine() {}
+// Words of playback lines: single and double quotes and backslash escapes.
+constexpr unsigned PlaybackWordFlags = 1 | 2 | 8;
+
+// A word that is one whole number literal.
+bool ReadNumberWord(const AString& Word, double& dValue) {
+  if (Word.nLength == 0)
+    return false;
+  int nEnd = 0;
+  const AValue Value = Word.ParseValueAt(0, &nEnd);
+  if (Value.nKind == AValue::kindNone || nEnd != Word.nLength)
+    return false;
+  dValue = Value.GetDouble();
+  return true;
+}
+
+bool IsRecordedUnit(double dUnit) {
+  if (!(dUnit >= 0.0) || dUnit != std::floor(dUnit))
+    return false;
+  return dUnit <= 32.0 || (dUnit >= 49.0 && dUnit <= 64.0);
+}
+
+} // namespace
+
+// ---- Recording ---------------------------------------------------------------------------
+
+bool CommsEngine::IsPlaybackFile(const AString& Path) const {
+  FILE* pFile = playbackFile.GetFile();
+  if (pFile == nullptr)
+    return false;
+  struct stat Open;
+  struct stat Named;
+  if (fstat(fileno(pFile), &Open) != 0 || stat(Path.pText, &Named) != 0)
+    return false;
+  return Open.st_dev == Named.st_dev && Open.st_ino == Named.st_ino;
+}
 
 bool CommsEngine::StartRecording(const AString& Path) {
   if (recordingFile.IsOpen())
     return false;
+  // Opening the file being played for writing would empty it under the playback.
+  if (IsPlaybackFile(Path)) {
+    DebugPrint("Not recording into '%s': it is the file being played back\n", Path.pText);
+    return false;
+  }
   if (!recordingFile.Open(Path.pText, "w"))
     return false;
   recordingPath = Path;
@@ -24,6 +78,126 @@ bool CommsEngine::StartRecording(const AString& Path) {
   return true;
 }
 
-void CommsEngine::StopRecording() {
-  recordingFile.Close();
+void CommsEngine::StopRecording() { recordingFile.Close(); }
+
+// ---- Playback ------------------------------------------------------------------------------
+
+uint64_t CommsEngine::PlaybackLineMs() const {
+  double dSeconds = 0.0;
+  if (!ReadNumberWord(currentLine.Words(0, 1, PlaybackWordFlags), dSeconds))
+    return 0;
+  // Negative, not-a-number and absurd waits are held to the bounds.
+  if (!(dSeconds > 0.0))
+    return 0;
+  const double dMs = dSeconds * 1000.0 + 0.5;
+  if (dMs >= double(MaxPlaybackLineMs))
+    return MaxPlaybackLineMs;
+  return uint64_t(dMs);
+}
+
+ADateTime CommsEngine::PlaybackLineTime() const { return ADateTime(PlaybackLineMs()); }
+
+int CommsEngine::HandleScriptLine(const AString& Line) {
+  if (panelInfo.ParseLine(Line))
+    return CommsReceiver::ScriptHandled;
+  if (panelInfo.bChanged)
+    NotifyPanelInfo();
+  return pReceiver != nullptr ? pReceiver->OnScriptCommand(this, Line)
+                              : int(CommsReceiver::ScriptNotHandled);
+}
+
+void CommsEngine::NextPlaybackLine() {
+  nPlaybackReads++;
+  if (!playbackFile.IsOpen() || currentLine.ReadLine(playbackFile) < 0) {
+    currentLine.Clear();
+    if (pReceiver != nullptr)
+      pReceiver->OnPlaybackEnded(this);
+  } else {
+    nPlaybackLineNumber++;
+  }
+  lineClock = engineClock;
+}
+
+void CommsEngine::ProcessPlayback() {
+  if (!playbackFile.IsOpen())
+    return;
+  const uint32_t nStartTick = GetTickCount();
+  const uint32_t nGeneration = nConnectionGeneration;
+  for (uint32_t nLines = 0; playbackFile.IsOpen(); nLines++) {
+    if (nLines >= MaxPlaybackLinesPerTick || GetTickCount() - nStartTick >= MaxPlaybackTickMs)
+      return;
+    uint64_t nWait = 0;
+    if (!bSingleStep) {
+      nWait = PlaybackLineMs();
+      if (engineClock.GetTotalMilliseconds() < lineClock.GetTotalMilliseconds() + nWait)
+        return;
+    }
+
+    if (currentLine.nLength > 0 && currentLine.pText[0] != '#') {
+      const uint32_t nReads = nPlaybackReads;
+      const AString TimeWord = currentLine.Words(0, 1, PlaybackWordFlags);
+      const AString Key = currentLine.Words(1, 1, PlaybackWordFlags);
+      double dNumber = 0.0;
+      if (!ReadNumberWord(TimeWord, dNumber)) {
+        DebugPrint("Skipping line %u of the playback file: it does not start with a time: '%s'\n",
+                   nPlaybackLineNumber, currentLine.pText);
+      } else if (Key == "playbackrate") {
+        double dRate = 0.0;
+        ReadNumberWord(currentLine.Words(2, 1, PlaybackWordFlags), dRate);
+        const double dPerMille = std::fabs(dRate) * 1000.0;
+        // Not-a-number reads as 0; anything past the bound is held to it.
+        if (std::isnan(dPerMille))
+          nPlaybackRate = 0;
+        else if (dPerMille >= double(MaxPlaybackRate))
+          nPlaybackRate = MaxPlaybackRate;
+        else
+          nPlaybackRate = uint32_t(dPerMille);
+      } else if (Key == "restart") {
+        playbackFile.Rewind();
+        nPlaybackLineNumber = 0;
+      } else {
+        const int nAnswer =
+            HandleScriptLine(currentLine.Words(1, AString::AllWords, PlaybackWordFlags));
+        // The receiver may have closed the engine or moved the playback on.
+        if (ConnectionChangedSince(nGeneration) || !playbackFile.IsOpen() ||
+            nReads != nPlaybackReads)
+          return;
+        if (nAnswer == CommsReceiver::ScriptKeepLine)
+          return;
+        if (nAnswer == CommsReceiver::ScriptNotHandled && Key.nLength > 0) {
+          // A word that is no number names the system, as the wire does for unit 0.
+          double dUnit = 0.0;
+          const bool bNumber = ReadNumberWord(Key, dUnit);
+          if (bNumber && !IsRecordedUnit(dUnit)) {
+            DebugPrint("Skipping line %u of the playback file: no unit %s: '%s'\n",
+                       nPlaybackLineNumber, Key.pText, currentLine.pText);
+          } else {
+            const unsigned nUnit = bNumber ? unsigned(dUnit) : 0u;
+            const UnitStatus* pBase =
+                pReceiver != nullptr ? pReceiver->GetUnitStatus(this, nUnit) : nullptr;
+            if (pBase != nullptr)
+              HandleStatus(UnitStatus::ParseLine(pBase, &panelInfo, engineClock, currentLine));
+            if (ConnectionChangedSince(nGeneration) || !playbackFile.IsOpen() ||
+                nReads != nPlaybackReads)
+              return;
+          }
+          rxRate.Add(8);
+        }
+      }
+    }
+    lineClock.AddMilliseconds(nWait);
+
+    nPlaybackReads++;
+    if (currentLine.ReadLine(playbackFile) < 0) {
+      currentLine.Clear();
+      playbackFile.Close();
+      // Panel lines at the very end of a file are still reported.
+      if (panelInfo.bChanged)
+        NotifyPanelInfo();
+      return;
+    }
+    nPlaybackLineNumber++;
+    if (bSingleStep)
+      return;
+  }
 }

@@ -1,0 +1,144 @@
+#include "comms/DeviceRules.h"
+
+#include "comms/UnitStatus.h"
+#include "lib/misc.h"
+
+const char* const RuleVariableNames[RuleVariableCount] = {
+    "dev",  "type",  "data",    "status",    "mode",      "zone",     "hops0",
+    "hops1", "serno", "msgtime", "fobactive", "fobbutton", "fobattrs", "fobtimer"};
+
+int FindRuleVariable(const AString& Name) {
+  for (uint32_t i = 0; i < RuleVariableCount; i++)
+    if (Name == RuleVariableNames[i])
+      return int(i);
+  return -1;
+}
+
+namespace {
+
+// Numbers in rules read as the string class reads integers; negative values keep their
+// unsigned 32-bit form, so "-1" compares as 4294967295.
+uint32_t RuleNumber(const AString& Text) { return uint32_t(Text.ToInt64()); }
+
+AString WithoutBlanks(const AString& Text) {
+  AString Out;
+  for (int i = 0; i < Text.nLength; i++) {
+    const char c = Text.pText[i];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+      Out += c;
+  }
+  return Out;
+}
+
+} // namespace
+
+bool ParseRuleTerm(const AString& Word, RuleTerm& Term, AString* pCleaned) {
+  const AString Text = WithoutBlanks(Word.DeQuotify());
+  if (pCleaned != nullptr)
+    *pCleaned = Text;
+  RuleTerm New;
+  AString Left = Text;
+  AString Number;
+  const int nEquals = Text.Find("=");
+  if (nEquals >= 0) {
+    Left = Text.Left(nEquals);
+    Number = Text.Mid(nEquals + 1);
+  }
+  if (Left.nLength > 0 && Left.pText[Left.nLength - 1] == '!') {
+    Left = Left.Left(Left.nLength - 1);
+    New.bInvert = true;
+  }
+  const int nAmpersand = Left.nLength > 1 ? Left.Find("&", 1) : -1;
+  if (nAmpersand > 0) {
+    New.nMask = RuleNumber(Left.Mid(nAmpersand + 1));
+    Left = Left.Left(nAmpersand);
+  }
+  // A "-" at the very start belongs to the number itself.
+  const int nDash = Number.nLength > 1 ? Number.Find("-", 1) : -1;
+  if (nDash > 0) {
+    New.nMin = RuleNumber(Number.Left(nDash));
+    New.nMax = RuleNumber(Number.Mid(nDash + 1));
+  } else {
+    New.nMin = New.nMax = RuleNumber(Number);
+  }
+  if (Left.nLength >= 4 && Left.Left(4) == "last") {
+    Left = Left.Mid(4);
+    New.bLast = true;
+  }
+  const int nVariable = FindRuleVariable(Left);
+  if (nVariable < 0)
+    return false;
+  New.nVariable = uint32_t(nVariable);
+  Term = New;
+  return true;
+}
+
+AString FormatStoredRuleTerm(const RuleTerm& Term) {
+  AString Out;
+  Out.Printf("'%u %u %u %u %u %u' ", Term.nVariable, Term.nMask, Term.nMin, Term.nMax,
+             unsigned(Term.bLast), unsigned(Term.bInvert));
+  return Out;
+}
+
+bool ReadStoredRuleTerm(const AString& Word, RuleTerm& Term) {
+  const AString Text = Word.DeQuotify();
+  uint64_t aValues[6];
+  int nPos = 0;
+  for (uint64_t& nValue : aValues) {
+    while (nPos < Text.nLength && (Text.pText[nPos] == ' ' || Text.pText[nPos] == '\t'))
+      nPos++;
+    if (nPos >= Text.nLength || Text.pText[nPos] < '0' || Text.pText[nPos] > '9')
+      return false;
+    nValue = 0;
+    while (nPos < Text.nLength && Text.pText[nPos] >= '0' && Text.pText[nPos] <= '9') {
+      nValue = nValue * 10 + uint64_t(Text.pText[nPos] - '0');
+      if (nValue > 0xFFFFFFFFu)
+        return false;
+      nPos++;
+    }
+  }
+  while (nPos < Text.nLength && (Text.pText[nPos] == ' ' || Text.pText[nPos] == '\t'))
+    nPos++;
+  if (nPos != Text.nLength || aValues[0] >= RuleVariableCount || aValues[4] > 1 ||
+      aValues[5] > 1)
+    return false;
+  Term.nVariable = uint32_t(aValues[0]);
+  Term.nMask = uint32_t(aValues[1]);
+  Term.nMin = uint32_t(aValues[2]);
+  Term.nMax = uint32_t(aValues[3]);
+  Term.bLast = aValues[4] != 0;
+  Term.bInvert = aValues[5] != 0;
+  return true;
+}
+
+bool TestRuleTerm(const RuleTerm& Term, const uint32_t* pRow) {
+  const uint32_t nValue = pRow[Term.nVariable + (Term.bLast ? RuleLastOffset : 0)] & Term.nMask;
+  const bool bInRange = Term.nMin <= nValue && nValue <= Term.nMax;
+  return bInRange != Term.bInvert;
+}
+
+bool IsRuleUsable(const UnitStatus& Status) {
+  if (!Status.IsDevice() && !(Status.IsKeyfob() && Status.payload[8] != 0))
+    return false;
+  return Status.GetDeviceType() != 0xFF &&
+         Status.GetSerialNumber() != UnitStatus::NotLearntSerial;
+}
+
+void FillRuleVariables(const UnitStatus& Status, uint32_t nNow, uint32_t* pRow) {
+  const bool bKeyfob = Status.IsKeyfob();
+  const UnitRoute Route = Status.GetRoute();
+  pRow[RuleVarDev] = Status.GetIndex();
+  pRow[RuleVarType] = Status.GetDeviceType();
+  pRow[RuleVarData] = Status.GetDataBits();
+  pRow[RuleVarStatus] = Status.GetStatusBits();
+  pRow[RuleVarMode] = Status.IsDevice() ? Status.payload[6] : 0;
+  pRow[RuleVarZone] = Status.GetHopLevel();
+  pRow[RuleVarHops0] = Route[2];
+  pRow[RuleVarHops1] = Route[1];
+  pRow[RuleVarSerno] = Status.GetSerialNumber();
+  pRow[RuleVarMsgTime] = nNow - Status.nTick;
+  pRow[RuleVarFobActive] = bKeyfob && Status.payload[8] != 0 ? 1 : 0;
+  pRow[RuleVarFobButton] = bKeyfob ? Status.payload[15] : 0;
+  pRow[RuleVarFobAttrs] = bKeyfob ? Status.payload[9] : 0;
+  pRow[RuleVarFobTimer] = bKeyfob ? Status.payload[8] : 0;
+}
