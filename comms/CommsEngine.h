@@ -222,6 +222,8 @@ public:
   // Offers a line without its time word to the panel information (2 when taken), else to
   // the receiver as a script command and answers its answer (0 without a receiver).
   int HandleScriptLine(const AString& Line);
+  // The record of a playback status line for nUnit, built on Base; the caller owns it.
+  UnitStatus* ParsePlaybackStatus(const UnitStatus& Base, unsigned nUnit) const;
   // Whether Path names the file being played back (then it must not be opened for writing).
   bool IsPlaybackFile(const AString& Path) const;
   // Line number of currentLine within the playback file, for the diagnostics.

@@ -47,6 +47,24 @@ bool IsRecordedUnit(double dUnit) {
 
 } // namespace
 
+UnitStatus* CommsEngine::ParsePlaybackStatus(const UnitStatus& Base, unsigned nUnit) const {
+  // The unit number fixes the kind where only one kind can stand: a keyfob slot that
+  // reports no learnt keyfob carries the type 0xFF, which on its own would read as a
+  // device, and a device record cannot hold the index of a keyfob slot or of the system.
+  uint8_t nKind = UnitStatus::KindDevice;
+  if (nUnit == 0)
+    nKind = UnitStatus::KindSystem;
+  else if (nUnit >= 49)
+    nKind = UnitStatus::KindKeyfob;
+  else
+    return UnitStatus::ParseLine(&Base, &panelInfo, engineClock, currentLine);
+  const uint8_t* pBase =
+      Base.kind == nKind ? Base.payload : UnitStatus::DefaultPayload(nKind);
+  if (nKind == UnitStatus::KindSystem)
+    return UnitStatus::ParseSystemLine(&panelInfo, pBase, engineClock, currentLine);
+  return UnitStatus::ParseKeyfobLine(&panelInfo, pBase, engineClock, currentLine);
+}
+
 // ---- Recording ---------------------------------------------------------------------------
 
 bool CommsEngine::IsPlaybackFile(const AString& Path) const {
@@ -176,7 +194,7 @@ void CommsEngine::ProcessPlayback() {
             const UnitStatus* pBase =
                 pReceiver != nullptr ? pReceiver->GetUnitStatus(this, nUnit) : nullptr;
             if (pBase != nullptr)
-              HandleStatus(UnitStatus::ParseLine(pBase, &panelInfo, engineClock, currentLine));
+              HandleStatus(ParsePlaybackStatus(*pBase, nUnit));
             if (ConnectionChangedSince(nGeneration) || !playbackFile.IsOpen() ||
                 nReads != nPlaybackReads)
               return;

@@ -1,0 +1,504 @@
+// Recording and playback: a simulator session recorded through the engine plays back to the
+// same model; playback pacing, rates, single steps, script lines and kept lines; bounded
+// ticks; bad lines; recordings that must not overwrite the file being played; and the
+// demonstration recordings that the program ships.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comms/CommsEngine.h"
+#include "comms/CommsReceiver.h"
+#include "comms/UnitStatus.h"
+#include "tests/comms/CommsTestSupport.h"
+#include "tests/comms/EngineHarness.h"
+#include "tests/sim/SimScenario.h"
+#include "tests/sim/SimSetup.h"
+
+namespace {
+
+using enginetest::SimLink;
+using enginetest::TestReceiver;
+
+// Keeps a placeholder record for every unit until it reports, as the main window does, so
+// that the first report of each unit is recorded and every playback line has a base.
+class ModelReceiver : public TestReceiver {
+public:
+  UnitStatus* GetNewestStatus(unsigned nUnit) override {
+    if (UnitStatus* pStatus = TestReceiver::GetNewestStatus(nUnit))
+      return pStatus;
+    if (nUnit > 64 || (nUnit > 32 && nUnit < 49))
+      return nullptr;
+    const uint8_t nKind = nUnit == 0    ? UnitStatus::KindSystem
+                          : nUnit <= 32 ? UnitStatus::KindDevice
+                                        : UnitStatus::KindKeyfob;
+    uint8_t aPayload[UnitStatus::PayloadSize] = {};
+    std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
+    if (nKind != UnitStatus::KindSystem)
+      aPayload[0] = uint8_t(nUnit);
+    UnitStatus* pPlaceholder = new UnitStatus(nKind, nullptr, ADateTime(), aPayload,
+                                              UnitStatus::PayloadLength(nKind));
+    newest[nUnit] = pPlaceholder;
+    return pPlaceholder;
+  }
+  int OnScriptCommand(CommsEngine* pEngine, const AString& Line) override {
+    (void)pEngine;
+    scripts.push_back(std::string(Line.pText) + "@" + std::to_string(GetTickCount() - nStart));
+    const std::string sLine = Line.pText;
+    if (sLine.rfind("cmd hold", 0) == 0)
+      return CommsReceiver::ScriptKeepLine;
+    return sLine.rfind("cmd", 0) == 0 ? CommsReceiver::ScriptHandled
+                                      : CommsReceiver::ScriptNotHandled;
+  }
+  void OnPlaybackEnded(CommsEngine* pEngine) override {
+    (void)pEngine;
+    nEnded++;
+  }
+
+  std::vector<std::string> scripts;
+  uint32_t nStart{GetTickCount()};
+  unsigned nEnded{0};
+};
+
+// The test tick and the test calendar, moved on together.
+class TestClocks {
+public:
+  TestClocks() {
+    enginetest::UseTestSettings();
+    SetTestTickCount(5000000u);
+    SetTestCalendarTime(1765800000000LL);
+  }
+  ~TestClocks() {
+    ClearTestTickCount();
+    ClearTestCalendarTime();
+  }
+  static void Advance(uint32_t nMs) {
+    AdvanceTestTickCount(nMs);
+    AdvanceTestCalendarTime(nMs);
+  }
+};
+
+std::string ReadFile(const std::string& sPath) {
+  std::ifstream In(sPath);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+unsigned CountOf(const std::string& sText, const std::string& sPart) {
+  unsigned n = 0;
+  for (size_t nPos = sText.find(sPart); nPos != std::string::npos;
+       nPos = sText.find(sPart, nPos + 1))
+    n++;
+  return n;
+}
+
+// Ticks a playback every nStepMs until it ends (or nLimitMs pass); answers the time taken.
+uint32_t PlayToEnd(CommsEngine& Engine, uint32_t nStepMs, uint32_t nLimitMs) {
+  uint32_t nElapsed = 0;
+  while (Engine.IsPlaying() && nElapsed < nLimitMs) {
+    TestClocks::Advance(nStepMs);
+    nElapsed += nStepMs;
+    Engine.Tick();
+  }
+  return nElapsed;
+}
+
+// The simulator's built-in population with its device types mapped onto those of the
+// shipped device table, so that every unit of a recording shows as what its text says.
+std::string ShippedTypesPopulation(const std::string& sName) {
+  static const std::pair<const char*, const char*> aTypes[] = {
+      {"0x1E", "0x10"}, {"0x30", "0x40"}, {"0x50", "0x60"},
+      {"0x60", "0x50"}, {"0x31", "0x22"}, {"0x22", "0x31"}};
+  std::istringstream In(BuiltinSimPopulation(sName));
+  std::string sOut;
+  std::string sLine;
+  while (std::getline(In, sLine)) {
+    const size_t nType = sLine.find(" type 0x");
+    if (nType != std::string::npos) {
+      const std::string sCode = sLine.substr(nType + 6, 4);
+      for (const auto& Map : aTypes)
+        if (sCode == Map.first)
+          sLine.replace(nType + 6, 4, Map.second);
+      // Doors, gates and exits are door contacts; windows stay window contacts.
+      if (sCode == "0x21" && sLine.find("window") == std::string::npos)
+        sLine.replace(nType + 6, 4, "0x20");
+    }
+    sOut += sLine + "\n";
+  }
+  return sOut;
+}
+
+struct Session {
+  const char* pszScenario;
+  // Expander selections made during the session: (ms from the start, expander).
+  std::vector<std::pair<uint32_t, unsigned>> selections;
+};
+
+// Runs a built-in scenario on the simulator with the engine connected and recording into
+// sPath; the live model stays in Live and the engine's last panel information in Panel.
+void RecordSession(const Session& s, const std::string& sPath, ModelReceiver& Live,
+                   PanelInfo& Panel) {
+  SimScenario Scenario;
+  std::string sError;
+  ASSERT_TRUE(ParseSimScenario(BuiltinSimScenario(s.pszScenario), &Scenario, &sError)) << sError;
+  SimSetup Setup;
+  ASSERT_TRUE(ParseSimSetup(ShippedTypesPopulation(Scenario.sPopulation), &Setup, &sError))
+      << sError;
+  CommsEngine Engine(&Live, 0);
+  SimLink Link(Setup);
+  SimScenarioPlayer Player(Scenario);
+  ASSERT_TRUE(Link.Connect(Engine));
+  ASSERT_TRUE(Engine.StartRecording(AString(sPath.c_str())));
+  EXPECT_FALSE(Engine.StartRecording(AString(sPath.c_str())));
+  size_t nNextSelection = 0;
+  while (!Player.IsDone()) {
+    TestClocks::Advance(20);
+    Player.Advance(Link.sim, 20);
+    Link.Step(20);
+    Engine.Tick();
+    if (nNextSelection < s.selections.size() &&
+        Player.ElapsedMs() >= s.selections[nNextSelection].first) {
+      EXPECT_TRUE(Engine.SelectExpander(s.selections[nNextSelection].second));
+      nNextSelection++;
+    }
+  }
+  ASSERT_TRUE(Engine.IsConnected());
+  Panel.Copy(Engine.panelInfo);
+  Engine.SetReceiver(nullptr);
+}
+
+void ExpectSamePanel(const PanelInfo& Have, const PanelInfo& Want) {
+  EXPECT_EQ(Have.nVersionMajor, Want.nVersionMajor);
+  EXPECT_EQ(Have.nVersionMinor, Want.nVersionMinor);
+  EXPECT_EQ(Have.nVersionBuild, Want.nVersionBuild);
+  EXPECT_EQ(Have.nDeviceSlots, Want.nDeviceSlots);
+  EXPECT_EQ(Have.nFrequency, Want.nFrequency);
+  EXPECT_EQ(Have.bExtended, Want.bExtended);
+  EXPECT_EQ(Have.nExpanders, Want.nExpanders);
+  EXPECT_EQ(Have.nSelectedExpander, Want.nSelectedExpander);
+  for (uint32_t i = 0; i < PanelInfo::ZoneWords; i++)
+    EXPECT_EQ(Have.zoneRanges[i], Want.zoneRanges[i]) << "zone word " << i;
+}
+
+const Session kHouseSession{"house-demo", {}};
+const Session kExtendedSession{"extended-demo", {{47000, 1}, {77000, 0}}};
+
+TEST(CommsRecordingTest, ARecordedSessionPlaysBackToTheSameModel) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  for (const Session* pSession : {&kHouseSession, &kExtendedSession}) {
+    SCOPED_TRACE(pSession->pszScenario);
+    TestClocks Clocks;
+    commstest::ScratchDir Dir;
+    const std::string sPath = Dir.Path + "/session.txt";
+    ModelReceiver Live;
+    PanelInfo LivePanel;
+    RecordSession(*pSession, sPath, Live, LivePanel);
+    ASSERT_GT(Live.nStatusCount, 20u);
+
+    // The file: the panel lines first, then lines whose time words add up to the session.
+    const std::string sText = ReadFile(sPath);
+    std::istringstream Lines(sText);
+    std::string sLine;
+    double dTotal = 0.0;
+    unsigned nLines = 0;
+    while (std::getline(Lines, sLine)) {
+      std::istringstream Words(sLine);
+      double dTime = -1.0;
+      std::string sKey;
+      Words >> dTime >> sKey;
+      ASSERT_GE(dTime, 0.0) << sLine;
+      if (nLines < 3) {
+        const char* apszHead[] = {"version", "pladus", "zonelist"};
+        EXPECT_EQ(sKey, apszHead[nLines]);
+      }
+      dTotal += dTime;
+      nLines++;
+    }
+    // They end with the last change, which comes a little before the end of the session.
+    const double dSession = pSession == &kHouseSession ? 175.0 : 110.0;
+    EXPECT_LE(dTotal, dSession + 0.5);
+    EXPECT_GE(dTotal, dSession - 30.0);
+
+    ModelReceiver Played;
+    CommsEngine Engine(&Played, 0);
+    ASSERT_TRUE(Engine.Connect(AString(sPath.c_str())));
+    PlayToEnd(Engine, 50, 400000);
+    EXPECT_FALSE(Engine.IsPlaying());
+    EXPECT_EQ(Played.nEnded, 0u);
+    for (const auto& Entry : Live.newest) {
+      SCOPED_TRACE("unit " + std::to_string(Entry.first));
+      const UnitStatus* pWant = Entry.second;
+      const UnitStatus* pHave = Played.GetNewestStatus(Entry.first);
+      ASSERT_NE(pHave, nullptr);
+      EXPECT_EQ(pHave->kind, pWant->kind);
+      EXPECT_EQ(std::vector<uint8_t>(pHave->payload, pHave->payload + UnitStatus::PayloadSize),
+                std::vector<uint8_t>(pWant->payload, pWant->payload + UnitStatus::PayloadSize));
+    }
+    ExpectSamePanel(Engine.panelInfo, LivePanel);
+    Engine.SetReceiver(nullptr);
+  }
+}
+
+// Writes the demonstration recordings that the program ships into data/.  Run it by hand
+// (--gtest_also_run_disabled_tests) after a change to the simulator's demo scenarios, then
+// read the files through once.
+TEST(CommsRecordingTest, DISABLED_WriteDemonstrationRecordings) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  struct Demo {
+    const char* pszFile;
+    const char* pszTitle;
+    const Session* pSession;
+  };
+  const Demo aDemos[] = {
+      {"quillmardemo-house.txt", "A house on a plain panel: doors, a smoke alarm and a walk test",
+       &kHouseSession},
+      {"quillmardemo-extended.txt", "An extended panel: keyfobs and a second expander",
+       &kExtendedSession},
+  };
+  for (const Demo& d : aDemos) {
+    TestClocks Clocks;
+    commstest::ScratchDir Dir;
+    const std::string sRaw = Dir.Path + "/raw.txt";
+    ModelReceiver Live;
+    PanelInfo Panel;
+    RecordSession(*d.pSession, sRaw, Live, Panel);
+    std::ofstream Out(std::string(QM_SHIPPED_DATA_DIR) + "/" + d.pszFile);
+    Out << "#title " << d.pszTitle << "\n" << ReadFile(sRaw);
+  }
+}
+
+TEST(CommsRecordingTest, TheShippedDemonstrationsPlayBackCleanly) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  std::vector<std::string> Files;
+  if (DIR* pDir = opendir(QM_SHIPPED_DATA_DIR)) {
+    while (dirent* pEntry = readdir(pDir)) {
+      const std::string sName = pEntry->d_name;
+      if (sName.rfind("quillmardemo", 0) == 0 && sName.size() > 4 &&
+          sName.compare(sName.size() - 4, 4, ".txt") == 0)
+        Files.push_back(std::string(QM_SHIPPED_DATA_DIR) + "/" + sName);
+    }
+    closedir(pDir);
+  }
+  ASSERT_GE(Files.size(), 2u);
+  for (const std::string& sFile : Files) {
+    SCOPED_TRACE(sFile);
+    EXPECT_EQ(ReadFile(sFile).rfind("#title", 0), 0u);
+    TestClocks Clocks;
+    ModelReceiver Played;
+    CommsEngine Engine(&Played, 0);
+    ASSERT_TRUE(Engine.Connect(AString(sFile.c_str())));
+    testing::internal::CaptureStderr();
+    PlayToEnd(Engine, 50, 600000);
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Engine.IsPlaying());
+    EXPECT_EQ(sLog.find("Skipping line"), std::string::npos) << sLog;
+    EXPECT_NE(Engine.panelInfo.nVersionMajor, 0u);
+    unsigned nLearnt = 0;
+    for (const auto& Entry : Played.newest)
+      nLearnt += Entry.second->IsLearnt();
+    EXPECT_GE(nLearnt, 10u);
+    Engine.SetReceiver(nullptr);
+  }
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+  std::string Write(const char* pszText) {
+    return Dir.Write(("play" + std::to_string(nFiles++) + ".txt").c_str(), pszText);
+  }
+  bool Connect(const std::string& sPath, bool bSingleStep = false) {
+    Receiver.nStart = GetTickCount();
+    return Engine.Connect(AString(sPath.c_str()), bSingleStep);
+  }
+  void TearDown() override { Engine.SetReceiver(nullptr); }
+
+  TestClocks Clocks;
+  commstest::ScratchDir Dir;
+  ModelReceiver Receiver;
+  CommsEngine Engine{&Receiver, 0};
+  unsigned nFiles{0};
+};
+
+TEST_F(PlaybackTest, LinesKeepTheirRecordedSpacingAtThePlaybackRate) {
+  const std::string sPath = Write("#title pacing\n"
+                                  "1.0 cmd a\n"
+                                  "# a comment waits for nothing\n"
+                                  "2.5 17 text \"Seventeen\"\n"
+                                  "0 playbackrate 2\n"
+                                  "2.0 cmd c\n"
+                                  "0.5 restart\n");
+  ASSERT_TRUE(Connect(sPath));
+  // The restart line waits, rewinds, and the file plays again with the times continuing.
+  for (int n = 0; n < 100 && Receiver.scripts.size() < 4; n++)
+    PlayToEnd(Engine, 100, 100);
+  ASSERT_TRUE(Engine.IsPlaying());
+  EXPECT_EQ(Receiver.scripts,
+            (std::vector<std::string>{"cmd a@1000", "17 text \"Seventeen\"@3500", "cmd c@4500",
+                                      "cmd a@5300"}));
+  ASSERT_NE(Receiver.GetNewestStatus(17), nullptr);
+  EXPECT_STREQ(Receiver.GetNewestStatus(17)->GetText().pText, "Seventeen");
+  EXPECT_EQ(Engine.nPlaybackRate, 2000u);
+}
+
+TEST_F(PlaybackTest, SingleStepPlaysOneLinePerTick) {
+  ASSERT_TRUE(Connect(Write("5 cmd a\n100 cmd b\n0.5 cmd c\n"), true));
+  const std::vector<size_t> Want = {0, 1, 2, 3};
+  for (size_t nTick = 0; nTick < Want.size(); nTick++) {
+    TestClocks::Advance(10);
+    Engine.Tick();
+    EXPECT_EQ(Receiver.scripts.size(), Want[nTick]) << "tick " << nTick;
+  }
+  EXPECT_FALSE(Engine.IsPlaying());
+}
+
+TEST_F(PlaybackTest, AKeptLineWaitsUntilTheReceiverMovesOn) {
+  ASSERT_TRUE(Connect(Write("0 cmd hold\n1.0 cmd after\n")));
+  PlayToEnd(Engine, 100, 500);
+  EXPECT_EQ(Receiver.scripts.size(), 5u);
+  EXPECT_EQ(Receiver.scripts.back(), "cmd hold@500");
+  // The following line waits its own delay from now.
+  Engine.NextPlaybackLine();
+  PlayToEnd(Engine, 100, 1000);
+  EXPECT_EQ(Receiver.scripts.back(), "cmd after@1500");
+  EXPECT_EQ(Receiver.nEnded, 0u);
+  // The end of the file reached by the tick ends the playback quietly; past it, asking for
+  // the next line reports the end.
+  EXPECT_FALSE(Engine.IsPlaying());
+  Engine.NextPlaybackLine();
+  EXPECT_EQ(Receiver.nEnded, 1u);
+}
+
+uint32_t g_nCallingTick = 0;
+uint32_t CallingTick(void*) { return g_nCallingTick++; }
+
+TEST_F(PlaybackTest, ATickPlaysABoundedNumberOfLines) {
+  ASSERT_TRUE(Connect(Write("0 cmd ping\n0 restart\n")));
+  TestClocks::Advance(50);
+  Engine.Tick();
+  EXPECT_TRUE(Engine.IsPlaying());
+  const size_t nFirst = Receiver.scripts.size();
+  EXPECT_GT(nFirst, 0u);
+  EXPECT_LE(nFirst, CommsEngine::MaxPlaybackLinesPerTick / 2 + 1);
+  TestClocks::Advance(50);
+  Engine.Tick();
+  EXPECT_GT(Receiver.scripts.size(), nFirst);
+
+  // A tick also stops once its time is up: this clock moves on at every look.
+  Receiver.scripts.clear();
+  g_nCallingTick = 1000;
+  SetTickSource(CallingTick, nullptr);
+  Engine.Tick();
+  SetTestTickCount(5000000u);
+  EXPECT_GT(Receiver.scripts.size(), 0u);
+  EXPECT_LE(Receiver.scripts.size(), CommsEngine::MaxPlaybackTickMs);
+}
+
+TEST_F(PlaybackTest, TimeWordsAndRatesAreHeldToTheirBounds) {
+  struct TimeCase {
+    const char* pszLine;
+    uint64_t nMs;
+  };
+  const TimeCase aTimes[] = {
+      {"2.5 17", 2500},       {"0.0005 1", 1},  {"0.0004 1", 0},
+      {"-5 cmd", 0},          {"abc cmd", 0},   {"", 0},
+      {"$10 cmd", 16000},     {"1e30 cmd", CommsEngine::MaxPlaybackLineMs},
+      {"\"2\" cmd", 0},
+  };
+  for (const TimeCase& c : aTimes) {
+    SCOPED_TRACE(c.pszLine);
+    Engine.currentLine = c.pszLine;
+    EXPECT_EQ(Engine.PlaybackLineMs(), c.nMs);
+    EXPECT_EQ(Engine.PlaybackLineTime().GetTotalMilliseconds(), c.nMs);
+  }
+  struct RateCase {
+    const char* pszWord;
+    uint32_t nRate;
+  };
+  const RateCase aRates[] = {{"2", 2000},     {"-0.5", 500}, {"0", 0},
+                             {"1e12", CommsEngine::MaxPlaybackRate}, {"fast", 0}};
+  for (const RateCase& c : aRates) {
+    SCOPED_TRACE(c.pszWord);
+    Engine.Close();
+    ASSERT_TRUE(Connect(Write(("0 playbackrate " + std::string(c.pszWord) + "\n").c_str()), true));
+    TestClocks::Advance(10);
+    Engine.Tick();
+    TestClocks::Advance(10);
+    Engine.Tick();
+    EXPECT_EQ(Engine.nPlaybackRate, c.nRate);
+  }
+}
+
+TEST_F(PlaybackTest, BadLinesAreSkippedWithOneMessageEach) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  ASSERT_TRUE(Connect(Write("0.0 version 1 4 2 32 1\n"
+                            "0.0 pladus 0 0 0 0\n"
+                            "soon 5 mode 2\n"
+                            "0 99 mode 2\n"
+                            "0.5 3 devtype 0x21 serno 77 mode 2\n"
+                            "0 expander 1\n"
+                            "0 50 serno 16777215 devtype 0xff text \"\"\n"
+                            "0.1 4 mode 9")));
+  testing::internal::CaptureStderr();
+  PlayToEnd(Engine, 50, 5000);
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Engine.IsPlaying());
+  EXPECT_EQ(CountOf(sLog, "Skipping line"), 2u) << sLog;
+  EXPECT_NE(sLog.find("Skipping line 3 of the playback file"), std::string::npos) << sLog;
+  EXPECT_NE(sLog.find("Skipping line 4 of the playback file: no unit 99"), std::string::npos);
+  EXPECT_EQ(Engine.panelInfo.nVersionMinor, 4u);
+  // Good lines around the bad ones still play, the last one without its line feed too; a
+  // line nobody takes whose second word is no number is read for the system.
+  ASSERT_NE(Receiver.GetNewestStatus(3), nullptr);
+  EXPECT_EQ(Receiver.GetNewestStatus(3)->payload[6], 2);
+  EXPECT_EQ(Receiver.GetNewestStatus(3)->GetSerialNumber(), 77u);
+  EXPECT_EQ(Receiver.GetNewestStatus(4)->payload[6], 9);
+  EXPECT_EQ(Receiver.Count("status 0"), 1u);
+  // A keyfob slot without a keyfob stays a keyfob record, whatever its type says.
+  ASSERT_NE(Receiver.GetNewestStatus(50), nullptr);
+  EXPECT_TRUE(Receiver.GetNewestStatus(50)->IsKeyfob());
+  EXPECT_TRUE(Receiver.GetNewestStatus(0)->IsSystem());
+  EXPECT_EQ(Receiver.Count("status 5"), 0u);
+  EXPECT_EQ(Receiver.nEnded, 0u);
+}
+
+TEST_F(PlaybackTest, TheFileBeingPlayedIsNeverOpenedForRecording) {
+  const char* pszText = "1 cmd a\n1 cmd b\n";
+  const std::string sPath = Write(pszText);
+  const std::string sLink = Dir.Path + "/link.txt";
+  ASSERT_EQ(symlink(sPath.c_str(), sLink.c_str()), 0);
+  {
+    // A recording file setting that names the playback file is refused at connect.
+    enginetest::ScopedSetting RecFile(false, "recfile", sLink.c_str());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Connect(sPath));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Engine.IsRecording());
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Engine.StartRecording(AString(sPath.c_str())));
+  EXPECT_FALSE(Engine.StartRecording(AString(sLink.c_str())));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("it is the file being played back"),
+            std::string::npos);
+  PlayToEnd(Engine, 100, 5000);
+  EXPECT_EQ(Receiver.scripts.size(), 2u);
+  EXPECT_EQ(ReadFile(sPath), pszText);
+
+  // Another file records while playing, with the panel lines at its head.
+  Engine.Close();
+  ASSERT_TRUE(Connect(sPath));
+  const std::string sRecording = Dir.Path + "/recording.txt";
+  EXPECT_TRUE(Engine.StartRecording(AString(sRecording.c_str())));
+  EXPECT_TRUE(Engine.IsRecording());
+  EXPECT_EQ(ReadFile(sRecording).find("0.0 version 0 0 0 32 0\n"), 0u) << ReadFile(sRecording);
+}
+
+} // namespace
