@@ -222,6 +222,9 @@ public:
   // Offers a line without its time word to the panel information (2 when taken), else to
   // the receiver as a script command and answers its answer (0 without a receiver).
   int HandleScriptLine(const AString& Line);
+  // The second half of HandleScriptLine: reports a changed panel information, then offers
+  // the line to the receiver.
+  int OfferScriptLine(const AString& Line);
   // The record of a playback status line for nUnit, built on Base; the caller owns it.
   UnitStatus* ParsePlaybackStatus(const UnitStatus& Base, unsigned nUnit) const;
   // Whether Path names the file being played back (then it must not be opened for writing).

@@ -13,6 +13,7 @@
 // bounded number of lines, or for longer than a bounded time, in one tick.
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cmath>
 
@@ -39,6 +40,49 @@ bool ReadNumberWord(const AString& Word, double& dValue) {
   return true;
 }
 
+// The first three words of a line: where each starts and ends (the length when absent).
+struct LineHead {
+  explicit LineHead(const AString& Line) {
+    int nPos = Line.SkipBlanks(0);
+    for (int n = 0; n < 3; n++) {
+      aStart[n] = nPos;
+      aEnd[n] = nPos < Line.nLength ? Line.WordEnd(nPos, PlaybackWordFlags) : Line.nLength;
+      nPos = Line.SkipBlanks(aEnd[n]);
+    }
+  }
+  AString Word(const AString& Line, int n) const {
+    return Line.Mid(aStart[n], aEnd[n] - aStart[n]);
+  }
+  // Word 1 to the end, without the blanks after the last word.
+  AString Rest(const AString& Line) const {
+    int nEnd = Line.nLength;
+    while (nEnd > aStart[1] && (Line.pText[nEnd - 1] == ' ' || Line.pText[nEnd - 1] == '\t'))
+      nEnd--;
+    return Line.Mid(aStart[1], nEnd - aStart[1]);
+  }
+  int aStart[3];
+  int aEnd[3];
+};
+
+// The wait of a time word in milliseconds: negative, not-a-number and absurd waits are held
+// to the bounds; a word that is no number waits nothing.
+uint64_t WaitFromTimeWord(bool bNumber, double dSeconds) {
+  if (!bNumber || !(dSeconds > 0.0))
+    return 0;
+  const double dMs = dSeconds * 1000.0 + 0.5;
+  if (dMs >= double(CommsEngine::MaxPlaybackLineMs))
+    return CommsEngine::MaxPlaybackLineMs;
+  return uint64_t(dMs);
+}
+
+// Milliseconds of the system's monotonic clock, whatever the test hooks say: a tick's time
+// bound must hold in real time.
+uint64_t RealMs() {
+  struct timespec Now;
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return uint64_t(Now.tv_sec) * 1000u + uint64_t(Now.tv_nsec) / 1000000u;
+}
+
 bool IsRecordedUnit(double dUnit) {
   if (!(dUnit >= 0.0) || dUnit != std::floor(dUnit))
     return false;
@@ -52,17 +96,23 @@ UnitStatus* CommsEngine::ParsePlaybackStatus(const UnitStatus& Base, unsigned nU
   // reports no learnt keyfob carries the type 0xFF, which on its own would read as a
   // device, and a device record cannot hold the index of a keyfob slot or of the system.
   uint8_t nKind = UnitStatus::KindDevice;
-  if (nUnit == 0)
+  if (nUnit == 0) {
     nKind = UnitStatus::KindSystem;
-  else if (nUnit >= 49)
+  } else if (nUnit >= 49) {
     nKind = UnitStatus::KindKeyfob;
-  else
+  } else if (currentLine.Find("devtype") >= 0 || !Base.IsValid()) {
+    // Only a "devtype" key can change the kind of a device slot's record.
     return UnitStatus::ParseLine(&Base, &panelInfo, engineClock, currentLine);
+  } else {
+    nKind = Base.kind;
+  }
   const uint8_t* pBase =
       Base.kind == nKind ? Base.payload : UnitStatus::DefaultPayload(nKind);
   if (nKind == UnitStatus::KindSystem)
     return UnitStatus::ParseSystemLine(&panelInfo, pBase, engineClock, currentLine);
-  return UnitStatus::ParseKeyfobLine(&panelInfo, pBase, engineClock, currentLine);
+  if (nKind == UnitStatus::KindKeyfob)
+    return UnitStatus::ParseKeyfobLine(&panelInfo, pBase, engineClock, currentLine);
+  return UnitStatus::ParseDeviceLine(&panelInfo, pBase, engineClock, currentLine);
 }
 
 // ---- Recording ---------------------------------------------------------------------------
@@ -102,15 +152,8 @@ void CommsEngine::StopRecording() { recordingFile.Close(); }
 
 uint64_t CommsEngine::PlaybackLineMs() const {
   double dSeconds = 0.0;
-  if (!ReadNumberWord(currentLine.Words(0, 1, PlaybackWordFlags), dSeconds))
-    return 0;
-  // Negative, not-a-number and absurd waits are held to the bounds.
-  if (!(dSeconds > 0.0))
-    return 0;
-  const double dMs = dSeconds * 1000.0 + 0.5;
-  if (dMs >= double(MaxPlaybackLineMs))
-    return MaxPlaybackLineMs;
-  return uint64_t(dMs);
+  const bool bNumber = ReadNumberWord(LineHead(currentLine).Word(currentLine, 0), dSeconds);
+  return WaitFromTimeWord(bNumber, dSeconds);
 }
 
 ADateTime CommsEngine::PlaybackLineTime() const { return ADateTime(PlaybackLineMs()); }
@@ -118,6 +161,10 @@ ADateTime CommsEngine::PlaybackLineTime() const { return ADateTime(PlaybackLineM
 int CommsEngine::HandleScriptLine(const AString& Line) {
   if (panelInfo.ParseLine(Line))
     return CommsReceiver::ScriptHandled;
+  return OfferScriptLine(Line);
+}
+
+int CommsEngine::OfferScriptLine(const AString& Line) {
   if (panelInfo.bChanged)
     NotifyPanelInfo();
   return pReceiver != nullptr ? pReceiver->OnScriptCommand(this, Line)
@@ -140,28 +187,32 @@ void CommsEngine::ProcessPlayback() {
   if (!playbackFile.IsOpen())
     return;
   const uint32_t nStartTick = GetTickCount();
+  const uint64_t nStartMs = RealMs();
   const uint32_t nGeneration = nConnectionGeneration;
   for (uint32_t nLines = 0; playbackFile.IsOpen(); nLines++) {
-    if (nLines >= MaxPlaybackLinesPerTick || GetTickCount() - nStartTick >= MaxPlaybackTickMs)
+    if (nLines >= MaxPlaybackLinesPerTick ||
+        (nLines > 0 && (GetTickCount() - nStartTick >= MaxPlaybackTickMs ||
+                        RealMs() - nStartMs >= MaxPlaybackTickMs)))
       return;
+    const LineHead Head(currentLine);
+    double dTime = 0.0;
+    const bool bTimed = ReadNumberWord(Head.Word(currentLine, 0), dTime);
     uint64_t nWait = 0;
     if (!bSingleStep) {
-      nWait = PlaybackLineMs();
+      nWait = WaitFromTimeWord(bTimed, dTime);
       if (engineClock.GetTotalMilliseconds() < lineClock.GetTotalMilliseconds() + nWait)
         return;
     }
 
     if (currentLine.nLength > 0 && currentLine.pText[0] != '#') {
       const uint32_t nReads = nPlaybackReads;
-      const AString TimeWord = currentLine.Words(0, 1, PlaybackWordFlags);
-      const AString Key = currentLine.Words(1, 1, PlaybackWordFlags);
-      double dNumber = 0.0;
-      if (!ReadNumberWord(TimeWord, dNumber)) {
+      const AString Key = Head.Word(currentLine, 1);
+      if (!bTimed) {
         DebugPrint("Skipping line %u of the playback file: it does not start with a time: '%s'\n",
                    nPlaybackLineNumber, currentLine.pText);
       } else if (Key == "playbackrate") {
         double dRate = 0.0;
-        ReadNumberWord(currentLine.Words(2, 1, PlaybackWordFlags), dRate);
+        ReadNumberWord(Head.Word(currentLine, 2), dRate);
         const double dPerMille = std::fabs(dRate) * 1000.0;
         // Not-a-number reads as 0; anything past the bound is held to it.
         if (std::isnan(dPerMille))
@@ -174,8 +225,10 @@ void CommsEngine::ProcessPlayback() {
         playbackFile.Rewind();
         nPlaybackLineNumber = 0;
       } else {
-        const int nAnswer =
-            HandleScriptLine(currentLine.Words(1, AString::AllWords, PlaybackWordFlags));
+        // Only the three panel keywords can be panel lines; any other line goes straight on.
+        const bool bPanelLine = Key == "version" || Key == "pladus" || Key == "zonelist";
+        const int nAnswer = bPanelLine ? HandleScriptLine(Head.Rest(currentLine))
+                                       : OfferScriptLine(Head.Rest(currentLine));
         // The receiver may have closed the engine or moved the playback on.
         if (ConnectionChangedSince(nGeneration) || !playbackFile.IsOpen() ||
             nReads != nPlaybackReads)

@@ -50,6 +50,43 @@ bool IsConditionKeyword(const AString& Word) {
   return Word == "and" || Word == "or" || Word == "xor";
 }
 
+// A stored "where" or condition line read back once per pass.
+struct ParsedRuleLine {
+  std::vector<RuleTerm> terms;
+  bool bNot{false};
+};
+
+ParsedRuleLine ParseStoredLine(const AString& Stored) {
+  ParsedRuleLine Parsed;
+  const int nCount = Stored.CountWords(RuleWordFlags);
+  int n = 1;
+  if (nCount > 1 && Stored.Words(1, 1, RuleWordFlags) == "not") {
+    Parsed.bNot = true;
+    n = 2;
+  }
+  for (; n < nCount; n++) {
+    const AString Word = Stored.Words(n, 1, RuleWordFlags);
+    RuleTerm Term;
+    // A term that cannot be read back counts as satisfied.
+    if (ReadStoredRuleTerm(Word, Term))
+      Parsed.terms.push_back(Term);
+    else
+      DebugPrint("Unable to parse '%s'\n", Word.pText);
+  }
+  return Parsed;
+}
+
+bool RowPasses(const uint32_t* pRow, const ParsedRuleLine& Line) {
+  bool bResult = true;
+  for (const RuleTerm& Term : Line.terms) {
+    if (!TestRuleTerm(Term, pRow)) {
+      bResult = false;
+      break;
+    }
+  }
+  return bResult != Line.bNot;
+}
+
 } // namespace
 
 void CommsEngine::ClearRules() { rules.DeleteAll(); }
@@ -205,10 +242,12 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
 
   std::vector<const AString*> Lines;
   std::vector<AString> Keywords;
+  std::vector<ParsedRuleLine> Parsed;
   for (AListNode* pNode = rules.GetFirst(); pNode != nullptr; pNode = pNode->pNext) {
     const AString* pLine = static_cast<const AString*>(pNode);
     Lines.push_back(pLine);
     Keywords.push_back(FirstWord(*pLine));
+    Parsed.push_back(Keywords.back() == "mode" ? ParsedRuleLine() : ParseStoredLine(*pLine));
   }
 
   const size_t nLines = Lines.size();
@@ -232,14 +271,14 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
     const bool bHasElse = Mode.Words(2, 1, RuleWordFlags) == "else";
     const AString Else = Mode.Words(3, 1, RuleWordFlags);
     for (uint32_t j = 0; j < nSlots; j++) {
-      if (!abActive[j] || !CheckRuleTerm(ruleRows[j], *Lines[i], false))
+      if (!abActive[j] || !RowPasses(ruleRows[j], Parsed[i]))
         continue;
       if (!bConditionsDone) {
         bAccumulated = i + 1 == m || Keywords[i + 1] == "and";
         for (size_t c = i + 1; c < m; c++) {
           bool bAny = false;
           for (uint32_t k = 0; k < nSlots && !bAny; k++)
-            bAny = abActive[k] && CheckRuleTerm(ruleRows[k], *Lines[c], false);
+            bAny = abActive[k] && RowPasses(ruleRows[k], Parsed[c]);
           if (Keywords[c] == "and")
             bAccumulated = bAccumulated && bAny;
           else if (Keywords[c] == "or")
