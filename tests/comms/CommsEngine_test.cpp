@@ -479,6 +479,9 @@ TEST_F(EngineTest, EngineClockFollowsThePlaybackRate) {
   char szPath[] = "/tmp/qm-engine-clock-XXXXXX";
   const int nFd = mkstemp(szPath);
   ASSERT_GE(nFd, 0);
+  // One line that waits far longer than the test runs keeps the playback going.
+  const char szLine[] = "100000 cmd wait\n";
+  ASSERT_EQ(write(nFd, szLine, sizeof(szLine) - 1), ssize_t(sizeof(szLine) - 1));
   close(nFd);
   CommsEngine Engine(nullptr, 0);
   ASSERT_TRUE(Engine.Connect(AString(szPath)));
