@@ -78,8 +78,8 @@ public:
       std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
       if (nKind != UnitStatus::KindSystem)
         aPayload[0] = uint8_t(nUnit);
-      apUnits[nUnit] = new UnitStatus(nKind, nullptr, ADateTime(), aPayload,
-                                      UnitStatus::PayloadLength(nKind));
+      apUnits[nUnit] =
+          new UnitStatus(nKind, nullptr, ADateTime(), aPayload, UnitStatus::PayloadLength(nKind));
     }
     return apUnits[nUnit];
   }

@@ -106,8 +106,7 @@ UnitStatus* CommsEngine::ParsePlaybackStatus(const UnitStatus& Base, unsigned nU
   } else {
     nKind = Base.kind;
   }
-  const uint8_t* pBase =
-      Base.kind == nKind ? Base.payload : UnitStatus::DefaultPayload(nKind);
+  const uint8_t* pBase = Base.kind == nKind ? Base.payload : UnitStatus::DefaultPayload(nKind);
   if (nKind == UnitStatus::KindSystem)
     return UnitStatus::ParseSystemLine(&panelInfo, pBase, engineClock, currentLine);
   if (nKind == UnitStatus::KindKeyfob)
@@ -146,7 +145,9 @@ bool CommsEngine::StartRecording(const AString& Path) {
   return true;
 }
 
-void CommsEngine::StopRecording() { recordingFile.Close(); }
+void CommsEngine::StopRecording() {
+  recordingFile.Close();
+}
 
 // ---- Playback ------------------------------------------------------------------------------
 
@@ -156,7 +157,9 @@ uint64_t CommsEngine::PlaybackLineMs() const {
   return WaitFromTimeWord(bNumber, dSeconds);
 }
 
-ADateTime CommsEngine::PlaybackLineTime() const { return ADateTime(PlaybackLineMs()); }
+ADateTime CommsEngine::PlaybackLineTime() const {
+  return ADateTime(PlaybackLineMs());
+}
 
 int CommsEngine::HandleScriptLine(const AString& Line) {
   if (panelInfo.ParseLine(Line))

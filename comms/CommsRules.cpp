@@ -44,7 +44,9 @@ AString WithoutComment(const AString& Line) {
   return Line;
 }
 
-AString FirstWord(const AString& Line) { return Line.Words(0, 1, RuleWordFlags); }
+AString FirstWord(const AString& Line) {
+  return Line.Words(0, 1, RuleWordFlags);
+}
 
 bool IsConditionKeyword(const AString& Word) {
   return Word == "and" || Word == "or" || Word == "xor";
@@ -89,7 +91,9 @@ bool RowPasses(const uint32_t* pRow, const ParsedRuleLine& Line) {
 
 } // namespace
 
-void CommsEngine::ClearRules() { rules.DeleteAll(); }
+void CommsEngine::ClearRules() {
+  rules.DeleteAll();
+}
 
 bool CommsEngine::ParseRulesLine(const AString& Line, int& nState) {
   const AString Text = WithoutComment(Line.ToLowerCopy());
@@ -192,9 +196,9 @@ bool CommsEngine::CheckRuleTerm(const uint32_t* pRow, const AString& Stored, boo
   if (bNot)
     bResult = !bResult;
   if (bTrace)
-    DebugPrint("Checking device %u/%u/%u/%u/%u/%u/%u/%u/%u/%u against '%s': %u at %u/%u\n",
-               pRow[0], pRow[1], pRow[2], pRow[3], pRow[4], pRow[5], pRow[6], pRow[7], pRow[8],
-               pRow[9], Stored.pText, unsigned(bResult), unsigned(n), unsigned(nCount));
+    DebugPrint("Checking device %u/%u/%u/%u/%u/%u/%u/%u/%u/%u against '%s': %u at %u/%u\n", pRow[0],
+               pRow[1], pRow[2], pRow[3], pRow[4], pRow[5], pRow[6], pRow[7], pRow[8], pRow[9],
+               Stored.pText, unsigned(bResult), unsigned(n), unsigned(nCount));
   return bResult;
 }
 

@@ -4,7 +4,7 @@
 #include "lib/misc.h"
 
 const char* const RuleVariableNames[RuleVariableCount] = {
-    "dev",  "type",  "data",    "status",    "mode",      "zone",     "hops0",
+    "dev",   "type",  "data",    "status",    "mode",      "zone",     "hops0",
     "hops1", "serno", "msgtime", "fobactive", "fobbutton", "fobattrs", "fobtimer"};
 
 int FindRuleVariable(const AString& Name) {
@@ -18,7 +18,9 @@ namespace {
 
 // Numbers in rules read as the string class reads integers; negative values keep their
 // unsigned 32-bit form, so "-1" compares as 4294967295.
-uint32_t RuleNumber(const AString& Text) { return uint32_t(Text.ToInt64()); }
+uint32_t RuleNumber(const AString& Text) {
+  return uint32_t(Text.ToInt64());
+}
 
 AString WithoutBlanks(const AString& Text) {
   AString Out;
@@ -99,8 +101,7 @@ bool ReadStoredRuleTerm(const AString& Word, RuleTerm& Term) {
   }
   while (nPos < Text.nLength && (Text.pText[nPos] == ' ' || Text.pText[nPos] == '\t'))
     nPos++;
-  if (nPos != Text.nLength || aValues[0] >= RuleVariableCount || aValues[4] > 1 ||
-      aValues[5] > 1)
+  if (nPos != Text.nLength || aValues[0] >= RuleVariableCount || aValues[4] > 1 || aValues[5] > 1)
     return false;
   Term.nVariable = uint32_t(aValues[0]);
   Term.nMask = uint32_t(aValues[1]);
@@ -120,8 +121,7 @@ bool TestRuleTerm(const RuleTerm& Term, const uint32_t* pRow) {
 bool IsRuleUsable(const UnitStatus& Status) {
   if (!Status.IsDevice() && !(Status.IsKeyfob() && Status.payload[8] != 0))
     return false;
-  return Status.GetDeviceType() != 0xFF &&
-         Status.GetSerialNumber() != UnitStatus::NotLearntSerial;
+  return Status.GetDeviceType() != 0xFF && Status.GetSerialNumber() != UnitStatus::NotLearntSerial;
 }
 
 void FillRuleVariables(const UnitStatus& Status, uint32_t nNow, uint32_t* pRow) {

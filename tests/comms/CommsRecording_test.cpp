@@ -44,8 +44,8 @@ public:
     std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
     if (nKind != UnitStatus::KindSystem)
       aPayload[0] = uint8_t(nUnit);
-    UnitStatus* pPlaceholder = new UnitStatus(nKind, nullptr, ADateTime(), aPayload,
-                                              UnitStatus::PayloadLength(nKind));
+    UnitStatus* pPlaceholder =
+        new UnitStatus(nKind, nullptr, ADateTime(), aPayload, UnitStatus::PayloadLength(nKind));
     newest[nUnit] = pPlaceholder;
     return pPlaceholder;
   }
@@ -115,9 +115,9 @@ uint32_t PlayToEnd(CommsEngine& Engine, uint32_t nStepMs, uint32_t nLimitMs) {
 // The simulator's built-in population with its device types mapped onto those of the
 // shipped device table, so that every unit of a recording shows as what its text says.
 std::string ShippedTypesPopulation(const std::string& sName) {
-  static const std::pair<const char*, const char*> aTypes[] = {
-      {"0x1E", "0x10"}, {"0x30", "0x40"}, {"0x50", "0x60"},
-      {"0x60", "0x50"}, {"0x31", "0x22"}, {"0x22", "0x31"}};
+  static const std::pair<const char*, const char*> aTypes[] = {{"0x1E", "0x10"}, {"0x30", "0x40"},
+                                                               {"0x50", "0x60"}, {"0x60", "0x50"},
+                                                               {"0x31", "0x22"}, {"0x22", "0x31"}};
   std::istringstream In(BuiltinSimPopulation(sName));
   std::string sOut;
   std::string sLine;
@@ -341,9 +341,8 @@ TEST_F(PlaybackTest, LinesKeepTheirRecordedSpacingAtThePlaybackRate) {
   for (int n = 0; n < 100 && Receiver.scripts.size() < 4; n++)
     PlayToEnd(Engine, 100, 100);
   ASSERT_TRUE(Engine.IsPlaying());
-  EXPECT_EQ(Receiver.scripts,
-            (std::vector<std::string>{"cmd a@1000", "17 text \"Seventeen\"@3500", "cmd c@4500",
-                                      "cmd a@5300"}));
+  EXPECT_EQ(Receiver.scripts, (std::vector<std::string>{"cmd a@1000", "17 text \"Seventeen\"@3500",
+                                                        "cmd c@4500", "cmd a@5300"}));
   ASSERT_NE(Receiver.GetNewestStatus(17), nullptr);
   EXPECT_STREQ(Receiver.GetNewestStatus(17)->GetText().pText, "Seventeen");
   EXPECT_EQ(Engine.nPlaybackRate, 2000u);
@@ -378,7 +377,9 @@ TEST_F(PlaybackTest, AKeptLineWaitsUntilTheReceiverMovesOn) {
 }
 
 uint32_t g_nCallingTick = 0;
-uint32_t CallingTick(void*) { return g_nCallingTick++; }
+uint32_t CallingTick(void*) {
+  return g_nCallingTick++;
+}
 
 TEST_F(PlaybackTest, ATickPlaysABoundedNumberOfLines) {
   ASSERT_TRUE(Connect(Write("0 cmd ping\n0 restart\n")));
@@ -408,9 +409,10 @@ TEST_F(PlaybackTest, TimeWordsAndRatesAreHeldToTheirBounds) {
     uint64_t nMs;
   };
   const TimeCase aTimes[] = {
-      {"2.5 17", 2500},       {"0.0005 1", 1},  {"0.0004 1", 0},
-      {"-5 cmd", 0},          {"abc cmd", 0},   {"", 0},
-      {"$10 cmd", 16000},     {"1e30 cmd", CommsEngine::MaxPlaybackLineMs},
+      {"2.5 17", 2500},   {"0.0005 1", 1},
+      {"0.0004 1", 0},    {"-5 cmd", 0},
+      {"abc cmd", 0},     {"", 0},
+      {"$10 cmd", 16000}, {"1e30 cmd", CommsEngine::MaxPlaybackLineMs},
       {"\"2\" cmd", 0},
   };
   for (const TimeCase& c : aTimes) {
@@ -423,8 +425,8 @@ TEST_F(PlaybackTest, TimeWordsAndRatesAreHeldToTheirBounds) {
     const char* pszWord;
     uint32_t nRate;
   };
-  const RateCase aRates[] = {{"2", 2000},     {"-0.5", 500}, {"0", 0},
-                             {"1e12", CommsEngine::MaxPlaybackRate}, {"fast", 0}};
+  const RateCase aRates[] = {
+      {"2", 2000}, {"-0.5", 500}, {"0", 0}, {"1e12", CommsEngine::MaxPlaybackRate}, {"fast", 0}};
   for (const RateCase& c : aRates) {
     SCOPED_TRACE(c.pszWord);
     Engine.Close();

@@ -86,8 +86,8 @@ public:
     aPayload[12] = 40;
     aPayload[13] = nStatus;
     aPayload[14] = nData;
-    Put(nUnit, new UnitStatus(UnitStatus::KindDevice, nullptr, ADateTime(), aPayload,
-                              sizeof(aPayload)));
+    Put(nUnit,
+        new UnitStatus(UnitStatus::KindDevice, nullptr, ADateTime(), aPayload, sizeof(aPayload)));
   }
   // A keyfob record in a device slot, its timer running when nTimer is not 0.
   void SetKeyfob(unsigned nUnit, uint8_t nTimer) {
@@ -97,8 +97,8 @@ public:
     aPayload[2] = 0x02;
     aPayload[4] = uint8_t(nUnit);
     aPayload[8] = nTimer;
-    Put(nUnit, new UnitStatus(UnitStatus::KindKeyfob, nullptr, ADateTime(), aPayload,
-                              sizeof(aPayload)));
+    Put(nUnit,
+        new UnitStatus(UnitStatus::KindKeyfob, nullptr, ADateTime(), aPayload, sizeof(aPayload)));
   }
   void Put(unsigned nUnit, UnitStatus* pStatus) {
     delete units[nUnit];
@@ -168,15 +168,19 @@ TEST_F(DeviceRulesTest, RulesChooseDevicesAndModes) {
   };
   const Case aCases[] = {
       {"where dev=5\nmode 3", nullptr, {{5, 3}}},
-      {"WHERE Type=0x21 ; note\nMODE 2", [](RulesReceiver& R) { R.SetDevice(2, 0x21, 1); },
+      {"WHERE Type=0x21 ; note\nMODE 2",
+       [](RulesReceiver& R) { R.SetDevice(2, 0x21, 1); },
        {{2, 2}}},
       // Conditions ask whether any device at all satisfies them; a keyfob record in a device
       // slot takes part like a device.
-      {"where dev=1-8\nand fobactive=1\nmode 2 else 1", [](RulesReceiver& R) { R.SetKeyfob(7, 30); },
+      {"where dev=1-8\nand fobactive=1\nmode 2 else 1",
+       [](RulesReceiver& R) { R.SetKeyfob(7, 30); },
        {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}}},
-      {"where dev=1-8\nand fobactive=1\nmode 2 else 3", [](RulesReceiver& R) { R.SetKeyfob(7, 0); },
+      {"where dev=1-8\nand fobactive=1\nmode 2 else 3",
+       [](RulesReceiver& R) { R.SetKeyfob(7, 0); },
        {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}},
-      {"where not status&1=1\nmode 4", [](RulesReceiver& R) { R.SetDevice(3, 0x20, 1, 0x01); },
+      {"where not status&1=1\nmode 4",
+       [](RulesReceiver& R) { R.SetDevice(3, 0x20, 1, 0x01); },
        {{1, 4}, {2, 4}, {4, 4}, {5, 4}, {6, 4}}},
       {"where dev!=3\nmode 7", nullptr, {{1, 7}, {2, 7}, {4, 7}, {5, 7}, {6, 7}}},
       {"where dev=-1\nmode 6", nullptr, {}},
@@ -187,7 +191,8 @@ TEST_F(DeviceRulesTest, RulesChooseDevicesAndModes) {
       // A file that ends inside a rule: that last rule has no mode line and does nothing.
       {"where dev=3\nmode 2\nwhere dev=1\nand dev=2", nullptr, {{3, 2}}},
       // Units that are not learnt never act.
-      {"where dev=1-8\nmode 2", [](RulesReceiver& R) { R.SetDevice(4, 0xFF, 1); },
+      {"where dev=1-8\nmode 2",
+       [](RulesReceiver& R) { R.SetDevice(4, 0xFF, 1); },
        {{1, 2}, {2, 2}, {3, 2}, {5, 2}, {6, 2}}},
   };
   for (const Case& c : aCases) {
@@ -308,8 +313,7 @@ TEST_F(DeviceRulesTest, AFileThatFailsHalfWayNamesItsLineAndKeepsWhatWasRead) {
   EXPECT_EQ(Engine.rules.GetCount(), 2u);
   EXPECT_FALSE(Engine.ReadRulesFile(AString(sBad.c_str()), true));
   const std::string sLog = testing::internal::GetCapturedStderr();
-  EXPECT_NE(sLog.find("Successfully read device rules file '" + sGood + "'\n"),
-            std::string::npos);
+  EXPECT_NE(sLog.find("Successfully read device rules file '" + sGood + "'\n"), std::string::npos);
   EXPECT_NE(sLog.find("Failed reading device rules file '" + sBad + "' at line 4\n"),
             std::string::npos)
       << sLog;
