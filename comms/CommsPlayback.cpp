@@ -193,9 +193,11 @@ void CommsEngine::ProcessPlayback() {
   const uint64_t nStartMs = RealMs();
   const uint32_t nGeneration = nConnectionGeneration;
   for (uint32_t nLines = 0; playbackFile.IsOpen(); nLines++) {
+    // The real clock is looked at only once a tick has played a good number of lines, so
+    // that a slow machine never shifts the few lines of an ordinary tick to the next one.
     if (nLines >= MaxPlaybackLinesPerTick ||
-        (nLines > 0 && (GetTickCount() - nStartTick >= MaxPlaybackTickMs ||
-                        RealMs() - nStartMs >= MaxPlaybackTickMs)))
+        (nLines > 0 && GetTickCount() - nStartTick >= MaxPlaybackTickMs) ||
+        (nLines >= 64 && nLines % 16 == 0 && RealMs() - nStartMs >= MaxPlaybackTickMs))
       return;
     const LineHead Head(currentLine);
     double dTime = 0.0;
