@@ -51,8 +51,12 @@ inline bool OpenFuzzChannel(AStdUri*, const char*, const char*, AStdData*& pDele
 // Settings in a private folder (the current directory is kept), the device types from the
 // copy beside the program, and the "fuzz" scheme.
 inline void SetUpEngineFuzzing() {
-  char szTemplate[] = "/tmp/qm-fuzz-engine-XXXXXX";
+  // A memory file system where there is one: settings stores flush every save to disk.
+  char szTemplate[] = "/dev/shm/qm-fuzz-engine-XXXXXX";
+  char szFallback[] = "/tmp/qm-fuzz-engine-XXXXXX";
   const char* pszDir = mkdtemp(szTemplate);
+  if (pszDir == nullptr)
+    pszDir = mkdtemp(szFallback);
   if (pszDir == nullptr)
     abort();
   static AString Folder(pszDir);
