@@ -269,11 +269,7 @@ void AList::AddSorted(AListNode* pNode, ListCompareFn pCompare, void* pContext) 
   AddNode(pNode, pCompare, pContext);
 }
 
-bool AList::InsertBefore(AListNode* pNode, AListNode* pRef) {
-  if (pNode == nullptr || pNode == pRef || !IsMember(pRef)) {
-    return false;
-  }
-  pNode->Detach();
+void AList::LinkBefore(AListNode* pNode, AListNode* pRef) {
   if (pRef == nullptr) {
     pFirst = pNode;
     pLast = pNode;
@@ -284,15 +280,9 @@ bool AList::InsertBefore(AListNode* pNode, AListNode* pRef) {
     }
   }
   nCount++;
-  OnChange();
-  return true;
 }
 
-bool AList::InsertAfter(AListNode* pNode, AListNode* pRef) {
-  if (pNode == nullptr || pNode == pRef || !IsMember(pRef)) {
-    return false;
-  }
-  pNode->Detach();
+void AList::LinkAfter(AListNode* pNode, AListNode* pRef) {
   if (pRef == nullptr) {
     pFirst = pNode;
     pLast = pNode;
@@ -303,6 +293,35 @@ bool AList::InsertAfter(AListNode* pNode, AListNode* pRef) {
     }
   }
   nCount++;
+}
+
+void AList::Unlink(AListNode* pNode) {
+  if (pFirst == pNode) {
+    pFirst = pNode->pNext;
+  }
+  if (pLast == pNode) {
+    pLast = pNode->pPrev;
+  }
+  pNode->Detach();
+  nCount--;
+}
+
+bool AList::InsertBefore(AListNode* pNode, AListNode* pRef) {
+  if (pNode == nullptr || pNode == pRef || !IsMember(pRef)) {
+    return false;
+  }
+  pNode->Detach();
+  LinkBefore(pNode, pRef);
+  OnChange();
+  return true;
+}
+
+bool AList::InsertAfter(AListNode* pNode, AListNode* pRef) {
+  if (pNode == nullptr || pNode == pRef || !IsMember(pRef)) {
+    return false;
+  }
+  pNode->Detach();
+  LinkAfter(pNode, pRef);
   OnChange();
   return true;
 }
@@ -331,14 +350,7 @@ bool AList::Remove(AListNode* pNode) {
   if (pNode == nullptr || !IsMember(pNode)) {
     return false;
   }
-  if (pFirst == pNode) {
-    pFirst = pNode->pNext;
-  }
-  if (pLast == pNode) {
-    pLast = pNode->pPrev;
-  }
-  pNode->Detach();
-  nCount--;
+  Unlink(pNode);
   OnChange();
   return true;
 }
@@ -377,13 +389,7 @@ void AList::Append(AListNode* pNode) {
     return;
   }
   pNode->Detach();
-  if (pLast == nullptr) {
-    pFirst = pNode;
-  } else {
-    pNode->Attach(pLast, nullptr);
-  }
-  pLast = pNode;
-  nCount++;
+  LinkAfter(pNode, pLast);
   OnChange();
 }
 
@@ -392,13 +398,7 @@ void AList::Prepend(AListNode* pNode) {
     return;
   }
   pNode->Detach();
-  if (pFirst == nullptr) {
-    pLast = pNode;
-  } else {
-    pNode->Attach(nullptr, pFirst);
-  }
-  pFirst = pNode;
-  nCount++;
+  LinkBefore(pNode, pFirst);
   OnChange();
 }
 
@@ -407,12 +407,7 @@ AListNode* AList::RemoveFirst() {
   if (p == nullptr) {
     return nullptr;
   }
-  pFirst = p->pNext;
-  if (pLast == p) {
-    pLast = nullptr;
-  }
-  p->Detach();
-  nCount--;
+  Unlink(p);
   OnChange();
   return p;
 }
@@ -422,12 +417,7 @@ AListNode* AList::RemoveLast() {
   if (p == nullptr) {
     return nullptr;
   }
-  pLast = p->pPrev;
-  if (pFirst == p) {
-    pFirst = nullptr;
-  }
-  p->Detach();
-  nCount--;
+  Unlink(p);
   OnChange();
   return p;
 }
@@ -525,13 +515,7 @@ AList* AList::Copy(AList* pTarget) const {
       }
       return nullptr;
     }
-    if (pList->pLast == nullptr) {
-      pList->pFirst = pCopy;
-    } else {
-      pCopy->Attach(pList->pLast, nullptr);
-    }
-    pList->pLast = pCopy;
-    pList->nCount++;
+    pList->LinkAfter(pCopy, pList->pLast);
     nMade++;
   }
   pList->OnChange();

@@ -178,6 +178,13 @@ public:
 
 private:
   void AddNode(AListNode* pNode, ListCompareFn pCompare, void* pContext);
+  // Link a detached node before (after) pRef, or make it the only node when
+  // pRef is null, and count it; OnChange is the caller's.
+  void LinkBefore(AListNode* pNode, AListNode* pRef);
+  void LinkAfter(AListNode* pNode, AListNode* pRef);
+  // Unlinks a member, keeping the ends and the count right; OnChange is the
+  // caller's.
+  void Unlink(AListNode* pNode);
   void Reset();
 
   AListNode* pFirst{nullptr};
