@@ -231,19 +231,7 @@ TEST(SocketSetStream, CloseWaitsForQueuedOutput) {
 
   // The peer reads; the set sends the rest and then closes without a
   // second report.  The poll runs in between the peer's reads.
-  long nTotal = 0;
-  std::vector<char> Buf(1 << 16);
-  const uint64_t nDeadline = NowMs() + 10000;
-  while (NowMs() < nDeadline) {
-    Set.Poll(0);
-    pollfd Wait{fd, POLLIN, 0};
-    if (poll(&Wait, 1, 20) <= 0)
-      continue;
-    const ssize_t nGot = recv(fd, Buf.data(), Buf.size(), 0);
-    if (nGot <= 0)
-      break;
-    nTotal += nGot;
-  }
+  const long nTotal = DrainWhilePolling(Set, fd);
   EXPECT_EQ(Set.FindEntry(n), nullptr);
   EXPECT_EQ(o.Closed.size(), 1u);
   EXPECT_GT(nTotal, 256 * 1024);

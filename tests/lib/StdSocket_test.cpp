@@ -181,19 +181,7 @@ TEST(StdSocketClient, CloseWaitIsBoundedWhenThePeerDoesNotRead) {
   // The set keeps sending what was queued, with nobody to call back.
   ASSERT_NE(Set.FindEntry(nSocket), nullptr);
   EXPECT_EQ(Set.FindEntry(nSocket)->pOwner, nullptr);
-  long nTotal = 0;
-  std::vector<char> Buf(1 << 16);
-  const uint64_t nDeadline = NowMs() + 10000;
-  while (NowMs() < nDeadline) {
-    Set.Poll(0);
-    pollfd Wait{fd, POLLIN, 0};
-    if (poll(&Wait, 1, 20) <= 0)
-      continue;
-    const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
-    if (n <= 0)
-      break;
-    nTotal += n;
-  }
+  const long nTotal = DrainWhilePolling(Set, fd);
   EXPECT_EQ(nTotal, nQueued);
   EXPECT_EQ(Set.FindEntry(nSocket), nullptr);
   close(fd);
@@ -231,19 +219,7 @@ TEST(StdSocketClient, CloseFromInsideACallbackDoesNotWait) {
   ASSERT_TRUE(PollUntil(Set, [&] { return Trigger.BytesAvailable() == 2; }));
   EXPECT_EQ(Trigger.pVictim, nullptr); // closed and deleted in the callback
   // The victim's output still reaches its peer afterwards.
-  long nTotal = 0;
-  std::vector<char> Buf(1 << 16);
-  const uint64_t nDeadline = NowMs() + 10000;
-  while (NowMs() < nDeadline) {
-    Set.Poll(0);
-    pollfd Wait{fdVictim, POLLIN, 0};
-    if (poll(&Wait, 1, 20) <= 0)
-      continue;
-    const ssize_t n = recv(fdVictim, Buf.data(), Buf.size(), 0);
-    if (n <= 0)
-      break;
-    nTotal += n;
-  }
+  const long nTotal = DrainWhilePolling(Set, fdVictim);
   EXPECT_EQ(nTotal, nQueued);
   close(fdTrigger);
   close(fdVictim);

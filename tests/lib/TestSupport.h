@@ -220,3 +220,23 @@ inline long RawDrain(int fd) {
     nTotal += n;
   }
 }
+
+// Reads from a peer socket until its stream ends (at most 10 s), polling the
+// set between reads so that it keeps sending what it has queued for that
+// peer; answers the bytes read.
+inline long DrainWhilePolling(SocketSet& Set, int fd) {
+  long nTotal = 0;
+  std::vector<char> Buf(1 << 16);
+  const uint64_t nDeadline = NowMs() + 10000;
+  while (NowMs() < nDeadline) {
+    Set.Poll(0);
+    pollfd Wait{fd, POLLIN, 0};
+    if (poll(&Wait, 1, 20) <= 0)
+      continue;
+    const ssize_t n = recv(fd, Buf.data(), Buf.size(), 0);
+    if (n <= 0)
+      break;
+    nTotal += n;
+  }
+  return nTotal;
+}
