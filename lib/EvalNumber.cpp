@@ -166,74 +166,51 @@ void AValue::Clear() {
   nValue = 0;
 }
 
-AValue& AValue::SetInt8(int8_t n) {
+AValue& AValue::StoreInteger(Kind nKindOf, int64_t n) {
   Clear();
-  nKind = kindInt8;
+  nKind = nKindOf;
   nValue = n;
   return *this;
+}
+
+AValue& AValue::SetInt8(int8_t n) {
+  return StoreInteger(kindInt8, int64_t(n));
 }
 
 AValue& AValue::SetUInt8(uint8_t n) {
-  Clear();
-  nKind = kindUInt8;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindUInt8, int64_t(n));
 }
 
 AValue& AValue::SetInt16(int16_t n) {
-  Clear();
-  nKind = kindInt16;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindInt16, int64_t(n));
 }
 
 AValue& AValue::SetUInt16(uint16_t n) {
-  Clear();
-  nKind = kindUInt16;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindUInt16, int64_t(n));
 }
 
 AValue& AValue::SetInt32(int32_t n) {
-  Clear();
-  nKind = kindInt32;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindInt32, int64_t(n));
 }
 
 AValue& AValue::SetUInt32(uint32_t n) {
-  Clear();
-  nKind = kindUInt32;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindUInt32, int64_t(n));
 }
 
 AValue& AValue::SetLong(int32_t n) {
-  Clear();
-  nKind = kindLong;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindLong, int64_t(n));
 }
 
 AValue& AValue::SetULong(uint32_t n) {
-  Clear();
-  nKind = kindULong;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindULong, int64_t(n));
 }
 
 AValue& AValue::SetInt64(int64_t n) {
-  Clear();
-  nKind = kindInt64;
-  nValue = n;
-  return *this;
+  return StoreInteger(kindInt64, n);
 }
 
 AValue& AValue::SetUInt64(uint64_t n) {
-  Clear();
-  nKind = kindUInt64;
-  nValue = int64_t(n);
-  return *this;
+  return StoreInteger(kindUInt64, int64_t(n));
 }
 
 AValue& AValue::SetFloat(float f) {

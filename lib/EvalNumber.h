@@ -158,6 +158,8 @@ public:
 private:
   bool IsFloating() const { return nKind == kindFloat || nKind == kindDouble; }
   bool IsInteger() const { return nKind >= kindInt8 && nKind <= kindUInt64; }
+  // What every integer setter does: Clear, then kind and payload.
+  AValue& StoreInteger(Kind nKindOf, int64_t n);
   void FormatInteger(AString& Prefix, AString& Body, unsigned nBase,
                      const char* pszBasePrefix) const;
   void FormatFloating(AString& Prefix, AString& Body, unsigned nBase, const char* pszBasePrefix,
