@@ -15,32 +15,6 @@ inline int FoldAscii(int c) {
   return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-// Reads exactly nBytes, calling the channel until it has given them all or
-// gives nothing more.  Answers the number of bytes read.
-uint32_t ReadFully(AStdData& Stream, void* pBuffer, uint32_t nBytes) {
-  uint8_t* p = static_cast<uint8_t*>(pBuffer);
-  uint32_t nHave = 0;
-  while (nHave < nBytes) {
-    const int n = Stream.ReadBytes(p + nHave, nBytes - nHave);
-    if (n <= 0)
-      break;
-    nHave += static_cast<uint32_t>(n);
-  }
-  return nHave;
-}
-
-bool WriteFully(AStdData& Stream, const void* pBuffer, uint32_t nBytes) {
-  const uint8_t* p = static_cast<const uint8_t*>(pBuffer);
-  while (nBytes > 0) {
-    const int n = Stream.WriteBytes(p, nBytes);
-    if (n <= 0)
-      return false;
-    p += n;
-    nBytes -= static_cast<uint32_t>(n);
-  }
-  return true;
-}
-
 // Raises a table's walk count for the length of a scope.
 class TraverseGuard {
 public:
@@ -401,7 +375,7 @@ bool AStringHash::WriteToStream(AStdData& Stream, HashWriteFn pFn, void* pContex
     return false;
   return AHashChains::Walk(*this, [&](Entry* pEntry) {
     const uint32_t nKey = static_cast<uint32_t>(strlen(pEntry->pszKey));
-    return Stream.WriteBE(nKey) && WriteFully(Stream, pEntry->pszKey, nKey) &&
+    return Stream.WriteBE(nKey) && Stream.WriteFully(pEntry->pszKey, nKey) &&
            pFn(Stream, pEntry->pszKey, pEntry->value, pContext);
   });
 }
@@ -420,7 +394,7 @@ bool AStringHash::ReadFromStream(AStdData& Stream, HashReadFn pFn, void* pContex
   TraverseGuard Guard(nTraverseCount);
   for (;;) {
     uint8_t aLength[4];
-    const uint32_t nGot = ReadFully(Stream, aLength, sizeof(aLength));
+    const uint32_t nGot = Stream.ReadFully(aLength, sizeof(aLength));
     if (nGot == 0)
       return true;
     if (nGot < sizeof(aLength)) {
@@ -436,7 +410,7 @@ bool AStringHash::ReadFromStream(AStdData& Stream, HashReadFn pFn, void* pContex
     char* pszKey = static_cast<char*>(malloc(nKey + 1));
     if (pszKey == nullptr)
       return false;
-    if (ReadFully(Stream, pszKey, nKey) < nKey) {
+    if (Stream.ReadFully(pszKey, nKey) < nKey) {
       DebugPrint("Hash stream ends inside a key\n");
       free(pszKey);
       return false;

@@ -184,6 +184,30 @@ int AStdData::WriteOut(const void* pBuffer, uint32_t nBytes) {
   return WriteRaw(pBuffer, nBytes);
 }
 
+uint32_t AStdData::ReadFully(void* pBuffer, uint32_t nBytes) {
+  uint8_t* p = static_cast<uint8_t*>(pBuffer);
+  uint32_t nHave = 0;
+  while (nHave < nBytes) {
+    const int n = ReadBytes(p + nHave, nBytes - nHave);
+    if (n <= 0)
+      break;
+    nHave += static_cast<uint32_t>(n);
+  }
+  return nHave;
+}
+
+bool AStdData::WriteFully(const void* pBuffer, uint32_t nBytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(pBuffer);
+  while (nBytes > 0) {
+    const int n = WriteBytes(p, nBytes);
+    if (n <= 0)
+      return false;
+    p += n;
+    nBytes -= static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
 int AStdData::Printf(const char* pszFormat, ...) {
   va_list va;
   va_start(va, pszFormat);

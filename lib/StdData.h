@@ -98,6 +98,13 @@ public:
     return WriteItems(pBuffer, 1, nBytes, SWAP_BE);
   }
 
+  // Calls ReadBytes until nBytes came or the channel gives nothing more
+  // (nothing there now, the end, a failure); answers the bytes read.
+  uint32_t ReadFully(void* pBuffer, uint32_t nBytes);
+  // Calls WriteBytes until all nBytes are taken; false as soon as the channel
+  // takes nothing more (what it took before stays written).
+  bool WriteFully(const void* pBuffer, uint32_t nBytes);
+
   // Typed reads and writes, one overload set per role.  The single-value forms
   // answer true only when one whole item went through; the array forms answer
   // the number of whole items, or 0 / -1 when none went through.  "long" items

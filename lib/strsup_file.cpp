@@ -11,19 +11,6 @@
 
 namespace {
 
-// Writes all nBytes, calling the channel again while it takes some.  A
-// channel that takes nothing more fails the write.
-bool WriteAllTo(AStdData& Channel, const char* pData, uint32_t nBytes) {
-  while (nBytes > 0) {
-    const int n = Channel.WriteBytes(pData, nBytes);
-    if (n <= 0)
-      return false;
-    pData += n;
-    nBytes -= static_cast<uint32_t>(n);
-  }
-  return true;
-}
-
 bool WriteAllTo(FILE* pStream, const char* pData, size_t nBytes) {
   return pStream != nullptr && fwrite(pData, 1, nBytes, pStream) == nBytes;
 }
@@ -54,17 +41,7 @@ bool AString::SaveToFile(const char* pszPath, const char* pszMode) const {
   AStdFile File;
   if (!File.Open(pszPath, pszMode))
     return false;
-  bool bOk = true;
-  const char* p = pText;
-  uint32_t nLeft = static_cast<uint32_t>(nLength);
-  while (bOk && nLeft > 0) {
-    const int n = File.WriteItems(p, 1, nLeft, SWAP_NATIVE);
-    bOk = n > 0;
-    if (bOk) {
-      p += n;
-      nLeft -= static_cast<uint32_t>(n);
-    }
-  }
+  bool bOk = File.WriteFully(pText, static_cast<uint32_t>(nLength));
   bOk = File.Flush() == 0 && bOk;
   bOk = File.Close() == 0 && bOk;
   if (!bOk)
@@ -141,11 +118,11 @@ AString AString::FromFile(const char* pszPath) {
 
 // The text and its terminator, written whole however long it is.
 bool AString::WriteTo(AStdData& Channel) const {
-  return WriteAllTo(Channel, pText, static_cast<uint32_t>(nLength) + 1);
+  return Channel.WriteFully(pText, static_cast<uint32_t>(nLength) + 1);
 }
 
 bool AString::WriteLine(AStdData& Channel) const {
-  return WriteAllTo(Channel, pText, static_cast<uint32_t>(nLength)) && WriteAllTo(Channel, "\n", 1);
+  return Channel.WriteFully(pText, static_cast<uint32_t>(nLength)) && Channel.WriteFully("\n", 1);
 }
 
 bool AString::WriteTo(FILE* pStream) const {

@@ -9,7 +9,8 @@
 namespace {
 
 // A channel fed from a script: reads hand out at most nReadChunk bytes of
-// sIn, writes take at most nWriteBudget bytes in all before answering 0.
+// sIn, writes take at most nWriteChunk bytes a call and nWriteBudget bytes in
+// all before answering 0.
 // With bKnowsQueue it reports its real queue like a serial port or socket.
 class ScriptedChannel : public AStdData {
 public:
@@ -19,6 +20,7 @@ public:
   bool bKnowsQueue = true;
   bool bOpen = true;
   std::string sOut;
+  size_t nWriteChunk = SIZE_MAX;
   size_t nWriteBudget = SIZE_MAX;
 
   bool IsOpen() const override { return bOpen; }
@@ -38,7 +40,7 @@ public:
   int WriteRaw(const void* pBuffer, uint32_t nBytes) override {
     if (!bOpen)
       return -1;
-    size_t n = std::min<size_t>(nBytes, nWriteBudget);
+    size_t n = std::min<size_t>({nBytes, nWriteChunk, nWriteBudget});
     sOut.append(static_cast<const char*>(pBuffer), n);
     nWriteBudget -= n;
     return static_cast<int>(n);
@@ -199,6 +201,24 @@ TEST(StdData, TornWriteIsFinishedWhileChannelTakesBytes) {
   EXPECT_EQ(Channel.WriteArrayBE(aItems, 2), 1); // one whole item per call
   EXPECT_EQ(Channel.WriteArrayBE(aItems + 1, 1), 1);
   EXPECT_EQ(Channel.sOut, "ABCD");
+}
+
+TEST(StdData, FullyCallsAgainUntilDoneOrStopped) {
+  ScriptedChannel In;
+  In.sIn = "abcdefg";
+  In.nReadChunk = 2;
+  char aBuffer[8] = {};
+  EXPECT_EQ(In.ReadFully(aBuffer, 5), 5u);
+  EXPECT_EQ(std::string(aBuffer, 5), "abcde");
+  EXPECT_EQ(In.ReadFully(aBuffer, 5), 2u); // the rest, then nothing more comes
+
+  ScriptedChannel Out;
+  Out.nWriteChunk = 3;
+  Out.nWriteBudget = 8;
+  EXPECT_TRUE(Out.WriteFully("abcde", 5));
+  EXPECT_FALSE(Out.WriteFully("fghij", 5)); // takes "fgh", then nothing more
+  EXPECT_EQ(Out.sOut, "abcdefgh");
+  EXPECT_TRUE(Out.WriteFully("", 0));
 }
 
 TEST(StdData, GetSLines) {
