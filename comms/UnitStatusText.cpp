@@ -49,18 +49,22 @@ AString UnitList(uint32_t nMask) {
 // The words of a line with the values of its keys.  A value that is missing reads as 0.
 class LineWords {
 public:
+  // One pass over the line: playback parses every status line of a recording.
   explicit LineWords(const AString& Line) {
-    const int nCount = Line.CountWords(WordFlags);
-    for (int n = 0; n < nCount; n++) {
-      Words.push_back(Line.Words(n, 1, WordFlags));
+    Words.reserve(16);
+    for (int p = Line.SkipBlanks(0); p < Line.nLength;) {
+      const int nEnd = Line.WordEnd(p, WordFlags);
+      Words.push_back(Line.Mid(p, nEnd - p));
+      p = Line.SkipBlanks(nEnd);
     }
   }
 
   int Count() const { return static_cast<int>(Words.size()); }
-  AString Word(int n) const { return n >= 0 && n < Count() ? Words[size_t(n)] : AString(); }
+  const AString& Word(int n) const { return n >= 0 && n < Count() ? Words[size_t(n)] : Empty; }
 
 private:
   std::vector<AString> Words;
+  const AString Empty;
 };
 
 // A whole number within [nMin, nMax]; false (the field keeps its value) otherwise.  Outside
@@ -179,8 +183,8 @@ void ReadIndex(const LineWords& W, uint8_t* p, int64_t nFirst, int64_t nLast) {
 
 // Applies the keys of a device line to p and answers how many words the key at n took.
 int ReadDeviceKey(const LineWords& W, int n, uint8_t* p) {
-  const AString Key = W.Word(n);
-  const AString Value = W.Word(n + 1);
+  const AString& Key = W.Word(n);
+  const AString& Value = W.Word(n + 1);
   if (Key == "unlearn") {
     Unlearn(p, DeviceTypeTable::UnlearntType);
     return 1;
@@ -211,8 +215,8 @@ int ReadDeviceKey(const LineWords& W, int n, uint8_t* p) {
 }
 
 int ReadKeyfobKey(const LineWords& W, int n, uint8_t* p) {
-  const AString Key = W.Word(n);
-  const AString Value = W.Word(n + 1);
+  const AString& Key = W.Word(n);
+  const AString& Value = W.Word(n + 1);
   if (Key == "unlearn") {
     Unlearn(p, 0x70);
     return 1;
@@ -251,8 +255,8 @@ int ReadKeyfobKey(const LineWords& W, int n, uint8_t* p) {
 }
 
 int ReadSystemKey(const LineWords& W, int n, uint8_t* p) {
-  const AString Key = W.Word(n);
-  const AString Value = W.Word(n + 1);
+  const AString& Key = W.Word(n);
+  const AString& Value = W.Word(n + 1);
   uint8_t nByte = 0;
   if (ReadBits(Key, "options", Value, p[0]) || ReadBits(Key, "flags", Value, p[1])) {
   } else if (Key == "network") {
