@@ -1,0 +1,46 @@
+// Starts the window toolkit once, then runs every toolkit test on its GUI thread.
+//
+// Listing the tests (done by the build to discover them) needs no display, so the toolkit
+// is started only for a real run.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include <cstdio>
+
+// The GTK, GLib and font libraries keep allocations for the life of the process; under the
+// leak checker those are not ours to report.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libpango\n"
+         "leak:libcairo.so\n"
+         "leak:libharfbuzz.so\n"
+         "leak:libatk\n"
+         "leak:libX11.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libwx_gtk3u_core\n"
+         "leak:libwx_baseu\n";
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests))
+    return RUN_ALL_TESTS();
+
+  wxApp::SetInstance(new wxApp());
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "The window toolkit cannot start: is there a display?\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  wxInitAllImageHandlers();
+  const int nResult = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return nResult;
+}
