@@ -1,0 +1,187 @@
+#include "toolkit/Resource.h"
+
+#include <wx/dc.h>
+
+bool StateMachine::Update() {
+  if (nRequested == nCurrent)
+    return false;
+  nPrevious = nCurrent;
+  nCurrent = nRequested;
+  return true;
+}
+
+// ------------------------------------------------------------------ buttons
+
+ButtonControlBase::ButtonControlBase() {
+  state.RequestState(StateNormal);
+}
+
+void ButtonControlBase::Draw(wxDC& /*Dc*/) {}
+
+bool ButtonControlBase::HitTest(const wxPoint& Point) const {
+  const int nLeft = origin.x + offset.x;
+  const int nTop = origin.y + offset.y;
+  return Point.x >= nLeft && Point.x < nLeft + size.x && Point.y >= nTop &&
+         Point.y < nTop + size.y;
+}
+
+wxRect ButtonControlBase::GetRect() const {
+  return wxRect(origin.x + offset.x, origin.y + offset.y, size.x, size.y);
+}
+
+void ButtonControlBase::SetPressedBitmap(const wxBitmap& Bitmap) {
+  PressedBitmap = Bitmap;
+  SetSize(Bitmap.IsOk() ? Bitmap.GetSize() : wxSize(0, 0));
+}
+
+void ButtonControlBase::SetUnpressedBitmap(const wxBitmap& Bitmap) {
+  UnpressedBitmap = Bitmap;
+  // Taking the pressed face's size keeps a button the size of its pressed
+  // bitmap whatever order the faces are set in. Without a pressed bitmap that
+  // would be 0 x 0, a button no point could ever hit, so the face's own size
+  // stands in until the pressed bitmap comes.
+  const wxBitmap& Sizing = PressedBitmap.IsOk() ? PressedBitmap : Bitmap;
+  SetSize(Sizing.IsOk() ? Sizing.GetSize() : wxSize(0, 0));
+}
+
+// Every mouse operation and the draw apply the pending request first and then
+// read the current state.
+
+void ButtonControl::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
+  state.Update();
+  if (!HitTest(Point))
+    return;
+  bPressed = true;
+  if (state.GetState() == StatePressed)
+    return;
+  state.RequestState(StatePressed);
+  if (pOwner != nullptr)
+    pOwner->RequestRepaint();
+}
+
+void ButtonControl::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
+  state.Update();
+  const int nCurrent = state.GetState();
+  if (HitTest(Point)) {
+    if (nCurrent == StateHover)
+      return;
+    // Coming back onto the button with the press still held shows it pressed again.
+    state.RequestState(bPressed ? StatePressed : StateHover);
+  } else {
+    if (nCurrent == StateNormal)
+      return;
+    state.RequestState(StateNormal);
+  }
+  if (pOwner != nullptr)
+    pOwner->RequestRepaint();
+}
+
+void ButtonControl::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
+  state.Update();
+  const bool bPressedHere = bPressed;
+  bPressed = false;
+  const int nCurrent = state.GetState();
+  if (!HitTest(Point)) {
+    if (nCurrent == StateNormal)
+      return;
+    state.RequestState(StateNormal);
+    if (pOwner != nullptr)
+      pOwner->RequestRepaint();
+    return;
+  }
+  // Only a press made on this button makes a click: a drag that started on
+  // something else and ends here must not run the button's action.
+  if (bPressedHere) {
+    const AMessageType Message(nId);
+    Messages.Fire(Message);
+    // The subscribers have seen the toggled flag as it was before the click.
+    if (nToggleMode == 1)
+      bToggled = !bToggled;
+  }
+  if (nCurrent != StatePressed)
+    return;
+  state.RequestState(StateHover);
+  if (pOwner != nullptr)
+    pOwner->RequestRepaint();
+}
+
+void ButtonControl::Draw(wxDC& Dc) {
+  state.Update();
+  const wxBitmap* pFace = nullptr;
+  switch (state.GetState()) {
+  case StateHover:
+    pFace = &OverBitmap;
+    break;
+  case StatePressed:
+    pFace = &PressedBitmap;
+    break;
+  case StateNormal:
+    pFace = (bToggled && nToggleMode == 1) ? &PressedBitmap : &UnpressedBitmap;
+    break;
+  default:
+    break;
+  }
+  if (pFace == nullptr || !pFace->IsOk())
+    return;
+  Dc.DrawBitmap(*pFace, origin.x + offset.x, origin.y + offset.y, true);
+}
+
+// --------------------------------------------------------------- collection
+
+ResourceCollection::ResourceCollection() {
+  Members.SetAllowDuplicates(false);
+}
+
+void ResourceCollection::Add(Resource* pResource) {
+  if (pResource != nullptr)
+    Members.Append(pResource);
+}
+
+void ResourceCollection::Remove(Resource* pResource) {
+  Members.Remove(pResource);
+}
+
+// The member count is taken once; a slot that has gone in the meantime reads
+// as null and is passed over rather than followed.
+
+void ResourceCollection::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
+  const int nCount = Members.Count();
+  for (int i = 0; i < nCount; ++i) {
+    if (Resource* pMember = Get(i))
+      pMember->OnLeftDown(pOwner, Point);
+  }
+}
+
+void ResourceCollection::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
+  const int nCount = Members.Count();
+  for (int i = 0; i < nCount; ++i) {
+    if (Resource* pMember = Get(i))
+      pMember->OnLeftUp(pOwner, Point);
+  }
+}
+
+void ResourceCollection::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
+  const int nCount = Members.Count();
+  for (int i = 0; i < nCount; ++i) {
+    if (Resource* pMember = Get(i))
+      pMember->OnMotion(pOwner, Point);
+  }
+}
+
+void ResourceCollection::Draw(wxDC& Dc) {
+  const int nCount = Members.Count();
+  for (int i = 0; i < nCount; ++i) {
+    if (Resource* pMember = Get(i))
+      pMember->Draw(Dc);
+  }
+}
+
+bool ResourceCollection::HitTest(const wxPoint& Point) const {
+  bool bHit = false;
+  const int nCount = Members.Count();
+  for (int i = 0; i < nCount; ++i) {
+    if (Resource* pMember = Get(i))
+      bHit = pMember->HitTest(Point) || bHit;
+  }
+  return bHit;
+}
