@@ -1,0 +1,541 @@
+#include "toolkit/ImageStore.h"
+
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "comms/DeviceTypeTable.h"
+#include "lib/Hash.h"
+#include "lib/SettingsFile.h"
+#include "lib/StdFile.h"
+#include "lib/misc.h"
+#include "toolkit/DeviceOverlays.h"
+#include <wx/translation.h>
+
+const char* const ImageNames[ImageCount] = {
+    // 0
+    "3D Button Greyed Out",
+    "3D Button Over",
+    "3D Button Pressed",
+    "3D Button Unpressed",
+    "Alarm Icon (Secondary)",
+    "Alarm Icon",
+    "Amber Device Box (With Icon) White Edge",
+    "Amber Device Box (With Icon)",
+    "Amber LED Large",
+    "Amber LED Small",
+    // 10
+    "Attributes Set Button Over",
+    "Attributes Set Button Pressed",
+    "Attributes Set Button Unpressed",
+    "Battery Icon",
+    "Black Blank Button",
+    "Blank",
+    "Blue Device Box (With Icon) White Edge",
+    "Blue Device Box (With Icon)",
+    "Blue LED Large",
+    "Blue LED Small",
+    // 20
+    "Broadcast Progress",
+    "Button Pressed SMALL",
+    "Button Unpressed SMALL",
+    "Coloured Device Box (With Icon) White Edge",
+    "Coloured Device Box (With Icon)",
+    "Connect Button Over",
+    "Connect Button Pressed",
+    "Connect Button Unpressed",
+    "Connection Background (Selected)",
+    "Connection Background",
+    // 30
+    "Cross Button Over SMALL",
+    "Cross Button Over",
+    "Cross Button Pressed SMALL",
+    "Cross Button Pressed",
+    "Cross Button Unpressed SMALL",
+    "Cross Button Unpressed",
+    "Device Fault Icon",
+    "Disconnect Button Over",
+    "Disconnect Button Pressed",
+    "Disconnect Button Unpressed",
+    // 40
+    "Expander Window Status LEDs Colour",
+    "Expander Window Status LEDs Grey",
+    "Green Device Box (With Icon) White Edge",
+    "Green Device Box (With Icon)",
+    "Green LED Large",
+    "Green LED Medium",
+    "Green LED Small",
+    "Grey Box With Learn Arrow White Edge",
+    "Grey Box With Learn Arrow",
+    "Grey LED Large",
+    // 50
+    "Grey LED Medium",
+    "Grey LED Small",
+    "Help Button Over",
+    "Help Button Pressed",
+    "Help Button Unpressed",
+    "Jamming Icon",
+    "Large Dark Grey Background",
+    "Large Light Grey Background",
+    "Matrix Button Over",
+    "Matrix Button Pressed",
+    // 60
+    "Matrix Button Unpressed",
+    "Menu Bar Box Background",
+    "Menu Bar Button Over",
+    "Menu Bar Button Pressed",
+    "Menu Bar Button Unpressed",
+    "Minus Button Over",
+    "Minus Button Pressed",
+    "Minus Button Unpressed",
+    "Mode Box - Hover Background",
+    "Mode Box - Pressed",
+    // 70
+    "Mode Button - Always Awake Over",
+    "Mode Button - Always Awake Pressed",
+    "Mode Button - Always Awake Unpressed",
+    "Mode Button - Armed Over",
+    "Mode Button - Armed Pressed",
+    "Mode Button - Armed Unpressed",
+    "Mode Button - Auto Over",
+    "Mode Button - Auto Pressed",
+    "Mode Button - Auto Unpressed",
+    "Mode Button - Awake Part and Armed Over",
+    // 80
+    "Mode Button - Awake Part and Armed Pressed",
+    "Mode Button - Awake Part and Armed Unpressed",
+    "Mode Button - V2 Node Over",
+    "Mode Button - V2 Node Pressed",
+    "Mode Button - V2 Node Unpressed",
+    "Mode Icon - Armed",
+    "Mode Icon - Auto Mode",
+    "Mode Icon - Disarmed",
+    "Mode Icon - Part Armed",
+    "Mode Matrix Green",
+    // 90
+    "Mode Matrix Grey",
+    "Modes Button Over",
+    "Modes Button Pressed",
+    "Modes Button Unpressed",
+    "Network Connect Button Over SMALL",
+    "Network Connect Button Pressed SMALL",
+    "Network Connect Button Unpressed SMALL",
+    "On-Off Icon",
+    "Plus Button Over",
+    "Plus Button Pressed",
+    // 100
+    "Plus Button Unpressed",
+    "Vantrel 32RQ-W Over",
+    "Purple LED Large",
+    "Radio Icon",
+    "Red Device Box (With Icon) White Edge",
+    "Red Device Box (With Icon)",
+    "Red LED Large",
+    "Red LED Small",
+    "RX-TX LED's",
+    "Side Menu Bar Expander Box White Edge",
+    // 110
+    "Side Menu Bar Expander Box",
+    "Side Menu Bar",
+    "Signal Strength Bar EMPTY",
+    "Signal Strength Bar FULL",
+    "Signal Strength NO BAR",
+    "Tallyfob Arm Icon",
+    "Tallyfob Disarm Icon",
+    "Tallyfob Mode Button - Aux Over",
+    "Tallyfob Mode Button - Aux Pressed",
+    "Tallyfob Mode Button - Aux Unpressed",
+    // 120
+    "Tallyfob Mode Button - LED Over",
+    "Tallyfob Mode Button - LED Pressed",
+    "Tallyfob Mode Button - LED Unpressed",
+    "Tallyfob Mode Green",
+    "Tallyfob Mode Grey",
+    "Tallyfob PartArm Icon",
+    "Tamper Icon",
+    "Tick Button Over SMALL",
+    "Tick Button Over",
+    "Tick Button Pressed SMALL",
+    // 130
+    "Tick Button Pressed",
+    "Tick Button Unpressed SMALL",
+    "Tick Button Unpressed",
+    "Topology Button Over",
+    "Topology Button Pressed",
+    "Topology Button Unpressed",
+    "Unknown",
+    "USB Connect Button Over SMALL",
+    "USB Connect Button Pressed SMALL",
+    "USB Connect Button Unpressed SMALL",
+    // 140
+    "V2 Node Mode",
+    "Walk Test LED's OFF",
+    "Walk Test LED's ON",
+    "Walking Button Crossed Out Over",
+    "Walking Button Crossed Out Pressed",
+    "Walking Button Crossed Out Unpressed",
+    "Walking Button Man Only",
+    "Walking Button Over",
+    "Walking Button Pressed",
+    "Walking Button Unpressed",
+    // 150
+    "RQ Button Available",
+    "RQ Button Down",
+    "RQ Button Hover",
+    "RQ Button Unavailable",
+    "Yellow Device Box (With Icon) White Edge",
+    "Yellow Device Box (With Icon)",
+    "Yellow LED Large",
+    "Yellow LED Small",
+};
+
+namespace {
+
+// Columns of the search path: apostrophes and double quotes quote, a backslash escapes.
+constexpr unsigned SearchPathQuoteFlags = 11;
+constexpr uint32_t ColourCacheBuckets = 20;
+constexpr uint32_t DeviceTypeCount = 256;
+constexpr uint32_t TintCount = 5;
+
+// Settings key and default of the tint of variants 1 to 5.
+struct TintSetting {
+  const char* pszKey;
+  const char* pszDefault;
+};
+constexpr TintSetting TintSettings[TintCount] = {
+    {"deviceupdatingcolour", "#7ac142"}, {"deviceactivecolour", "#ff0000"},
+    {"devicefaultcolour", "#ffe703"},    {"devicetampercolour", "#e69f1c"},
+    {"devicepollerrorcolour", "#00a5ff"},
+};
+
+void DeleteColourOverlaySet(void* pValue, void*) {
+  delete static_cast<ColourOverlaySet*>(pValue);
+}
+
+void ShowFailureBox(const wxString& Text, const wxString& Caption) {
+  wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, nullptr);
+}
+
+struct ImageStoreState {
+  wxBitmap aImages[ImageCount];
+  // What GetImage and GetDeviceImage hand out when there is nothing to give.
+  wxBitmap Empty;
+  wxBitmap* apDeviceImages[DeviceTypeCount][DeviceImageVariantCount]{};
+  wxColour aTints[TintCount];
+  bool bTintsRead{false};
+  AString SearchPath;
+  int nSearchFields{0};
+  bool bSearchPathBuilt{false};
+  bool bFailureShown{false};
+  AStringHash ColourCache;
+  ImageFailureReportFn pReporter{ShowFailureBox};
+};
+
+ImageStoreState& Store() {
+  static ImageStoreState State;
+  return State;
+}
+
+// The empty bitmap, emptied again in case a caller assigned to the reference it was given.
+wxBitmap& EmptyBitmap() {
+  wxBitmap& Empty = Store().Empty;
+  if (Empty.IsOk())
+    Empty = wxBitmap();
+  return Empty;
+}
+
+// File names and names in the box are UTF-8 on this system; bytes that are no UTF-8 are taken
+// one character per byte so that nothing is lost from the message.
+wxString ToToolkitText(const AString& Text) {
+  wxString Result = wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
+  if (Result.empty() && Text.nLength > 0)
+    Result = wxString(Text.pText, wxConvISO8859_1, static_cast<size_t>(Text.nLength));
+  return Result;
+}
+
+wxColour ParseColour(const AString& Text) {
+  wxColour Colour;
+  Colour.Set(ToToolkitText(Text));
+  return Colour;
+}
+
+void BuildSearchPath() {
+  ImageStoreState& s = Store();
+  if (s.bSearchPathBuilt)
+    return;
+  SettingsFile& Settings = GetGlobalSettings();
+  s.SearchPath = Settings.Get(AString("icondir"), AString("User Images;Device Images;Wireless Images"));
+  s.SearchPath += ";";
+  s.SearchPath += Settings.Get(AString("usericondir"), AString(""));
+  s.nSearchFields = s.SearchPath.CountColumns(";", SearchPathQuoteFlags);
+  s.bSearchPathBuilt = true;
+}
+
+void ReadTintColours() {
+  ImageStoreState& s = Store();
+  if (s.bTintsRead)
+    return;
+  s.bTintsRead = true;
+  SettingsFile& Settings = GetGlobalSettings();
+  for (uint32_t i = 0; i < TintCount; i++) {
+    const AString Text = Settings.Get(AString(TintSettings[i].pszKey), AString(TintSettings[i].pszDefault));
+    s.aTints[i] = ParseColour(Text);
+    // A colour that cannot be read would leave the state pictures unrecognisable; the
+    // default keeps the states apart.
+    if (!s.aTints[i].IsOk()) {
+      DebugPrint("Setting %s: '%s' is no colour; using %s\n", TintSettings[i].pszKey, Text.pText,
+                 TintSettings[i].pszDefault);
+      s.aTints[i] = ParseColour(AString(TintSettings[i].pszDefault));
+    }
+  }
+}
+
+// Reads a PNG file through memory, so that the file name never passes a text conversion and a
+// broken file gives one diagnostic of ours instead of the toolkit's log window.
+bool ReadPngFile(const AString& Path, wxImage& Image) {
+  FILE* pFile = fopen(Path.pText, "rb");
+  if (pFile == nullptr)
+    return false;
+  std::vector<unsigned char> Data;
+  unsigned char aBuffer[16384];
+  size_t n;
+  while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+    Data.insert(Data.end(), aBuffer, aBuffer + n);
+  const bool bReadError = ferror(pFile) != 0;
+  fclose(pFile);
+  if (bReadError || Data.empty())
+    return false;
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    wxImage::AddHandler(new wxPNGHandler());
+  wxMemoryInputStream Stream(Data.data(), Data.size());
+  wxLogNull Quiet;
+  return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk();
+}
+
+void ReportFailure(const AString& Name) {
+  ImageStoreState& s = Store();
+  if (s.bFailureShown)
+    return;
+  s.bFailureShown = true;
+  // The placeholder is filled by replacement, not formatting: the text may come from a
+  // translation catalogue, which must not be able to change how the name is read.
+  wxString Text = wxGetTranslation(wxString("Failed to load image '%s'"));
+  Text.Replace("%s", ToToolkitText(Name), false);
+  (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, wxGetTranslation(wxString("Error")));
+}
+
+enum class TintKey { Grey, Green };
+
+void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, TintKey Key) {
+  if (!Source.IsOk()) {
+    Target = wxBitmap();
+    return;
+  }
+  if (!Colour.IsOk()) {
+    Target = Source;
+    return;
+  }
+  wxImage Image = Source.ConvertToImage();
+  const unsigned R = Colour.Red(), G = Colour.Green(), B = Colour.Blue();
+  const bool bHasMask = Image.HasMask();
+  const unsigned char MaskR = bHasMask ? Image.GetMaskRed() : 0;
+  const unsigned char MaskG = bHasMask ? Image.GetMaskGreen() : 0;
+  const unsigned char MaskB = bHasMask ? Image.GetMaskBlue() : 0;
+  unsigned char* p = Image.GetData();
+  const size_t nPixels = static_cast<size_t>(Image.GetWidth()) * static_cast<size_t>(Image.GetHeight());
+  for (size_t i = 0; i < nPixels; i++, p += 3) {
+    // Masked pixels keep the mask colour, or they would show.
+    if (bHasMask && p[0] == MaskR && p[1] == MaskG && p[2] == MaskB)
+      continue;
+    unsigned v;
+    if (Key == TintKey::Grey) {
+      if (p[0] != p[1] || p[1] != p[2] || p[0] == 0)
+        continue;
+      v = p[0];
+    } else {
+      if (p[1] <= p[0] || p[1] <= p[2])
+        continue;
+      v = p[1];
+    }
+    p[0] = static_cast<unsigned char>(v * R / 255);
+    p[1] = static_cast<unsigned char>(v * G / 255);
+    p[2] = static_cast<unsigned char>(v * B / 255);
+  }
+  Target = wxBitmap(Image);
+}
+
+void LoadDeviceType(uint32_t nType, const AString& Name, bool& bResult) {
+  ImageStoreState& s = Store();
+  wxBitmap* pBase = new wxBitmap();
+  if (!LoadImageFile(*pBase, Name, true)) {
+    delete pBase;
+    bResult = false;
+    return;
+  }
+  wxBitmap** apVariants = s.apDeviceImages[nType];
+  apVariants[DeviceImagePlain] = pBase;
+  if (nType == DeviceTypeTable::UnlearntType)
+    return;
+  for (uint32_t v = 0; v < TintCount; v++) {
+    apVariants[DeviceImageUpdating + v] = new wxBitmap();
+    TintImageGrey(*apVariants[DeviceImageUpdating + v], *pBase, s.aTints[v]);
+  }
+  wxBitmap* pActive = new wxBitmap();
+  if (LoadImageFile(*pActive, Name + " Active", false))
+    apVariants[DeviceImageActivePicture] = pActive;
+  else
+    delete pActive;
+}
+
+} // namespace
+
+int FindImageIndex(const char* pszName) {
+  if (pszName == nullptr)
+    return -1;
+  for (uint32_t i = 0; i < ImageCount; i++)
+    if (strcmp(ImageNames[i], pszName) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool LoadImageFile(wxBitmap& Bitmap, const AString& Name, bool bReport) {
+  BuildSearchPath();
+  ImageStoreState& s = Store();
+  const AString FileName = Name + ".png";
+  for (int i = 0; i < s.nSearchFields; i++) {
+    const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
+    if (Field.nLength == 0)
+      continue;
+    const AString Path = CatPath(Field, FileName);
+    if (!FileExists(Path.pText))
+      continue;
+    wxImage Image;
+    if (!ReadPngFile(Path, Image)) {
+      DebugPrint("Image file '%s' is not a readable PNG image; it is passed over\n", Path.pText);
+      continue;
+    }
+    Bitmap = wxBitmap(Image);
+    return true;
+  }
+  if (bReport) {
+    DebugPrint("Failed to load image '%s'\n", Name.pText);
+    ReportFailure(Name);
+  }
+  return false;
+}
+
+bool LoadAllImages() {
+  ImageStoreState& s = Store();
+  ReadTintColours();
+  bool bResult = true;
+  for (uint32_t i = 0; i < ImageCount; i++) {
+    if (!LoadImageFile(s.aImages[i], AString(ImageNames[i]), true)) {
+      bResult = false;
+      break;
+    }
+  }
+  // What an earlier load made goes first, so that loading again leaks nothing.
+  FreeDeviceImages();
+  if (s.ColourCache.GetBucketCount() == 0)
+    s.ColourCache.Create(ColourCacheBuckets, DeleteColourOverlaySet);
+  for (uint32_t nType = 0; bResult && nType < DeviceTypeCount; nType++) {
+    const DeviceTypeEntry& Entry = DeviceTypeTable::Get(static_cast<uint8_t>(nType));
+    if (Entry.bDefined)
+      LoadDeviceType(nType, Entry.description, bResult);
+  }
+  if (bResult && !ReadDeviceOverlays())
+    bResult = false;
+  return bResult;
+}
+
+wxBitmap& GetImage(uint32_t nIndex) {
+  if (nIndex < ImageCount)
+    return Store().aImages[nIndex];
+  return EmptyBitmap();
+}
+
+wxBitmap* GetDeviceImage(uint32_t nType, uint32_t nVariant) {
+  ImageStoreState& s = Store();
+  if (nType < DeviceTypeCount && nVariant < DeviceImageVariantCount) {
+    if (s.apDeviceImages[nType][nVariant] != nullptr)
+      return s.apDeviceImages[nType][nVariant];
+    if (nType > 15 && s.apDeviceImages[nType & 0xF0u][nVariant] != nullptr)
+      return s.apDeviceImages[nType & 0xF0u][nVariant];
+  }
+  if (s.apDeviceImages[DeviceTypeTable::UnlearntType][DeviceImagePlain] != nullptr)
+    return s.apDeviceImages[DeviceTypeTable::UnlearntType][DeviceImagePlain];
+  return &EmptyBitmap();
+}
+
+bool HasActiveImage(uint8_t nType) {
+  ImageStoreState& s = Store();
+  uint32_t nLookup = nType;
+  if (s.apDeviceImages[nLookup][DeviceImagePlain] == nullptr && nLookup > 15)
+    nLookup &= 0xF0u;
+  return s.apDeviceImages[nLookup][DeviceImageActivePicture] != nullptr;
+}
+
+ColourOverlaySet* GetColourOverlaySet(const AString& ColourText) {
+  ImageStoreState& s = Store();
+  if (s.ColourCache.GetBucketCount() == 0)
+    s.ColourCache.Create(ColourCacheBuckets, DeleteColourOverlaySet);
+  if (s.ColourCache.Exists(ColourText.pText))
+    return reinterpret_cast<ColourOverlaySet*>(s.ColourCache.Read(ColourText.pText));
+  const wxColour Colour = ParseColour(ColourText);
+  if (!Colour.IsOk())
+    return nullptr;
+  ColourOverlaySet* pSet = new ColourOverlaySet();
+  pSet->colour = Colour;
+  TintImageGreenKeyed(pSet->box, GetImage(ImageColouredDeviceBox), Colour);
+  TintImageGreenKeyed(pSet->boxWithEdge, GetImage(ImageColouredDeviceBoxWhiteEdge), Colour);
+  TintImageGreenKeyed(pSet->led, GetImage(ImageGreenLedLarge), Colour);
+  if (!s.ColourCache.Insert(ColourText.pText, reinterpret_cast<uintptr_t>(pSet))) {
+    delete pSet;
+    return nullptr;
+  }
+  return pSet;
+}
+
+void TintImageGrey(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour) {
+  Tint(Target, Source, Colour, TintKey::Grey);
+}
+
+void TintImageGreenKeyed(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour) {
+  Tint(Target, Source, Colour, TintKey::Green);
+}
+
+void FreeDeviceImages() {
+  ImageStoreState& s = Store();
+  // Rules point into the colour cache: they go first.
+  FreeDeviceOverlays();
+  s.ColourCache.Clear();
+  for (auto& apVariants : s.apDeviceImages) {
+    for (wxBitmap*& pBitmap : apVariants) {
+      delete pBitmap;
+      pBitmap = nullptr;
+    }
+  }
+}
+
+void SetImageFailureReporter(ImageFailureReportFn pFn) {
+  Store().pReporter = pFn != nullptr ? pFn : ShowFailureBox;
+}
+
+void ResetImageStore() {
+  ImageStoreState& s = Store();
+  FreeDeviceImages();
+  for (wxBitmap& Image : s.aImages)
+    Image = wxBitmap();
+  s.Empty = wxBitmap();
+  s.bTintsRead = false;
+  s.SearchPath.Clear();
+  s.nSearchFields = 0;
+  s.bSearchPathBuilt = false;
+  s.bFailureShown = false;
+}
