@@ -1,0 +1,142 @@
+#include "toolkit/NineSlicePainter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Cuts the pieces of one painting.  The centre and the edges repeat the same few source
+// rectangles many times, so each distinct piece is cut once per call; nothing outlives it.
+class PieceCutter {
+public:
+  PieceCutter(wxDC& Dc, const wxBitmap& Source)
+      : Dc(Dc), Source(Source), nSourceWidth(Source.IsOk() ? Source.GetWidth() : 0),
+        nSourceHeight(Source.IsOk() ? Source.GetHeight() : 0) {}
+
+  int SourceWidth() const { return nSourceWidth; }
+  int SourceHeight() const { return nSourceHeight; }
+
+  // Draws the source rectangle at (x, y) with its mask; a piece that is empty or does not lie
+  // inside the bitmap is left out.
+  void Draw(const wxRect& Piece, int x, int y) {
+    if (Piece.width <= 0 || Piece.height <= 0)
+      return;
+    if (Piece.x < 0 || Piece.y < 0 || Piece.x + Piece.width > nSourceWidth ||
+        Piece.y + Piece.height > nSourceHeight)
+      return;
+    Dc.DrawBitmap(Cut(Piece), x, y, true);
+  }
+
+private:
+  const wxBitmap& Cut(const wxRect& Piece) {
+    for (const auto& Entry : Cuts) {
+      if (Entry.first == Piece)
+        return Entry.second;
+    }
+    Cuts.emplace_back(Piece, Source.GetSubBitmap(Piece));
+    return Cuts.back().second;
+  }
+
+  wxDC& Dc;
+  const wxBitmap& Source;
+  int nSourceWidth;
+  int nSourceHeight;
+  std::vector<std::pair<wxRect, wxBitmap>> Cuts;
+};
+
+// Makes the two borders of one axis fit its length: the near border gives up the smaller
+// half of the excess, then the far border takes what is left.
+void FitBorders(long long nLength, long long& nNear, long long& nFar) {
+  if (nNear + nFar <= nLength)
+    return;
+  const long long nHalfExcess = (nNear + nFar - nLength) / 2;
+  nNear = nNear < nHalfExcess ? 0 : nNear - nHalfExcess;
+  nNear = std::min(nNear, nLength);
+  nFar = nLength - nNear;
+}
+
+} // namespace
+
+void NineSlicePainter(wxDC& Dc, const wxRect& Destination, const wxBitmap& Source,
+                      unsigned nLeft, unsigned nTop, unsigned nRight, unsigned nBottom) {
+  const int X = Destination.x;
+  const int Y = Destination.y;
+  const int W = Destination.width;
+  const int H = Destination.height;
+  if (W <= 0 || H <= 0)
+    return;
+
+  long long L = nLeft, R = nRight, T = nTop, B = nBottom;
+  FitBorders(W, L, R);
+  FitBorders(H, T, B);
+  // After fitting every border lies within the destination, so the sizes below fit an int.
+  const int l = static_cast<int>(L), r = static_cast<int>(R);
+  const int t = static_cast<int>(T), b = static_cast<int>(B);
+
+  PieceCutter Pieces(Dc, Source);
+  const int SW = Pieces.SourceWidth();
+  const int SH = Pieces.SourceHeight();
+
+  // Corners, each only when both of its sizes are non-zero.
+  if (l && t)
+    Pieces.Draw(wxRect(0, 0, l, t), X, Y);
+  if (r && t)
+    Pieces.Draw(wxRect(SW - r, 0, r, t), X + W - r, Y);
+  if (l && b)
+    Pieces.Draw(wxRect(0, SH - b, l, b), X, Y + H - b);
+  if (r && b)
+    Pieces.Draw(wxRect(SW - r, SH - b, r, b), X + W - r, Y + H - b);
+
+  const int MW = l + r > SW ? 0 : SW - l - r;
+  const int MH = t + b > SH ? 0 : SH - t - b;
+  // The destination middle, in signed coordinates so that a frame that starts left of or
+  // above the device origin keeps its right and bottom edges where they belong.
+  const int XR = X + W - r;
+  const int YB = Y + H - b;
+
+  // Top and bottom edges, tiled left to right.
+  for (int x = X + l; x < XR;) {
+    const int w = std::min(XR - x, MW);
+    if (w == 0)
+      break;
+    if (t)
+      Pieces.Draw(wxRect(l, 0, w, t), x, Y);
+    if (b)
+      Pieces.Draw(wxRect(l, SH - b, w, b), x, Y + H - b);
+    x += w;
+  }
+
+  // Left and right edges, tiled top to bottom.
+  for (int y = Y + t; y < YB;) {
+    const int h = std::min(YB - y, MH);
+    if (h == 0)
+      break;
+    if (l)
+      Pieces.Draw(wxRect(0, t, l, h), X, y);
+    if (r)
+      Pieces.Draw(wxRect(SW - r, t, r, h), X + W - r, y);
+    y += h;
+  }
+
+  // Centre, column by column.
+  for (int x = X + l; x < XR;) {
+    const int w = std::min(XR - x, MW);
+    if (w == 0)
+      break;
+    for (int y = Y + t; y < YB;) {
+      const int h = std::min(YB - y, MH);
+      if (h == 0)
+        break;
+      Pieces.Draw(wxRect(l, t, w, h), x, y);
+      y += h;
+    }
+    x += w;
+  }
+}
+
+void NineSlicePainter(wxDC& Dc, const wxRect& Destination, const wxBitmap& Source,
+                      const SkinBorder& Border) {
+  const auto Width = [](int n) { return n > 0 ? static_cast<unsigned>(n) : 0u; };
+  NineSlicePainter(Dc, Destination, Source, Width(Border.nLeft), Width(Border.nTop),
+                   Width(Border.nRight), Width(Border.nBottom));
+}
