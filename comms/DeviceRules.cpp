@@ -1,6 +1,7 @@
 #include "comms/DeviceRules.h"
 
 #include "comms/UnitStatus.h"
+#include "lib/EvalNumber.h"
 #include "lib/misc.h"
 
 const char* const RuleVariableNames[RuleVariableCount] = {
@@ -16,10 +17,67 @@ int FindRuleVariable(const AString& Name) {
 
 namespace {
 
+// Whether the digits of an integer literal (after its modifiers) stand for more than 32
+// bits.  The literal reader wraps at 64 bits, so a long enough run of digits can come back
+// small; counting the digits themselves catches that.
+bool DigitsExceed32Bits(const char* p) {
+  unsigned nBase = 10;
+  if (*p == '$') {
+    nBase = 16;
+    p++;
+  } else if (*p == '@') {
+    nBase = 8;
+    p++;
+  } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    nBase = 16;
+    p += 2;
+  } else if (p[0] == '0' && (p[1] == 'o' || p[1] == 'O')) {
+    nBase = 8;
+    p += 2;
+  } else if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) {
+    nBase = 2;
+    p += 2;
+  }
+  uint64_t nValue = 0;
+  for (;; p++) {
+    unsigned nDigit = 99;
+    if (*p >= '0' && *p <= '9')
+      nDigit = unsigned(*p - '0');
+    else if (*p >= 'a' && *p <= 'f')
+      nDigit = unsigned(*p - 'a' + 10);
+    else if (*p >= 'A' && *p <= 'F')
+      nDigit = unsigned(*p - 'A' + 10);
+    if (nDigit >= nBase)
+      return false;
+    nValue = nValue * nBase + nDigit;
+    if (nValue > 0xFFFFFFFFu)
+      return true;
+  }
+}
+
 // Numbers in rules read as the string class reads integers; negative values keep their
-// unsigned 32-bit form, so "-1" compares as 4294967295.
-uint32_t RuleNumber(const AString& Text) {
-  return uint32_t(Text.ToInt64());
+// unsigned 32-bit form, so "-1" compares as 4294967295.  A number that fits neither a signed
+// nor an unsigned 32-bit word is refused rather than cut to its low bits.  No number at all
+// reads as 0.
+bool RuleNumber(const AString& Text, uint32_t& nNumber) {
+  AValue Value;
+  Value.Parse(Text.pText, true, nullptr, nullptr);
+  if (Value.nKind == AValue::kindNone) {
+    nNumber = 0;
+    return true;
+  }
+  if (Value.nKind == AValue::kindFloat || Value.nKind == AValue::kindDouble) {
+    const double d = Value.GetDouble();
+    if (!(d > -2147483649.0 && d < 4294967296.0))
+      return false;
+  } else {
+    const int64_t n = Value.GetInt64();
+    const char* pDigits = AValue::SkipModifiers(Text.pText);
+    if (n < -2147483648LL || n > 0xFFFFFFFFLL || (*pDigits != '#' && DigitsExceed32Bits(pDigits)))
+      return false;
+  }
+  nNumber = uint32_t(Value.GetInt64());
+  return true;
 }
 
 AString WithoutBlanks(const AString& Text) {
@@ -52,16 +110,19 @@ bool ParseRuleTerm(const AString& Word, RuleTerm& Term, AString* pCleaned) {
   }
   const int nAmpersand = Left.nLength > 1 ? Left.Find("&", 1) : -1;
   if (nAmpersand > 0) {
-    New.nMask = RuleNumber(Left.Mid(nAmpersand + 1));
+    if (!RuleNumber(Left.Mid(nAmpersand + 1), New.nMask))
+      return false;
     Left = Left.Left(nAmpersand);
   }
   // A "-" at the very start belongs to the number itself.
   const int nDash = Number.nLength > 1 ? Number.Find("-", 1) : -1;
   if (nDash > 0) {
-    New.nMin = RuleNumber(Number.Left(nDash));
-    New.nMax = RuleNumber(Number.Mid(nDash + 1));
+    if (!RuleNumber(Number.Left(nDash), New.nMin) || !RuleNumber(Number.Mid(nDash + 1), New.nMax))
+      return false;
   } else {
-    New.nMin = New.nMax = RuleNumber(Number);
+    if (!RuleNumber(Number, New.nMin))
+      return false;
+    New.nMax = New.nMin;
   }
   if (Left.nLength >= 4 && Left.Left(4) == "last") {
     Left = Left.Mid(4);

@@ -59,8 +59,8 @@ struct RuleTerm {
 };
 
 // Reads one written term; quotes around it and blanks inside it are removed first.  False
-// when the part before "=" names no variable; *pCleaned (may be null) gets the term as it
-// was looked at, for the message.
+// when the part before "=" names no variable or a number does not fit 32 bits; *pCleaned (may be
+// null) gets the term as it was looked at, for the message.
 bool ParseRuleTerm(const AString& Word, RuleTerm& Term, AString* pCleaned = nullptr);
 // The stored form: "'%u %u %u %u %u %u' " with a trailing blank.
 AString FormatStoredRuleTerm(const RuleTerm& Term);

@@ -35,6 +35,21 @@ TEST(RuleTermTest, WrittenTermsReadIntoTheirStoredNumbers) {
       {"color=1", false, {}, nullptr},
       {"lastcolor=1", false, {}, nullptr},
       {"&1=1", false, {}, nullptr},
+      // Numbers must fit a 32-bit word, signed or unsigned; one that does not is refused
+      // rather than cut to its low bits.
+      {"serno=4294967295", true, {8, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, false, false}, nullptr},
+      {"dev=-2147483648", true, {0, 0xFFFFFFFFu, 0x80000000u, 0x80000000u, false, false}, nullptr},
+      {"data&0xFFFFFFFF=0x00000000000001", true, {2, 0xFFFFFFFFu, 1, 1, false, false}, nullptr},
+      {"dev=4294967296", false, {}, nullptr},
+      {"dev=1-4294967301", false, {}, nullptr},
+      {"dev=4294967301-1", false, {}, nullptr},
+      {"data&0x100000000=0", false, {}, nullptr},
+      {"dev=-2147483649", false, {}, nullptr},
+      {"dev=-4294967295", false, {}, nullptr},
+      {"dev=1e12", false, {}, nullptr},
+      // Past 64 bits the digits would wrap round to a small number.
+      {"serno=18446744073709551617", false, {}, nullptr},
+      {"serno=0x10000000000000001", false, {}, nullptr},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszWord);
@@ -289,6 +304,7 @@ TEST_F(DeviceRulesTest, BadLinesAreRejected) {
       {"where Color = 1", "Unrecognized rules term 'color'\n"},
       {"where 'Color = 1'", "Unrecognized rules term 'color=1'\n"},
       {"where dev=1\nand shade=2 ; comment", "Unrecognized rules term 'shade=2'\n"},
+      {"where dev=1\nand serno=99999999999", "Unrecognized rules term 'serno=99999999999'\n"},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszRules);
@@ -322,6 +338,16 @@ TEST_F(DeviceRulesTest, AFileThatFailsHalfWayNamesItsLineAndKeepsWhatWasRead) {
   EXPECT_STREQ(static_cast<AString*>(Engine.rules.GetFirst())->pText,
                "where '0 4294967295 5 5 0 0' ");
   EXPECT_EQ(Pass(), (std::map<unsigned, unsigned>{{5, 3}}));
+
+  // A number too large for its word fails its line in the same way, once.
+  const std::string sHuge = Dir.Write("huge.txt", "where dev=1\nmode 2\nwhere dev=4294967297\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Engine.ReadRulesFile(AString(sHuge.c_str()), true));
+  const std::string sHugeLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sHugeLog,
+            "Unrecognized rules term 'dev=4294967297'\nFailed reading device rules file '" + sHuge +
+                "' at line 3\n");
+  EXPECT_EQ(Engine.rules.GetCount(), 2u);
 
   // A file that cannot be opened changes nothing, not even with clearing asked.
   testing::internal::CaptureStderr();
