@@ -83,6 +83,22 @@ uint64_t RealMs() {
   return uint64_t(Now.tv_sec) * 1000u + uint64_t(Now.tv_nsec) / 1000000u;
 }
 
+// Reads the next line of the playback file into Line; false at the end of the file.  Every
+// line the engine writes ends in a line feed, so a last line without one was cut off in the
+// writing (the recording process killed or the disk full): it is not played in part but
+// skipped, with one message, as the end of the file.
+bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber) {
+  if (Line.ReadLine(File) < 0)
+    return false;
+  if (File.IsEOF() == 0)
+    return true;
+  DebugPrint("Skipping line %u of the playback file: it ends without a line feed, so it was "
+             "cut off: '%s'\n",
+             nLineNumber, Line.pText);
+  Line.Clear();
+  return false;
+}
+
 bool IsRecordedUnit(double dUnit) {
   if (!(dUnit >= 0.0) || dUnit != std::floor(dUnit))
     return false;
@@ -176,7 +192,8 @@ int CommsEngine::OfferScriptLine(const AString& Line) {
 
 void CommsEngine::NextPlaybackLine() {
   nPlaybackReads++;
-  if (!playbackFile.IsOpen() || currentLine.ReadLine(playbackFile) < 0) {
+  if (!playbackFile.IsOpen() ||
+      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1)) {
     currentLine.Clear();
     if (pReceiver != nullptr)
       pReceiver->OnPlaybackEnded(this);
@@ -264,7 +281,7 @@ void CommsEngine::ProcessPlayback() {
     lineClock.AddMilliseconds(nWait);
 
     nPlaybackReads++;
-    if (currentLine.ReadLine(playbackFile) < 0) {
+    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1)) {
       currentLine.Clear();
       playbackFile.Close();
       // Panel lines at the very end of a file are still reported.

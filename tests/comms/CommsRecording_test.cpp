@@ -448,17 +448,22 @@ TEST_F(PlaybackTest, BadLinesAreSkippedWithOneMessageEach) {
                             "0.5 3 devtype 0x21 serno 77 mode 2\n"
                             "0 expander 1\n"
                             "0 50 serno 16777215 devtype 0xff text \"\"\n"
-                            "0.1 4 mode 9")));
+                            "0.1 4 mode 9\n"
+                            "0.1 4 mode 1")));
   testing::internal::CaptureStderr();
   PlayToEnd(Engine, 50, 5000);
   const std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(Engine.IsPlaying());
-  EXPECT_EQ(CountOf(sLog, "Skipping line"), 2u) << sLog;
+  EXPECT_EQ(CountOf(sLog, "Skipping line"), 3u) << sLog;
   EXPECT_NE(sLog.find("Skipping line 3 of the playback file"), std::string::npos) << sLog;
   EXPECT_NE(sLog.find("Skipping line 4 of the playback file: no unit 99"), std::string::npos);
+  // A last line without its line feed was cut off in the writing: it is not played.
+  EXPECT_NE(sLog.find("Skipping line 9 of the playback file: it ends without a line feed"),
+            std::string::npos)
+      << sLog;
   EXPECT_EQ(Engine.panelInfo.nVersionMinor, 4u);
-  // Good lines around the bad ones still play, the last one without its line feed too; a
-  // line nobody takes whose second word is no number is read for the system.
+  // Good lines around the bad ones still play; a line nobody takes whose second word is no
+  // number is read for the system.
   ASSERT_NE(Receiver.GetNewestStatus(3), nullptr);
   EXPECT_EQ(Receiver.GetNewestStatus(3)->payload[6], 2);
   EXPECT_EQ(Receiver.GetNewestStatus(3)->GetSerialNumber(), 77u);
