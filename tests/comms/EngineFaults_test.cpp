@@ -1,10 +1,19 @@
-// The engine against a misbehaving panel: noise, floods, messages cut off by a hang-up and a
-// serial line that goes away.  The engine must report the loss, connect again and keep its
-// receive buffer within bounds; every message it takes must name a unit that exists.
+// The engine against a misbehaving panel: noise, floods, messages cut off by a hang-up, a
+// serial line that goes away, a TCP peer that resets with output queued and one that never
+// reads.  The engine must report the loss, connect again and keep its buffers within bounds;
+// every message it takes must name a unit that exists.
 
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <string>
+
+#include "lib/SocketSet.h"
+#include "lib/StdSocket.h"
 #include "tests/comms/EngineHarness.h"
+#include "tests/lib/TestSupport.h"
 #include "tests/sim/SimTransport.h"
 
 using namespace enginetest;
@@ -145,6 +154,181 @@ TEST_F(EngineFaultsTest, PseudoTerminalHangUpIsReported) {
   EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
   EXPECT_FALSE(Engine.IsConnected());
   EXPECT_EQ(Engine.nRxCount, 0u);
+}
+
+// ---- Over real loopback TCP ----------------------------------------------------------------
+
+// The engine's socket: the channel's delegate over the socket set.
+AStdSocket* EngineSocket(CommsEngine& Engine) {
+  AStdData* pDelegate = Engine.channel.GetDelegate();
+  return pDelegate != nullptr && pDelegate->IsType(AStdSocket::nTypeId)
+             ? static_cast<AStdSocket*>(pDelegate)
+             : nullptr;
+}
+
+bool ConnectTcp(CommsEngine& Engine, SocketSet& Set, unsigned nPort) {
+  Engine.channel.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+  return Engine.Connect(AString(("tcp://127.0.0.1:" + std::to_string(nPort)).c_str()));
+}
+
+// Ticks the engine against a simulator on loopback TCP, each real wait at most 2 ms.
+void RunTcp(CommsEngine& Engine, SimTcpTransport& Tcp, SocketSet& Set, uint32_t nMs) {
+  for (uint32_t t = 0; t < nMs; t += 10) {
+    AdvanceTestTickCount(10);
+    Set.Poll(0);
+    Engine.Tick();
+    ASSERT_LE(Engine.nRxCount, Engine.nRxCapacity);
+    Tcp.Pump(10);
+    std::vector<pollfd> Fds;
+    for (int nFd : Tcp.PollFds())
+      Fds.push_back({nFd, POLLIN, 0});
+    poll(Fds.data(), Fds.size(), 2);
+  }
+}
+
+// After a lost connection the engine connects to a fresh panel and its model catches up.
+void ExpectReconnects(CommsEngine& Engine, TestReceiver& Receiver, SocketSet& Set) {
+  SimLink Holder("house");
+  SimTcpTransport Tcp(Holder.sim);
+  ASSERT_TRUE(Tcp.Listen(0));
+  Receiver.Forget();
+  ASSERT_TRUE(ConnectTcp(Engine, Set, Tcp.Port()));
+  RunTcp(Engine, Tcp, Set, 6000);
+  EXPECT_TRUE(Engine.IsConnected());
+  EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
+  ExpectModelMatches(Receiver, Holder.sim);
+  Engine.Close();
+}
+
+// A command of the longest form that awaits no reply: each write takes one off the queue.
+SendQueueItem* QueueFiller(CommsEngine& Engine) {
+  const Bytes Filler(254, 'x');
+  return Engine.QueueMessage(Filler.data(), uint32_t(Filler.size()), 0, 5);
+}
+
+// Ticks without letting time pass, keeping the queue topped up with fillers, until the
+// socket set holds output for the engine's socket (the peer's window and both system
+// buffers are full); false when that never happens.
+bool FillUntilOutputWaits(CommsEngine& Engine, SocketSet& Set, int nSocket) {
+  for (int n = 0; n < 20000; n++) {
+    while (Engine.QueueCount() < 8)
+      if (QueueFiller(Engine) == nullptr)
+        return false;
+    Engine.Tick();
+    if (!Engine.IsConnected())
+      return false;
+    const int nQueued = Set.BytesQueued(nSocket);
+    EXPECT_LE(uint32_t(nQueued), Set.GetQueueLimit());
+    if (nQueued > 0)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(EngineFaultsTest, TcpResetWhileOutputIsQueuedIsReportedOnce) {
+  SocketSet Set;
+  TestReceiver Receiver;
+  CloseOnLoss(Receiver);
+  CommsEngine Engine(&Receiver, 0);
+  RawListener Listener; // a small window: a peer that does not read fills soon
+  ASSERT_TRUE(ConnectTcp(Engine, Set, Listener.nPort));
+  const int nPeer = Listener.Accept();
+  ASSERT_GE(nPeer, 0);
+  AStdSocket* pSocket = EngineSocket(Engine);
+  ASSERT_NE(pSocket, nullptr);
+  const int nSocket = pSocket->GetSocket();
+  const int nSmall = 4096;
+  setsockopt(nSocket, SOL_SOCKET, SO_SNDBUF, &nSmall, sizeof(nSmall));
+
+  // Commands queued and output waiting in the socket set, then the peer resets.
+  ASSERT_TRUE(FillUntilOutputWaits(Engine, Set, nSocket));
+  ASSERT_NE(Engine.SendWalkTest(30), nullptr);
+  ASSERT_NE(Engine.SendSetMode(3, 2), nullptr);
+  const uint32_t nQueued = Engine.QueueCount();
+  const linger Abort{1, 0};
+  setsockopt(nPeer, SOL_SOCKET, SO_LINGER, &Abort, sizeof(Abort));
+  close(nPeer);
+
+  for (int n = 0; n < 500 && Engine.IsConnected(); n++) {
+    AdvanceTestTickCount(10);
+    Set.Poll(1);
+    Engine.Tick();
+    ASSERT_LE(Engine.QueueCount(), nQueued);
+  }
+  EXPECT_FALSE(Engine.IsConnected());
+  EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
+  EXPECT_EQ(Engine.QueueCount(), 0u);
+  EXPECT_EQ(Engine.nRxCount, 0u);
+  // The socket and the output it still held are gone with it.
+  Set.Poll(0);
+  EXPECT_EQ(Set.FindEntry(nSocket), nullptr);
+  // Further ticks report nothing more.
+  for (int n = 0; n < 50; n++) {
+    AdvanceTestTickCount(20);
+    Engine.Tick();
+  }
+  EXPECT_EQ(Receiver.Count("lost"), 1u);
+  ExpectReconnects(Engine, Receiver, Set);
+}
+
+TEST_F(EngineFaultsTest, APeerThatNeverReadsIsGivenUpWithinBounds) {
+  SocketSet Set;
+  TestReceiver Receiver;
+  CloseOnLoss(Receiver);
+  CommsEngine Engine(&Receiver, 0);
+  RawListener Listener;
+  ASSERT_TRUE(ConnectTcp(Engine, Set, Listener.nPort));
+  const uint32_t nConnected = GetTickCount();
+  const int nPeer = Listener.Accept();
+  ASSERT_GE(nPeer, 0);
+  AStdSocket* pSocket = EngineSocket(Engine);
+  ASSERT_NE(pSocket, nullptr);
+  const int nSocket = pSocket->GetSocket();
+  const int nSmall = 4096;
+  setsockopt(nSocket, SOL_SOCKET, SO_SNDBUF, &nSmall, sizeof(nSmall));
+  pSocket->SetFlushTimeout(50);
+
+  // Far more output than the peer takes: the socket set holds at most its limit, and writes
+  // it cannot take come back short, as failed tries.
+  ASSERT_TRUE(FillUntilOutputWaits(Engine, Set, nSocket));
+  const uint32_t nLimit = Set.GetQueueLimit();
+  for (int n = 0; n < int(nLimit / 128); n++) {
+    while (Engine.QueueCount() < 8)
+      ASSERT_NE(QueueFiller(Engine), nullptr);
+    Engine.Tick();
+    ASSERT_LE(uint32_t(Set.BytesQueued(nSocket)), nLimit);
+  }
+  EXPECT_GT(uint32_t(Set.BytesQueued(nSocket)), nLimit - 255);
+  // The head could not be written whole: it waits for its resend delay with a try used.
+  ASSERT_EQ(Engine.QueueCount(), 8u);
+  EXPECT_TRUE(Engine.QueueHead()->bAttempted);
+  EXPECT_LT(Engine.QueueHead()->nTries, 5u);
+
+  // Nothing comes back: once the inactivity limit has passed the engine reports the loss,
+  // and its own polling never piles up in the meantime.
+  Engine.ClearQueue();
+  for (uint32_t t = 0; t < 2 * Engine.nTcpTimeout && Engine.IsConnected(); t += 20) {
+    AdvanceTestTickCount(20);
+    Set.Poll(0);
+    Engine.Tick();
+    ASSERT_LE(Engine.QueueCount(), 40u);
+  }
+  EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
+  EXPECT_FALSE(Engine.IsConnected());
+  const uint32_t nGaveUp = GetTickCount() - nConnected;
+  EXPECT_GE(nGaveUp, Engine.nTcpTimeout);
+  EXPECT_LE(nGaveUp, Engine.nTcpTimeout + 100);
+  // Closing waited no longer than the flush time-out; the unsent output stays with the
+  // socket set, within its limit and with nobody to call back, until the peer goes.
+  const SocketEntry* pLeft = Set.FindEntry(nSocket);
+  if (pLeft != nullptr) {
+    EXPECT_EQ(pLeft->pOwner, nullptr);
+  }
+  close(nPeer);
+  for (int n = 0; n < 500 && Set.FindEntry(nSocket) != nullptr; n++)
+    Set.Poll(1);
+  EXPECT_EQ(Set.FindEntry(nSocket), nullptr);
+  ExpectReconnects(Engine, Receiver, Set);
 }
 
 } // namespace
