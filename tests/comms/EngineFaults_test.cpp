@@ -292,13 +292,24 @@ TEST_F(EngineFaultsTest, APeerThatNeverReadsIsGivenUpWithinBounds) {
   // it cannot take come back short, as failed tries.
   ASSERT_TRUE(FillUntilOutputWaits(Engine, Set, nSocket));
   const uint32_t nLimit = Set.GetQueueLimit();
-  for (int n = 0; n < int(nLimit / 128); n++) {
+  int nTicks = 0;
+  for (; nTicks < int(nLimit / 64) && uint32_t(Set.BytesQueued(nSocket)) + 255 <= nLimit;
+       nTicks++) {
     while (Engine.QueueCount() < 8)
       ASSERT_NE(QueueFiller(Engine), nullptr);
     Engine.Tick();
     ASSERT_LE(uint32_t(Set.BytesQueued(nSocket)), nLimit);
   }
-  EXPECT_GT(uint32_t(Set.BytesQueued(nSocket)), nLimit - 255);
+  EXPECT_GT(uint32_t(Set.BytesQueued(nSocket)), nLimit - 255)
+      << nTicks << " ticks, head tries " << int(Engine.QueueHead()->nTries) << " tx "
+      << Engine.txRate.shown;
+  // Past the limit every write comes back short.
+  for (int n = 0; n < 100; n++) {
+    while (Engine.QueueCount() < 8)
+      ASSERT_NE(QueueFiller(Engine), nullptr);
+    Engine.Tick();
+    ASSERT_LE(uint32_t(Set.BytesQueued(nSocket)), nLimit);
+  }
   // The head could not be written whole: it waits for its resend delay with a try used.
   ASSERT_EQ(Engine.QueueCount(), 8u);
   EXPECT_TRUE(Engine.QueueHead()->bAttempted);

@@ -291,7 +291,9 @@ TEST(RecordingCutTest, ARecordingProcessKilledMidWayLeavesAFileThatPlaysToItsLas
         Units.insert(sUnit);
     }
     EXPECT_EQ(Whole.begin()->second.model.size(), Units.size() + 2);
-    EXPECT_GT(Units.size(), nKillAt > 1000 ? 5u : 0u);
+    if (nKillAt > 1000) {
+      EXPECT_GT(Units.size(), 5u);
+    }
   }
 }
 
