@@ -1,10 +1,10 @@
 // Recording and playback of the engine's traffic.
 //
-// A recording is a text file of lines, each starting with the seconds since the line before
-// it.  The second word tells the line: "version", "pladus" and "zonelist" carry the panel
-// information, "expander" the expander just selected, a unit number the keys of a status
-// record that changed since that unit's previous one; "playbackrate" and "restart" steer a
-// playback, and any other word is a script command for the receiver.  Empty lines and lines
+// A recording is a text file of lines, each ended by a line feed and starting with the
+// seconds since the line before it.  The second word tells the line: "version", "pladus" and
+// "zonelist" carry the panel information, "expander" the expander just selected, a unit number the
+// keys of a status record that changed since that unit's previous one; "playbackrate" and "restart"
+// steer a playback, and any other word is a script command for the receiver.  Empty lines and lines
 // starting with "#" are comments.
 //
 // HandleStatus, NotifyPanelInfo and SelectExpander write their lines while a recording is

@@ -72,8 +72,8 @@ bool RuleNumber(const AString& Text, uint32_t& nNumber) {
       return false;
   } else {
     const int64_t n = Value.GetInt64();
-    const char* pDigits = AValue::SkipModifiers(Text.pText);
-    if (n < -2147483648LL || n > 0xFFFFFFFFLL || (*pDigits != '#' && DigitsExceed32Bits(pDigits)))
+    if (n < -2147483648LL || n > 0xFFFFFFFFLL ||
+        DigitsExceed32Bits(AValue::SkipModifiers(Text.pText)))
       return false;
   }
   nNumber = uint32_t(Value.GetInt64());
