@@ -1,0 +1,291 @@
+#include "toolkit/ImageStore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "comms/DeviceTypeTable.h"
+#include "tests/toolkit/ImageStoreTestSupport.h"
+#include "toolkit/DeviceOverlays.h"
+
+namespace {
+
+class ImageStoreTest : public ImageFolderTest {};
+
+TEST_F(ImageStoreTest, NameTableHasButtonTriplesInOrder) {
+  // A control that names its "Over" image finds "Pressed" and "Unpressed" at the next two
+  // indexes.  (The tick and cross buttons come in large and small forms that interleave in
+  // name order; they are taken by name.)
+  const uint32_t aOverImages[] = {1,  10, 25, 37, 52, 58, 62,  65,  70,  73,  76,
+                                  79, 82, 91, 94, 98, 117, 120, 133, 137, 143, 147};
+  for (uint32_t i : aOverImages) {
+    std::string sName = ImageNames[i];
+    SCOPED_TRACE(sName);
+    const size_t nAt = sName.find(" Over");
+    ASSERT_NE(nAt, std::string::npos);
+    std::string sPressed = sName, sUnpressed = sName;
+    sPressed.replace(nAt, 5, " Pressed");
+    sUnpressed.replace(nAt, 5, " Unpressed");
+    EXPECT_EQ(ImageNames[i + 1], sPressed);
+    EXPECT_EQ(ImageNames[i + 2], sUnpressed);
+  }
+  EXPECT_EQ(FindImageIndex("Menu Bar Button Unpressed"), 64);
+  EXPECT_EQ(FindImageIndex("Yellow LED Small"), 157);
+  EXPECT_EQ(FindImageIndex("menu bar button unpressed"), -1);
+  EXPECT_EQ(FindImageIndex(nullptr), -1);
+}
+
+TEST_F(ImageStoreTest, LoadsEveryImageFromTheFolders) {
+  WriteCompleteSet();
+  ASSERT_TRUE(LoadAllImages());
+  EXPECT_TRUE(RecordedImageFailures().empty());
+  for (uint32_t i = 0; i < ImageCount; i++) {
+    SCOPED_TRACE(ImageNames[i]);
+    ASSERT_TRUE(GetImage(i).IsOk());
+    EXPECT_EQ(GetImage(i).GetWidth(), 8);
+  }
+  // The hidden-button index and any other index share one empty bitmap.
+  EXPECT_FALSE(GetImage(HiddenImage).IsOk());
+  EXPECT_EQ(&GetImage(HiddenImage), &GetImage(500));
+  // Loading a second time starts afresh (the sanitizer build checks that nothing leaks).
+  ASSERT_TRUE(LoadAllImages());
+  EXPECT_EQ(GetDeviceImage(0x20, DeviceImagePlain)->GetWidth(), 20);
+}
+
+TEST_F(ImageStoreTest, MissingRequiredImageFailsWithOneBox) {
+  WriteUserImages(FindImageIndex("Help Button Pressed"));
+  WriteDeviceImages();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadAllImages());
+  // Later failures in the same run show no further box.
+  wxBitmap Other;
+  EXPECT_FALSE(LoadImageFile(Other, AString("No Such Picture"), true));
+  const std::string sErrors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(RecordedImageFailures().size(), 1u);
+  EXPECT_EQ(RecordedImageFailures()[0].sText, "Failed to load image 'Help Button Pressed'");
+  EXPECT_EQ(RecordedImageFailures()[0].sCaption, "Error");
+  EXPECT_NE(sErrors.find("Help Button Pressed"), std::string::npos);
+  EXPECT_FALSE(Other.IsOk());
+  // The images after the failing one were not loaded.
+  EXPECT_FALSE(GetImage(FindImageIndex("Help Button Unpressed")).IsOk());
+}
+
+TEST_F(ImageStoreTest, MissingDeviceImageFailsAndActiveImageIsOptional) {
+  WriteUserImages();
+  const std::string sDevices = Folder("devices");
+  WritePng(sDevices, "Door Contact", 20, 4, Rgb{100, 100, 100});
+  WritePng(sDevices, "Door Contact Active", 22, 4, Rgb{100, 100, 100});
+  WritePng(sDevices, "Window Contact", 21, 4, Rgb{100, 100, 100});
+  EXPECT_FALSE(LoadAllImages());
+  ASSERT_EQ(RecordedImageFailures().size(), 1u);
+  EXPECT_EQ(RecordedImageFailures()[0].sText, "Failed to load image 'Smoke Detector'");
+  // The types before the failure keep their images; the optional active picture is taken.
+  EXPECT_EQ(GetDeviceImage(0x20, DeviceImageActivePicture)->GetWidth(), 22);
+  EXPECT_TRUE(HasActiveImage(0x20));
+  EXPECT_FALSE(HasActiveImage(0x21));
+}
+
+TEST_F(ImageStoreTest, SearchPathOrderQuotesAndBrokenFiles) {
+  // A name present in B and C loads from B; a broken file in A is passed over.
+  const std::string sA = Folder("a"), sB = Folder("b"), sC = Folder("c");
+  WritePng(sB, "Pic", 2, 1, Rgb{1, 2, 3});
+  WritePng(sC, "Pic", 3, 1, Rgb{1, 2, 3});
+  WritePng(sC, "Only C", 4, 1, Rgb{1, 2, 3});
+  WriteText(sA + "/Pic.png", "this is no picture");
+  Setting("icondir", ("\"" + sA + "\";;'" + sB + "'").c_str());
+  Setting("usericondir", sC.c_str());
+  testing::internal::CaptureStderr();
+  wxBitmap Pic, OnlyC, None;
+  EXPECT_TRUE(LoadImageFile(Pic, AString("Pic"), true));
+  EXPECT_TRUE(LoadImageFile(OnlyC, AString("Only C"), true));
+  EXPECT_FALSE(LoadImageFile(None, AString("Missing"), false));
+  const std::string sErrors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Pic.GetWidth(), 2);
+  EXPECT_EQ(OnlyC.GetWidth(), 4);
+  EXPECT_FALSE(None.IsOk());
+  EXPECT_NE(sErrors.find(sA + "/Pic.png"), std::string::npos) << sErrors;
+  EXPECT_TRUE(RecordedImageFailures().empty());
+
+  // The path is built once per run: a changed setting takes effect after a reset.
+  Setting("icondir", sC.c_str());
+  wxBitmap Again;
+  EXPECT_TRUE(LoadImageFile(Again, AString("Pic"), false));
+  EXPECT_EQ(Again.GetWidth(), 2);
+  ResetImageStore();
+  EXPECT_TRUE(LoadImageFile(Again, AString("Pic"), false));
+  EXPECT_EQ(Again.GetWidth(), 3);
+}
+
+TEST_F(ImageStoreTest, DeviceImageFallbacks) {
+  ASSERT_TRUE(DeviceTypeTable::Load(AString("0x20 DC Door Contact\n0x05 XX Odd Box\n")));
+  WriteUserImages();
+  const std::string sDevices = Folder("devices");
+  WritePng(sDevices, "Door Contact", 20, 4, Rgb{100, 100, 100});
+  WritePng(sDevices, "Odd Box", 5, 4, Rgb{100, 100, 100});
+  ASSERT_TRUE(LoadAllImages());
+  // The width of the answer tells whose image it is: 8 is "Unknown", type 255's base.
+  struct Case {
+    uint32_t nType, nVariant;
+    int nWidth;
+  } const aCases[] = {
+      {0x20, DeviceImagePlain, 20},          {0x20, DeviceImageFault, 20},
+      {0x25, DeviceImageFault, 20},          // family 0x20
+      {0x2F, DeviceImagePlain, 20},          {0x25, DeviceImageActivePicture, 8}, // none
+      {0x05, DeviceImagePlain, 5},           {0x06, DeviceImagePlain, 8}, // no family below 16
+      {0x31, DeviceImageTamper, 8},          {0xFF, DeviceImagePlain, 8},
+      {0xFF, DeviceImageFault, 8},           // type 255 has only its base image
+      {0x20, DeviceImageVariantCount, 8},    {256, DeviceImagePlain, 8},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.nType << " variant " << c.nVariant);
+    EXPECT_EQ(GetDeviceImage(c.nType, c.nVariant)->GetWidth(), c.nWidth);
+  }
+  EXPECT_EQ(GetDeviceImage(0xFF, DeviceImageFault), GetDeviceImage(0xFF, DeviceImagePlain));
+
+  // Without the type 255 image there is only the shared empty bitmap.
+  ResetImageStore();
+  ASSERT_NE(GetDeviceImage(0x20, DeviceImagePlain), nullptr);
+  EXPECT_FALSE(GetDeviceImage(0x20, DeviceImagePlain)->IsOk());
+  EXPECT_EQ(GetDeviceImage(0x20, DeviceImagePlain), &GetImage(HiddenImage));
+}
+
+TEST_F(ImageStoreTest, HasActiveImageFallsBackToTheFamily) {
+  ASSERT_TRUE(DeviceTypeTable::Load(AString("0x20 DC Door Contact\n0x21 WC Window Contact\n")));
+  WriteUserImages();
+  const std::string sDevices = Folder("devices");
+  WritePng(sDevices, "Door Contact", 20, 4, Rgb{100, 100, 100});
+  WritePng(sDevices, "Door Contact Active", 22, 4, Rgb{100, 100, 100});
+  WritePng(sDevices, "Window Contact", 21, 4, Rgb{100, 100, 100});
+  ASSERT_TRUE(LoadAllImages());
+  EXPECT_TRUE(HasActiveImage(0x20));
+  EXPECT_FALSE(HasActiveImage(0x21)); // has its own base image: no family look-up
+  EXPECT_TRUE(HasActiveImage(0x2A));  // no image of its own: family 0x20
+  EXPECT_FALSE(HasActiveImage(0xFF));
+}
+
+TEST_F(ImageStoreTest, TintsChangeOnlyTheirKeyedPixels) {
+  struct Case {
+    const char* pszName;
+    bool bGreenKeyed;
+    Rgb In;
+    const char* pszColour;
+    Rgb Want;
+  } const aCases[] = {
+      {"grey takes the colour", false, {100, 100, 100}, "#ff0000", {100, 0, 0}},
+      {"grey scales each part", false, {200, 200, 200}, "#7ac142", {95, 151, 51}},
+      {"near-grey stays", false, {100, 101, 100}, "#ff0000", {100, 101, 100}},
+      {"black stays", false, {0, 0, 0}, "#ff0000", {0, 0, 0}},
+      {"green takes the colour", true, {10, 200, 30}, "#0000ff", {0, 0, 200}},
+      {"green not above red stays", true, {200, 200, 30}, "#0000ff", {200, 200, 30}},
+      {"green not above blue stays", true, {10, 200, 200}, "#0000ff", {10, 200, 200}},
+      {"grey is not green-keyed", true, {100, 100, 100}, "#0000ff", {100, 100, 100}},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    wxImage Image(2, 1);
+    Image.SetRGB(wxRect(0, 0, 2, 1), c.In.r, c.In.g, c.In.b);
+    Image.InitAlpha();
+    Image.SetAlpha(1, 0, 77);
+    const wxBitmap Source(Image);
+    wxBitmap Target;
+    if (c.bGreenKeyed)
+      TintImageGreenKeyed(Target, Source, wxColour(c.pszColour));
+    else
+      TintImageGrey(Target, Source, wxColour(c.pszColour));
+    ASSERT_TRUE(Target.IsOk());
+    const wxImage Out = Target.ConvertToImage();
+    EXPECT_EQ((Rgb{Out.GetRed(0, 0), Out.GetGreen(0, 0), Out.GetBlue(0, 0)}), c.Want);
+    ASSERT_TRUE(Out.HasAlpha());
+    EXPECT_EQ(Out.GetAlpha(1, 0), 77);
+    // The source is not changed.
+    EXPECT_EQ(PixelOf(Source, 0, 0), c.In);
+  }
+  // Nothing to tint, or no colour: an empty result and a plain copy, without a toolkit check.
+  wxBitmap Target;
+  TintImageGrey(Target, wxBitmap(), wxColour(255, 0, 0));
+  EXPECT_FALSE(Target.IsOk());
+  wxImage Grey(1, 1);
+  Grey.SetRGB(0, 0, 100, 100, 100);
+  TintImageGrey(Target, wxBitmap(Grey), wxColour());
+  EXPECT_EQ(PixelOf(Target, 0, 0), (Rgb{100, 100, 100}));
+}
+
+TEST_F(ImageStoreTest, DeviceVariantsTakeTheStateColours) {
+  Setting("devicefaultcolour", "#0000ff");
+  Setting("devicetampercolour", "not a colour");
+  WriteCompleteSet();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadAllImages());
+  const std::string sErrors = testing::internal::GetCapturedStderr();
+  struct Case {
+    uint32_t nVariant;
+    Rgb Want;
+  } const aCases[] = {
+      {DeviceImagePlain, {100, 100, 100}},
+      {DeviceImageUpdating, {47, 75, 25}}, // #7ac142
+      {DeviceImageActive, {100, 0, 0}},    // #ff0000
+      {DeviceImageFault, {0, 0, 100}},     // the setting
+      {DeviceImageTamper, {90, 62, 10}},   // the default #e69f1c: the setting is no colour
+      {DeviceImagePollError, {0, 64, 100}}, // #00a5ff
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.nVariant);
+    EXPECT_EQ(PixelOf(*GetDeviceImage(0x40, c.nVariant), 0, 0), c.Want);
+  }
+  EXPECT_NE(sErrors.find("devicetampercolour"), std::string::npos) << sErrors;
+}
+
+TEST_F(ImageStoreTest, ColourOverlaySetsAreMadeOncePerText) {
+  WriteCompleteSet();
+  ASSERT_TRUE(LoadAllImages());
+  ColourOverlaySet* pBlue = GetColourOverlaySet(AString("#0000ff"));
+  ASSERT_NE(pBlue, nullptr);
+  EXPECT_EQ(GetColourOverlaySet(AString("#0000ff")), pBlue);
+  EXPECT_NE(GetColourOverlaySet(AString("#ff0000")), pBlue);
+  EXPECT_EQ(pBlue->colour, wxColour(0, 0, 255));
+  for (const wxBitmap* pBitmap : {&pBlue->box, &pBlue->boxWithEdge, &pBlue->led})
+    EXPECT_EQ(PixelOf(*pBitmap, 0, 0), (Rgb{0, 0, 200}));
+  EXPECT_EQ(GetColourOverlaySet(AString("#12345")), nullptr);
+  EXPECT_EQ(GetColourOverlaySet(AString("")), nullptr);
+}
+
+// Everything the program ships loads, with the folder names and file names it uses by default.
+TEST_F(ImageStoreTest, ShippedImagesAndOverlaysAllLoad) {
+  const std::string sData = QM_SHIPPED_DATA_DIR;
+  Setting("icondir", nullptr);
+  Setting("deviceoverlayfile", nullptr);
+  ASSERT_TRUE(DeviceTypeTable::LoadFiles(AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(sData.c_str()), 0);
+  testing::internal::CaptureStderr();
+  const bool bLoaded = LoadAllImages();
+  const std::string sErrors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(szCwd), 0);
+
+  EXPECT_TRUE(bLoaded);
+  EXPECT_TRUE(RecordedImageFailures().empty());
+  for (const char* pszBad : {"Failed", "not valid", "ignored", "Unrecognized", "not a readable"})
+    EXPECT_EQ(sErrors.find(pszBad), std::string::npos) << sErrors;
+  for (uint32_t i = 0; i < ImageCount; i++) {
+    SCOPED_TRACE(ImageNames[i]);
+    EXPECT_TRUE(GetImage(i).IsOk());
+  }
+  // Every defined type has a picture of its own.
+  const wxBitmap* pDefault = GetDeviceImage(DeviceTypeTable::UnlearntType, DeviceImagePlain);
+  ASSERT_TRUE(pDefault->IsOk());
+  for (uint32_t nType = 0; nType < DeviceTypeTable::UnlearntType; nType++) {
+    if (!DeviceTypeTable::Get(static_cast<uint8_t>(nType)).bDefined)
+      continue;
+    SCOPED_TRACE(DeviceTypeTable::Get(static_cast<uint8_t>(nType)).description.pText);
+    EXPECT_NE(GetDeviceImage(nType, DeviceImagePlain), pDefault);
+    EXPECT_TRUE(GetDeviceImage(nType, DeviceImageFault)->IsOk());
+  }
+  // The shipped rules are in force: an open door contact shows its open picture.
+  EXPECT_NE(FindDeviceImageOverlay(0x20, 0x01, 0x00, 0), nullptr);
+  EXPECT_EQ(FindDeviceImageOverlay(0x20, 0x00, 0x00, 0), nullptr);
+  EXPECT_NE(FindColourOverlay(0x40, 0x01, 0x00), nullptr);
+}
+
+} // namespace
