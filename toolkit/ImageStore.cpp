@@ -16,7 +16,7 @@
 #include "lib/StdFile.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
-#include <wx/translation.h>
+#include "toolkit/Translation.h"
 
 const char* const ImageNames[ImageCount] = {
     // 0
@@ -325,9 +325,9 @@ void ReportFailure(const AString& Name) {
   s.bFailureShown = true;
   // The placeholder is filled by replacement, not formatting: the text may come from a
   // translation catalogue, which must not be able to change how the name is read.
-  wxString Text = wxGetTranslation(wxString("Failed to load image '%s'"));
+  wxString Text = Translate(wxString("Failed to load image '%s'"));
   Text.Replace("%s", ToToolkitText(Name), false);
-  (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, wxGetTranslation(wxString("Error")));
+  (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate(wxString("Error")));
 }
 
 enum class TintKey { Grey, Green };
