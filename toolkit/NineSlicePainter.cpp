@@ -57,8 +57,8 @@ void FitBorders(long long nLength, long long& nNear, long long& nFar) {
 
 } // namespace
 
-void NineSlicePainter(wxDC& Dc, const wxRect& Destination, const wxBitmap& Source,
-                      unsigned nLeft, unsigned nTop, unsigned nRight, unsigned nBottom) {
+void NineSlicePainter(wxDC& Dc, const wxRect& Destination, const wxBitmap& Source, unsigned nLeft,
+                      unsigned nTop, unsigned nRight, unsigned nBottom) {
   const int X = Destination.x;
   const int Y = Destination.y;
   const int W = Destination.width;

@@ -20,8 +20,8 @@
 
 #include "toolkit/Skin.h"
 
-void NineSlicePainter(wxDC& Dc, const wxRect& Destination, const wxBitmap& Source,
-                      unsigned nLeft, unsigned nTop, unsigned nRight, unsigned nBottom);
+void NineSlicePainter(wxDC& Dc, const wxRect& Destination, const wxBitmap& Source, unsigned nLeft,
+                      unsigned nTop, unsigned nRight, unsigned nBottom);
 // The same with the borders of a skin border record (negative widths count as 0).
 void NineSlicePainter(wxDC& Dc, const wxRect& Destination, const wxBitmap& Source,
                       const SkinBorder& Border);

@@ -125,8 +125,8 @@ SkinBorder GetSkinBorder(const AString& Prefix, int nLeft, int nTop, int nRight,
 
 wxFont MakeSkinFont(const AString& Prefix, int nDefaultSize, bool bBold) {
   return wxFont(GetSkinFontSize(Prefix, nDefaultSize), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
-                bBold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false,
-                GetSkinFontFace(AString()), wxFONTENCODING_DEFAULT);
+                bBold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, GetSkinFontFace(AString()),
+                wxFONTENCODING_DEFAULT);
 }
 
 void SkinSettings() {

@@ -86,31 +86,31 @@ extern wxColour g_BannerTextErrorColour;      // "bannertexterrorcolour", #ff000
 extern wxColour g_LightGreyLineColour;        // "lightgreylinecolour", #808080
 extern wxColour g_DarkGreyLineColour;         // "darkgreylinecolour", #404040
 
-extern int g_ScreenBorder;           // "screenborder", 6
-extern int g_PanelGutterSize;        // "panelguttersize", 19
-extern wxPoint g_BoxIconOffset;      // "boxiconoffset" point, 8, 8
-extern SkinBorder g_BoxBorder;       // "box" border, 56, 56, 6, 6
-extern SkinBorder g_PanelBorder;     // "panel" border, 10, 10, 10, 26
-extern SkinBorder g_LedBorder;       // "led" border, 5, 5, 5, 13
-extern wxRect g_DeviceIdRect;        // "deviceid" rectangle, 7, 4, 14, 11
-extern wxRect g_ButtonRect;          // "button" rectangle, 15, 374, 126, 235
-extern wxSize g_ButtonSize;          // "button" size, 75 x 62
-extern wxPoint g_HelpButtonPos;      // "helpbutton" point, 109, 625
-extern wxRect g_TextInfoRect;        // "textinfo" rectangle, 12, 343, 131, 15
-extern wxRect g_PanelInfoRect;       // "panelinfo" rectangle, 6, 54, 143, 209
-extern wxRect g_ExpanderInfoRect;    // "expanderinfo" rectangle, 6, 103, 143, 160
+extern int g_ScreenBorder;              // "screenborder", 6
+extern int g_PanelGutterSize;           // "panelguttersize", 19
+extern wxPoint g_BoxIconOffset;         // "boxiconoffset" point, 8, 8
+extern SkinBorder g_BoxBorder;          // "box" border, 56, 56, 6, 6
+extern SkinBorder g_PanelBorder;        // "panel" border, 10, 10, 10, 26
+extern SkinBorder g_LedBorder;          // "led" border, 5, 5, 5, 13
+extern wxRect g_DeviceIdRect;           // "deviceid" rectangle, 7, 4, 14, 11
+extern wxRect g_ButtonRect;             // "button" rectangle, 15, 374, 126, 235
+extern wxSize g_ButtonSize;             // "button" size, 75 x 62
+extern wxPoint g_HelpButtonPos;         // "helpbutton" point, 109, 625
+extern wxRect g_TextInfoRect;           // "textinfo" rectangle, 12, 343, 131, 15
+extern wxRect g_PanelInfoRect;          // "panelinfo" rectangle, 6, 54, 143, 209
+extern wxRect g_ExpanderInfoRect;       // "expanderinfo" rectangle, 6, 103, 143, 160
 extern SkinBorder g_ExpanderInfoBorder; // "expanderinfo" border, 7, 7, 7, 7
-extern wxPoint g_DeviceCentre;       // "devicecentre" point, 30, 23
-extern wxSize g_ExpandedDeviceSize;  // "expandeddevice" size, 267 x 236
-extern int g_RssiBorder;             // "rssiborder", 3
-extern int g_RssiSegments;           // "rssisegments", 5
-extern wxRect g_RssiSrcIdRect;       // "rssisrcid" rectangle, 2, 2, 14, 11
-extern wxRect g_RssiDstIdRect;       // "rssidstid" rectangle, 29, 2, 14, 11
-extern wxRect g_LoggingTriggerRect;  // "loggingtrigger" rectangle, 11, 12, 32, 32
-extern int g_RssiMax;                // "rssimax", -60 (dBm)
-extern int g_RssiMin;                // "rssimin", -105 (dBm)
-extern unsigned g_MeterSegments;     // "metersegments", 5
-extern int g_MeterSegmentSize;       // "metersegmentsize", 13
-extern unsigned g_MeterDirection;    // "meterdirection", 2
-extern wxRect g_MeterRxRect;         // "meterrx" rectangle, 29, 631, 65, 11
-extern wxRect g_MeterTxRect;         // "metertx" rectangle, 29, 649, 65, 11
+extern wxPoint g_DeviceCentre;          // "devicecentre" point, 30, 23
+extern wxSize g_ExpandedDeviceSize;     // "expandeddevice" size, 267 x 236
+extern int g_RssiBorder;                // "rssiborder", 3
+extern int g_RssiSegments;              // "rssisegments", 5
+extern wxRect g_RssiSrcIdRect;          // "rssisrcid" rectangle, 2, 2, 14, 11
+extern wxRect g_RssiDstIdRect;          // "rssidstid" rectangle, 29, 2, 14, 11
+extern wxRect g_LoggingTriggerRect;     // "loggingtrigger" rectangle, 11, 12, 32, 32
+extern int g_RssiMax;                   // "rssimax", -60 (dBm)
+extern int g_RssiMin;                   // "rssimin", -105 (dBm)
+extern unsigned g_MeterSegments;        // "metersegments", 5
+extern int g_MeterSegmentSize;          // "metersegmentsize", 13
+extern unsigned g_MeterDirection;       // "meterdirection", 2
+extern wxRect g_MeterRxRect;            // "meterrx" rectangle, 29, 631, 65, 11
+extern wxRect g_MeterTxRect;            // "metertx" rectangle, 29, 649, 65, 11

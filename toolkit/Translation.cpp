@@ -289,9 +289,7 @@ int Ask(wxWindow* pParent, const wxArrayString& Names) {
 }
 
 void ReportUnsupported(const wxString& Name) {
-  // The text may come from a catalog file: put the name in by hand instead of using the
-  // text as a format, so that a stray conversion in a translation cannot misread the
-  // arguments.
+  // The name goes in by hand: a translated text is no format to trust.
   wxString Message = Translate("Language %s not supported!");
   Message.Replace("%s", Name, false);
   const wxString Caption = Translate("Error");
@@ -310,8 +308,7 @@ void CollectChoices() {
   List.push_back(LanguageChoice{wxString(EnglishUKName), LanguageNumberEnglishUK, AString()});
 
   AList Files;
-  CollectFileNames(AString(TranslationFolder), AString("*.mo"), -1, Files, FILE_ATTR_DIRECTORY,
-                   0);
+  CollectFileNames(AString(TranslationFolder), AString("*.mo"), -1, Files, FILE_ATTR_DIRECTORY, 0);
   for (const AListNode* pNode = Files.GetFirst(); pNode; pNode = pNode->pNext) {
     if (List.size() > MaxCatalogChoices)
       break;

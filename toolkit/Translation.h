@@ -19,6 +19,7 @@
 // table order, except "Sami" (536870912) and "Valencian" (536870911).  Each row also names the
 // toolkit language it stands for.
 
+#include <wx/arrstr.h>
 #include <wx/intl.h>
 #include <wx/string.h>
 
@@ -29,8 +30,8 @@
 class wxWindow;
 
 struct LanguageTableEntry {
-  const char* pszName; // the display name
-  int nNumber;         // the program's language number (what "locale" stores)
+  const char* pszName;  // the display name
+  int nNumber;          // the program's language number (what "locale" stores)
   int nToolkitLanguage; // the toolkit's wxLanguage value for it
 };
 

@@ -15,8 +15,7 @@ const wxColour Background(1, 2, 3);
 // Each source pixel shows its own coordinates, so a destination pixel tells where it came
 // from.
 wxColour SourceColour(int sx, int sy) {
-  return wxColour(static_cast<unsigned char>(sx * 3), static_cast<unsigned char>(sy * 3 + 5),
-                  200);
+  return wxColour(static_cast<unsigned char>(sx * 3), static_cast<unsigned char>(sy * 3 + 5), 200);
 }
 
 wxBitmap CoordinateBitmap(int nWidth, int nHeight) {
@@ -68,10 +67,10 @@ void CheckCase(const Case& c) {
       const int y = py - c.Destination.y;
       wxColour Want = Background;
       if (x >= 0 && x < c.Destination.width && y >= 0 && y < c.Destination.height) {
-        const int sx = SourceOffset(x, c.Destination.width, c.nFitLeft, c.nFitRight,
-                                    c.nSourceWidth);
-        const int sy = SourceOffset(y, c.Destination.height, c.nFitTop, c.nFitBottom,
-                                    c.nSourceHeight);
+        const int sx =
+            SourceOffset(x, c.Destination.width, c.nFitLeft, c.nFitRight, c.nSourceWidth);
+        const int sy =
+            SourceOffset(y, c.Destination.height, c.nFitTop, c.nFitBottom, c.nSourceHeight);
         if (sx >= 0 && sy >= 0)
           Want = SourceColour(sx, sy);
       }
@@ -90,13 +89,13 @@ TEST(NineSlicePainter, CornersStayAndEdgesAndCentreAreTiled) {
   const Case aCases[] = {
       // Corners 10 x 10; top and bottom edges eight tiles of 10; sides three tiles; centre 8 x 3.
       {"30x30 into 100x50", 30, 30, 10, 10, 10, 10, wxRect(0, 0, 100, 50), 10, 10, 10, 10, 0},
-      {"placed away from the origin", 30, 30, 10, 10, 10, 10, wxRect(7, 9, 64, 33), 10, 10, 10,
-       10, 0},
+      {"placed away from the origin", 30, 30, 10, 10, 10, 10, wxRect(7, 9, 64, 33), 10, 10, 10, 10,
+       0},
       // A source middle of 16 into a middle of 40: tiles of 16, 16 and the first 8.
       {"last tile cut from the left", 20, 20, 2, 2, 2, 2, wxRect(0, 0, 44, 20), 2, 2, 2, 2, 0},
       {"uneven borders", 40, 30, 12, 3, 5, 9, wxRect(4, 4, 90, 60), 12, 3, 5, 9, 0},
-      {"no borders at all: the whole source tiled", 7, 6, 0, 0, 0, 0, wxRect(0, 0, 30, 20), 0,
-       0, 0, 0, 0},
+      {"no borders at all: the whole source tiled", 7, 6, 0, 0, 0, 0, wxRect(0, 0, 30, 20), 0, 0, 0,
+       0, 0},
   };
   for (const Case& c : aCases)
     CheckCase(c);
@@ -113,8 +112,7 @@ TEST(NineSlicePainter, BordersShrinkToSmallTargets) {
        0},
       {"3 x 3 target", 30, 30, 10, 10, 10, 10, wxRect(5, 5, 3, 3), 2, 2, 1, 1, 0},
       // A source exactly left + right wide has no middle: no top or bottom edge, no centre.
-      {"source without a middle", 20, 30, 10, 10, 10, 10, wxRect(0, 0, 60, 50), 10, 10, 10, 10,
-       0},
+      {"source without a middle", 20, 30, 10, 10, 10, 10, wxRect(0, 0, 60, 50), 10, 10, 10, 10, 0},
   };
   for (const Case& c : aCases)
     CheckCase(c);
@@ -126,8 +124,8 @@ TEST(NineSlicePainter, PiecesOutsideTheBitmapAreLeftOut) {
       {"bitmap smaller than its borders", 8, 8, 10, 10, 10, 10, wxRect(0, 0, 40, 40), 10, 10, 10,
        10, 0},
       // The left band is wider than the bitmap; the right band and the middle still fit.
-      {"left border wider than the bitmap", 12, 12, 14, 2, 2, 2, wxRect(0, 0, 40, 20), 14, 2, 2,
-       2, 0},
+      {"left border wider than the bitmap", 12, 12, 14, 2, 2, 2, wxRect(0, 0, 40, 20), 14, 2, 2, 2,
+       0},
   };
   for (const Case& c : aCases)
     CheckCase(c);
@@ -145,8 +143,19 @@ TEST(NineSlicePainter, PiecesOutsideTheBitmapAreLeftOut) {
 // A frame that begins left of the device origin keeps its right band: the middle ends where
 // the right band starts, not at the origin.
 TEST(NineSlicePainter, FrameLeftOfTheOriginKeepsItsRightBand) {
-  const Case c = {"right band wider than the visible part", 80, 20, 10, 2, 60, 2,
-                  wxRect(-50, 0, 100, 20), 10, 2, 60, 2, 60};
+  const Case c = {"right band wider than the visible part",
+                  80,
+                  20,
+                  10,
+                  2,
+                  60,
+                  2,
+                  wxRect(-50, 0, 100, 20),
+                  10,
+                  2,
+                  60,
+                  2,
+                  60};
   CheckCase(c);
 }
 

@@ -48,8 +48,7 @@ protected:
   void Set(const char* pszKey, const char* pszValue) {
     SettingsFile& Store = GetGlobalSettings();
     const AString Key(pszKey);
-    Saved.push_back({pszKey, Store.FindEntry(Key) != nullptr,
-                     Store.Get(Key, AString()).pText});
+    Saved.push_back({pszKey, Store.FindEntry(Key) != nullptr, Store.Get(Key, AString()).pText});
     Store.Set(Key, AString(pszValue));
   }
 
@@ -99,10 +98,14 @@ TEST_F(SkinTest, EveryGlobalHoldsItsDefaultWhenNoKeyIsSet) {
     long long nGot;
     long long nWant;
   } const aInts[] = {
-      {"screenborder", g_ScreenBorder, 6},       {"panelguttersize", g_PanelGutterSize, 19},
-      {"rssiborder", g_RssiBorder, 3},           {"rssisegments", g_RssiSegments, 5},
-      {"rssimax", g_RssiMax, -60},               {"rssimin", g_RssiMin, -105},
-      {"metersegments", g_MeterSegments, 5},     {"metersegmentsize", g_MeterSegmentSize, 13},
+      {"screenborder", g_ScreenBorder, 6},
+      {"panelguttersize", g_PanelGutterSize, 19},
+      {"rssiborder", g_RssiBorder, 3},
+      {"rssisegments", g_RssiSegments, 5},
+      {"rssimax", g_RssiMax, -60},
+      {"rssimin", g_RssiMin, -105},
+      {"metersegments", g_MeterSegments, 5},
+      {"metersegmentsize", g_MeterSegmentSize, 13},
       {"meterdirection", g_MeterDirection, 2},
   };
   for (const IntCase& c : aInts) {
@@ -194,11 +197,11 @@ TEST_F(SkinTest, ColourTexts) {
     wxColour Want;
   } const aCases[] = {
       {"#102030", true, Rgb(0x10, 0x20, 0x30)},
-      {"#7ac14", false, wxColour()},               // five digits
-      {"red", true, Rgb(255, 0, 0)},                // the colour database
-      {"RGB(300,-5,10)", true, Rgb(255, 0, 10)},    // components clamped
+      {"#7ac14", false, wxColour()},             // five digits
+      {"red", true, Rgb(255, 0, 0)},             // the colour database
+      {"RGB(300,-5,10)", true, Rgb(255, 0, 10)}, // components clamped
       {"rgb(1,2,3)", true, Rgb(1, 2, 3)},
-      {"", false, wxColour()},                      // present but empty: no default
+      {"", false, wxColour()}, // present but empty: no default
       {"not a colour", false, wxColour()},
   };
   for (const Case& c : aCases) {
@@ -225,8 +228,7 @@ TEST_F(SkinTest, IntegerReaders) {
       {"skintestabsent", -42, -42}, // absent: the default, also when negative
       {"skintestempty", 5, 0},      // present wins, even empty
       {"skintesthex", 0, 16},       // the string class's number literals
-      {"skintestword", 9, 0},
-      {"skintestnegative", 0, -7},
+      {"skintestword", 9, 0},       {"skintestnegative", 0, -7},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszKey);

@@ -1,0 +1,424 @@
+// Translation and the language choice.  The choice dialog and the error box are replaced by
+// recorders, so nothing here waits on a modal window; catalogs are laid out in a scratch
+// folder that becomes the current directory, or read from the shipped data folder.
+#include <gtest/gtest.h>
+
+#include <locale.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/SettingsFile.h"
+#include "toolkit/Translation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const ShippedGermanCatalog = QM_SHIPPED_DATA_DIR "/Translation/German.mo";
+const char* const ShippedGermanSource = QM_SHIPPED_DATA_DIR "/Translation/German.po";
+
+// Points the application and user settings folders at a scratch folder once, before any
+// store is made, so that no test reads or writes a real settings file.
+void UseScratchSettings() {
+  static bool bDone = false;
+  if (bDone)
+    return;
+  bDone = true;
+  char szTemplate[] = "/tmp/qm-translation-settings-XXXXXX";
+  const char* pszDir = mkdtemp(szTemplate);
+  ASSERT_NE(pszDir, nullptr);
+  SetUserSettingsDirectory(AString(pszDir));
+  char szCwd[4096];
+  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
+  SetApplicationDirectory(AString(pszDir));
+  if (bHaveCwd && chdir(szCwd) != 0)
+    ADD_FAILURE() << "cannot return to " << szCwd;
+}
+
+std::string ToUtf8(const wxString& Text) {
+  return std::string(Text.utf8_str());
+}
+
+// Stands in for the two questions and records what was asked.
+struct PromptRecorder {
+  struct Question {
+    std::string sMessage;
+    std::string sCaption;
+    std::vector<std::string> Names;
+  };
+  struct Report {
+    std::string sMessage;
+    std::string sCaption;
+  };
+
+  // The answer to the choice: a name to pick, or empty to cancel.
+  std::string sPick;
+  bool bMayAsk{true};
+  std::vector<Question> Questions;
+  std::vector<Report> Reports;
+
+  static int Choose(wxWindow*, const wxString& Message, const wxString& Caption,
+                    const wxArrayString& Names, void* pContext) {
+    auto* pSelf = static_cast<PromptRecorder*>(pContext);
+    Question Asked{ToUtf8(Message), ToUtf8(Caption), {}};
+    for (const wxString& Name : Names)
+      Asked.Names.push_back(ToUtf8(Name));
+    pSelf->Questions.push_back(Asked);
+    if (!pSelf->bMayAsk)
+      ADD_FAILURE() << "the language was asked for";
+    for (size_t i = 0; i < Asked.Names.size(); ++i) {
+      if (Asked.Names[i] == pSelf->sPick)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+  static void ReportError(const wxString& Message, const wxString& Caption, void* pContext) {
+    static_cast<PromptRecorder*>(pContext)->Reports.push_back({ToUtf8(Message), ToUtf8(Caption)});
+  }
+};
+
+class LanguageSelectionTest : public testing::Test {
+protected:
+  void SetUp() override {
+    UseScratchSettings();
+    ReleaseLocale();
+    SettingsFile& User = GetUserSettings();
+    bHadLocale = User.FindEntry(AString("locale")) != nullptr;
+    sOldLocale = User.Get(AString("locale"), AString()).pText;
+    User.Remove(AString("locale"));
+
+    LanguagePrompts Prompts;
+    Prompts.pChoose = PromptRecorder::Choose;
+    Prompts.pReportError = PromptRecorder::ReportError;
+    Prompts.pContext = &Recorder;
+    SetLanguagePrompts(&Prompts);
+
+    char szCwd[4096];
+    ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+    sOldCwd = szCwd;
+    char szTemplate[] = "/tmp/qm-translation-test-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    sDir = szTemplate;
+    fs::create_directory(sDir + "/Translation");
+    ASSERT_EQ(chdir(sDir.c_str()), 0);
+  }
+
+  void TearDown() override {
+    ReleaseLocale();
+    SetLanguagePrompts(nullptr);
+    SettingsFile& User = GetUserSettings();
+    if (bHadLocale)
+      User.Set(AString("locale"), AString(sOldLocale.c_str()));
+    else
+      User.Remove(AString("locale"));
+    EXPECT_EQ(chdir(sOldCwd.c_str()), 0);
+    std::error_code Error;
+    fs::remove_all(sDir, Error);
+  }
+
+  // A catalog file under the scratch folder's Translation folder: a copy of the shipped
+  // German catalog, whatever its name.
+  void AddCatalog(const std::string& sRelative) {
+    const fs::path Path = fs::path(sDir) / "Translation" / sRelative;
+    fs::create_directories(Path.parent_path());
+    fs::copy_file(ShippedGermanCatalog, Path, fs::copy_options::overwrite_existing);
+  }
+
+  static void SetStoredLocale(const char* pszValue) {
+    GetUserSettings().Set(AString("locale"), AString(pszValue));
+  }
+  static std::string StoredLocale() {
+    return GetUserSettings().Get(AString("locale"), AString("-1")).pText;
+  }
+
+  std::vector<std::string> ChoiceNames() const {
+    std::vector<std::string> Names;
+    for (size_t i = 0; i < GetLanguageChoiceCount(); ++i) {
+      wxString Name;
+      int nNumber = 0;
+      AString Catalog;
+      GetLanguageChoice(i, Name, nNumber, Catalog);
+      Names.push_back(ToUtf8(Name));
+    }
+    return Names;
+  }
+
+  PromptRecorder Recorder;
+  std::string sDir;
+
+private:
+  std::string sOldCwd;
+  bool bHadLocale{false};
+  std::string sOldLocale;
+};
+
+// Whether the system can set the C library locale of a language (wx needs that to install it).
+bool SystemHasLocale(const char* pszName) {
+  locale_t Locale = newlocale(LC_ALL_MASK, pszName, static_cast<locale_t>(nullptr));
+  if (Locale == static_cast<locale_t>(nullptr))
+    return false;
+  freelocale(Locale);
+  return true;
+}
+
+// The message entries of a .po file (the header entry left out): msgid -> msgstr.
+std::vector<std::pair<std::string, std::string>> ReadPoFile(const char* pszPath) {
+  std::ifstream File(pszPath);
+  std::vector<std::pair<std::string, std::string>> Entries;
+  std::string sLine, sId, sStr;
+  std::string* pTarget = nullptr;
+  const auto Unquote = [](const std::string& s) {
+    std::string sOut;
+    const size_t nOpen = s.find('"');
+    for (size_t i = nOpen + 1; i + 1 < s.size(); ++i) {
+      if (s[i] != '\\') {
+        sOut += s[i];
+        continue;
+      }
+      ++i;
+      sOut += s[i] == 'n' ? '\n' : s[i] == 't' ? '\t' : s[i];
+    }
+    return sOut;
+  };
+  const auto Flush = [&] {
+    if (!sId.empty())
+      Entries.emplace_back(sId, sStr);
+    sId.clear();
+    sStr.clear();
+    pTarget = nullptr;
+  };
+  while (std::getline(File, sLine)) {
+    if (sLine.rfind("msgid ", 0) == 0) {
+      Flush();
+      pTarget = &sId;
+      *pTarget = Unquote(sLine);
+    } else if (sLine.rfind("msgstr ", 0) == 0) {
+      pTarget = &sStr;
+      *pTarget = Unquote(sLine);
+    } else if (!sLine.empty() && sLine[0] == '"' && pTarget) {
+      *pTarget += Unquote(sLine);
+    }
+  }
+  Flush();
+  return Entries;
+}
+
+} // namespace
+
+TEST(LanguageTable, NumbersAndToolkitLanguages) {
+  ASSERT_EQ(nLanguageTableSize, 230u);
+  struct Case {
+    const char* pszName;
+    int nNumber;
+  } const aCases[] = {
+      {"Abkhazian", 2},         {"Afar", 3},         {"English (UK)", 57},
+      {"French", 78},           {"German", 87},      {"Russian (Ukraine)", 157},
+      {"Sami", 536870912},      {"Samoan", 158},     {"Uzbek (Latin)", 220},
+      {"Valencian", 536870911}, {"Vietnamese", 221}, {"Zulu", 229},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    const LanguageTableEntry* pRow = FindLanguageByName(AString(c.pszName));
+    ASSERT_NE(pRow, nullptr);
+    EXPECT_EQ(pRow->nNumber, c.nNumber);
+    EXPECT_EQ(FindLanguageByNumber(c.nNumber), pRow);
+  }
+
+  // The numbers run on in table order apart from the two fixed ones, and every row names a
+  // language the toolkit knows.
+  int nNext = 2;
+  for (size_t i = 0; i < nLanguageTableSize; ++i) {
+    const LanguageTableEntry& Row = LanguageTable[i];
+    SCOPED_TRACE(Row.pszName);
+    if (Row.nNumber < 536870911) {
+      EXPECT_EQ(Row.nNumber, nNext++);
+    }
+    EXPECT_NE(wxLocale::GetLanguageInfo(Row.nToolkitLanguage), nullptr);
+  }
+  EXPECT_EQ(nNext, 230);
+
+  EXPECT_EQ(FindLanguageByName(AString("fRENCH")), FindLanguageByNumber(78));
+  EXPECT_EQ(FindLanguageByName(AString("Klingon")), nullptr);
+  EXPECT_EQ(FindLanguageByNumber(1), nullptr);
+}
+
+TEST_F(LanguageSelectionTest, WithoutALocaleTextsStayAsTheyAre) {
+  ASSERT_EQ(GetInstalledLocale(), nullptr);
+  EXPECT_EQ(Translate("Error"), wxString("Error"));
+}
+
+TEST_F(LanguageSelectionTest, FirstStartAsksAndCancellingInstallsNothing) {
+  EXPECT_TRUE(LanguageSelection(nullptr, false));
+  ASSERT_EQ(Recorder.Questions.size(), 1u);
+  EXPECT_EQ(Recorder.Questions[0].sMessage, "Please Choose Language:");
+  EXPECT_EQ(Recorder.Questions[0].sCaption, "Language");
+  EXPECT_EQ(Recorder.Questions[0].Names, std::vector<std::string>{"English (UK)"});
+  EXPECT_EQ(GetInstalledLocale(), nullptr);
+  EXPECT_EQ(GetUserSettings().FindEntry(AString("locale")), nullptr);
+  EXPECT_TRUE(Recorder.Reports.empty());
+}
+
+TEST_F(LanguageSelectionTest, OffersTheCatalogsNamedAfterTableLanguages) {
+  AddCatalog("french.mo");
+  AddCatalog("German.mo");
+  AddCatalog("Klingon.mo");                                 // no language of the table
+  AddCatalog("extra/dutch.mo");                             // subfolders are searched too
+  AddCatalog("Italian.txt");                                // not a catalog
+  fs::create_directories(sDir + "/Translation/Spanish.mo"); // a folder, not a file
+  EXPECT_TRUE(LanguageSelection(nullptr, false));
+
+  const std::vector<std::string> Names = ChoiceNames();
+  ASSERT_EQ(Names.size(), 4u);
+  EXPECT_EQ(Names[0], "English (UK)");
+  EXPECT_EQ(std::set<std::string>(Names.begin() + 1, Names.end()),
+            (std::set<std::string>{"Dutch", "French", "German"}));
+  EXPECT_EQ(Recorder.Questions.at(0).Names, Names);
+
+  struct Case {
+    const char* pszName;
+    int nNumber;
+    const char* pszCatalog;
+  } const aCases[] = {
+      {"English (UK)", 57, ""},
+      {"French", 78, "Translation/french.mo"},
+      {"German", 87, "Translation/German.mo"},
+      {"Dutch", 54, "Translation/extra/dutch.mo"},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    bool bFound = false;
+    for (size_t i = 0; i < GetLanguageChoiceCount(); ++i) {
+      wxString Name;
+      int nNumber = 0;
+      AString Catalog;
+      ASSERT_TRUE(GetLanguageChoice(i, Name, nNumber, Catalog));
+      if (ToUtf8(Name) != c.pszName)
+        continue;
+      bFound = true;
+      EXPECT_EQ(nNumber, c.nNumber);
+      EXPECT_STREQ(Catalog.pText, c.pszCatalog);
+    }
+    EXPECT_TRUE(bFound);
+  }
+  wxString Name;
+  int nNumber = 0;
+  AString Catalog;
+  EXPECT_FALSE(GetLanguageChoice(4, Name, nNumber, Catalog));
+}
+
+// The shipped catalog, found where the program looks for it, translates the texts it shows.
+TEST_F(LanguageSelectionTest, StoredChoiceInstallsTheShippedCatalogWithoutAsking) {
+  ASSERT_EQ(chdir(QM_SHIPPED_DATA_DIR), 0);
+  SetStoredLocale("87");
+  Recorder.bMayAsk = false;
+  ASSERT_TRUE(LanguageSelection(nullptr, false));
+  ASSERT_NE(GetInstalledLocale(), nullptr);
+  EXPECT_EQ(StoredLocale(), "87");
+  EXPECT_EQ(ToUtf8(Translate("Error")), "Fehler");
+  EXPECT_EQ(ToUtf8(Translate("Please Choose Language:")), "Bitte Sprache w\xc3\xa4hlen:");
+  EXPECT_EQ(ToUtf8(Translate("Update Devices")), "Ger\xc3\xa4te aktualisieren");
+  EXPECT_EQ(ToUtf8(Translate("A text no catalog holds")), "A text no catalog holds");
+
+  // Every entry of the catalog's source is in the compiled catalog: a catalog that was not
+  // compiled again after a change fails here.
+  const auto Entries = ReadPoFile(ShippedGermanSource);
+  EXPECT_GT(Entries.size(), 50u);
+  for (const auto& Entry : Entries) {
+    SCOPED_TRACE(Entry.first);
+    EXPECT_EQ(ToUtf8(Translate(wxString::FromUTF8(Entry.first.c_str()))), Entry.second);
+  }
+}
+
+TEST_F(LanguageSelectionTest, ChosenCatalogIsLoadedWhereverItLies) {
+  const char* const aPaths[] = {"german.mo", "de/German.mo", "more/catalogs/GERMAN.mo"};
+  for (const char* pszPath : aPaths) {
+    SCOPED_TRACE(pszPath);
+    fs::remove_all(sDir + "/Translation");
+    AddCatalog(pszPath);
+    GetUserSettings().Remove(AString("locale"));
+    Recorder.sPick = "German";
+    ASSERT_TRUE(LanguageSelection(nullptr, false));
+    EXPECT_EQ(StoredLocale(), "87");
+    EXPECT_EQ(ToUtf8(Translate("Error")), "Fehler");
+    ReleaseLocale();
+    EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
+  }
+  EXPECT_TRUE(Recorder.Reports.empty());
+}
+
+TEST_F(LanguageSelectionTest, StoredChoiceWithoutItsCatalogInstallsTheLanguageAlone) {
+  SetStoredLocale("87");
+  Recorder.bMayAsk = false;
+  ASSERT_TRUE(LanguageSelection(nullptr, false));
+  ASSERT_NE(GetInstalledLocale(), nullptr);
+  EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
+  EXPECT_EQ(StoredLocale(), "87");
+}
+
+TEST_F(LanguageSelectionTest, StoredNumberOfNoLanguageIsReportedAndKept) {
+  const char* const aStored[] = {"9999", "-5", "1"};
+  for (const char* pszStored : aStored) {
+    SCOPED_TRACE(pszStored);
+    SetStoredLocale(pszStored);
+    Recorder.bMayAsk = false;
+    Recorder.Reports.clear();
+    EXPECT_FALSE(LanguageSelection(nullptr, false));
+    ASSERT_EQ(Recorder.Reports.size(), 1u);
+    EXPECT_EQ(Recorder.Reports[0].sMessage, "Language  not supported!");
+    EXPECT_EQ(Recorder.Reports[0].sCaption, "Error");
+    EXPECT_EQ(StoredLocale(), pszStored);
+    EXPECT_NE(GetInstalledLocale(), nullptr);
+    EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
+  }
+}
+
+TEST_F(LanguageSelectionTest, LanguageTheSystemCannotSetKeepsThePreviousChoice) {
+  AddCatalog("Volapuk.mo"); // no system has a locale for it
+  SetStoredLocale("87");
+  Recorder.sPick = "Volapuk";
+  EXPECT_FALSE(LanguageSelection(nullptr, true));
+  ASSERT_EQ(Recorder.Reports.size(), 1u);
+  EXPECT_EQ(Recorder.Reports[0].sMessage, "Language Volapuk not supported!");
+  EXPECT_EQ(StoredLocale(), "87");
+  EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
+}
+
+TEST_F(LanguageSelectionTest, ForcedChoiceAsksAndCancellingKeepsTheCurrentLanguage) {
+  AddCatalog("German.mo");
+  SetStoredLocale("87");
+  ASSERT_TRUE(LanguageSelection(nullptr, false));
+  EXPECT_TRUE(Recorder.Questions.empty());
+
+  ASSERT_TRUE(LanguageSelection(nullptr, true)); // cancelled
+  ASSERT_EQ(Recorder.Questions.size(), 1u);
+  // The question is put in the language in force before the choice.
+  EXPECT_EQ(Recorder.Questions[0].sMessage, "Bitte Sprache w\xc3\xa4hlen:");
+  EXPECT_EQ(Recorder.Questions[0].sCaption, "Sprache");
+  EXPECT_EQ(StoredLocale(), "87");
+  EXPECT_EQ(ToUtf8(Translate("Error")), "Fehler");
+}
+
+TEST_F(LanguageSelectionTest, ChoosingBritishEnglishNeedsNoCatalog) {
+  AddCatalog("German.mo");
+  Recorder.sPick = "English (UK)";
+  const bool bSystemHasIt = SystemHasLocale("en_GB.UTF-8") || SystemHasLocale("en_GB");
+  EXPECT_EQ(LanguageSelection(nullptr, false), bSystemHasIt);
+  EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
+  if (bSystemHasIt) {
+    EXPECT_EQ(StoredLocale(), "57");
+    EXPECT_TRUE(Recorder.Reports.empty());
+  } else {
+    EXPECT_EQ(StoredLocale(), "-1");
+    ASSERT_EQ(Recorder.Reports.size(), 1u);
+    EXPECT_EQ(Recorder.Reports[0].sMessage, "Language English (UK) not supported!");
+  }
+}
