@@ -44,49 +44,43 @@ void ButtonControlBase::SetUnpressedBitmap(const wxBitmap& Bitmap) {
   SetSize(Sizing.IsOk() ? Sizing.GetSize() : wxSize(0, 0));
 }
 
-// Every mouse operation and the draw apply the pending request first and then
-// read the current state.
+void ButtonControlBase::RequestAndTell(IBaseControl* pOwner, int nState) {
+  state.RequestState(nState);
+  if (pOwner != nullptr)
+    pOwner->RequestRepaint();
+}
 
-void ButtonControl::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
+void ButtonControlBase::TrackLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
   state.Update();
   if (!HitTest(Point))
     return;
   bPressed = true;
-  if (state.GetState() == StatePressed)
-    return;
-  state.RequestState(StatePressed);
-  if (pOwner != nullptr)
-    pOwner->RequestRepaint();
+  if (state.GetState() != StatePressed)
+    RequestAndTell(pOwner, StatePressed);
 }
 
-void ButtonControl::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
+void ButtonControlBase::TrackMotion(IBaseControl* pOwner, const wxPoint& Point) {
   state.Update();
   const int nCurrent = state.GetState();
-  if (HitTest(Point)) {
-    if (nCurrent == StateHover)
-      return;
-    // Coming back onto the button with the press still held shows it pressed again.
-    state.RequestState(bPressed ? StatePressed : StateHover);
-  } else {
-    if (nCurrent == StateNormal)
-      return;
-    state.RequestState(StateNormal);
+  if (!HitTest(Point)) {
+    if (nCurrent != StateNormal)
+      RequestAndTell(pOwner, StateNormal);
+    return;
   }
-  if (pOwner != nullptr)
-    pOwner->RequestRepaint();
+  // Coming back onto the button with the press still held shows it pressed again.
+  if (nCurrent != StateHover)
+    RequestAndTell(pOwner, bPressed ? StatePressed : StateHover);
 }
 
-void ButtonControl::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
+void ButtonControlBase::TrackLeftUp(IBaseControl* pOwner, const wxPoint& Point,
+                                    const MessageEvent& Messages, bool bToggles) {
   state.Update();
   const bool bPressedHere = bPressed;
   bPressed = false;
   const int nCurrent = state.GetState();
   if (!HitTest(Point)) {
-    if (nCurrent == StateNormal)
-      return;
-    state.RequestState(StateNormal);
-    if (pOwner != nullptr)
-      pOwner->RequestRepaint();
+    if (nCurrent != StateNormal)
+      RequestAndTell(pOwner, StateNormal);
     return;
   }
   // Only a press made on this button makes a click: a drag that started on
@@ -95,14 +89,23 @@ void ButtonControl::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
     const AMessageType Message(nId);
     Messages.Fire(Message);
     // The subscribers have seen the toggled flag as it was before the click.
-    if (nToggleMode == 1)
+    if (bToggles && nToggleMode == 1)
       bToggled = !bToggled;
   }
-  if (nCurrent != StatePressed)
-    return;
-  state.RequestState(StateHover);
-  if (pOwner != nullptr)
-    pOwner->RequestRepaint();
+  if (nCurrent == StatePressed)
+    RequestAndTell(pOwner, StateHover);
+}
+
+void ButtonControl::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
+  TrackLeftDown(pOwner, Point);
+}
+
+void ButtonControl::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
+  TrackMotion(pOwner, Point);
+}
+
+void ButtonControl::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
+  TrackLeftUp(pOwner, Point, Messages, true);
 }
 
 void ButtonControl::Draw(wxDC& Dc) {

@@ -107,6 +107,17 @@ public:
   int nToggleMode{0};
 
 protected:
+  // The mouse handling the drawn buttons share; each applies the pending state
+  // request first. A click (press and release on the button) fires an
+  // AMessageType with nId through Messages and, when bToggles is set and the
+  // button is in toggle mode, then flips the toggled flag.
+  void TrackLeftDown(IBaseControl* pOwner, const wxPoint& Point);
+  void TrackMotion(IBaseControl* pOwner, const wxPoint& Point);
+  void TrackLeftUp(IBaseControl* pOwner, const wxPoint& Point, const MessageEvent& Messages,
+                   bool bToggles);
+  // Requests the state and tells the owner.
+  void RequestAndTell(IBaseControl* pOwner, int nState);
+
   StateMachine state;
   wxPoint origin{0, 0};
   wxPoint offset{0, 0};
