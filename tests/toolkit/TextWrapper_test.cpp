@@ -1,0 +1,205 @@
+#include "toolkit/TextWrapper.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/ControlTestSupport.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
+
+namespace {
+
+class TextWrapperTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    UseScratchSettings();
+    Wrapper = std::make_unique<TextWrapper>();
+    Dc.SelectObject(Scratch);
+  }
+  void TearDown() override { Dc.SelectObject(wxNullBitmap); }
+
+  // The width of a text in the wrapper's font.
+  int Width(const wxString& Text) {
+    wxCoord w = 0, h = 0;
+    Dc.GetTextExtent(Text, &w, &h, nullptr, nullptr, &Wrapper->GetFont());
+    return w;
+  }
+  std::vector<std::string> Lines() {
+    Wrapper->Layout(Dc);
+    std::vector<std::string> a;
+    for (int i = 0; i < Wrapper->GetLineCount(); ++i)
+      a.push_back(Wrapper->GetLine(i).ToStdString());
+    return a;
+  }
+  std::vector<std::string> Wrap(const char* pszText, int nWidth) {
+    Wrapper->SetText(pszText);
+    Wrapper->SetSize(nWidth, 100);
+    return Lines();
+  }
+
+  wxBitmap Scratch{4, 4, 24};
+  wxMemoryDC Dc;
+  std::unique_ptr<TextWrapper> Wrapper;
+};
+
+// Every pixel that differs from the background.
+wxRect InkBounds(const wxImage& Image, const wxColour& Background) {
+  int nLeft = Image.GetWidth(), nTop = Image.GetHeight(), nRight = -1, nBottom = -1;
+  for (int y = 0; y < Image.GetHeight(); ++y)
+    for (int x = 0; x < Image.GetWidth(); ++x) {
+      if (PixelAt(Image, x, y) == Background)
+        continue;
+      nLeft = std::min(nLeft, x);
+      nRight = std::max(nRight, x);
+      nTop = std::min(nTop, y);
+      nBottom = std::max(nBottom, y);
+    }
+  return nRight < 0 ? wxRect() : wxRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
+}
+
+} // namespace
+
+TEST_F(TextWrapperTest, StartsFromTheSkinFont) {
+  const wxFont& Font = Wrapper->GetFont();
+  EXPECT_EQ(Font.GetPointSize(), 10);
+  EXPECT_EQ(Font.GetWeight(), wxFONTWEIGHT_BOLD);
+  EXPECT_EQ(Font.GetFamily(), wxFONTFAMILY_SWISS);
+  EXPECT_FALSE(Font.GetUnderlined());
+  EXPECT_EQ(Wrapper->GetColour(), wxColour(255, 255, 255));
+}
+
+TEST_F(TextWrapperTest, BreaksBetweenWords) {
+  const int nWhole = Width("Update Devices");
+  const int nDevices = Width("Devices");
+  ASSERT_GT(nDevices, 20); // real glyphs to measure
+  struct Case {
+    const char* pszText;
+    int nWidth;
+    std::vector<std::string> aWant;
+  } const aCases[] = {
+      {"Update Devices", nWhole, {"Update Devices"}},       // fits exactly
+      {"Update Devices", nWhole - 1, {"Update", "Devices"}}, // one pixel short
+      {"Update   Devices", nWhole, {"Update Devices"}},     // a run of blanks is one blank
+      {"  Update Devices  ", nWhole, {"Update Devices"}},   // blanks around the text
+      {"Devices Update Devices", nDevices, {"Devices", "Update", "Devices"}},
+      // A word wider than the box stands alone, also as the first word: no
+      // empty line is left above it.
+      {"Devices", 1, {"Devices"}},
+      {"a Devices b", nDevices - 1, {"a", "Devices", "b"}},
+      {"", 100, {}},
+      {"     ", 100, {}},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.pszText << "\" in " << c.nWidth);
+    EXPECT_EQ(Wrap(c.pszText, c.nWidth), c.aWant);
+  }
+}
+
+TEST_F(TextWrapperTest, LaysOutAgainOnlyWhenTextWidthOrFontChange) {
+  const int nWidth = Width("Update Devices") - 1;
+  Wrap("Update Devices", nWidth);
+  ASSERT_TRUE(Wrapper->IsLaidOut());
+  Wrapper->SetText("Update Devices");
+  EXPECT_TRUE(Wrapper->IsLaidOut());
+  Wrapper->SetSize(nWidth, 7); // height only
+  EXPECT_TRUE(Wrapper->IsLaidOut());
+  Wrapper->SetSize(nWidth + 1, 7);
+  EXPECT_FALSE(Wrapper->IsLaidOut());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Update Devices"}));
+  Wrapper->SetFont(wxFont(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+  EXPECT_FALSE(Wrapper->IsLaidOut());
+  EXPECT_EQ(Lines().size(), 2u); // the bigger font no longer fits on one line
+
+  // A shorter text after a longer one keeps none of the old words.
+  Wrap("one two three", 1);
+  EXPECT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Wrap("four", 1), (std::vector<std::string>{"four"}));
+  EXPECT_EQ(Wrapper->GetLine(1), wxString());
+}
+
+TEST_F(TextWrapperTest, WordsBeyondTheLastLineJoinIt) {
+  wxString Text;
+  for (int i = 0; i < TextWrapper::MaxLines + 50; ++i)
+    Text << "w" << i << " ";
+  Wrapper->SetText(Text);
+  Wrapper->SetSize(1, 10);
+  const std::vector<std::string> aLines = Lines();
+  ASSERT_EQ(aLines.size(), static_cast<size_t>(TextWrapper::MaxLines));
+  EXPECT_EQ(aLines[0], "w0");
+  EXPECT_EQ(aLines[98], "w98");
+  std::string sLast;
+  for (int i = 99; i < TextWrapper::MaxLines + 50; ++i)
+    sLast += (sLast.empty() ? "w" : " w") + std::to_string(i);
+  EXPECT_EQ(aLines[99], sLast);
+}
+
+TEST_F(TextWrapperTest, DrawsEachLineCentredInTheBox) {
+  Wrapper->SetText("Update Devices");
+  const int nWidth = Width("Update Devices") - 1;
+  Wrapper->SetSize(nWidth, 80);
+  Wrapper->SetPosition(10, 20);
+  const wxImage Image = RenderToImage(nWidth + 40, 140, *wxBLACK, [&](wxDC& Target) {
+    Wrapper->Draw(Target, 5, 5);
+    EXPECT_FALSE(Target.GetFont().IsOk()); // the null font afterwards
+  });
+  // The lines' rectangles as centring computes them.
+  wxCoord w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  Dc.GetTextExtent("Update", &w1, &h1, nullptr, nullptr, &Wrapper->GetFont());
+  Dc.GetTextExtent("Devices", &w2, &h2, nullptr, nullptr, &Wrapper->GetFont());
+  const int nTop = 25 + (80 - h1 - h2) / 2;
+  const wxRect First(15 + (nWidth - w1) / 2, nTop, w1, h1);
+  const wxRect Second(15 + (nWidth - w2) / 2, nTop + h1, w2, h2);
+  struct Case {
+    const char* pszName;
+    wxRect Line;
+  } const aCases[] = {{"first", First}, {"second", Second}};
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    const wxImage Part = Image.GetSubImage(c.Line);
+    const wxRect Ink = InkBounds(Part, *wxBLACK);
+    ASSERT_FALSE(Ink.IsEmpty());
+    // The ink is balanced about the line's middle, give or take the glyphs' side bearings.
+    EXPECT_NEAR(Ink.x, c.Line.width - Ink.GetRight() - 1, 3);
+  }
+  // Nothing outside the two lines.
+  const wxRect All = InkBounds(Image, *wxBLACK);
+  EXPECT_TRUE(wxRect(First).Union(Second).Contains(All));
+  // The text is drawn in the wrapper's colour.
+  bool bWhite = false;
+  for (int y = All.GetTop(); y <= All.GetBottom() && !bWhite; ++y)
+    for (int x = All.GetLeft(); x <= All.GetRight() && !bWhite; ++x)
+      bWhite = PixelAt(Image, x, y) == *wxWHITE;
+  EXPECT_TRUE(bWhite);
+}
+
+TEST_F(TextWrapperTest, TextTallerThanTheBoxStartsAboveIt) {
+  Wrapper->SetText("Update Devices");
+  Wrapper->SetSize(1, 0);
+  const wxImage Image =
+      RenderToImage(200, 100, *wxBLACK, [&](wxDC& Target) { Wrapper->Draw(Target, 100, 50); });
+  const wxRect Ink = InkBounds(Image, *wxBLACK);
+  ASSERT_FALSE(Ink.IsEmpty());
+  EXPECT_LT(Ink.GetTop(), 50);
+  EXPECT_GT(Ink.GetBottom(), 50);
+}
+
+TEST_F(TextWrapperTest, EmptyOrBlankTextDrawsNothing) {
+  const wxFont Before(14, wxFONTFAMILY_ROMAN, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_NORMAL);
+  struct Case {
+    const char* pszText;
+    bool bDcUntouched;
+  } const aCases[] = {{"", true}, {"   ", false}};
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.pszText << '"');
+    Wrapper->SetText(c.pszText);
+    Wrapper->SetSize(50, 20);
+    const wxImage Image = RenderToImage(60, 30, *wxBLACK, [&](wxDC& Target) {
+      Target.SetFont(Before);
+      Wrapper->Draw(Target, 0, 0);
+      EXPECT_EQ(Target.GetFont().IsOk() && Target.GetFont() == Before, c.bDcUntouched);
+    });
+    EXPECT_TRUE(InkBounds(Image, *wxBLACK).IsEmpty());
+  }
+}
