@@ -8,12 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lib/SettingsFile.h"
 #include "toolkit/BaseControl.h"
 #include "toolkit/Messages.h"
+#include "toolkit/Resource.h"
 
 struct RepaintCounter : IBaseControl {
   void RequestRepaint() override { ++nRepaints; }
@@ -75,4 +77,28 @@ inline void UseScratchSettings() {
 inline void SetSkinKey(const char* pszKey, const char* pszValue) {
   UseScratchSettings();
   GetGlobalSettings().Set(AString(pszKey), AString(pszValue));
+}
+
+// Plays a script of words on a drawn control: m, d and u for motion, left down
+// and left up, followed by + for the point On or - for the point Off; w alone
+// for a draw into a scratch bitmap.
+inline void PlayMouse(Resource& Control, IBaseControl* pOwner, const std::string& sScript,
+                      const wxPoint& On, const wxPoint& Off) {
+  std::istringstream In(sScript);
+  std::string sWord;
+  while (In >> sWord) {
+    if (sWord == "w") {
+      wxBitmap Scratch(1, 1, 24);
+      wxMemoryDC Dc(Scratch);
+      Control.Draw(Dc);
+      continue;
+    }
+    const wxPoint& Point = sWord.size() > 1 && sWord[1] == '+' ? On : Off;
+    if (sWord[0] == 'm')
+      Control.OnMotion(pOwner, Point);
+    else if (sWord[0] == 'd')
+      Control.OnLeftDown(pOwner, Point);
+    else
+      Control.OnLeftUp(pOwner, Point);
+  }
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,26 +50,8 @@ struct ButtonFixture {
     p->aToggledSeen.push_back(p->Button.IsToggled());
   }
 
-  // Plays a script of words: m/d/u for motion, left down and left up, + on
-  // the button and - off it; w for a draw.
   void Play(const std::string& sScript) {
-    std::istringstream In(sScript);
-    std::string sWord;
-    while (In >> sWord) {
-      if (sWord == "w") {
-        wxBitmap Scratch(1, 1, 24);
-        wxMemoryDC Dc(Scratch);
-        Button.Draw(Dc);
-        continue;
-      }
-      const wxPoint Point = sWord[1] == '+' ? wxPoint(20, 20) : wxPoint(60, 60);
-      if (sWord[0] == 'm')
-        Button.OnMotion(&Owner, Point);
-      else if (sWord[0] == 'd')
-        Button.OnLeftDown(&Owner, Point);
-      else
-        Button.OnLeftUp(&Owner, Point);
-    }
+    PlayMouse(Button, &Owner, sScript, wxPoint(20, 20), wxPoint(60, 60));
   }
 
   // The state the next draw shows.
