@@ -59,7 +59,8 @@ const DeviceOverlayRule* FindRule(uint32_t nType, uint8_t nData, uint8_t nStatus
     return nullptr;
   for (int i = 0; i < pList->Count(); i++) {
     const auto* pRule = static_cast<const DeviceOverlayRule*>((*pList)[static_cast<unsigned>(i)]);
-    if (pRule->nColourFlag == nColourFlag && pRule->nKind == nKind && pRule->Matches(nData, nStatus))
+    if (pRule->nColourFlag == nColourFlag && pRule->nKind == nKind &&
+        pRule->Matches(nData, nStatus))
       return pRule;
   }
   return nullptr;
@@ -153,7 +154,8 @@ void ReadRuleLine(const AString& Text, const LinePlace& At, bool& bResult) {
   if (Kind.Left(3) == "led")
     nKind = LedKind(Kind);
   if (nKind < 0) {
-    DebugPrint("%s:%u: '%s' names no LED of 1 to 3; line ignored\n", At.pszFile, At.nLine, Kind.pText);
+    DebugPrint("%s:%u: '%s' names no LED of 1 to 3; line ignored\n", At.pszFile, At.nLine,
+               Kind.pText);
     delete pRule;
     return;
   }
@@ -211,7 +213,8 @@ void FreeDeviceOverlays() {
 }
 
 ColourOverlaySet* FindColourOverlay(uint32_t nType, uint8_t nData, uint8_t nStatus) {
-  const DeviceOverlayRule* pRule = FindRule(nType, nData, nStatus, 1, DeviceOverlayRule::KindDevice);
+  const DeviceOverlayRule* pRule =
+      FindRule(nType, nData, nStatus, 1, DeviceOverlayRule::KindDevice);
   return pRule != nullptr ? pRule->pColourOverlaySet : nullptr;
 }
 
@@ -224,14 +227,16 @@ wxBitmap* FindLedBackOverlay(uint32_t nLed, uint32_t nType, uint8_t nData, uint8
                              uint8_t nColourFlag) {
   if (nLed >= LedCount)
     return nullptr;
-  return RuleBitmap(FindRule(nType, nData, nStatus, nColourFlag, nLed + 1 + DeviceOverlayRule::KindLedBack));
+  return RuleBitmap(
+      FindRule(nType, nData, nStatus, nColourFlag, nLed + 1 + DeviceOverlayRule::KindLedBack));
 }
 
 wxBitmap* FindLedOverlay(uint32_t nLed, uint32_t nType, uint8_t nData, uint8_t nStatus,
                          uint8_t nColourFlag) {
   if (nLed >= LedCount)
     return nullptr;
-  return RuleBitmap(FindRule(nType, nData, nStatus, nColourFlag, nLed + 1 + DeviceOverlayRule::KindLedFront));
+  return RuleBitmap(
+      FindRule(nType, nData, nStatus, nColourFlag, nLed + 1 + DeviceOverlayRule::KindLedFront));
 }
 
 const DeviceOverlayRule* GetDeviceOverlayRule(uint32_t nType, uint32_t nIndex) {

@@ -209,8 +209,8 @@ struct TintSetting {
   const char* pszDefault;
 };
 constexpr TintSetting TintSettings[TintCount] = {
-    {"deviceupdatingcolour", "#7ac142"}, {"deviceactivecolour", "#ff0000"},
-    {"devicefaultcolour", "#ffe703"},    {"devicetampercolour", "#e69f1c"},
+    {"deviceupdatingcolour", "#7ac142"},  {"deviceactivecolour", "#ff0000"},
+    {"devicefaultcolour", "#ffe703"},     {"devicetampercolour", "#e69f1c"},
     {"devicepollerrorcolour", "#00a5ff"},
 };
 
@@ -270,7 +270,8 @@ void BuildSearchPath() {
   if (s.bSearchPathBuilt)
     return;
   SettingsFile& Settings = GetGlobalSettings();
-  s.SearchPath = Settings.Get(AString("icondir"), AString("User Images;Device Images;Wireless Images"));
+  s.SearchPath =
+      Settings.Get(AString("icondir"), AString("User Images;Device Images;Wireless Images"));
   s.SearchPath += ";";
   s.SearchPath += Settings.Get(AString("usericondir"), AString(""));
   s.nSearchFields = s.SearchPath.CountColumns(";", SearchPathQuoteFlags);
@@ -284,7 +285,8 @@ void ReadTintColours() {
   s.bTintsRead = true;
   SettingsFile& Settings = GetGlobalSettings();
   for (uint32_t i = 0; i < TintCount; i++) {
-    const AString Text = Settings.Get(AString(TintSettings[i].pszKey), AString(TintSettings[i].pszDefault));
+    const AString Text =
+        Settings.Get(AString(TintSettings[i].pszKey), AString(TintSettings[i].pszDefault));
     s.aTints[i] = ParseColour(Text);
     // A colour that cannot be read would leave the state pictures unrecognisable; the
     // default keeps the states apart.
@@ -348,7 +350,8 @@ void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, Tint
   const unsigned char MaskG = bHasMask ? Image.GetMaskGreen() : 0;
   const unsigned char MaskB = bHasMask ? Image.GetMaskBlue() : 0;
   unsigned char* p = Image.GetData();
-  const size_t nPixels = static_cast<size_t>(Image.GetWidth()) * static_cast<size_t>(Image.GetHeight());
+  const size_t nPixels =
+      static_cast<size_t>(Image.GetWidth()) * static_cast<size_t>(Image.GetHeight());
   for (size_t i = 0; i < nPixels; i++, p += 3) {
     // Masked pixels keep the mask colour, or they would show.
     if (bHasMask && p[0] == MaskR && p[1] == MaskG && p[2] == MaskB)

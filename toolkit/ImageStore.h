@@ -48,11 +48,11 @@ int FindImageIndex(const char* pszName);
 
 enum DeviceImageVariant : uint32_t {
   DeviceImagePlain = 0,
-  DeviceImageUpdating = 1, // tinted "deviceupdatingcolour", default "#7ac142"
-  DeviceImageActive = 2,   // tinted "deviceactivecolour", default "#ff0000"
-  DeviceImageFault = 3,    // tinted "devicefaultcolour", default "#ffe703"
-  DeviceImageTamper = 4,   // tinted "devicetampercolour", default "#e69f1c"
-  DeviceImagePollError = 5, // tinted "devicepollerrorcolour", default "#00a5ff"
+  DeviceImageUpdating = 1,      // tinted "deviceupdatingcolour", default "#7ac142"
+  DeviceImageActive = 2,        // tinted "deviceactivecolour", default "#ff0000"
+  DeviceImageFault = 3,         // tinted "devicefaultcolour", default "#ffe703"
+  DeviceImageTamper = 4,        // tinted "devicetampercolour", default "#e69f1c"
+  DeviceImagePollError = 5,     // tinted "devicepollerrorcolour", default "#00a5ff"
   DeviceImageActivePicture = 6, // the optional "<description> Active" picture
   DeviceImageVariantCount = 7
 };
@@ -117,4 +117,3 @@ void SetImageFailureReporter(ImageFailureReportFn pFn);
 // search path, tint colours and the failure-box note forgotten, so that the next load reads
 // the settings afresh.
 void ResetImageStore();
-

@@ -45,9 +45,9 @@ TEST_F(DeviceOverlaysTest, KindWords) {
     const char* pszKind;
     uint8_t nColourFlag, nKind;
   } const aCases[] = {
-      {"device", 0, 0},   {"DEVICE", 0, 0},     {"led1back", 0, 1}, {"LED2Back", 0, 2},
-      {"led3back", 0, 3}, {"led1", 0, 4},       {"Led2", 0, 5},     {"led3", 0, 6},
-      {"#FF0000", 1, 0},  {"lamp", 0, 0},       {"led", 0, 0},      {"led0back", 0, 0},
+      {"device", 0, 0},   {"DEVICE", 0, 0}, {"led1back", 0, 1}, {"LED2Back", 0, 2},
+      {"led3back", 0, 3}, {"led1", 0, 4},   {"Led2", 0, 5},     {"led3", 0, 6},
+      {"#FF0000", 1, 0},  {"lamp", 0, 0},   {"led", 0, 0},      {"led0back", 0, 0},
   };
   std::string sText;
   for (const Case& c : aCases)
@@ -131,8 +131,8 @@ TEST_F(DeviceOverlaysTest, LedRules) {
       {false, 2, 0x00, 5}, {true, 2, 0x00, 0}, {false, 3, 0x00, 0}, {true, 3, 0x01, 0},
   };
   for (const Case& c : aCases) {
-    SCOPED_TRACE(testing::Message() << (c.bBack ? "back " : "front ") << c.nLed << " data "
-                                    << int(c.nData));
+    SCOPED_TRACE(testing::Message()
+                 << (c.bBack ? "back " : "front ") << c.nLed << " data " << int(c.nData));
     const wxBitmap* pFound = c.bBack ? FindLedBackOverlay(c.nLed, 0x21, c.nData, 0x00, 0)
                                      : FindLedOverlay(c.nLed, 0x21, c.nData, 0x00, 0);
     EXPECT_EQ(Width(pFound), c.nWidth);
@@ -188,7 +188,8 @@ TEST_F(DeviceOverlaysTest, MissingRuleImageFailsTheLoad) {
                     "0x40 0 0 0 0 device Second\n"));
   ASSERT_EQ(RecordedImageFailures().size(), 1u);
   EXPECT_EQ(RecordedImageFailures()[0].sText, "Failed to load image 'Nowhere'");
-  EXPECT_NE(sErrors.find(sRules + ":2: Failed to load image 'Nowhere'"), std::string::npos) << sErrors;
+  EXPECT_NE(sErrors.find(sRules + ":2: Failed to load image 'Nowhere'"), std::string::npos)
+      << sErrors;
   EXPECT_EQ(GetDeviceOverlayRule(0x20, 0), nullptr);
   EXPECT_NE(GetDeviceOverlayRule(0x21, 0), nullptr);
   EXPECT_NE(GetDeviceOverlayRule(0x40, 0), nullptr);
@@ -198,7 +199,8 @@ TEST_F(DeviceOverlaysTest, MissingRuleFileIsNoFailure) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(LoadAllImages());
   sErrors = testing::internal::GetCapturedStderr();
-  EXPECT_NE(sErrors.find("Failed to open '" + sRules + "' for reading"), std::string::npos) << sErrors;
+  EXPECT_NE(sErrors.find("Failed to open '" + sRules + "' for reading"), std::string::npos)
+      << sErrors;
   EXPECT_EQ(FindDeviceImageOverlay(0x20, 0, 0, 0), nullptr);
   EXPECT_TRUE(RecordedImageFailures().empty());
 }

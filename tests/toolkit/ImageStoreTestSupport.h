@@ -105,7 +105,8 @@ protected:
       memset(Image.GetAlpha(), nAlpha, static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight));
     }
     std::filesystem::create_directories(sFolder);
-    ASSERT_TRUE(Image.SaveFile(wxString::FromUTF8(sFolder + "/" + sName + ".png"), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(
+        Image.SaveFile(wxString::FromUTF8(sFolder + "/" + sName + ".png"), wxBITMAP_TYPE_PNG));
   }
 
   static void WriteText(const std::string& sPath, const std::string& sText) {

@@ -17,7 +17,7 @@ TEST_F(ImageStoreTest, NameTableHasButtonTriplesInOrder) {
   // A control that names its "Over" image finds "Pressed" and "Unpressed" at the next two
   // indexes.  (The tick and cross buttons come in large and small forms that interleave in
   // name order; they are taken by name.)
-  const uint32_t aOverImages[] = {1,  10, 25, 37, 52, 58, 62,  65,  70,  73,  76,
+  const uint32_t aOverImages[] = {1,  10, 25, 37, 52, 58,  62,  65,  70,  73,  76,
                                   79, 82, 91, 94, 98, 117, 120, 133, 137, 143, 147};
   for (uint32_t i : aOverImages) {
     std::string sName = ImageNames[i];
@@ -129,13 +129,13 @@ TEST_F(ImageStoreTest, DeviceImageFallbacks) {
     uint32_t nType, nVariant;
     int nWidth;
   } const aCases[] = {
-      {0x20, DeviceImagePlain, 20},          {0x20, DeviceImageFault, 20},
-      {0x25, DeviceImageFault, 20},          // family 0x20
-      {0x2F, DeviceImagePlain, 20},          {0x25, DeviceImageActivePicture, 8}, // none
-      {0x05, DeviceImagePlain, 5},           {0x06, DeviceImagePlain, 8}, // no family below 16
-      {0x31, DeviceImageTamper, 8},          {0xFF, DeviceImagePlain, 8},
-      {0xFF, DeviceImageFault, 8},           // type 255 has only its base image
-      {0x20, DeviceImageVariantCount, 8},    {256, DeviceImagePlain, 8},
+      {0x20, DeviceImagePlain, 20},       {0x20, DeviceImageFault, 20},
+      {0x25, DeviceImageFault, 20},                                            // family 0x20
+      {0x2F, DeviceImagePlain, 20},       {0x25, DeviceImageActivePicture, 8}, // none
+      {0x05, DeviceImagePlain, 5},        {0x06, DeviceImagePlain, 8},         // no family below 16
+      {0x31, DeviceImageTamper, 8},       {0xFF, DeviceImagePlain, 8},
+      {0xFF, DeviceImageFault, 8}, // type 255 has only its base image
+      {0x20, DeviceImageVariantCount, 8}, {256, DeviceImagePlain, 8},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.nType << " variant " << c.nVariant);
@@ -222,11 +222,10 @@ TEST_F(ImageStoreTest, DeviceVariantsTakeTheStateColours) {
     uint32_t nVariant;
     Rgb Want;
   } const aCases[] = {
-      {DeviceImagePlain, {100, 100, 100}},
-      {DeviceImageUpdating, {47, 75, 25}}, // #7ac142
-      {DeviceImageActive, {100, 0, 0}},    // #ff0000
-      {DeviceImageFault, {0, 0, 100}},     // the setting
-      {DeviceImageTamper, {90, 62, 10}},   // the default #e69f1c: the setting is no colour
+      {DeviceImagePlain, {100, 100, 100}},  {DeviceImageUpdating, {47, 75, 25}}, // #7ac142
+      {DeviceImageActive, {100, 0, 0}},                                          // #ff0000
+      {DeviceImageFault, {0, 0, 100}},                                           // the setting
+      {DeviceImageTamper, {90, 62, 10}},    // the default #e69f1c: the setting is no colour
       {DeviceImagePollError, {0, 64, 100}}, // #00a5ff
   };
   for (const Case& c : aCases) {
@@ -255,7 +254,8 @@ TEST_F(ImageStoreTest, ShippedImagesAndOverlaysAllLoad) {
   const std::string sData = QM_SHIPPED_DATA_DIR;
   Setting("icondir", nullptr);
   Setting("deviceoverlayfile", nullptr);
-  ASSERT_TRUE(DeviceTypeTable::LoadFiles(AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
+  ASSERT_TRUE(DeviceTypeTable::LoadFiles(
+      AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
   char szCwd[4096];
   ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
   ASSERT_EQ(chdir(sData.c_str()), 0);
