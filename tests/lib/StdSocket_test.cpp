@@ -173,6 +173,11 @@ TEST(StdSocketClient, CloseWaitIsBoundedWhenThePeerDoesNotRead) {
   ASSERT_TRUE(Channel.Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT));
   const int fd = Peer.Accept();
   const int nSocket = Channel.GetSocket();
+  // Fixed, small kernel buffers on both ends: otherwise the kernel may keep widening the
+  // window during the close's wait and take the whole queue after all.
+  const int nBuffer = 16 * 1024;
+  ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nBuffer, sizeof(nBuffer)), 0);
+  ASSERT_EQ(setsockopt(nSocket, SOL_SOCKET, SO_SNDBUF, &nBuffer, sizeof(nBuffer)), 0);
   const long nQueued = FillQueue(Set, Channel);
   ASSERT_GT(nQueued, 0);
   testing::internal::CaptureStderr();
