@@ -332,7 +332,7 @@ const LanguageChoice* FindChoice(int nNumber) {
 }
 
 // The toolkit language of a program language number, or wxLANGUAGE_UNKNOWN when the number
-// stands for none.  0 has always meant the system's own language.
+// stands for none.  0 asks for the system's own language.
 int ToolkitLanguage(int nNumber) {
   if (nNumber == 0)
     return wxLANGUAGE_DEFAULT;
@@ -393,7 +393,10 @@ bool Install(int nNumber, const LanguageChoice* pChoice) {
     wxLogNull NoToolkitLog;
     bInstalled = g_Locale->Init(nLanguage, wxLOCALE_DONT_LOAD_DEFAULT);
   }
-  if (!bInstalled) {
+  // The program's texts are British English already, so that language needs nothing of the
+  // system: a system without its C library locale still gets it, instead of an error box at
+  // every start.
+  if (!bInstalled && nNumber != LanguageNumberEnglishUK) {
     ReportUnsupported(pChoice ? pChoice->Name : wxString());
     return false;
   }

@@ -54,7 +54,8 @@ wxString Translate(const wxString& Text);
 // language is installed without asking; otherwise the user is asked (parent may be null).
 // Cancelling the very first question installs nothing and keeps "locale" at -1.  True when a
 // locale was installed or nothing had to be; false when the system cannot set the language (the
-// user is told, and "locale" keeps its old value).
+// user is told, and "locale" keeps its old value).  British English, the language of the
+// program's own texts, never fails.
 bool LanguageSelection(wxWindow* pParent, bool bForced);
 
 // Deletes the installed locale, if any.

@@ -3,7 +3,6 @@
 // folder that becomes the current directory, or read from the shipped data folder.
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -160,15 +159,6 @@ private:
   bool bHadLocale{false};
   std::string sOldLocale;
 };
-
-// Whether the system can set the C library locale of a language (wx needs that to install it).
-bool SystemHasLocale(const char* pszName) {
-  locale_t Locale = newlocale(LC_ALL_MASK, pszName, static_cast<locale_t>(nullptr));
-  if (Locale == static_cast<locale_t>(nullptr))
-    return false;
-  freelocale(Locale);
-  return true;
-}
 
 // The message entries of a .po file (the header entry left out): msgid -> msgstr.
 std::vector<std::pair<std::string, std::string>> ReadPoFile(const char* pszPath) {
@@ -407,18 +397,20 @@ TEST_F(LanguageSelectionTest, ForcedChoiceAsksAndCancellingKeepsTheCurrentLangua
   EXPECT_EQ(ToUtf8(Translate("Error")), "Fehler");
 }
 
-TEST_F(LanguageSelectionTest, ChoosingBritishEnglishNeedsNoCatalog) {
+// British English is the language of the program's own texts: it is installed and stored
+// also where the system has no locale for it.
+TEST_F(LanguageSelectionTest, ChoosingBritishEnglishNeedsNoCatalogNorSystemLocale) {
   AddCatalog("German.mo");
   Recorder.sPick = "English (UK)";
-  const bool bSystemHasIt = SystemHasLocale("en_GB.UTF-8") || SystemHasLocale("en_GB");
-  EXPECT_EQ(LanguageSelection(nullptr, false), bSystemHasIt);
+  EXPECT_TRUE(LanguageSelection(nullptr, false));
+  EXPECT_TRUE(Recorder.Reports.empty());
+  EXPECT_EQ(StoredLocale(), "57");
+  EXPECT_NE(GetInstalledLocale(), nullptr);
   EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
-  if (bSystemHasIt) {
-    EXPECT_EQ(StoredLocale(), "57");
-    EXPECT_TRUE(Recorder.Reports.empty());
-  } else {
-    EXPECT_EQ(StoredLocale(), "-1");
-    ASSERT_EQ(Recorder.Reports.size(), 1u);
-    EXPECT_EQ(Recorder.Reports[0].sMessage, "Language English (UK) not supported!");
-  }
+
+  // The next start restores it without asking.
+  ReleaseLocale();
+  Recorder.bMayAsk = false;
+  EXPECT_TRUE(LanguageSelection(nullptr, false));
+  EXPECT_TRUE(Recorder.Reports.empty());
 }
