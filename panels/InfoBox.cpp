@@ -1,0 +1,91 @@
+#include "panels/InfoBox.h"
+
+#include <wx/dc.h>
+
+#include "toolkit/ImageStore.h"
+#include "toolkit/NineSlicePainter.h"
+#include "toolkit/Translation.h"
+
+bool TakePaintToken(bool& bToken, bool bShown, bool& bActive) {
+  bActive = bToken;
+  if (!bShown || !bToken)
+    return false;
+  bToken = false;
+  return true;
+}
+
+wxFont MakeInfoBoxFont() {
+  return MakeSkinFont(AString("infobox"), 8, true);
+}
+
+wxColour InfoBoxTextColour() {
+  return wxColour(255, 255, 255);
+}
+
+wxBitmap& InfoBoxImage(const char* pszName) {
+  // An unknown name gives -1, which the store answers with its shared empty bitmap.
+  return GetImage(static_cast<uint32_t>(FindImageIndex(pszName)));
+}
+
+void DrawInfoBoxBackground(wxDC& Dc, const wxRect& Rect, const SkinBorder& Border) {
+  NineSlicePainter(Dc, Rect, InfoBoxImage("Menu Bar Box Background"), Border);
+}
+
+void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
+                     const wxPoint& Point) {
+  Dc.SetFont(Font);
+  Dc.SetTextForeground(Colour);
+  Dc.DrawText(Text, Point);
+}
+
+void SetUpTickButton(ButtonControl& Tick) {
+  Tick.SetPressedBitmap(InfoBoxImage("Tick Button Pressed SMALL"));
+  Tick.SetOverBitmap(InfoBoxImage("Tick Button Over SMALL"));
+  Tick.SetUnpressedBitmap(InfoBoxImage("Tick Button Unpressed SMALL"));
+  Tick.nId = InfoBoxTickButtonId;
+}
+
+void SetUpCrossButton(ButtonControl& Cross) {
+  Cross.SetPressedBitmap(InfoBoxImage("Cross Button Pressed SMALL"));
+  Cross.SetOverBitmap(InfoBoxImage("Cross Button Over SMALL"));
+  Cross.SetUnpressedBitmap(InfoBoxImage("Cross Button Unpressed SMALL"));
+  Cross.nId = InfoBoxCrossButtonId;
+}
+
+void PlaceInfoBoxButtons(ButtonControl& Tick, ButtonControl& Cross, const wxRect& Rect) {
+  const wxPoint Origin(Rect.x, Rect.y);
+  Tick.SetOrigin(Origin);
+  Cross.SetOrigin(Origin);
+  Tick.SetOffset(wxPoint(InfoBoxTickOffsetX, InfoBoxTickOffsetY));
+  Cross.SetOffset(wxPoint(InfoBoxCrossOffsetX, InfoBoxCrossOffsetY));
+}
+
+wxString FillNumbers(const wxString& Text, std::initializer_list<unsigned> Numbers) {
+  wxString Result;
+  const unsigned* pNext = Numbers.begin();
+  const size_t nLength = Text.length();
+  for (size_t i = 0; i < nLength; ++i) {
+    const wxUniChar c = Text[i];
+    if (c != '%' || i + 1 == nLength) {
+      Result += c;
+      continue;
+    }
+    const wxUniChar Next = Text[i + 1];
+    if (Next == '%') {
+      Result += '%';
+      ++i;
+      continue;
+    }
+    if (Next == 'u' && pNext != Numbers.end()) {
+      Result << *pNext++;
+      ++i;
+      continue;
+    }
+    Result += c;
+  }
+  return Result;
+}
+
+wxString TranslateWithNumbers(const char* pszText, std::initializer_list<unsigned> Numbers) {
+  return FillNumbers(Translate(wxString(pszText)), Numbers);
+}

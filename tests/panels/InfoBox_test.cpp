@@ -1,0 +1,134 @@
+#include "panels/InfoBox.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "panels/AddDeviceInfo.h"
+#include "panels/DeleteDeviceInfo.h"
+#include "tests/panels/InfoBoxTestSupport.h"
+
+namespace {
+
+TEST(InfoBoxText, NumbersGoInPlaceOfEachPercentU) {
+  struct Case {
+    const char* pszText;
+    std::initializer_list<unsigned> Numbers;
+    const char* pszWant;
+  } const aCases[] = {
+      {"Updated %u of %u", {2, 5}, "Updated 2 of 5"},
+      {"Learning: %us left", {4294967295u}, "Learning: 4294967295s left"},
+      {"100%% of %u", {7}, "100% of 7"},
+      {"no numbers", {}, "no numbers"},
+      // A translation with a stray or missing conversion reads no argument it was not given.
+      {"%s and %d stay, %u", {3}, "%s and %d stay, 3"},
+      {"%u %u %u", {1}, "1 %u %u"},
+      {"ends in %", {1}, "ends in %"},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszText);
+    EXPECT_EQ(FillNumbers(wxString(c.pszText), c.Numbers), wxString(c.pszWant));
+  }
+  EXPECT_EQ(TranslateWithNumbers("%u device failed", {1}), wxString("1 device failed"));
+}
+
+TEST(InfoBoxToken, ShownPanelTakesATrueToken) {
+  struct Case {
+    bool bToken;
+    bool bShown;
+    bool bDraws;
+    bool bTokenAfter;
+  } const aCases[] = {
+      {true, true, true, false},
+      {true, false, false, true},
+      {false, true, false, false},
+      {false, false, false, false},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(testing::Message() << "token " << c.bToken << " shown " << c.bShown);
+    bool bToken = c.bToken;
+    bool bActive = !c.bToken;
+    EXPECT_EQ(TakePaintToken(bToken, c.bShown, bActive), c.bDraws);
+    EXPECT_EQ(bToken, c.bTokenAfter);
+    EXPECT_EQ(bActive, c.bToken);
+  }
+}
+
+class InfoBoxTest : public PanelTest {};
+
+TEST_F(InfoBoxTest, OnlyTheFirstShownPanelDraws) {
+  const wxRect Rect(6, 20, 143, 80);
+  AddDeviceInfo Learn;
+  DeleteDeviceInfo Delete;
+  Learn.SetRect(Rect);
+  Delete.SetRect(Rect);
+  Delete.SetState(1);
+
+  // A hidden panel first leaves the token to the next one.
+  bool bToken = true;
+  wxImage Image = RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
+    Learn.Paint(Dc, bToken);
+    Delete.Paint(Dc, bToken);
+  });
+  EXPECT_FALSE(bToken);
+  EXPECT_TRUE(Learn.bActive);
+  EXPECT_TRUE(Delete.bActive);
+  EXPECT_EQ(LeftmostWhiteColumn(Image, 0, PaintHeight) >= 0, true);
+  EXPECT_EQ(Delete.GetStateText(), wxString("Select Device to Delete"));
+
+  // Both shown: the first in the order draws, the second records that it had no token.
+  Learn.SetState(1);
+  bToken = true;
+  Image = RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
+    Learn.Paint(Dc, bToken);
+    Delete.Paint(Dc, bToken);
+  });
+  EXPECT_TRUE(Learn.bActive);
+  EXPECT_FALSE(Delete.bActive);
+  EXPECT_EQ(FirstDifference(Image, ExpectedFace(Rect, SkinBorder{7, 7, 7, 7},
+                                                "Select Device to Learn", wxPoint(10, 9), false)),
+            wxPoint(-1, -1));
+}
+
+// Each panel takes its text position from one skin rectangle: "infoboxtoptext" for the learn
+// panel, "walktesttoptext" for the delete panel (shared with the walk-test panel).
+TEST_F(InfoBoxTest, TextPositionFollowsItsSkinKey) {
+  const wxRect Rect(6, 20, 143, 150);
+  struct Row {
+    const char* pszPanel;
+    std::function<wxImage()> Paint;
+    const char* pszKey;
+  } const aRows[] = {
+      {"learn",
+       [&] {
+         AddDeviceInfo Panel;
+         Panel.SetRect(Rect);
+         Panel.SetState(1);
+         return PaintPanel(Panel);
+       },
+       "infoboxtoptext"},
+      {"delete",
+       [&] {
+         DeleteDeviceInfo Panel;
+         Panel.SetRect(Rect);
+         Panel.SetState(1);
+         return PaintPanel(Panel);
+       },
+       "walktesttoptext"},
+  };
+  const char* const aKeys[] = {"infoboxtoptext", "walktesttoptext"};
+  for (const Row& r : aRows) {
+    const int nDefault = LeftmostWhiteColumn(r.Paint(), Rect.y, Rect.y + 30);
+    ASSERT_GE(nDefault, Rect.x + 10) << r.pszPanel;
+    for (const char* pszKey : aKeys) {
+      SCOPED_TRACE(testing::Message() << r.pszPanel << " with " << pszKey);
+      Setting((std::string(pszKey) + "rectleft").c_str(), "20");
+      const int nMoved = LeftmostWhiteColumn(r.Paint(), Rect.y, Rect.y + 30);
+      Setting((std::string(pszKey) + "rectleft").c_str(), nullptr);
+      EXPECT_EQ(nMoved - nDefault, std::string(pszKey) == r.pszKey ? 10 : 0);
+    }
+  }
+}
+
+} // namespace
