@@ -1,0 +1,530 @@
+#include "app/DrawingInstance.h"
+
+#include <wx/brush.h>
+#include <wx/dcmemory.h>
+#include <wx/pen.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "app/UnitPainters.h"
+#include "app/WirelessUnit.h"
+#include "comms/DeviceStateMachine.h"
+#include "comms/DeviceTypeTable.h"
+#include "comms/PanelInfo.h"
+#include "comms/UnitStatus.h"
+#include "lib/misc.h"
+#include "toolkit/DeviceOverlays.h"
+#include "toolkit/ImageStore.h"
+#include "toolkit/NineSlicePainter.h"
+#include "toolkit/Skin.h"
+
+namespace {
+
+constexpr double Tolerance = 1e-7;
+// The hover box opens once the pointer has rested this long.
+constexpr uint32_t HoverDelayMs = 500;
+// A unit's visible change blinks for this long, at this half period.
+constexpr uint32_t ChangeBlinkMs = 2000;
+constexpr uint32_t ChangeBlinkHalfPeriodMs = 200;
+constexpr uint32_t AlarmBlinkHalfPeriodMs = 400;
+// Within this distance of its matrix slot an instance counts as arrived in the matrix view.
+constexpr double MatrixArrivalDistance = 1.5;
+// Dragging follows the pointer at this fixed rate, whatever the animation factor.
+constexpr double DragFollowRate = 0.5;
+// The device panel grows by one row for each type line past this many.
+constexpr int PanelBaseLines = 8;
+// Device payload byte 6 bit 7: a mode change still waits at the device.
+constexpr uint8_t ModePendingBit = 0x80;
+
+// A double to an int cut toward zero, held to the int range (NaN gives 0) so that a
+// position far off screen cannot make the conversion undefined.
+int CutToInt(double d) {
+  if (!(d == d))
+    return 0;
+  if (d >= static_cast<double>(INT_MAX))
+    return INT_MAX;
+  if (d <= static_cast<double>(INT_MIN))
+    return INT_MIN;
+  return static_cast<int>(d);
+}
+
+// The user-interface image of a name, or the shared empty bitmap.
+const wxBitmap& NamedImage(const char* pszName) {
+  const int nIndex = FindImageIndex(pszName);
+  return GetImage(nIndex >= 0 ? static_cast<uint32_t>(nIndex) : HiddenImage);
+}
+
+bool IsExtendedRecord(const UnitStatus& Status) {
+  return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
+}
+
+bool IsDeviceOrKeyfob(const UnitStatus& Status) {
+  return Status.IsDevice() || Status.IsKeyfob();
+}
+
+// The width a learnt unit of an extended panel gives up: there is no image column.
+int ImageColumnWidth() {
+  return GetUnitDrawingStyle().defaultDeviceImageSize.GetWidth() + 6;
+}
+
+// The device's poll is overdue: the poll timer has run out or the type's poll time passed.
+bool IsPollOverdue(const UnitStatus& Status) {
+  const uint8_t p = Status.payload[12];
+  const uint32_t nElapsed = p <= UnitStatus::FullPollTimer ? UnitStatus::FullPollTimer - p : 0;
+  return p == 0 || nElapsed >= DeviceTypeTable::Get(Status.GetDeviceType()).nPollTime;
+}
+
+} // namespace
+
+WirelessDeviceDrawingInstance::WirelessDeviceDrawingInstance(WirelessUnit* pUnitIn,
+                                                             bool bPrimaryIn)
+    : pUnit(pUnitIn), bPrimary(bPrimaryIn) {
+  nWidth = g_BoxBorder.nLeft + g_BoxBorder.nRight;
+  nHeight = g_BoxBorder.nTop + g_BoxBorder.nBottom;
+  curSize = ASize2{static_cast<double>(nWidth), static_cast<double>(nHeight)};
+  if (pUnit != nullptr)
+    pUnit->AddListener(OnUnitMessage, this);
+}
+
+WirelessDeviceDrawingInstance::~WirelessDeviceDrawingInstance() {
+  if (pUnit != nullptr)
+    pUnit->RemoveListener(OnUnitMessage, this);
+}
+
+UnitStatus* WirelessDeviceDrawingInstance::NewestStatusOf(const WirelessUnit* pUnitOf) {
+  return pUnitOf != nullptr ? pUnitOf->GetNewest() : nullptr;
+}
+
+// ---- messages -----------------------------------------------------------------------------
+
+void WirelessDeviceDrawingInstance::FireToListeners(int nId) {
+  if (listeners.Count() == 0)
+    return;
+  const AMessageType Message(nId);
+  listeners.Fire(Message);
+}
+
+void WirelessDeviceDrawingInstance::RequestRepaint() {
+  bDirty = true;
+  FireToListeners(nRepaintMessageId);
+}
+
+void WirelessDeviceDrawingInstance::OnUnitMessage(IBaseControl* pOwner,
+                                                  AMessageType const& Message, void* pContext) {
+  (void)pOwner;
+  auto* pThis = static_cast<WirelessDeviceDrawingInstance*>(pContext);
+  if (pThis == nullptr || pThis->pUnit == nullptr)
+    return;
+  if (Message.nId == pThis->pUnit->nClickMessageId &&
+      Message.IsType(AWirelessDeviceMessageType::nTypeId) &&
+      static_cast<const AWirelessDeviceMessageType&>(Message).nValue ==
+          UnitMouseEvent::InstanceValue(pThis))
+    pThis->SetOpen(!pThis->bOpen);
+  if (pThis->nDisplayKind == ShowPanel)
+    pThis->FireToListeners(Message.nId);
+}
+
+// ---- sizes --------------------------------------------------------------------------------
+
+ASize2 WirelessDeviceDrawingInstance::PresentationSize(int nKind) const {
+  const UnitDrawingStyle& Style = GetUnitDrawingStyle();
+  const wxSize Slot = Style.matrixSlotSize;
+  const UnitStatus* pStatus = NewestStatus();
+  if (nKind < ShowInfoBox || pStatus == nullptr)
+    return ASize2{static_cast<double>(Slot.GetWidth()), static_cast<double>(Slot.GetHeight())};
+
+  const bool bExtended = IsExtendedRecord(*pStatus);
+  const bool bNarrow = bExtended && IsDeviceOrKeyfob(*pStatus) && pStatus->IsLearnt();
+  if (nKind == ShowInfoBox) {
+    const int w = Style.infoTextLeft - (bNarrow ? ImageColumnWidth() : 0);
+    const int h = Slot.GetHeight() + (bExtended ? Style.rowStep : 0);
+    return ASize2{static_cast<double>(w), static_cast<double>(h)};
+  }
+
+  const DeviceStateMachine* pMachine = pStatus->pStateMachine;
+  int w = g_ExpandedDeviceSize.GetWidth() - (bNarrow ? ImageColumnWidth() : 0);
+  if (pMachine != nullptr && pMachine->HasDescription())
+    w += ImageColumnWidth();
+  const int nLines = DeviceTypeTable::Get(pStatus->GetDeviceType()).nLines +
+                     (pMachine != nullptr ? pMachine->GetDescriptionLineCount() : 0);
+  int h = g_ExpandedDeviceSize.GetHeight();
+  if (nLines > PanelBaseLines)
+    h += Style.rowStep * (nLines - PanelBaseLines);
+  h += bExtended ? Style.rowStep : 2;
+  return ASize2{static_cast<double>(w), static_cast<double>(h)};
+}
+
+// ---- the tick -----------------------------------------------------------------------------
+
+bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProjection3D& Camera,
+                                            const ViewBlend& Blend, double dRate) {
+  now = Now;
+  ApproachVector3(matrixPos, matrixTarget, dRate);
+  ApproachSpherical(networkPos, networkTarget, dRate, true);
+  // No unit has a building position of its own: in the building view every instance
+  // heads for the origin unless it is dragged.
+  ApproachVector3(buildingPos, AVector3{}, dRate);
+
+  const double w0 = Blend.blend[0], w1 = Blend.blend[1], w2 = Blend.blend[2];
+  const AVector3 Network = SphericalToCartesian(networkPos);
+  blendedPos = AVector3{w0 * matrixPos.x + w1 * Network.x + w2 * buildingPos.x,
+                        w0 * matrixPos.y + w1 * Network.y + w2 * buildingPos.y,
+                        w0 * matrixPos.z + w1 * Network.z + w2 * buildingPos.z};
+  const double dSum = w0 + w1 + w2;
+  if (dSum > 0.0) {
+    blendedPos.x /= dSum;
+    blendedPos.y /= dSum;
+    blendedPos.z /= dSum;
+  }
+
+  // Picked up faster than put back.
+  const double dDragTarget = bDragged ? 1.0 : 0.0;
+  ApproachValue(dragBlend, dDragTarget, dDragTarget >= dragBlend ? std::sqrt(dRate) : dRate,
+                Tolerance);
+  ApproachVector3(dragPos, dragTarget, DragFollowRate);
+  if (dragBlend == 0.0)
+    worldPos = blendedPos;
+  else
+    worldPos = AVector3{(1.0 - dragBlend) * blendedPos.x + dragBlend * dragPos.x,
+                        (1.0 - dragBlend) * blendedPos.y + dragBlend * dragPos.y,
+                        (1.0 - dragBlend) * blendedPos.z + dragBlend * dragPos.z};
+
+  const AVector3 OldScreen = screenPoint;
+  screenPoint = Camera.Project(worldPos);
+
+  const int nOldViewState = nViewState;
+  const int v = Blend.nSettledView;
+  if (nViewState != ViewMoving || v != 0) {
+    nViewState = v;
+  } else {
+    const double dx = matrixTarget.x - worldPos.x, dy = matrixTarget.y - worldPos.y,
+                 dz = matrixTarget.z - worldPos.z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) <= MatrixArrivalDistance)
+      nViewState = 0;
+  }
+  if (nViewState != nOldViewState)
+    bDirty = true;
+
+  const UnitStatus* pStatus = NewestStatus();
+  const bool bLearnt = pStatus != nullptr && pStatus->IsLearnt();
+  const bool bSystem = pStatus != nullptr && pStatus->IsSystem();
+  int nKind = ShowBox;
+  if (!bLearnt && !bSystem)
+    nKind = ShowBox;
+  else if (bOpen)
+    nKind = ShowPanel;
+  else if (bHighlighted)
+    nKind = GetTickCount() - nHoverStartTick > HoverDelayMs - 1 ? ShowInfoBox : ShowBox;
+  else
+    nKind = nViewState == 0 && bLearnt ? ShowBox : ShowIcon;
+  targetSize = PresentationSize(nKind);
+  const double dSizeRate = std::sqrt(dRate);
+  ApproachValue(curSize.width, targetSize.width, dSizeRate, Tolerance);
+  ApproachValue(curSize.height, targetSize.height, dSizeRate, Tolerance);
+  if (nKind != nDisplayKind)
+    bDirty = true;
+  nDisplayKind = nKind;
+
+  // A larger content shows only once the box has grown to within 2 pixels of its size;
+  // shrinking shows the smaller content at once.
+  const bool bClose = std::fabs(targetSize.width - curSize.width) < 2.0 &&
+                      std::fabs(targetSize.height - curSize.height) < 2.0;
+  int nShown = nKind;
+  if (nKind == ShowInfoBox)
+    nShown = bClose || nShownKind > ShowInfoBox ? ShowInfoBox : nShownKind;
+  else if (nKind == ShowPanel)
+    nShown = bClose || nShownKind > ShowPanel ? ShowPanel : nShownKind;
+  if (nShown != nShownKind)
+    bDirty = true;
+  nShownKind = nShown;
+
+  const int nNewHeight = std::max({CutToInt(std::ceil(curSize.height)),
+                                   g_BoxBorder.nTop + g_BoxBorder.nBottom,
+                                   g_BoxIconOffset.y + g_BoxBorder.nBottom});
+  const int nNewWidth = std::max({CutToInt(std::ceil(curSize.width)),
+                                  g_BoxBorder.nLeft + g_BoxBorder.nRight, g_BoxIconOffset.x});
+  if (nNewWidth != nWidth || nNewHeight != nHeight)
+    bDirty = true;
+  nWidth = nNewWidth;
+  nHeight = nNewHeight;
+
+  bImageStale = !image.IsOk() || image.GetWidth() != nWidth || image.GetHeight() != nHeight;
+
+  if (pUnit != nullptr && pUnit->HasStatusSince(lastRender))
+    bDirty = true;
+  if (pStatus != nullptr && pStatus->pStateMachine != nullptr) {
+    pStatus->pStateMachine->Update(now.GetTotalMilliseconds());
+    if (nShownKind == ShowPanel &&
+        pStatus->pStateMachine->HasChangedSince(lastRender.GetTotalMilliseconds()))
+      bDirty = true;
+  }
+  if (bImageStale)
+    bDirty = true;
+
+  const bool bOldChange = bChangeBlink, bOldAlarm = bAlarmBlink;
+  const uint32_t t = GetTickCount();
+  bChangeBlink = bLearnt && pUnit != nullptr && t - pUnit->nLastChangeTick < ChangeBlinkMs &&
+                 (t / ChangeBlinkHalfPeriodMs) % 2 == 1;
+  bAlarmBlink = bLearnt && pStatus->HasAlarmData() && (t / AlarmBlinkHalfPeriodMs) % 2 == 1;
+
+  return CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
+         CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
+         CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty ||
+         bChangeBlink != bOldChange || bAlarmBlink != bOldAlarm;
+}
+
+// ---- painting -----------------------------------------------------------------------------
+
+const wxBitmap& WirelessDeviceDrawingInstance::ChooseFrame(const UnitStatus& Status,
+                                                           wxColour& TextColour) const {
+  const bool bLit = bForcedFlashing ? bFlashPhase : (bSelected || bHighlighted);
+  if (Status.GetCondition() == UnitStatus::ConditionNone)
+    return NamedImage(bLit ? "Grey Box With Learn Arrow White Edge" : "Grey Box With Learn Arrow");
+  if (Status.IsDevice() && IsPollOverdue(Status))
+    return NamedImage(bLit ? "Blue Device Box (With Icon) White Edge"
+                           : "Blue Device Box (With Icon)");
+  if ((Status.IsDevice() && Status.HasStatusCode(0)) ||
+      (Status.IsSystem() && (Status.payload[1] & 0x80) != 0))
+    return NamedImage(bLit ? "Amber Device Box (With Icon) White Edge"
+                           : "Amber Device Box (With Icon)");
+  if (Status.HasStatusCode(1) || Status.HasStatusCode(2))
+    return NamedImage(bLit ? "Yellow Device Box (With Icon) White Edge"
+                           : "Yellow Device Box (With Icon)");
+  const ColourOverlaySet* pSet =
+      FindColourOverlay(Status.GetDeviceType(), Status.GetDataBits(), Status.GetStatusBits());
+  if (pSet != nullptr) {
+    // Text of a brightness close to the box's is turned to its complement to stay readable.
+    const int nDifference = (TextColour.Red() + TextColour.Green() + TextColour.Blue()) -
+                            (pSet->colour.Red() + pSet->colour.Green() + pSet->colour.Blue());
+    if (nDifference > -192 && nDifference < 192)
+      TextColour = wxColour(255 - TextColour.Red(), 255 - TextColour.Green(),
+                            255 - TextColour.Blue(), 255);
+    return bLit ? pSet->boxWithEdge : pSet->box;
+  }
+  return NamedImage(bLit ? "Green Device Box (With Icon) White Edge"
+                         : "Green Device Box (With Icon)");
+}
+
+void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
+                                           bool bShowRssi) {
+  const UnitStatus* pStatus = NewestStatus();
+  if (bDirty || bImageStale) {
+    wxColour TextColour = g_InfoTextColour;
+    if (bImageStale) {
+      image = wxBitmap();
+      if (nWidth > 0 && nHeight > 0)
+        image.Create(nWidth, nHeight);
+    }
+    if (image.IsOk()) {
+      // The old mask would hide what is drawn now; a new one is made from the new content.
+      image.SetMask(nullptr);
+      wxMemoryDC Memory;
+      Memory.SelectObject(image);
+      Memory.SetPen(*wxTRANSPARENT_PEN);
+      Memory.SetBrush(wxBrush(g_BackgroundColour));
+      Memory.DrawRectangle(0, 0, nWidth, nHeight);
+      Memory.SetFont(Dc.GetFont());
+      if (nDisplayKind != ShowIcon && pStatus != nullptr)
+        NineSlicePainter(Memory, wxRect(0, 0, nWidth, nHeight), ChooseFrame(*pStatus, TextColour),
+                         g_BoxBorder);
+      const wxRect Content(g_BoxIconOffset.x, g_BoxIconOffset.y,
+                           nWidth - g_BoxIconOffset.x - g_BoxBorder.nRight,
+                           nHeight - g_BoxIconOffset.y - g_BoxBorder.nBottom);
+      if (pUnit != nullptr)
+        pUnit->Paint(pOwner, Memory, Content, TextColour, nShownKind, bShowRssi, bFlashPhase);
+      Memory.SetFont(wxNullFont);
+      Memory.SetBrush(wxNullBrush);
+      Memory.SetPen(wxNullPen);
+      Memory.SetBackground(wxNullBrush);
+      Memory.SelectObject(wxNullBitmap);
+      if (g_BackgroundColour.IsOk())
+        image.SetMask(new wxMask(image, g_BackgroundColour));
+    }
+    lastRender = now;
+    bImageStale = false;
+    bDirty = false;
+  }
+
+  const wxBitmap Placed = nDisplayKind != ShowIcon || pUnit == nullptr
+                              ? image
+                              : pUnit->GetIconBitmap(DeviceImagePlain);
+  const int bw = Placed.IsOk() ? Placed.GetWidth() : 0;
+  const int bh = Placed.IsOk() ? Placed.GetHeight() : 0;
+  const UnitDrawingStyle& Style = GetUnitDrawingStyle();
+  const wxPoint Offset = g_BoxIconOffset;
+  int x = CutToInt(screenPoint.x) - Offset.x - Style.deviceCentre.x;
+  int y = CutToInt(screenPoint.y) - Offset.y - Style.deviceCentre.y;
+  if (nViewState == 0) {
+    // A bitmap larger than the matrix slot stays centred on it.
+    x -= (bw - Style.matrixSlotSize.GetWidth()) / 2;
+    y -= (bh - Style.matrixSlotSize.GetHeight()) / 2;
+  }
+  const int nRight = Area.x + Area.width, nBottom = Area.y + Area.height;
+  if (nDisplayKind != ShowIcon) {
+    // The right and bottom edges win over the left and top.
+    x = std::max(x, Area.x);
+    y = std::max(y, Area.y);
+    if (x >= nRight - bw)
+      x = nRight - bw;
+    if (y >= nBottom - bh)
+      y = nBottom - bh;
+    hitRect = wxRect(x, y, bw, bh);
+  } else {
+    // Only the icon is kept inside the area and only the icon is hit.
+    x = std::max(x, Area.x - Offset.x);
+    y = std::max(y, Area.y - Offset.y);
+    if (x >= nRight - bw - Offset.x)
+      x = nRight - bw - Offset.x;
+    if (y >= nBottom - bh - Offset.y)
+      y = nBottom - bh - Offset.y;
+    hitRect = wxRect(x + Offset.x, y + Offset.y, bw, bh);
+  }
+  drawPos = wxPoint(x, y);
+}
+
+void WirelessDeviceDrawingInstance::Draw(wxDC& Dc) {
+  if (image.IsOk())
+    Dc.DrawBitmap(image, drawPos.x, drawPos.y, true);
+  if (pUnit == nullptr)
+    return;
+  wxPoint IconPoint = hitRect.GetTopLeft();
+  if (nDisplayKind != ShowIcon)
+    IconPoint += g_BoxIconOffset;
+  if (bChangeBlink)
+    pUnit->DrawIconAndNumber(Dc, IconPoint, DeviceImageUpdating);
+  if (bAlarmBlink) {
+    const UnitStatus* pStatus = NewestStatus();
+    if (pStatus != nullptr && HasActiveImage(pStatus->GetDeviceType()))
+      pUnit->DrawIconCentred(Dc, IconPoint, DeviceImageActivePicture);
+    else
+      pUnit->DrawIconAndNumber(Dc, IconPoint, DeviceImageActive);
+  }
+}
+
+// ---- flags --------------------------------------------------------------------------------
+
+void WirelessDeviceDrawingInstance::SetHighlighted(bool bOn) {
+  if (bOn != bHighlighted)
+    bDirty = true;
+  if (bOn)
+    nHoverStartTick = GetTickCount();
+  bHighlighted = bOn;
+}
+
+void WirelessDeviceDrawingInstance::SetSelected(bool bOn) {
+  if (bOn == bSelected)
+    return;
+  bSelected = bOn;
+  bDirty = true;
+}
+
+void WirelessDeviceDrawingInstance::SetOpen(bool bOn) {
+  const UnitStatus* pStatus = NewestStatus();
+  bOpen = bOn && pStatus != nullptr && pStatus->IsActive();
+}
+
+void WirelessDeviceDrawingInstance::SetFlashPhase(bool bPhase) {
+  if (bForcedFlashing || (pUnit != nullptr && pUnit->HasAlarmFlags())) {
+    if (bPhase != bFlashPhase)
+      bDirty = true;
+    bFlashPhase = bPhase;
+    return;
+  }
+  if (!bPhase && bFlashPhase) {
+    bFlashPhase = false;
+    bDirty = true;
+  }
+}
+
+bool WirelessDeviceDrawingInstance::ClearReplyPending() {
+  const UnitStatus* pStatus = NewestStatus();
+  if (!bReplyPending ||
+      (pStatus != nullptr && pStatus->IsDevice() && (pStatus->payload[6] & ModePendingBit) != 0))
+    return false;
+  bReplyPending = false;
+  bForcedFlashing = false;
+  bFlashPhase = false;
+  bSelected = false;
+  return true;
+}
+
+void WirelessDeviceDrawingInstance::StartDrag(const AVector3& Point) {
+  bDragged = true;
+  if (pUnit != nullptr)
+    pUnit->bPressed = 0;
+  dragPos = Point;
+  dragTarget = Point;
+}
+
+void WirelessDeviceDrawingInstance::SetUnitAttributesSetMessageId(int nId) {
+  const UnitStatus* pStatus = NewestStatus();
+  if (pStatus == nullptr || !IsDeviceOrKeyfob(*pStatus) || IsExtendedRecord(*pStatus))
+    return;
+  // Device and keyfob records belong to WirelessDevice units only.
+  static_cast<WirelessDevice*>(pUnit)->nAttributesSetMessageId = nId;
+}
+
+void WirelessDeviceDrawingInstance::SetUnitClickMessageId(int nId) {
+  const UnitStatus* pStatus = NewestStatus();
+  if (pStatus == nullptr || !IsDeviceOrKeyfob(*pStatus) || IsExtendedRecord(*pStatus))
+    return;
+  pUnit->nClickMessageId = nId;
+}
+
+bool WirelessDeviceDrawingInstance::IsSelectable(int nView) const {
+  if (nView == 0)
+    return bPrimary;
+  if (nView >= 1 && nView <= 3)
+    return pUnit != nullptr && pUnit->IsActive();
+  return false;
+}
+
+// ---- mouse --------------------------------------------------------------------------------
+
+void WirelessDeviceDrawingInstance::OnLeftDown(const wxPoint& Point) {
+  if (pUnit == nullptr || !(bHighlighted || pUnit->bForwardDown))
+    return;
+  UnitMouseEvent Event;
+  Event.nDisplayKind = nDisplayKind;
+  Event.rect = wxRect(drawPos.x, drawPos.y, CutToInt(curSize.width), CutToInt(curSize.height));
+  Event.point = Point;
+  Event.pInstance = this;
+  pUnit->OnLeftDown(this, Event);
+}
+
+void WirelessDeviceDrawingInstance::OnLeftUp(const wxPoint& Point) {
+  if (pUnit == nullptr || !(bHighlighted || pUnit->bButtonDown))
+    return;
+  UnitMouseEvent Event;
+  Event.nDisplayKind = nDisplayKind;
+  Event.rect = wxRect(drawPos.x, drawPos.y, CutToInt(curSize.width), CutToInt(curSize.height));
+  Event.point = Point;
+  Event.pInstance = this;
+  pUnit->OnLeftUp(this, Event);
+}
+
+void WirelessDeviceDrawingInstance::OnMotion(const wxPoint& Point) {
+  if (pUnit == nullptr || !bHighlighted || nDisplayKind != ShowPanel)
+    return;
+  pUnit->OnMotion(this, Point - hitRect.GetTopLeft());
+}
+
+void WirelessDeviceDrawingInstance::MotionForwarder(IBaseControl* pOwner, wxPoint const& Point,
+                                                    void* pContext) {
+  (void)pOwner;
+  static_cast<WirelessDeviceDrawingInstance*>(pContext)->OnMotion(Point);
+}
+
+void WirelessDeviceDrawingInstance::LeftUpForwarder(IBaseControl* pOwner, wxPoint const& Point,
+                                                    void* pContext) {
+  (void)pOwner;
+  static_cast<WirelessDeviceDrawingInstance*>(pContext)->OnLeftUp(Point);
+}
+
+void WirelessDeviceDrawingInstance::LeftDownForwarder(IBaseControl* pOwner,
+                                                      wxPoint const& Point, void* pContext) {
+  (void)pOwner;
+  static_cast<WirelessDeviceDrawingInstance*>(pContext)->OnLeftDown(Point);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+// WirelessDeviceDrawingInstance: one appearance of a wireless unit on the screen.
+//
+// The main window creates one instance for the expander and one primary instance for each
+// of the 32 devices; the network layout adds non-primary instances for units shown more
+// than once in the network view and removes them again.  An instance never owns its unit.
+//
+// Each main-timer tick Project advances the instance's animation (view positions, drag,
+// presentation size, blinks) and answers whether anything visible changed; each paint
+// calls Render, which rebuilds the cached image only while it is dirty and places it in
+// the drawing area, and then Draw, which copies the cached image onto the screen.  Mouse
+// input reaches the unit through the instance, which adds its geometry; the messages of
+// the unit's own controls reach the instance's listeners only while the expanded panel is
+// shown.
+//
+// Every operation reads the unit's newest status record: the main window gives each unit
+// a record before any instance of it exists and keeps one there while instances live.
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+
+#include <cstdint>
+
+#include "lib/DateTime.h"
+#include "lib/Matrix.h"
+#include "toolkit/BaseControl.h"
+#include "toolkit/Event.h"
+#include "toolkit/Messages.h"
+
+class CommsReceiver;
+class UnitStatus;
+class WirelessUnit;
+class wxDC;
+
+// The view state that every instance projection reads: the view whose weight has reached
+// 0.9 (0 matrix, 1 network, 2 building, 3 none yet), the selected view, and the weights of
+// the matrix, network and building views.
+struct ViewBlend {
+  int nSettledView{0};
+  int nView{0};
+  double blend[3]{1.0, 0.0, 0.0};
+};
+
+// A width and height in doubles, for the animated size of an instance.
+struct ASize2 {
+  double width{0.0};
+  double height{0.0};
+};
+
+class WirelessDeviceDrawingInstance : public IBaseControl {
+public:
+  typedef Event<IBaseControl, AMessageType const&> MessageEvent;
+  typedef Event<IBaseControl, wxPoint const&> PointEvent;
+
+  // Presentations: the unit without a frame, in a small framed box, in the wider hover
+  // box, and as the expanded device panel.
+  enum : int { ShowIcon = 0, ShowBox = 1, ShowInfoBox = 2, ShowPanel = 3 };
+  // nViewState while the instance moves between views.
+  static constexpr int ViewMoving = 3;
+
+  // Subscribes OnUnitMessage to the unit's listeners with this instance as context.
+  WirelessDeviceDrawingInstance(WirelessUnit* pUnitIn, bool bPrimaryIn);
+  // Removes the unit subscription; the listeners and the image go with the instance.
+  virtual ~WirelessDeviceDrawingInstance();
+
+  WirelessDeviceDrawingInstance(const WirelessDeviceDrawingInstance&) = delete;
+  WirelessDeviceDrawingInstance& operator=(const WirelessDeviceDrawingInstance&) = delete;
+
+  // Called by the unit's controls: marks the image dirty and fires nRepaintMessageId to
+  // every listener.
+  void RequestRepaint() override;
+  void Notify() override {}
+
+  // ---- per tick and painting ----
+
+  // One animation step with the general animation rate; true when anything visible
+  // changed (integer screen movement, a dirty image, a blink edge).
+  bool Project(const ADateTime& Now, const AProjection3D& Camera, const ViewBlend& Blend,
+               double dRate);
+  // Rebuilds the image when dirty or stale, then places the instance inside Area (drawPos
+  // and hitRect).  Nothing is drawn on Dc; only its font is taken.
+  void Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area, bool bShowRssi);
+  // The image at drawPos with its mask, then the change and alarm blinks.
+  void Draw(wxDC& Dc);
+
+  // ---- flags and settings ----
+
+  // Marks the image dirty when the flag changes; switching on (also again) restarts the
+  // hover clock.
+  void SetHighlighted(bool bOn);
+  void SetSelected(bool bOn);
+  // Opens only while the newest record is active; anything else closes.
+  void SetOpen(bool bOn);
+  void SetFlashing(bool bOn) { bForcedFlashing = bOn; }
+  // While forced to flash or alarm-flagged the phase follows; otherwise only the way back
+  // to phase 0 is taken.
+  void SetFlashPhase(bool bPhase);
+  // Ends the reply wait on a record whose pending bit is clear; true when it ended.
+  bool ClearReplyPending();
+  void StartDrag(const AVector3& Point);
+  void SetDragTarget(const AVector3& Point) { dragTarget = Point; }
+  void SetRepaintMessageId(int nId) { nRepaintMessageId = nId; }
+  // Stored in the unit only for a device or keyfob record of a panel that is not extended.
+  void SetUnitAttributesSetMessageId(int nId);
+  void SetUnitClickMessageId(int nId);
+  // View 0: primary instances; views 1 to 3: instances of an active unit; else false.
+  bool IsSelectable(int nView) const;
+  void AddListener(MessageEvent::Callback pCallback, void* pContext) {
+    listeners.Subscribe(pCallback, pContext);
+  }
+  void RemoveListener(MessageEvent::Callback pCallback, void* pContext) {
+    listeners.Unsubscribe(pCallback, pContext);
+  }
+
+  // ---- mouse input (window points) ----
+
+  void OnLeftDown(const wxPoint& Point);
+  void OnLeftUp(const wxPoint& Point);
+  void OnMotion(const wxPoint& Point);
+
+  // Forwarders for the main window's point events, with the instance as context.
+  static void MotionForwarder(IBaseControl* pOwner, wxPoint const& Point, void* pContext);
+  static void LeftUpForwarder(IBaseControl* pOwner, wxPoint const& Point, void* pContext);
+  static void LeftDownForwarder(IBaseControl* pOwner, wxPoint const& Point, void* pContext);
+
+  // Subscribed to the unit: toggles the panel on a click sent for this instance and passes
+  // the message's id on while the panel is shown.
+  static void OnUnitMessage(IBaseControl* pOwner, AMessageType const& Message, void* pContext);
+
+  // ---- helpers, public for the window and the tests ----
+
+  // The unit's newest record (never null while the instance lives, see above).
+  UnitStatus* NewestStatus() const { return NewestStatusOf(pUnit); }
+  // The newest record of any unit; null for no unit or an empty history.
+  static UnitStatus* NewestStatusOf(const WirelessUnit* pUnitOf);
+  // The size that belongs to a presentation for the newest record.
+  ASize2 PresentationSize(int nKind) const;
+
+  WirelessUnit* pUnit{nullptr};
+  WirelessDeviceDrawingInstance* pParent{nullptr};
+  wxBitmap image;
+  ASize2 curSize;
+  ASize2 targetSize;
+  int nWidth{0};
+  int nHeight{0};
+  wxRect hitRect;
+  wxPoint drawPos;
+  ADateTime now;
+  ADateTime lastRender;
+  AVector3 matrixPos;
+  AVector3 matrixTarget;
+  AVector3 networkPos;    // radius, azimuth, elevation (degrees)
+  AVector3 networkTarget; // the same
+  AVector3 buildingPos;
+  AVector3 blendedPos;
+  AVector3 worldPos;
+  AVector3 screenPoint; // x, y, depth
+  AVector3 dragPos;
+  AVector3 dragTarget;
+  double dragBlend{0.0};
+  uint32_t nHoverStartTick{0};
+  int nViewState{0};
+  int nShownKind{ShowIcon};
+  int nDisplayKind{ShowIcon};
+  bool bHighlighted{false};
+  bool bOpen{false};
+  bool bPrimary{false};
+  bool bSelected{false};
+  bool bDirty{true};
+  bool bImageStale{true};
+  bool bDragged{false};
+  bool bChangeBlink{false};
+  bool bAlarmBlink{false};
+  bool bForcedFlashing{false};
+  bool bFlashPhase{false};
+  bool bReplyPending{false};
+  int nRepaintMessageId{0};
+  MessageEvent listeners{this};
+
+private:
+  // The frame image of the current state and, for a colour rule, the text colour to use.
+  const wxBitmap& ChooseFrame(const UnitStatus& Status, wxColour& TextColour) const;
+  // Fires a plain message with nId to every listener.
+  void FireToListeners(int nId);
+};

@@ -1,0 +1,253 @@
+#include "panels/SignalSecurityView.h"
+
+#include <wx/dc.h>
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/DrawingInstance.h"
+#include "app/UnitPainters.h"
+#include "comms/LinkMatrix.h"
+#include "comms/PanelInfo.h"
+#include "comms/UnitStatus.h"
+#include "lib/DataList.h"
+#include "lib/SettingsFile.h"
+#include "lib/strsup.h"
+#include "toolkit/ImageStore.h"
+#include "toolkit/NineSlicePainter.h"
+#include "toolkit/Skin.h"
+#include "toolkit/Translation.h"
+
+namespace {
+
+// Columns stand this far apart; the outer margins are two screen borders.
+constexpr int ColumnGap = 4;
+// The image the view is framed with.
+constexpr uint32_t BackgroundImage = 56; // "Large Dark Grey Background"
+// Columns of the signal strip: one per device slot, each this wide with a gap of 1.
+constexpr int SignalColumnStep = 5;
+constexpr int SignalStripHeight = 4;
+constexpr int SignalBarMaxHeight = 20;
+// The highest device a column can stand for.
+constexpr uint32_t MaxColumnDevice = 32;
+
+// A global setting read as a colour text; an unreadable text gives the default colour.
+wxColour SettingColour(const char* pszKey, const char* pszDefault) {
+  const AString& Text = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
+  wxColour Colour;
+  if (Text.nLength > 0)
+    Colour.Set(wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength)));
+  if (!Colour.IsOk())
+    Colour.Set(wxString::FromUTF8(pszDefault));
+  return Colour;
+}
+
+// The point of an instance that links are drawn to: the centre of its device icon.
+wxPoint IconCentreOf(const WirelessDeviceDrawingInstance& Instance) {
+  const wxPoint Centre = GetUnitDrawingStyle().deviceCentre;
+  return wxPoint(Instance.drawPos.x + g_BoxIconOffset.x + Centre.x,
+                 Instance.drawPos.y + g_BoxIconOffset.y + Centre.y);
+}
+
+const WirelessDeviceDrawingInstance* InstanceAt(const ADataList& List, int i) {
+  return static_cast<const WirelessDeviceDrawingInstance*>(List[static_cast<unsigned>(i)]);
+}
+
+// The collecting text with the quality in place of its one number placeholder.  The text
+// comes from a translation catalog, so it is never used as a format.
+wxString CollectingText(uint32_t nQuality) {
+  wxString Text = Translate(wxT("Collecting Signal Security Data %u%% Complete"));
+  Text.Replace(wxT("%u"), wxString::Format(wxT("%u"), nQuality), false);
+  Text.Replace(wxT("%%"), wxT("%"));
+  return Text;
+}
+
+} // namespace
+
+SignalSecurityView::SignalSecurityView(const PanelInfo* pPanelInfoIn, LinkMatrix* pLinkMatrixIn)
+    : pPanelInfo(pPanelInfoIn), pLinkMatrix(pLinkMatrixIn) {
+  smallFont = MakeSkinFont(AString("small"), 9, false);
+  largeFont = MakeSkinFont(AString("large"), 18, false);
+  incompleteBrush = wxBrush(SettingColour("sigsecincompletecolour", "#a0a0a0"));
+  badBrush = wxBrush(SettingColour("sigsecbadcolour", "#ff0000"));
+  fairBrush = wxBrush(SettingColour("sigsecfaircolour", "#ffff00"));
+  goodBrush = wxBrush(SettingColour("sigsecgoodcolour", "#00ff00"));
+  signalBrush = wxBrush(SettingColour("sigsecrssicolour", "#ff54b8"));
+  outlinePen = wxPen(SettingColour("sigsecoutlinecolour", "#404040"), 1, wxPENSTYLE_SOLID);
+  visibilityPen =
+      wxPen(SettingColour("sigsecvisibilitycolour", "#000000"), 2, wxPENSTYLE_LONG_DASH);
+  nSegmentSize = GetSkinInt(AString("sigsecsegmentsize"), 4);
+  // A column has at least its one segment, whatever the settings file says.
+  nSegmentCount = std::max(1, GetGlobalSettings().Get(AString("sigspecmax"), AString("10")).ToInt());
+  bSignalDisplay = GetUserSettings().Get(AString("rssidisplay"), AString("0")).ToInt() != 0;
+}
+
+bool SignalSecurityView::SetShown(bool bOn) {
+  if (bOn == bShown)
+    return false;
+  bShown = bOn;
+  return true;
+}
+
+bool SignalSecurityView::Layout(wxDC& Dc, const wxRect& Box) {
+  if (nSmallFontHeight == 0) {
+    wxCoord w = 0, h = 0, nDescent = 0;
+    Dc.SetFont(smallFont);
+    Dc.GetTextExtent(wxT("0"), &w, &h);
+    nSmallFontHeight = h;
+    Dc.SetFont(largeFont);
+    Dc.GetTextExtent(wxT("0"), &w, &h, &nDescent);
+    nLargeFontDescent = nDescent;
+    Dc.SetFont(wxNullFont);
+  }
+  wxRect New(0, 0, 0, 0);
+  if (bShown) {
+    const int sb = g_ScreenBorder;
+    New.height =
+        nSegmentSize * nSegmentCount + sb + nSmallFontHeight + g_PanelBorder.nBottom + 4;
+    New.x = Box.x + sb;
+    New.y = Box.y + Box.height - g_PanelBorder.nBottom - New.height;
+    New.width = Box.width - 2 * sb;
+  }
+  const bool bChanged = New.width != rect.width || New.height != rect.height;
+  rect = New;
+  return bChanged;
+}
+
+void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
+                               const WirelessDeviceDrawingInstance* pHovered,
+                               const ADataList* pInstances, int nCount) {
+  if (bShown && pLinkMatrix != nullptr) {
+    const int x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    NineSlicePainter(Dc, rect, GetImage(BackgroundImage), g_PanelBorder);
+
+    Dc.SetFont(smallFont);
+    Dc.SetTextForeground(g_PanelTextColour);
+    Dc.DrawText(Translate(wxT("SIGNAL SECURITY")), x + g_PanelBorder.nLeft,
+                y + h - g_PanelGutterSize + (g_PanelGutterSize - nSmallFontHeight) / 2);
+
+    PaintColumns(Dc, nDeviceSlots, pInstances, nCount);
+    Dc.SetPen(wxNullPen);
+    Dc.SetBrush(wxNullBrush);
+
+    if (pLinkMatrix->nLinkQuality < 100) {
+      Dc.SetFont(largeFont);
+      Dc.SetTextForeground(g_PanelTextColour);
+      const wxString Text = CollectingText(pLinkMatrix->nLinkQuality);
+      wxCoord tw = 0, th = 0;
+      Dc.GetTextExtent(Text, &tw, &th);
+      Dc.DrawText(Text, x + (w - tw) / 2,
+                  y + (h - g_PanelBorder.nBottom - nLargeFontDescent) / 2);
+    }
+
+    if (pHovered != nullptr && pInstances != nullptr &&
+        pHovered->nDisplayKind != WirelessDeviceDrawingInstance::ShowPanel &&
+        pHovered->NewestStatus() != nullptr)
+      PaintVisibility(Dc, *pHovered, *pInstances, nCount);
+  }
+  if (pLinkMatrix != nullptr)
+    pLinkMatrix->bChanged = false;
+}
+
+void SignalSecurityView::PaintColumns(wxDC& Dc, uint32_t nDeviceSlots,
+                                      const ADataList* pInstances, int nCount) {
+  const int N = static_cast<int>(pLinkMatrix->nNodes);
+  if (N <= 0)
+    return;
+  const int sb = g_ScreenBorder;
+  const int x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+  const int W = w - 4 * sb - ColumnGap * (N - 1);
+  const int nBottom = y + h + sb - g_PanelBorder.nBottom;
+  const bool bComplete = pLinkMatrix->nLinkQuality >= 100;
+  const bool bExtended = pPanelInfo != nullptr && pPanelInfo->bExtended;
+  Dc.SetFont(smallFont);
+  Dc.SetPen(outlinePen);
+  Dc.SetTextForeground(g_BannerTextInfoColour);
+
+  int k = 0;
+  for (uint32_t u = 1; u <= nDeviceSlots && u <= MaxColumnDevice; u++) {
+    if (!pLinkMatrix->IsPresent(u))
+      continue;
+    // The node count and the present mask agree unless the matrix is mid-update; never
+    // draw more columns than there is room for.
+    if (k >= N)
+      break;
+    const int nLeft = x + 2 * sb + k * W / N + ColumnGap * k;
+    const int nWidth = (k + 1) * W / N - k * W / N;
+    k++;
+
+    const int nLevel =
+        static_cast<int>(std::min<uint32_t>(pLinkMatrix->GetPathCount(u),
+                                            static_cast<uint32_t>(nSegmentCount - 1))) +
+        1;
+    if (!bComplete)
+      Dc.SetBrush(incompleteBrush);
+    else if (nLevel <= 3)
+      Dc.SetBrush(badBrush);
+    else if (nLevel <= 5)
+      Dc.SetBrush(fairBrush);
+    else
+      Dc.SetBrush(goodBrush);
+    Dc.DrawRectangle(nLeft, nBottom - nLevel * nSegmentSize, nWidth, nLevel * nSegmentSize);
+
+    wxString Label = wxString::Format(wxT("%u"), u);
+    if (bExtended && pInstances != nullptr) {
+      Label.clear();
+      for (int i = 0; i < nCount && i < pInstances->Count(); i++) {
+        const WirelessDeviceDrawingInstance* pInstance = InstanceAt(*pInstances, i);
+        const UnitStatus* pStatus = pInstance != nullptr ? pInstance->NewestStatus() : nullptr;
+        if (pStatus == nullptr || pStatus->GetIndex() != u)
+          continue;
+        Label = wxString::Format(wxT("%u"), pStatus->GetZoneNumber() + 1);
+        break;
+      }
+    }
+    wxCoord tw = 0, th = 0;
+    Dc.GetTextExtent(Label, &tw, &th);
+    Dc.DrawText(Label, nLeft + (nWidth - tw) / 2, y + sb);
+  }
+}
+
+void SignalSecurityView::PaintVisibility(wxDC& Dc, const WirelessDeviceDrawingInstance& Hovered,
+                                         const ADataList& Instances, int nCount) {
+  const uint32_t L = Hovered.NewestStatus()->GetIndex();
+  const wxPoint From = IconCentreOf(Hovered);
+
+  Dc.SetPen(visibilityPen);
+  for (int i = 0; i < nCount && i < Instances.Count(); i++) {
+    const WirelessDeviceDrawingInstance* pOther = InstanceAt(Instances, i);
+    if (pOther == nullptr || pOther == &Hovered || !pOther->bPrimary)
+      continue;
+    const UnitStatus* pStatus = pOther->NewestStatus();
+    if (pStatus == nullptr || !pLinkMatrix->IsGoodLink(L, pStatus->GetIndex()))
+      continue;
+    const wxPoint To = IconCentreOf(*pOther);
+    Dc.DrawLine(From, To);
+  }
+
+  if (bSignalDisplay && pLinkMatrix->HasCells()) {
+    const int M = pPanelInfo != nullptr ? static_cast<int>(pPanelInfo->nDeviceSlots) : 0;
+    const int nStripWidth = SignalColumnStep * M - 1;
+    const int nLeft = From.x - nStripWidth / 2;
+    const int t = From.y - GetUnitDrawingStyle().defaultDeviceImageSize.GetHeight() / 2 -
+                  2 * g_BoxIconOffset.y;
+    Dc.SetPen(outlinePen);
+    Dc.SetBrush(signalBrush);
+    Dc.DrawRectangle(nLeft, t, nStripWidth, SignalStripHeight);
+    const double dMin = g_RssiMin, dMax = g_RssiMax;
+    for (uint32_t j = 1; j <= MaxColumnDevice; j++) {
+      double dSignal = 0.0;
+      if (!pLinkMatrix->GetLinkSignal(j, L, &dSignal))
+        continue;
+      dSignal = std::min(std::max(dSignal, dMin), dMax);
+      // A skin whose range is empty gives full bars rather than a division by zero.
+      const double f = dMax > dMin ? (dSignal - dMin) / (dMax - dMin) : 1.0;
+      const int nBar = static_cast<int>(std::ceil(f * SignalBarMaxHeight));
+      Dc.DrawRectangle(nLeft + SignalColumnStep * static_cast<int>(j - 1), t - 1 - nBar,
+                       SignalColumnStep - 1, nBar);
+    }
+    Dc.SetBrush(wxNullBrush);
+  }
+  Dc.SetPen(wxNullPen);
+}
