@@ -29,8 +29,7 @@ const bool g_bMessageTypeIdsReady = (InitMessageTypeIds(), true);
 const int32_t& AMessageType::nTypeId = g_nMessageTypeId;
 const int32_t& AWirelessDeviceMessageType::nTypeId = g_nWirelessDeviceMessageTypeId;
 const int32_t& AExpanderSelectorMessageType::nTypeId = g_nExpanderSelectorMessageTypeId;
-const int32_t& AWirelessDeviceControlMessageType::nTypeId =
-    g_nWirelessDeviceControlMessageTypeId;
+const int32_t& AWirelessDeviceControlMessageType::nTypeId = g_nWirelessDeviceControlMessageTypeId;
 
 int32_t AMessageType::GetType() const {
   return nTypeId;

@@ -21,8 +21,7 @@ void ButtonControlBase::Draw(wxDC& /*Dc*/) {}
 bool ButtonControlBase::HitTest(const wxPoint& Point) const {
   const int nLeft = origin.x + offset.x;
   const int nTop = origin.y + offset.y;
-  return Point.x >= nLeft && Point.x < nLeft + size.x && Point.y >= nTop &&
-         Point.y < nTop + size.y;
+  return Point.x >= nLeft && Point.x < nLeft + size.x && Point.y >= nTop && Point.y < nTop + size.y;
 }
 
 wxRect ButtonControlBase::GetRect() const {

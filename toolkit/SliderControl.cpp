@@ -7,8 +7,8 @@
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
 
-void SliderControl::SetImages(uint32_t nTrackImageIn, uint32_t nThumbImageIn, int nLeft,
-                              int nTop, int nRight, int nBottom) {
+void SliderControl::SetImages(uint32_t nTrackImageIn, uint32_t nThumbImageIn, int nLeft, int nTop,
+                              int nRight, int nBottom) {
   nTrackImage = nTrackImageIn;
   nThumbImage = nThumbImageIn;
   TrackBorder = SkinBorder{nLeft, nTop, nRight, nBottom};

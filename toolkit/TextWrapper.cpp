@@ -6,8 +6,8 @@
 #include "toolkit/Skin.h"
 
 TextWrapper::TextWrapper() : aLines(MaxLines) {
-  Font = wxFont(GetSkinFontSize(AString("textwrapper"), 10), wxFONTFAMILY_SWISS,
-                wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, GetSkinFontFace(AString("")));
+  Font = wxFont(GetSkinFontSize(AString("textwrapper"), 10), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
+                wxFONTWEIGHT_BOLD, false, GetSkinFontFace(AString("")));
 }
 
 void TextWrapper::SetText(const wxString& TextIn) {

@@ -19,7 +19,12 @@ struct Listener {
   std::vector<std::string>* pLog{nullptr};
   IntEvent* pEvent{nullptr};
   // What the next call does to the event besides logging.
-  enum class Action { None, UnsubscribeSelf, SubscribeOther, UnsubscribeOther } eAction{Action::None};
+  enum class Action {
+    None,
+    UnsubscribeSelf,
+    SubscribeOther,
+    UnsubscribeOther
+  } eAction{Action::None};
   Listener* pOther{nullptr};
 
   static void OnFire(IBaseControl* pOwner, int nValue, void* pContext);
@@ -111,21 +116,41 @@ TEST_F(EventTest, EmptyEventCallsNothing) {
 TEST_F(EventTest, ChangesDuringAFire) {
   struct Case {
     const char* pszName;
-    int nActor;                // index of a, b, c that acts in the first fire
+    int nActor; // index of a, b, c that acts in the first fire
     Listener::Action eAction;
-    int nOther;                // the listener acted on (d is 3, unsubscribed at first)
+    int nOther; // the listener acted on (d is 3, unsubscribed at first)
     std::vector<std::string> aFirst, aSecond;
   } const aCases[] = {
-      {"unsubscribe self skips the next", 0, Listener::Action::UnsubscribeSelf, 0,
-       {"a1", "c1"}, {"b2", "c2"}},
-      {"unsubscribe an earlier entry skips the next", 1, Listener::Action::UnsubscribeOther, 0,
-       {"a1", "b1"}, {"b2", "c2"}},
-      {"unsubscribe a later entry drops it now", 0, Listener::Action::UnsubscribeOther, 2,
-       {"a1", "b1"}, {"a2", "b2"}},
-      {"subscribe a new pair calls it in the same fire", 1, Listener::Action::SubscribeOther, 3,
-       {"a1", "b1", "c1", "d1"}, {"a2", "b2", "c2", "d2"}},
-      {"subscribe an existing pair changes nothing", 1, Listener::Action::SubscribeOther, 0,
-       {"a1", "b1", "c1"}, {"a2", "b2", "c2"}},
+      {"unsubscribe self skips the next",
+       0,
+       Listener::Action::UnsubscribeSelf,
+       0,
+       {"a1", "c1"},
+       {"b2", "c2"}},
+      {"unsubscribe an earlier entry skips the next",
+       1,
+       Listener::Action::UnsubscribeOther,
+       0,
+       {"a1", "b1"},
+       {"b2", "c2"}},
+      {"unsubscribe a later entry drops it now",
+       0,
+       Listener::Action::UnsubscribeOther,
+       2,
+       {"a1", "b1"},
+       {"a2", "b2"}},
+      {"subscribe a new pair calls it in the same fire",
+       1,
+       Listener::Action::SubscribeOther,
+       3,
+       {"a1", "b1", "c1", "d1"},
+       {"a2", "b2", "c2", "d2"}},
+      {"subscribe an existing pair changes nothing",
+       1,
+       Listener::Action::SubscribeOther,
+       0,
+       {"a1", "b1", "c1"},
+       {"a2", "b2", "c2"}},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);

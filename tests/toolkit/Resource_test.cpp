@@ -112,18 +112,18 @@ TEST(ButtonControl, MouseSequences) {
     int nStateShown;
     int nRepaints;
   } const aCases[] = {
-      {"m+ d+ u+", 1, 2, 3},          // an ordinary click
-      {"d+ u+", 1, 2, 2},             // press and release with nothing between
-      {"d+ w u+ w", 1, 2, 2},         // draws between change nothing
-      {"m+ d+ m- m+ u+", 1, 2, 5},    // off and back on with the press held
-      {"m+ d+ m+ m+ u+", 1, 2, 5},    // pressed: every motion on it asks for 3 again
-      {"m+ d+ u-", 0, 1, 3},          // released elsewhere
-      {"m+ d+ m- u-", 0, 1, 3},       // left while pressed, released elsewhere
-      {"d- m+ u+", 0, 2, 1},          // a drag from elsewhere ending on it is no click
-      {"d- u+", 0, 1, 0},             // the same without hover
-      {"m+ m+ m- m-", 0, 1, 2},       // hover on and off, repeats change nothing
-      {"m+ u-", 0, 1, 2},             // release off a hovered button
-      {"u+", 0, 1, 0},                // a new button shows state 1, never 0
+      {"m+ d+ u+", 1, 2, 3},       // an ordinary click
+      {"d+ u+", 1, 2, 2},          // press and release with nothing between
+      {"d+ w u+ w", 1, 2, 2},      // draws between change nothing
+      {"m+ d+ m- m+ u+", 1, 2, 5}, // off and back on with the press held
+      {"m+ d+ m+ m+ u+", 1, 2, 5}, // pressed: every motion on it asks for 3 again
+      {"m+ d+ u-", 0, 1, 3},       // released elsewhere
+      {"m+ d+ m- u-", 0, 1, 3},    // left while pressed, released elsewhere
+      {"d- m+ u+", 0, 2, 1},       // a drag from elsewhere ending on it is no click
+      {"d- u+", 0, 1, 0},          // the same without hover
+      {"m+ m+ m- m-", 0, 1, 2},    // hover on and off, repeats change nothing
+      {"m+ u-", 0, 1, 2},          // release off a hovered button
+      {"u+", 0, 1, 0},             // a new button shows state 1, never 0
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszScript);

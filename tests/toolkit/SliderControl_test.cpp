@@ -172,11 +172,11 @@ TEST_F(SliderTest, ThumbCellDividesTheTrackIntoMaximumPlusOneCells) {
     int nMaximum, nValue, nWidth;
     int nStart, nCellWidth;
   } const aCases[] = {
-      {3, 2, 90, 45, 22}, {3, 3, 90, 67, 23}, {3, 0, 90, 0, 22},
-      {0, 0, 90, 0, 90},  // a single position fills the track
-      {3, 7, 90, 67, 23}, // a value above the maximum shows in the last cell
-      {3, -2, 90, 0, 22}, // below 0 in the first
-      {-1, 0, 90, 0, 90}, // a negative maximum is one cell, not a division by 0
+      {3, 2, 90, 45, 22}, {3, 3, 90, 67, 23},
+      {3, 0, 90, 0, 22},  {0, 0, 90, 0, 90}, // a single position fills the track
+      {3, 7, 90, 67, 23},                    // a value above the maximum shows in the last cell
+      {3, -2, 90, 0, 22},                    // below 0 in the first
+      {-1, 0, 90, 0, 90},                    // a negative maximum is one cell, not a division by 0
       {3, 1, 0, 0, 0},
   };
   for (const Case& c : aCases) {

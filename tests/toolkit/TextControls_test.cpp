@@ -108,8 +108,8 @@ TEST_F(TextControlsTest, TextButtonAutosizesFromItsLabel) {
     int nAlignX, nAlignY;
     wxPoint WantOffset;
   } const aCases[] = {
-      {0, 0, wxPoint(30, 40)},                              // the anchor is the offset
-      {1, 1, wxPoint(nWidth / 2 + 30, nHeight / 2 + 40)},   // the defaults
+      {0, 0, wxPoint(30, 40)},                            // the anchor is the offset
+      {1, 1, wxPoint(nWidth / 2 + 30, nHeight / 2 + 40)}, // the defaults
       {-1, -2, wxPoint(-nWidth / 2 + 30, -2 * nHeight / 2 + 40)},
   };
   for (const Case& c : aCases) {
@@ -170,10 +170,10 @@ TEST_F(TextControlsTest, TextButtonClicks) {
     int nFires;
     int nStateShown;
   } const aCases[] = {
-      {"d+ u+", 1, 2},       // pressed and released with nothing between: hover at the next draw
+      {"d+ u+", 1, 2}, // pressed and released with nothing between: hover at the next draw
       {"m+ d+ m- m+ u+", 1, 2},
       {"m+ d+ u-", 0, 1},
-      {"d- m+ u+", 0, 2},    // a drag from elsewhere is no click
+      {"d- m+ u+", 0, 2}, // a drag from elsewhere is no click
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszScript);

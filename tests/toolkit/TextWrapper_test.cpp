@@ -79,10 +79,10 @@ TEST_F(TextWrapperTest, BreaksBetweenWords) {
     int nWidth;
     std::vector<std::string> aWant;
   } const aCases[] = {
-      {"Update Devices", nWhole, {"Update Devices"}},       // fits exactly
+      {"Update Devices", nWhole, {"Update Devices"}},        // fits exactly
       {"Update Devices", nWhole - 1, {"Update", "Devices"}}, // one pixel short
-      {"Update   Devices", nWhole, {"Update Devices"}},     // a run of blanks is one blank
-      {"  Update Devices  ", nWhole, {"Update Devices"}},   // blanks around the text
+      {"Update   Devices", nWhole, {"Update Devices"}},      // a run of blanks is one blank
+      {"  Update Devices  ", nWhole, {"Update Devices"}},    // blanks around the text
       {"Devices Update Devices", nDevices, {"Devices", "Update", "Devices"}},
       // A word wider than the box stands alone, also as the first word: no
       // empty line is left above it.
