@@ -1,0 +1,386 @@
+#pragma once
+// WirelessMonitor: the program's one top-level window and the owner of everything that makes
+// up a running system: the comms engine, the remote-control input, the network layout, the two
+// timers, the units and their drawing instances, the information panels, the link matrix, the
+// cameras, the toolbar state and the gestures table.
+//
+// Nothing paints outside OnPaint.  An operation that changes what is shown raises one of three
+// flags: bFullRedraw (the cached background layer must be rebuilt), bRefresh (repaint over the
+// cache) or bLayoutDirty (run the network fan-out again).  The main timer turns them into at
+// most one repaint request per tick; the paint clears them.
+//
+// The class is spread over several files by area; each area keeps its declarations in its own
+// bannered section below:
+//   WirelessMonitor.cpp          construction, event table, teardown, the small interface
+//                                operations
+//   WirelessMonitorTimers.cpp    the main timer, the flash timer and what they call
+//   WirelessMonitorComms.cpp     comms events
+//   WirelessMonitorCommands.cpp  commands, modes, toolbar actions, panel messages
+//   WirelessMonitorScript.cpp    script commands and gestures
+//   WirelessMonitorWindow.cpp    window state, dated recording, help
+//   WirelessMonitorViews.cpp     views, cameras, mouse input
+//   WirelessMonitorPaint.cpp     painting
+//
+// The information panels are built on the heap by the constructor and held by reference, so
+// this header needs none of their declarations; the destructor deletes them.
+//
+// Everything runs on the GUI thread; the comms and remote-control callbacks arrive from inside
+// the main-timer tick or from the window's own calls into the engine.
+
+#include <wx/bitmap.h>
+#include <wx/event.h>
+#include <wx/font.h>
+#include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+
+#include "app/DrawingInstance.h"
+#include "app/NetworkLayout.h"
+#include "app/WirelessUnit.h"
+#include "comms/CommsEngine.h"
+#include "comms/CommsReceiver.h"
+#include "comms/LinkMatrix.h"
+#include "comms/PanelInfo.h"
+#include "comms/RemoteControl.h"
+#include "lib/DataList.h"
+#include "lib/DateTime.h"
+#include "lib/Hash.h"
+#include "lib/Matrix.h"
+#include "lib/strsup.h"
+#include "toolkit/BaseControl.h"
+#include "toolkit/Event.h"
+#include "toolkit/Messages.h"
+#include "toolkit/TextControls.h"
+
+class AddDeviceInfo;
+class BroadcastProgressBox;
+class DeleteDeviceInfo;
+class DeviceAttributes;
+class ExpanderInfo;
+class ExpanderSelector;
+class SignalSecurityView;
+class WalkTestTimer;
+class wxDC;
+
+// The interaction mode.
+typedef int FrameMode;
+enum : FrameMode {
+  ModeNone = 0,
+  ModeDeviceAttributes = 2,
+  ModeLearn = 4,
+  ModeDelete = 5,
+  ModeWalkTest = 6,
+  ModeHelp = 8,
+  ModeDragInstance = 11,
+  ModeTurnCamera = 12
+};
+
+// The index 0-10 of a side-toolbar button.
+typedef int ToolbarButton;
+enum : ToolbarButton {
+  ToolbarMatrixView = 0,
+  ToolbarNetworkView = 1,
+  ToolbarDeviceAttributes = 2,
+  ToolbarConnect = 3,
+  ToolbarLearn = 4,
+  ToolbarDelete = 5,
+  ToolbarWalkTest = 6,
+  Toolbar3DView = 7,
+  ToolbarHelp = 8,
+  ToolbarConfirm = 9,
+  ToolbarCancel = 10,
+  ToolbarButtonCount = 11
+};
+
+// Gesture name -> command list (AString values owned by the table); keys ignore letter case.
+typedef AStringHash GestureTable;
+
+class WirelessMonitor : public wxFrame,
+                        public IBaseControl,
+                        public CommsReceiver,
+                        public RemoteControlReceiver,
+                        public NetworkLayoutOwner {
+public:
+  typedef Event<IBaseControl, wxPoint const&> PointEvent;
+
+  static constexpr int DeviceUnitCount = 48; // 0-31 devices 1-32, 32-47 keyfobs 49-64
+  static constexpr int MatrixRows = 9;
+  static constexpr int MatrixColumns = 6;
+  static constexpr int CameraCount = 6;
+  static constexpr int WorkingCamera = 5;
+
+  // argv as the toolkit's application holds it (element 0 is the program).
+  WirelessMonitor(int argc, wxChar** argv);
+  ~WirelessMonitor() override;
+
+  WirelessMonitor(const WirelessMonitor&) = delete;
+  WirelessMonitor& operator=(const WirelessMonitor&) = delete;
+
+  // ==== Construction, interfaces and small operations (WirelessMonitor.cpp) ====
+  // Sets bFullRedraw.
+  void RequestRepaint() override;
+  void Notify() override {}
+  // Removes every instance of the unit (walks the list without skipping).
+  virtual void RemoveUnitInstances(WirelessUnit* pUnit);
+  // 0 the expander, 1-32 devices, 49-64 keyfobs (extended panel only); else null.
+  WirelessUnit* GetUnit(int n) override;
+  ADataList& GetInstances() override;
+  void OnOrientation(double azimuth, double pitch, double roll) override;
+  // The newest record of GetUnit(n), or null. Serves the comms engine and the network layout.
+  UnitStatus* GetNewestStatus(unsigned nUnit) override;
+  UnitStatus* GetNewestStatus(int n) override;
+  void OnTReply(CommsEngine* pEngine) override;
+  void OnWalkTestReply(CommsEngine* pEngine) override;
+  void OnDeviceListChanged(CommsEngine* pEngine) override;
+  void OnExpanderSelected(CommsEngine* pEngine, unsigned nExpander) override;
+  void OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) override;
+  // Learn and Delete shown unless locked or extended; Device Attributes when not extended.
+  void ShowDeviceCommands();
+  // The device-commands lock and the toolbar of a closed connection.
+  void ShowDisconnectedToolbar();
+  bool NoInstanceAwaitsReply() const;
+  // Event callback for every panel, the script button and each drawing instance; the context
+  // is the window.
+  static void OnPanelMessageForwarder(IBaseControl* pOwner, AMessageType const& Message,
+                                      void* pContext);
+  void OnEraseBackground(wxEraseEvent& Event);
+  void OnKeyDown(wxKeyEvent& Event);
+  void OnKeyUp(wxKeyEvent& Event);
+  // Sets a toolbar button's image; raises bFullRedraw when it changes.
+  void SetToolbarImage(int nButton, int nImage);
+  // ==== end of Construction ====
+
+  // ==== Main loop (WirelessMonitorTimers.cpp) ====
+  void StartTimers();
+  void OnMainTimer(wxTimerEvent& Event);
+  void OnFlashTimer(wxTimerEvent& Event);
+  wxRect GetDrawingRect() const;
+  int GetPanelMask() const;
+  void LayoutDrawingArea();
+  void SortInstances();
+  // The bubble-sort key of two neighbours: positive when a must come after b.
+  static int DrawOrderKey(const WirelessDeviceDrawingInstance& a,
+                          const WirelessDeviceDrawingInstance& b);
+  // ==== end of Main loop ====
+
+  // ==== Comms events (WirelessMonitorComms.cpp) ====
+  enum ReplyKind { ModeReply = 0, AttributesReply = 1 };
+  bool OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) override;
+  void OnPlaybackEnded(CommsEngine* pEngine) override;
+  void OnConnectionLost(CommsEngine* pEngine) override;
+  void OnModeReply(CommsEngine* pEngine, unsigned nUnit) override;
+  void OnAttributesReply(CommsEngine* pEngine, unsigned nUnit) override;
+  void OnPanelInfo(CommsEngine* pEngine, const PanelInfo* pInfo) override;
+  void ApplyUnitReply(unsigned nUnit, ReplyKind nKind);
+  void ClearModel();
+  void RecountUnits();
+  // ==== end of Comms events ====
+
+  // ==== Commands and modes (WirelessMonitorCommands.cpp) ====
+  void SetMode(FrameMode nMode);
+  void OnPanelMessage(IBaseControl* pOwner, AMessageType const& Message);
+  void UpdateButtonLabels();
+  void DisableDeviceCommands();
+  void CloseDeviceBoxes();
+  void ClearSelection();
+  bool Connect(const AString& Uri);
+  void Disconnect();
+  void ShowConnectionDialog();
+  void ConnectAtStartup();
+  void StartLearn(unsigned nUnitIndex);
+  void ApplyAttributes(int nValue, bool bBroadcast);
+  void SendDeviceSettings(WirelessDeviceDrawingInstance* pInstance);
+  void SelectExpander(unsigned nIndex);
+  void UpdateWalkTest(unsigned nTime, uint32_t nRemaining);
+  WirelessDeviceDrawingInstance* FindInstanceAt(const wxPoint& Point);
+  WirelessDeviceDrawingInstance* CreateInstance(WirelessUnit* pUnit, bool bPrimary) override;
+  void RemoveInstance(WirelessDeviceDrawingInstance* pInstance) override;
+  // The action of a toolbar button released where it was pressed.
+  void RunToolbarAction(ToolbarButton nButton);
+  // The banner: text, kind (1 warning, 2 error, else information), time-out in ms (0 never).
+  void SetBanner(const wxString& Text, int nKind, unsigned nTimeout);
+  // ==== end of Commands and modes ====
+
+  // ==== Script and gestures (WirelessMonitorScript.cpp) ====
+  int OnScriptCommand(CommsEngine* pEngine, const AString& Line) override;
+  void OnButton(const AString& Name) override { OnGesture(Name); }
+  void OnGesture(const AString& Name);
+  void OnTilt(const TiltReading& Tilt) override;
+  // Fills gestures from the gestures file.
+  void LoadGestures(const char* pszFileName);
+  // ==== end of Script and gestures ====
+
+  // ==== Window state and recording (WirelessMonitorWindow.cpp) ====
+  void RestoreWindowState();
+  void SaveWindowState();
+  // The saved or default rectangle; reads only the settings, so the constructor may ask it
+  // before the members exist.
+  static wxRect GetDefaultWindowRect();
+  void OnMaximize(wxMaximizeEvent& Event);
+  void OnMove(wxMoveEvent& Event);
+  void OnSize(wxSizeEvent& Event);
+  void StartSystemRecording();
+  bool OpenHelp();
+  // ==== end of Window state and recording ====
+
+  // ==== Views and mouse (WirelessMonitorViews.cpp) ====
+  void SetView(unsigned nNewView);
+  void Set3DView(bool bOn);
+  void SaveCameraSettings();
+  void UpdatePointer(const wxPoint& Point);
+  void OnLeftDown(wxMouseEvent& Event);
+  void OnLeftUp(wxMouseEvent& Event);
+  void OnLeftDClick(wxMouseEvent& Event);
+  void OnRightDown(wxMouseEvent& Event);
+  void OnRightUp(wxMouseEvent& Event);
+  void OnMotion(wxMouseEvent& Event);
+  void OnMouseWheel(wxMouseEvent& Event);
+  // ==== end of Views and mouse ====
+
+  // ==== Painting (WirelessMonitorPaint.cpp) ====
+  void OnPaint(wxPaintEvent& Event);
+  void PaintBackground(const wxSize& Size);
+  void DrawNetworkLinks(wxDC& Dc);
+  // ==== end of Painting ====
+
+  // ---- Members, in construction order ----
+  AString uri;
+  CommsEngine engine;
+  CommsRemoteControl remoteControl;
+  NetworkLayout networkLayout;
+  wxTimer mainTimer;
+  wxTimer flashTimer;
+  wxFont smallFont;
+  int nSmallFontHeight{0};
+  int nSmallFontDescent{0};
+  wxFont bannerFont;
+  int nBannerFontHeight{0};
+  int nBannerFontDescent{0};
+  wxPoint mousePoint{0, 0};
+  wxBitmap* pSideBarImage{nullptr};
+  wxBitmap customerLogo;
+  wxBitmap backgroundCache;
+  wxRect sideBarRect{0, 0, 0, 0};
+  wxRect toolbarRects[ToolbarButtonCount];
+  wxRect devicesBox{0, 0, 0, 0};
+  wxRect freeDevicesBox{0, 0, 0, 0};
+  wxRect keyfobsBox{0, 0, 0, 0};
+  wxRect freeKeyfobsBox{0, 0, 0, 0};
+  wxRect leftArea{0, 0, 0, 0};
+  wxRect rightArea{0, 0, 0, 0};
+  wxRect buttonArea{0, 0, 0, 0};
+  wxRect loggingTriggerRect{0, 0, 0, 0};
+  wxRect drawingRect{0, 0, 0, 0};
+  wxPoint customerLogoPos{0, 0};
+  int toolbarImages[ToolbarButtonCount]{};
+  int nStretch{0};
+  wxString toolbarLabels[ToolbarButtonCount];
+  wxString bannerText;
+  unsigned nBannerStartTick{0};
+  unsigned nBannerTimeout{0};
+  int nBannerKind{0};
+  wxString modeHintText;
+  unsigned nStatsStartTick{0};
+  unsigned nRefreshes{0};
+  unsigned nNonRefreshes{0};
+  unsigned nRedraws{0};
+  int nTimerRate{50};
+  unsigned nLastActivityTick{0};
+  unsigned nScreensaverTimeout{300000};
+  unsigned nRxLitSegments{0};
+  unsigned nTxLitSegments{0};
+  // WirelessDeviceDrawingInstance pointers in drawing order; owns them.
+  ADataList instances;
+  ViewBlend viewBlend;
+  AProjection3D cameras[CameraCount];
+  AProjection3D* pTargetCamera{nullptr};
+  AProjection3D rotateStartCamera;
+  double spinRates[3]{0.0, 0.0, 0.0};
+  wxPoint rotateOrigin{0, 0};
+  int nRotateCamera{4};
+  double interpFactor{1.0};
+  double generalRate{0.25};
+  double followRate{0.1};
+  double followTarget{0.1};
+  double rotatingFollowTarget{0.3};
+  double normalFollowTarget{0.1};
+  PanelInfo panelInfo;
+  WirelessExpander expander;
+  WirelessDevice devices[DeviceUnitCount];
+  WirelessDeviceDrawingInstance* matrixCells[MatrixRows][MatrixColumns]{};
+  WirelessDeviceDrawingInstance* pHoveredInstance{nullptr};
+  WirelessDeviceDrawingInstance* pPressedInstance{nullptr};
+  WirelessDeviceDrawingInstance* pDeleteCandidate{nullptr};
+  double pressScreenPos[2]{0.0, 0.0};
+  double pressDepth{0.0};
+  wxPoint pressPoint{0, 0};
+  wxPoint grabOffset{0, 0};
+  bool bRecordOnConnect{false};
+  ADateTime recordingStartTime;
+  AString recordingFileName;
+  unsigned nRecordStartTick{0};
+  unsigned nRecordElapsed{0};
+  int nLearntDeviceRows{0};
+  int nDeviceRows{0};
+  int nLearntDevices{0};
+  double devicesSplit{0.0};
+  double devicesSplitTarget{0.0};
+  int nLearntKeyfobRows{0};
+  int nKeyfobRows{0};
+  int nLearntKeyfobs{0};
+  double keyfobSplit{0.0};
+  double keyfobSplitTarget{0.0};
+  double matrixScale{1.0};
+  double matrixScaleTarget{1.0};
+  double sideBarScroll{0.0};
+  double sideBarScrollTarget{0.0};
+  double sideBarOverflow{0.0};
+  double sideBarOverflowTarget{0.0};
+  int nHoveredToolbarButton{-1};
+  int nPressedToolbarButton{-1};
+  FrameMode mode{ModeNone};
+  int nPanelMask{0};
+  bool bFullRedraw{false};
+  bool bRefresh{false};
+  bool b3D{false};
+  bool bLayoutDirty{true};
+  bool bCameraMoving{false};
+  bool bRotateShift{false};
+  bool bInTimer{false};
+  bool bScreensaverEnabled{false};
+  bool bScreensaverActive{false};
+  bool bWindowStateRestored{false};
+  bool bKeyfobInstances{false};
+  // Whether the engine was connected or playing back at the last system record.
+  bool bConnectedOrPlaying{false};
+  ExpanderInfo& expanderInfo;
+  ExpanderSelector& expanderSelector;
+  WalkTestTimer& walkTestTimer;
+  DeviceAttributes& deviceAttributes;
+  LinkMatrix linkMatrix;
+  SignalSecurityView& signalSecurityView;
+  AddDeviceInfo& addDeviceInfo;
+  DeleteDeviceInfo& deleteDeviceInfo;
+  BroadcastProgressBox& broadcastProgress;
+  TextButtonControl scriptButton;
+  bool bScriptButtonShown{false};
+  int nFlashInterval{200};
+  bool bFlashPhase{false};
+  bool bDeviceCommandsDisabled{true};
+  PointEvent panelMotionEvent{this};
+  PointEvent panelLeftDownEvent{this};
+  PointEvent panelLeftUpEvent{this};
+  PointEvent instanceMotionEvent{this};
+  PointEvent instanceLeftDownEvent{this};
+  PointEvent instanceLeftUpEvent{this};
+  Event<IBaseControl, bool const&> flashEvent{this};
+  Event<IBaseControl, int> keyEvent{this};
+  Event<IBaseControl, unsigned int> unitSelectedEvent{this};
+  GestureTable gestures;
+
+private:
+  wxDECLARE_EVENT_TABLE();
+};
