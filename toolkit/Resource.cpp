@@ -74,7 +74,6 @@ void ButtonControlBase::TrackMotion(IBaseControl* pOwner, const wxPoint& Point) 
 void ButtonControlBase::TrackLeftUp(IBaseControl* pOwner, const wxPoint& Point,
                                     const MessageEvent& Messages, bool bToggles) {
   state.Update();
-  const bool bPressedHere = bPressed;
   bPressed = false;
   const int nCurrent = state.GetState();
   if (!HitTest(Point)) {
@@ -82,15 +81,13 @@ void ButtonControlBase::TrackLeftUp(IBaseControl* pOwner, const wxPoint& Point,
       RequestAndTell(pOwner, StateNormal);
     return;
   }
-  // Only a press made on this button makes a click: a drag that started on
-  // something else and ends here must not run the button's action.
-  if (bPressedHere) {
-    const AMessageType Message(nId);
-    Messages.Fire(Message);
-    // The subscribers have seen the toggled flag as it was before the click.
-    if (bToggles && nToggleMode == 1)
-      bToggled = !bToggled;
-  }
+  // Every release over the button is a click, also when the press began elsewhere: the
+  // panels are driven by the release alone.
+  const AMessageType Message(nId);
+  Messages.Fire(Message);
+  // The subscribers have seen the toggled flag as it was before the click.
+  if (bToggles && nToggleMode == 1)
+    bToggled = !bToggled;
   if (nCurrent == StatePressed)
     RequestAndTell(pOwner, StateHover);
 }

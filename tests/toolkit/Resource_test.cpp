@@ -119,11 +119,11 @@ TEST(ButtonControl, MouseSequences) {
       {"m+ d+ m+ m+ u+", 1, 2, 5}, // pressed: every motion on it asks for 3 again
       {"m+ d+ u-", 0, 1, 3},       // released elsewhere
       {"m+ d+ m- u-", 0, 1, 3},    // left while pressed, released elsewhere
-      {"d- m+ u+", 0, 2, 1},       // a drag from elsewhere ending on it is no click
-      {"d- u+", 0, 1, 0},          // the same without hover
+      {"d- m+ u+", 1, 2, 1},       // a drag from elsewhere ending on it clicks too
+      {"d- u+", 1, 1, 0},          // the same without hover: the state stays
       {"m+ m+ m- m-", 0, 1, 2},    // hover on and off, repeats change nothing
       {"m+ u-", 0, 1, 2},          // release off a hovered button
-      {"u+", 0, 1, 0},             // a new button shows state 1, never 0
+      {"u+", 1, 1, 0},             // a lone release clicks; a new button shows 1, never 0
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszScript);
@@ -147,8 +147,8 @@ TEST(ButtonControl, ToggleFlipsAfterTheSubscribersRan) {
   f.Play("d+ u+ d+ u+ d+ u+");
   EXPECT_EQ(f.aToggledSeen, (std::vector<bool>{false, true, false}));
   EXPECT_TRUE(f.Button.IsToggled());
-  f.Play("d- u+"); // no click, no flip
-  EXPECT_TRUE(f.Button.IsToggled());
+  f.Play("d- u+"); // a release over it flips also after a press elsewhere
+  EXPECT_FALSE(f.Button.IsToggled());
 
   ButtonFixture Plain; // without toggle mode the flag never moves
   Plain.Play("d+ u+");

@@ -173,7 +173,7 @@ TEST_F(TextControlsTest, TextButtonClicks) {
       {"d+ u+", 1, 2}, // pressed and released with nothing between: hover at the next draw
       {"m+ d+ m- m+ u+", 1, 2},
       {"m+ d+ u-", 0, 1},
-      {"d- m+ u+", 0, 2}, // a drag from elsewhere is no click
+      {"d- m+ u+", 1, 2}, // a release over it clicks, wherever the press was
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszScript);
