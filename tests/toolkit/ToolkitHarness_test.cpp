@@ -1,5 +1,7 @@
 // The harness every toolkit test stands on: a started toolkit that draws into bitmaps.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+#include <wx/debug.h>
 
 #include "tests/toolkit/ToolkitTestSupport.h"
 
@@ -11,4 +13,8 @@ TEST(ToolkitHarness, DrawsIntoABitmapAndReadsThePixelsBack) {
   });
   EXPECT_EQ(PixelAt(Image, 2, 5), *wxWHITE);
   EXPECT_EQ(PixelAt(Image, 15, 5), wxColour(200, 10, 30));
+}
+
+TEST(ToolkitHarness, AToolkitAssertionFailsTheTestInsteadOfOpeningADialog) {
+  EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("checked by the harness"), "checked by the harness");
 }

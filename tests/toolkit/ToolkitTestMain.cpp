@@ -4,6 +4,7 @@
 // is started only for a real run.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/image.h>
 
 #include <cstdio>
@@ -27,6 +28,17 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libwx_baseu\n";
 }
 
+// A toolkit assertion would open a dialog and wait for a human: it fails the running test
+// instead and goes to the diagnostics.
+static void FailOnToolkitAssertion(const wxString& File, int nLine, const wxString& Function,
+                                   const wxString& Condition, const wxString& Message) {
+  std::fprintf(stderr, "%s:%d: toolkit assertion in %s: %s %s\n", File.utf8_str().data(), nLine,
+               Function.utf8_str().data(), Condition.utf8_str().data(),
+               Message.utf8_str().data());
+  ADD_FAILURE_AT(File.utf8_str().data(), nLine)
+      << "toolkit assertion: " << Condition.utf8_str().data() << " " << Message.utf8_str().data();
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests))
@@ -37,6 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The window toolkit cannot start: is there a display?\n");
     return 1;
   }
+  wxSetAssertHandler(FailOnToolkitAssertion);
   wxTheApp->CallOnInit();
   wxInitAllImageHandlers();
   const int nResult = RUN_ALL_TESTS();
