@@ -34,7 +34,8 @@ constexpr uint32_t MaxColumnDevice = 32;
 
 // A global setting read as a colour text; an unreadable text gives the default colour.
 wxColour SettingColour(const char* pszKey, const char* pszDefault) {
-  const AString& Text = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
+  // A copy: Get may answer the default, a temporary of this statement.
+  const AString Text = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
   wxColour Colour;
   if (Text.nLength > 0)
     Colour.Set(wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength)));
