@@ -3,24 +3,18 @@
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 
-#include "toolkit/ImageStore.h"
+#include "panels/InfoBox.h"
 #include "toolkit/Messages.h"
-#include "toolkit/NineSlicePainter.h"
 #include "toolkit/Translation.h"
 
 namespace {
 
-wxBitmap& NamedImage(const char* pszName) {
-  const int nIndex = FindImageIndex(pszName);
-  return GetImage(nIndex < 0 ? HiddenImage : static_cast<uint32_t>(nIndex));
-}
-
 // A picture button's three faces, named "<stem> Pressed", "<stem> Over" and
 // "<stem> Unpressed"; the button takes the size of its pressed face.
 void SetFaces(ButtonControl& Button, const wxString& Stem) {
-  Button.SetPressedBitmap(NamedImage((Stem + " Pressed").utf8_str()));
-  Button.SetOverBitmap(NamedImage((Stem + " Over").utf8_str()));
-  Button.SetUnpressedBitmap(NamedImage((Stem + " Unpressed").utf8_str()));
+  Button.SetPressedBitmap(InfoBoxImage((Stem + " Pressed").utf8_str()));
+  Button.SetOverBitmap(InfoBoxImage((Stem + " Over").utf8_str()));
+  Button.SetUnpressedBitmap(InfoBoxImage((Stem + " Unpressed").utf8_str()));
 }
 
 } // namespace
@@ -160,26 +154,24 @@ void DeviceAttributes::OnFlashForwarder(IBaseControl* pOwner, const bool& bPhase
 }
 
 void DeviceAttributes::DrawBase(wxDC& Dc) {
-  NineSlicePainter(Dc, rect, NamedImage("Menu Bar Box Background"), border);
-  Dc.SetFont(font);
-  Dc.SetTextForeground(textColour);
-  Dc.DrawText(stateText, rect.x + textPosition.x, rect.y + textPosition.y);
+  DrawInfoBoxBackground(Dc, rect, border);
+  DrawInfoBoxText(Dc, font, textColour, stateText,
+                  wxPoint(rect.x + textPosition.x, rect.y + textPosition.y));
 }
 
 void DeviceAttributes::Paint(wxDC& Dc, bool& bToken) {
   ApplyState();
-  bActive = bToken;
-  if (!bShown || !bToken)
+  if (!TakePaintToken(bToken, bShown, bActive))
     return;
-  bToken = false;
 
   switch (state.GetState()) {
   case StateSelect:
     stateText = Translate("Select Devices");
     break;
   case StateSelected:
-    stateText = wxString::Format(Translate("%u Device(s) Selected"),
-                                 static_cast<unsigned>(nSelected));
+    // The count is put in by hand: a catalogue's translation is no format
+    // to hand the number to.
+    stateText = TranslateWithNumbers("%u Device(s) Selected", {static_cast<unsigned>(nSelected)});
     break;
   case StateUpdating:
     stateText = Translate("Updating Devices...");

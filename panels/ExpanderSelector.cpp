@@ -6,23 +6,12 @@
 #include <wx/string.h>
 
 #include "lib/misc.h"
-#include "toolkit/ImageStore.h"
+#include "panels/InfoBox.h"
 #include "toolkit/Messages.h"
-#include "toolkit/NineSlicePainter.h"
 #include "toolkit/Translation.h"
 
-namespace {
-
-// The pictures of the selector, looked up by name in the image table.
-wxBitmap& NamedImage(const char* pszName) {
-  const int nIndex = FindImageIndex(pszName);
-  return GetImage(nIndex < 0 ? HiddenImage : static_cast<uint32_t>(nIndex));
-}
-
-} // namespace
-
 ExpanderSelector::ExpanderSelector()
-    : font(MakeSkinFont(AString("infobox"), 8, true)),
+    : font(MakeInfoBoxFont()),
       border(GetSkinBorder(AString("expanderinfo"), 7, 7, 7, 7)) {}
 
 ExpanderSelector::~ExpanderSelector() = default;
@@ -154,22 +143,20 @@ void ExpanderSelector::Paint(wxDC& Dc, bool& bToken) {
     Messages.Fire(Notice);
   }
 
-  bActive = bToken;
-  if (!panelInfo.bExtended || !bToken)
+  // A panel without expanders has nothing to choose: the selector stays out
+  // of the shared place and leaves the token to the panels after it.
+  if (!TakePaintToken(bToken, panelInfo.bExtended, bActive))
     return;
-  bToken = false;
 
-  NineSlicePainter(Dc, rect, NamedImage("Menu Bar Box Background"), border);
-  Dc.SetFont(font);
-  Dc.SetTextForeground(textColour);
-  Dc.DrawText(Translate("Expanders:"), rect.x + 7, rect.y + 9);
+  DrawInfoBoxBackground(Dc, rect, border);
+  DrawInfoBoxText(Dc, font, textColour, Translate("Expanders:"), wxPoint(rect.x + 7, rect.y + 9));
 
   nCellWidth = (rect.width - 10) / GridColumns;
   nCellHeight = (rect.height - nLineHeight - 18) / GridRows;
   nGridLeft = rect.x + 5;
   nGridTop = rect.y + nLineHeight + 13;
 
-  const wxBitmap& Unavailable = NamedImage("RQ Button Unavailable");
+  const wxBitmap& Unavailable = InfoBoxImage("RQ Button Unavailable");
   const int nImageWidth = Unavailable.IsOk() ? Unavailable.GetWidth() : 0;
   const int nImageHeight = Unavailable.IsOk() ? Unavailable.GetHeight() : 0;
   for (int i = 0; i < CellCount; i++) {
@@ -184,7 +171,7 @@ void ExpanderSelector::Paint(wxDC& Dc, bool& bToken) {
       pszFace = "RQ Button Hover";
     else if (bExists)
       pszFace = "RQ Button Available";
-    const wxBitmap& Face = NamedImage(pszFace);
+    const wxBitmap& Face = InfoBoxImage(pszFace);
     if (Face.IsOk())
       Dc.DrawBitmap(Face, nLeft + (nCellWidth - nImageWidth) / 2,
                     nTop + (nCellHeight - nImageHeight) / 2, true);
