@@ -6,7 +6,10 @@
 #include <string>
 
 #include "panels/AddDeviceInfo.h"
+#include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
+#include "panels/WalkTestTimer.h"
+#include "comms/UnitStatus.h"
 #include "tests/panels/InfoBoxTestSupport.h"
 
 namespace {
@@ -89,10 +92,24 @@ TEST_F(InfoBoxTest, OnlyTheFirstShownPanelDraws) {
   EXPECT_EQ(FirstDifference(Image, ExpectedFace(Rect, SkinBorder{7, 7, 7, 7},
                                                 "Select Device to Learn", wxPoint(10, 9), false)),
             wxPoint(-1, -1));
+
+  // The walk-test panel first in the order takes the token from both.
+  WalkTestTimer Walk;
+  Walk.SetRect(Rect);
+  Walk.SetState(1);
+  bToken = true;
+  RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
+    Walk.Paint(Dc, bToken);
+    Learn.Paint(Dc, bToken);
+    Delete.Paint(Dc, bToken);
+  });
+  EXPECT_TRUE(Walk.bActive);
+  EXPECT_FALSE(Learn.bActive);
+  EXPECT_FALSE(Delete.bActive);
 }
 
 // Each panel takes its text position from one skin rectangle: "infoboxtoptext" for the learn
-// panel, "walktesttoptext" for the delete panel (shared with the walk-test panel).
+// panel and the broadcast box, "walktesttoptext" for the delete and walk-test panels.
 TEST_F(InfoBoxTest, TextPositionFollowsItsSkinKey) {
   const wxRect Rect(6, 20, 143, 150);
   struct Row {
@@ -116,6 +133,27 @@ TEST_F(InfoBoxTest, TextPositionFollowsItsSkinKey) {
          return PaintPanel(Panel);
        },
        "walktesttoptext"},
+      {"walk test",
+       [&] {
+         WalkTestTimer Panel;
+         Panel.SetRect(Rect);
+         Panel.SetState(1);
+         return PaintPanel(Panel);
+       },
+       "walktesttoptext"},
+      {"broadcast",
+       [&] {
+         BroadcastProgressBox Box;
+         Box.SetRect(Rect);
+         uint8_t aPayload[UnitStatus::SystemPayloadLength] = {};
+         aPayload[6] = 1;
+         aPayload[10] = 0x03;
+         UnitStatus Record;
+         Record.InitSystem(nullptr, ADateTime(), aPayload);
+         Box.Update(Record);
+         return PaintPanel(Box);
+       },
+       "infoboxtoptext"},
   };
   const char* const aKeys[] = {"infoboxtoptext", "walktesttoptext"};
   for (const Row& r : aRows) {
