@@ -33,6 +33,11 @@ struct UnitDrawingStyle {
   int rowStep{0};
 };
 
+// True while the expander's newest status record is a system record whose flags byte has bit
+// 0x20 (the network information is present).  The main window writes it; the device panel
+// reads it for the poll row.  False at start.
+extern bool g_NetworkInfoPresent;
+
 // The style in force; see the file comment for its state before start-up.
 const UnitDrawingStyle& GetUnitDrawingStyle();
 

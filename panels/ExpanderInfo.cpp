@@ -1,0 +1,217 @@
+#include "panels/ExpanderInfo.h"
+
+#include <wx/dc.h>
+#include <wx/image.h>
+#include <wx/pen.h>
+
+#include <algorithm>
+
+#include "app/WirelessUnit.h"
+#include "comms/UnitStatus.h"
+#include "toolkit/BaseControl.h"
+#include "toolkit/ImageStore.h"
+#include "toolkit/NineSlicePainter.h"
+#include "toolkit/Translation.h"
+
+namespace {
+
+constexpr uint32_t ExpanderType = 0;
+
+const wxBitmap& NamedImage(const char* pszName) {
+  const int nIndex = FindImageIndex(pszName);
+  return GetImage(nIndex < 0 ? HiddenImage : static_cast<uint32_t>(nIndex));
+}
+
+// Base with Top drawn over it through Top's alpha (or mask): the result keeps Base's size and
+// the more opaque of the two alphas.
+wxBitmap Composite(const wxBitmap& Base, const wxBitmap& Top) {
+  wxImage Out = Base.ConvertToImage();
+  wxImage Over = Top.ConvertToImage();
+  if (!Out.HasAlpha())
+    Out.InitAlpha();
+  if (!Over.HasAlpha())
+    Over.InitAlpha();
+  const int w = std::min(Out.GetWidth(), Over.GetWidth());
+  const int h = std::min(Out.GetHeight(), Over.GetHeight());
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      const unsigned a = Over.GetAlpha(x, y);
+      if (a == 0)
+        continue;
+      auto Mix = [a](unsigned char cTop, unsigned char cBase) {
+        return static_cast<unsigned char>((cTop * a + cBase * (255 - a)) / 255);
+      };
+      Out.SetRGB(x, y, Mix(Over.GetRed(x, y), Out.GetRed(x, y)),
+                 Mix(Over.GetGreen(x, y), Out.GetGreen(x, y)),
+                 Mix(Over.GetBlue(x, y), Out.GetBlue(x, y)));
+      Out.SetAlpha(x, y, std::max<unsigned char>(Out.GetAlpha(x, y), static_cast<unsigned char>(a)));
+    }
+  }
+  return wxBitmap(Out);
+}
+
+wxString ByteText(const AString& Text) { return wxString(Text.pText, wxConvISO8859_1); }
+
+} // namespace
+
+ExpanderInfo::ExpanderInfo(const PanelInfo& Info, WirelessUnit* pExpanderUnit)
+    : pExpander(pExpanderUnit) {
+  panelInfo.Copy(Info);
+  font = MakeSkinFont(AString("expanderinfo"), 8, true);
+  border = GetSkinBorder(AString("expanderinfo"), 7, 7, 7, 7);
+  ledBorder = GetSkinBorder(AString("panelinfoled"), 3, 3, 3, 3);
+  const wxBitmap& Picture = *GetDeviceImage(ExpanderType, DeviceImagePlain);
+  if (Picture.IsOk())
+    pictureSize = wxSize(Picture.GetWidth(), Picture.GetHeight());
+  smallLedSize = wxSize(GetSkinInt(AString("expanderledwid"), 16), pictureSize.GetHeight());
+  bigLedSize = wxSize(GetSkinInt(AString("expanderbigledwid"), 38), pictureSize.GetHeight());
+  nSmallLedLeadGap = GetSkinInt(AString("expanderledigap"), 7);
+  nSmallLedGap = GetSkinInt(AString("expanderledgap"), 10);
+  nBigLedGap = GetSkinInt(AString("expanderbigledgap"), 5);
+  nLineGap = GetSkinInt(AString("expanderlinegap"), 2);
+
+  expanderButton.SetUnpressedBitmap(Picture);
+  // Without an "Active" picture of its own the store would hand out another type's picture;
+  // the pressed look is then the plain picture.
+  if (Picture.IsOk() && HasActiveImage(static_cast<uint8_t>(ExpanderType)))
+    overlayBitmap = Composite(Picture, *GetDeviceImage(ExpanderType, DeviceImageActivePicture));
+  else
+    overlayBitmap = Picture;
+  expanderButton.SetPressedBitmap(overlayBitmap);
+  expanderButton.SetOverBitmap(overlayBitmap);
+}
+
+ExpanderInfo::~ExpanderInfo() = default;
+
+unsigned ExpanderInfo::FrequencyMHz(uint32_t nCode) {
+  switch (nCode) {
+  case 0:
+    return 868;
+  case 1:
+    return 433;
+  case 2:
+    return 866;
+  default:
+    return 0;
+  }
+}
+
+void ExpanderInfo::DrawLight(wxDC& Dc, const wxRect& Place, bool bOn, const char* pszOnImage,
+                             const char* pszSymbol) const {
+  NineSlicePainter(Dc, Place, NamedImage(bOn ? pszOnImage : "Green LED Large"), g_LedBorder);
+  if (pszSymbol == nullptr)
+    return;
+  const wxBitmap& Symbol = NamedImage(pszSymbol);
+  if (!Symbol.IsOk())
+    return;
+  Dc.DrawBitmap(Symbol, Place.x + (Place.width - Symbol.GetWidth()) / 2,
+                Place.y + (Place.height - Symbol.GetHeight()) / 2, true);
+}
+
+void ExpanderInfo::Paint(wxDC& Dc, bool& bToken) {
+  bActive = bToken;
+  Dc.DrawBitmap(NamedImage("Side Menu Bar Expander Box"), rect.x,
+                rect.y + rect.height + border.nBottom, true);
+  const int bx = rect.x + border.nLeft;
+  const int by = rect.y + rect.height + border.nBottom + border.nTop;
+  expanderButton.SetOffset(wxPoint(bx, by));
+  expanderButton.Draw(Dc);
+
+  const int x0 = bx + pictureSize.GetWidth() + ledBorder.nLeft + nSmallLedLeadGap;
+  const int nStep = smallLedSize.GetWidth() + nSmallLedGap;
+  DrawLight(Dc, wxRect(wxPoint(x0, by), smallLedSize), bTamperLed, "Amber LED Large", nullptr);
+  DrawLight(Dc, wxRect(wxPoint(x0 + nStep, by), smallLedSize), bJammingLed, "Purple LED Large",
+            nullptr);
+  DrawLight(Dc, wxRect(wxPoint(x0 + 2 * nStep, by), smallLedSize), bRadioLed, "Blue LED Large",
+            nullptr);
+
+  if (!bCollapsed && bToken) {
+    DrawBox(Dc);
+    bToken = false;
+  }
+  Dc.SetPen(wxNullPen);
+  Dc.SetFont(wxNullFont);
+}
+
+void ExpanderInfo::DrawBox(wxDC& Dc) {
+  Dc.SetFont(font);
+  const wxPen LinePen(wxColour("#000000"), 2, wxPENSTYLE_SOLID);
+  Dc.SetPen(LinePen);
+  Dc.SetTextForeground(wxColour("#FFFFFF"));
+  wxCoord nZeroWidth = 0, H = 0;
+  Dc.GetTextExtent("0", &nZeroWidth, &H);
+  NineSlicePainter(Dc, rect, NamedImage("Menu Bar Box Background"), border);
+
+  int y = rect.y + rect.height - 4 - border.nBottom - bigLedSize.GetHeight();
+  const int x0 = rect.x + border.nLeft + nBigLedGap / 2;
+  const int nStep = bigLedSize.GetWidth() + nBigLedGap;
+  DrawLight(Dc, wxRect(wxPoint(x0, y), bigLedSize), bTamperLed, "Amber LED Large", "Tamper Icon");
+  DrawLight(Dc, wxRect(wxPoint(x0 + nStep, y), bigLedSize), bJammingLed, "Purple LED Large",
+            "Jamming Icon");
+  DrawLight(Dc, wxRect(wxPoint(x0 + 2 * nStep, y), bigLedSize), bRadioLed, "Blue LED Large",
+            "Radio Icon");
+
+  const int tx = rect.x + border.nLeft + 6;
+  auto Line = [&](const wxString& Text) {
+    y -= H + nLineGap;
+    Dc.DrawText(Text, tx, y);
+  };
+  Line(Translate("Mode: ") + Translate(bCommission ? "Commission" : "Operational"));
+  Line(wxString::Format(Translate("Panel Number: %u"), static_cast<unsigned>(nPanelNumber)));
+  Line(wxString::Format(Translate("Network No: %u"), static_cast<unsigned>(nNetworkNumber)));
+  y -= nLineGap;
+  const int lx = rect.x + border.nLeft;
+  Dc.DrawLine(lx, y,
+              lx + rect.width - 2 - g_ExpanderInfoBorder.nRight - g_ExpanderInfoBorder.nLeft, y);
+  Line(wxString::Format(Translate("Frequency %s"),
+                        wxString::Format("%uMHz", FrequencyMHz(panelInfo.nFrequency))));
+  if (panelInfo.nVersionMajor != 0 || panelInfo.nVersionMinor != 0 ||
+      panelInfo.nVersionBuild != 0)
+    Line(wxString::Format(Translate("Version %s"),
+                          wxString::Format("%u.%u.%u", static_cast<unsigned>(panelInfo.nVersionMajor),
+                                           static_cast<unsigned>(panelInfo.nVersionMinor),
+                                           static_cast<unsigned>(panelInfo.nVersionBuild))));
+  const UnitStatus* pStatus = pExpander != nullptr ? pExpander->GetNewest() : nullptr;
+  Line(pStatus != nullptr ? ByteText(pStatus->Label()) : wxString());
+}
+
+void ExpanderInfo::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
+  if (expanderButton.HitTest(Point)) {
+    expanderButton.SetState(ButtonControlBase::StateHover);
+  } else if (expanderButton.GetState() != ButtonControlBase::StateNormal) {
+    expanderButton.SetState(ButtonControlBase::StateNormal);
+  } else {
+    return;
+  }
+  if (pOwner != nullptr)
+    pOwner->RequestRepaint();
+}
+
+void ExpanderInfo::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
+  if (!expanderButton.HitTest(Point))
+    return;
+  expanderButton.SetState(ButtonControlBase::StatePressed);
+  if (pOwner != nullptr)
+    pOwner->RequestRepaint();
+}
+
+void ExpanderInfo::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
+  if (expanderButton.HitTest(Point)) {
+    expanderButton.SetState(ButtonControlBase::StateNormal);
+    bCollapsed = !bCollapsed;
+  }
+  if (pOwner != nullptr)
+    pOwner->RequestRepaint();
+}
+
+void ExpanderInfo::MotionForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
+  static_cast<ExpanderInfo*>(pContext)->OnMotion(pOwner, Point);
+}
+
+void ExpanderInfo::LeftDownForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
+  static_cast<ExpanderInfo*>(pContext)->OnLeftDown(pOwner, Point);
+}
+
+void ExpanderInfo::LeftUpForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
+  static_cast<ExpanderInfo*>(pContext)->OnLeftUp(pOwner, Point);
+}
