@@ -27,44 +27,6 @@ UnitDrawingStyle& Style() {
 
 wxString ByteText(const AString& Text) { return wxString(Text.pText, wxConvISO8859_1); }
 
-// Fills the integer conversions of a row format (%u, %d, %i, %x, with flags and width) with the
-// values in turn and turns "%%" into "%".  Row formats come from the device type files, so any
-// other conversion is shown as written rather than handed to a printf that would read an
-// argument that is not there.
-wxString FillRowFormat(const wxString& Format, uint32_t nFirst, uint32_t nSecond) {
-  const uint32_t anValues[2] = {nFirst, nSecond};
-  int nNext = 0;
-  wxString Out;
-  const size_t nLength = Format.length();
-  for (size_t i = 0; i < nLength; i++) {
-    const wxUniChar c = Format[i];
-    if (c != '%' || i + 1 >= nLength) {
-      Out += c;
-      continue;
-    }
-    if (Format[i + 1] == '%') {
-      Out += '%';
-      i++;
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < nLength && wxString("-+ 0#").Find(Format[j]) != wxNOT_FOUND)
-      j++;
-    while (j < nLength && Format[j] >= '0' && Format[j] <= '9')
-      j++;
-    if (j >= nLength || wxString("udix").Find(Format[j]) == wxNOT_FOUND || nNext >= 2) {
-      Out += c;
-      continue;
-    }
-    wxString Spec = Format.Mid(i, j - i);
-    const wxUniChar cKind = Format[j];
-    Spec += cKind == 'x' ? wxString("x") : wxString("u");
-    Out += wxString::Format(Spec, static_cast<unsigned>(anValues[nNext++]));
-    i = j;
-  }
-  return Out;
-}
-
 // Draws Bitmap with its mask centred in a box of the default device image size at At; an
 // offset is applied only when it is positive.
 void DrawCentredInDefaultBox(wxDC& Dc, const wxPoint& At, const wxBitmap& Bitmap) {
@@ -99,6 +61,42 @@ const wxBitmap& Image(const char* pszName) { return GetImage(UnitImageId(pszName
 bool g_NetworkInfoPresent = false;
 
 const UnitDrawingStyle& GetUnitDrawingStyle() { return Style(); }
+
+// Row formats come from the device type files: only integer conversions are filled, so no
+// label can make the formatter read an argument that is not there.
+wxString FillRowFormat(const wxString& Format, uint32_t nFirst, uint32_t nSecond) {
+  const uint32_t anValues[2] = {nFirst, nSecond};
+  int nNext = 0;
+  wxString Out;
+  const size_t nLength = Format.length();
+  for (size_t i = 0; i < nLength; i++) {
+    const wxUniChar c = Format[i];
+    if (c != '%' || i + 1 >= nLength) {
+      Out += c;
+      continue;
+    }
+    if (Format[i + 1] == '%') {
+      Out += '%';
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < nLength && wxString("-+ 0#").Find(Format[j]) != wxNOT_FOUND)
+      j++;
+    while (j < nLength && Format[j] >= '0' && Format[j] <= '9')
+      j++;
+    if (j >= nLength || wxString("udix").Find(Format[j]) == wxNOT_FOUND || nNext >= 2) {
+      Out += c;
+      continue;
+    }
+    wxString Spec = Format.Mid(i, j - i);
+    const wxUniChar cKind = Format[j];
+    Spec += cKind == 'x' ? wxString("x") : wxString("u");
+    Out += wxString::Format(Spec, static_cast<unsigned>(anValues[nNext++]));
+    i = j;
+  }
+  return Out;
+}
 
 uint32_t UnitImageId(const char* pszName) {
   const int nIndex = FindImageIndex(pszName);

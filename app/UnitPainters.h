@@ -10,6 +10,7 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/pen.h>
+#include <wx/string.h>
 
 #include <cstdint>
 
@@ -56,6 +57,11 @@ void GetModeCodeImages(uint32_t nCode, uint32_t* pOffImage, uint32_t* pOnImage,
 uint32_t DataCodeOffImage(uint32_t nCode);
 uint32_t DataCodeOnImage(uint32_t nCode);
 uint32_t StatusCodeOnImage(uint32_t nCode);
+
+// A level row's text: Format with its integer conversions (%u, %d, %i, %x, with flags and a
+// width) filled with nFirst, then nSecond, and "%%" made "%".  Any other conversion, and one
+// past the second, stays as written.
+wxString FillRowFormat(const wxString& Format, uint32_t nFirst, uint32_t nSecond);
 
 // How many of nSegments segments a link of nDbm shows between nMin and nMax dBm: 0 below nMin,
 // else (nDbm - nMin) x nSegments / (nMax + 1 - nMin) + 1, at most nSegments.  0 when the range
