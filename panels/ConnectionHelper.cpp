@@ -131,20 +131,20 @@ bool ReadDemoTitle(const AString& Path, AString& Title) {
 
 void FillConnectionHelperRects(int nCheckWidth, int nCheckHeight) {
   const ConnectionHelperRect aTable[ConnectionHelperRectCount] = {
-      {27, 107, 272, 185},                   // serial area
-      {27, 316, 272, 185},                   // TCP area
-      {408, 530, 183, 48},                   // Connect
-      {215, 530, 183, 48},                   // Cancel
-      {406, 16, 183, 48},                    // Language
-      {18, 530, 183, 48},                    // Demo
-      {493, 235, nCheckWidth, nCheckHeight}, // 9600 check box
-      {485, 169, 88, 46},                    // comport field frame
-      {329, 355, 242, 46},                   // host field frame
-      {470, 440, 102, 46},                   // port field frame
-      {318, 169, 163, 45},                   // "Comport"
+      {27, 107, 272, 185},                         // serial area
+      {27, 316, 272, 185},                         // TCP area
+      {408, 530, 183, 48},                         // Connect
+      {215, 530, 183, 48},                         // Cancel
+      {406, 16, 183, 48},                          // Language
+      {18, 530, 183, 48},                          // Demo
+      {493, 235, nCheckWidth, nCheckHeight},       // 9600 check box
+      {485, 169, 88, 46},                          // comport field frame
+      {329, 355, 242, 46},                         // host field frame
+      {470, 440, 102, 46},                         // port field frame
+      {318, 169, 163, 45},                         // "Comport"
       {nCheckWidth + 498, 235, 163, nCheckHeight}, // "9600"
-      {329, 317, 241, 45},                   // "Host Address"
-      {329, 440, 134, 45},                   // "Port"
+      {329, 317, 241, 45},                         // "Host Address"
+      {329, 440, 134, 45},                         // "Port"
   };
   std::copy(std::begin(aTable), std::end(aTable), ConnectionHelperRects);
 }
@@ -240,9 +240,9 @@ wxBEGIN_EVENT_TABLE(ConnectionHelper, wxDialog)
   EVT_TEXT_ENTER(ConnectionHelper::HostFieldId, ConnectionHelper::OnTcpEnter)
   EVT_TEXT_ENTER(ConnectionHelper::PortFieldId, ConnectionHelper::OnTcpEnter)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-ConnectionHelper::ConnectionHelper(wxWindow* pParent) {
+    ConnectionHelper::ConnectionHelper(wxWindow* pParent) {
   const wxSize Size = BitmapSize(NamedImage("Connection Background")) + wxSize(2, 2);
   Create(pParent, wxID_ANY, Translate("Connection Setup"), wxPoint(0, 0), Size, wxWANTS_CHARS,
          "dialog");
@@ -315,10 +315,10 @@ void ConnectionHelper::WriteSettings() {
 void ConnectionHelper::CreateFields() {
   const auto Make = [this](int nId, const wxString& Value) {
     const ConnectionHelperRect& Frame = ConnectionHelperRects[nId];
-    wxTextCtrl* pField = new wxTextCtrl(this, nId, Value, wxPoint(Frame.x + 9, Frame.y + 9),
-                                        wxSize(Frame.nWidth - 18, Frame.nHeight - 18),
-                                        wxNO_BORDER | wxTE_PROCESS_ENTER, wxDefaultValidator,
-                                        "text");
+    wxTextCtrl* pField =
+        new wxTextCtrl(this, nId, Value, wxPoint(Frame.x + 9, Frame.y + 9),
+                       wxSize(Frame.nWidth - 18, Frame.nHeight - 18),
+                       wxNO_BORDER | wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
     pField->SetFont(largeFont);
     pField->SetForegroundColour(*wxBLACK);
     pField->SetBackgroundColour(g_PrimaryColour);
@@ -418,7 +418,8 @@ void ConnectionHelper::Connect() {
     return;
   }
 
-  uri = nConnectMethod == 1 ? MakeTcpUri(host, nPort) : MakeSerialUri(nComPort, comDevice, bSlowBaud);
+  uri =
+      nConnectMethod == 1 ? MakeTcpUri(host, nPort) : MakeSerialUri(nComPort, comDevice, bSlowBaud);
   DebugPrint("URI: %s\n", uri.pText);
   WriteSettings();
   Finish(wxID_OK);
@@ -449,8 +450,8 @@ void ConnectionHelper::ChooseDemo() {
   const int nChoice =
       g_Prompts.pChooseDemo != nullptr
           ? g_Prompts.pChooseDemo(this, Message, Caption, titles, g_Prompts.pContext)
-          : wxGetSingleChoiceIndex(Message, Caption, titles, this, wxDefaultCoord,
-                                   wxDefaultCoord, true, 150, 200);
+          : wxGetSingleChoiceIndex(Message, Caption, titles, this, wxDefaultCoord, wxDefaultCoord,
+                                   true, 150, 200);
   if (nChoice < 0 || static_cast<uint32_t>(nChoice) >= demoFiles.GetCount())
     return;
   uri = *static_cast<AString*>(demoFiles.GetAt(nChoice));
@@ -508,9 +509,8 @@ void ConnectionHelper::Draw(wxDC& Dc) {
   if (bDemoOffered)
     DrawPart(Dc, background, ConnectionRectCancel, ConnectionRectDemo);
 
-  const bool bPointerOnPressed =
-      nPressed >= 0 && nPressed < ConnectionHotRectCount &&
-      ConnectionHelperRects[nPressed].Contains(nLastX, nLastY);
+  const bool bPointerOnPressed = nPressed >= 0 && nPressed < ConnectionHotRectCount &&
+                                 ConnectionHelperRects[nPressed].Contains(nLastX, nLastY);
   if (bPointerOnPressed && nPressed != ConnectionRectSlowBaud)
     DrawPart(Dc, selectedBackground,
              nPressed == ConnectionRectDemo ? ConnectionRectCancel : nPressed, nPressed);
@@ -518,10 +518,9 @@ void ConnectionHelper::Draw(wxDC& Dc) {
            static_cast<int>(nConnectMethod));
 
   const bool bCheckPressed = bPointerOnPressed && nPressed == ConnectionRectSlowBaud;
-  const char* pszCheck = bSlowBaud ? (bCheckPressed ? "Tick Button Pressed SMALL"
-                                                    : "Tick Button Unpressed SMALL")
-                                   : (bCheckPressed ? "Button Pressed SMALL"
-                                                    : "Button Unpressed SMALL");
+  const char* pszCheck =
+      bSlowBaud ? (bCheckPressed ? "Tick Button Pressed SMALL" : "Tick Button Unpressed SMALL")
+                : (bCheckPressed ? "Button Pressed SMALL" : "Button Unpressed SMALL");
   const wxBitmap& Check = NamedImage(pszCheck);
   if (Check.IsOk())
     Dc.DrawBitmap(Check, ConnectionHelperRects[ConnectionRectSlowBaud].x,
@@ -639,9 +638,13 @@ void ConnectionHelper::OnCaptureLost(wxMouseCaptureLostEvent&) {
   Refresh(false);
 }
 
-void ConnectionHelper::OnComPortText(wxCommandEvent&) { SetConnectMethod(0); }
+void ConnectionHelper::OnComPortText(wxCommandEvent&) {
+  SetConnectMethod(0);
+}
 
-void ConnectionHelper::OnTcpText(wxCommandEvent&) { SetConnectMethod(1); }
+void ConnectionHelper::OnTcpText(wxCommandEvent&) {
+  SetConnectMethod(1);
+}
 
 void ConnectionHelper::OnComPortEnter(wxCommandEvent&) {
   SetConnectMethod(0);

@@ -86,8 +86,7 @@ void ConnectionInfo::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
   controls.OnLeftUp(pOwner, Point);
 }
 
-void ConnectionInfo::OnMotionForwarder(IBaseControl* pOwner, const wxPoint& Point,
-                                       void* pContext) {
+void ConnectionInfo::OnMotionForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
   static_cast<ConnectionInfo*>(pContext)->OnMotion(pOwner, Point);
 }
 
@@ -96,8 +95,7 @@ void ConnectionInfo::OnLeftDownForwarder(IBaseControl* pOwner, const wxPoint& Po
   static_cast<ConnectionInfo*>(pContext)->OnLeftDown(pOwner, Point);
 }
 
-void ConnectionInfo::OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Point,
-                                       void* pContext) {
+void ConnectionInfo::OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
   static_cast<ConnectionInfo*>(pContext)->OnLeftUp(pOwner, Point);
 }
 
@@ -116,8 +114,8 @@ void ConnectionInfo::OnButton(IBaseControl* /*pOwner*/, const AMessageType& Mess
     return;
   }
   if (pToggle != nullptr) {
-    ButtonControl& Other = pToggle == &pPanel->usbButton ? pPanel->networkButton
-                                                         : pPanel->usbButton;
+    ButtonControl& Other =
+        pToggle == &pPanel->usbButton ? pPanel->networkButton : pPanel->usbButton;
     Other.SetToggled(pToggle->IsToggled());
     return;
   }

@@ -28,21 +28,21 @@ TEST(ConnectionHelperRects, HotRectanglesInIndexOrder) {
     bool bDemo;
     int nWant;
   } const aCases[] = {
-      {27, 107, false, ConnectionRectSerial},   // top-left corner is inside
-      {298, 291, false, ConnectionRectSerial},  // last pixel inside
-      {299, 200, false, -1},                    // right edge is outside
-      {27, 106, false, -1},                     // above
+      {27, 107, false, ConnectionRectSerial},  // top-left corner is inside
+      {298, 291, false, ConnectionRectSerial}, // last pixel inside
+      {299, 200, false, -1},                   // right edge is outside
+      {27, 106, false, -1},                    // above
       {100, 316, false, ConnectionRectTcp},
       {408, 530, false, ConnectionRectConnect},
       {397, 577, false, ConnectionRectCancel},
-      {398, 530, false, -1},                    // between Cancel and Connect
+      {398, 530, false, -1}, // between Cancel and Connect
       {500, 40, false, ConnectionRectLanguage},
-      {20, 540, false, -1},                     // the Demo button only with a demonstration
+      {20, 540, false, -1}, // the Demo button only with a demonstration
       {20, 540, true, ConnectionRectDemo},
       {493, 235, false, ConnectionRectSlowBaud},
       {524, 264, false, ConnectionRectSlowBaud}, // the check box takes the image's size
       {525, 235, false, -1},
-      {500, 180, false, -1},                    // a field frame is no hot rectangle
+      {500, 180, false, -1}, // a field frame is no hot rectangle
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << (c.bDemo ? " demo" : ""));
@@ -60,15 +60,17 @@ TEST(ConnectionFields, TypedTextIsCheckedBeforeItReachesTheUri) {
       {"panel.example.com", "panel.example.com"},
       {"  192.168.1.20 ", "192.168.1.20"},
       {"alarm_panel-2", "alarm_panel-2"},
-      {"", ""},                    // this machine
-      {"host:listen", nullptr},    // would turn the connection into a listener
-      {"host:23", nullptr},        // would replace the port
+      {"", ""},                 // this machine
+      {"host:listen", nullptr}, // would turn the connection into a listener
+      {"host:23", nullptr},     // would replace the port
       {"a/b", nullptr},
       {"user@host", nullptr},
       {"two words", nullptr},
       {"-option", nullptr},
       {".hidden", nullptr},
-      {"K\xc3\xbc" "che", nullptr},
+      {"K\xc3\xbc"
+       "che",
+       nullptr},
   };
   for (const HostCase& c : aHosts) {
     SCOPED_TRACE(c.pszText);
@@ -84,9 +86,10 @@ TEST(ConnectionFields, TypedTextIsCheckedBeforeItReachesTheUri) {
     const char* pszText;
     int nWant; // 0: refused
   } const aPorts[] = {
-      {"1", 1},    {"65535", 65535}, {" 10001 ", 10001}, {"0", 0},      {"65536", 0},
-      {"70000", 0}, {"-5", 0},       {"abc", 0},         {"12abc", 0},  {"0x10", 0},
-      {"", 0},     {"99999999999999", 0},
+      {"1", 1},    {"65535", 65535}, {" 10001 ", 10001},
+      {"0", 0},    {"65536", 0},     {"70000", 0},
+      {"-5", 0},   {"abc", 0},       {"12abc", 0},
+      {"0x10", 0}, {"", 0},          {"99999999999999", 0},
   };
   for (const PortCase& c : aPorts) {
     SCOPED_TRACE(c.pszText);
@@ -134,7 +137,8 @@ TEST(ConnectionFields, TypedTextIsCheckedBeforeItReachesTheUri) {
 }
 
 TEST(ConnectionFields, ToAStringGivesUtf8Bytes) {
-  const AString Text = ToAString(wxString::FromUTF8("K\xc3\xbc" "che"));
+  const AString Text = ToAString(wxString::FromUTF8("K\xc3\xbc"
+                                                    "che"));
   ASSERT_EQ(Text.nLength, 6);
   EXPECT_EQ(static_cast<unsigned char>(Text.pText[1]), 0xc3);
   EXPECT_EQ(static_cast<unsigned char>(Text.pText[2]), 0xbc);
@@ -297,8 +301,8 @@ protected:
     wxImage Image(620, 600);
     Image.SetRGB(wxRect(0, 0, 620, 600), Main.r, Main.g, Main.b);
     Image.SetRGB(wxRect(215, 530, 183, 48), Cancel.r, Cancel.g, Cancel.b);
-    ASSERT_TRUE(Image.SaveFile(wxString::FromUTF8(sFolder + "/" + pszName + ".png"),
-                               wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(
+        Image.SaveFile(wxString::FromUTF8(sFolder + "/" + pszName + ".png"), wxBITMAP_TYPE_PNG));
   }
 
   void Seed(const char* pszKey, const char* pszValue) {
@@ -359,8 +363,8 @@ TEST_F(ConnectionHelperTest, ConnectBuildsTheUriOrRefusesTheField) {
     const char* pszHost;
     const char* pszPort;
     bool bSlow;
-    const char* pszUri;    // null: refused, the dialog stays open
-    int nShownField;       // a field whose text is checked afterwards
+    const char* pszUri; // null: refused, the dialog stays open
+    int nShownField;    // a field whose text is checked afterwards
     const char* pszShown;
   } const aCases[] = {
       {0, "3", "", "10001", true, "serial://COM3:baud9600", 7, "3"},
@@ -591,8 +595,7 @@ TEST_F(ConnectionHelperTest, DemoFilesAreOfferedByTitle) {
   EXPECT_EQ(Dialog.GetDemoTitles()[0], "'Front door'  and \"yard\"");
   EXPECT_EQ(Dialog.GetDemoTitles()[1], "Shop floor");
   ASSERT_EQ(Dialog.GetDemoFiles().GetCount(), 2u);
-  EXPECT_STREQ(static_cast<AString*>(Dialog.GetDemoFiles().GetAt(1))->pText,
-               "quillmardemo-b.txt");
+  EXPECT_STREQ(static_cast<AString*>(Dialog.GetDemoFiles().GetAt(1))->pText, "quillmardemo-b.txt");
 
   // Cancelling the choice keeps the dialog open; a choice ends it with the file as the URI.
   Record.nAnswer = -1;
