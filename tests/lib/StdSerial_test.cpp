@@ -228,11 +228,16 @@ TEST_F(StdSerialPty, WriteToAPortThatTakesNothingGivesUp) {
   std::vector<char> Big(4 << 20, 'x');
   testing::internal::CaptureStderr();
   const int nFirst = Port.WriteRaw(Big.data(), static_cast<uint32_t>(Big.size()));
-  const int nSecond = Port.WriteRaw("y", 1);
+  // The kernel moves a pseudo-terminal's output on to the master side in the background, so
+  // a little room may still open up after the first time-out; once it is all taken, a write
+  // that cannot place a single byte fails.
+  int nLater = 0;
+  for (int i = 0; i < 5000 && nLater != -1; i++)
+    nLater = Port.WriteRaw(Big.data(), 4096);
   const std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_GT(nFirst, 0);
   EXPECT_LT(nFirst, static_cast<int>(Big.size()));
-  EXPECT_EQ(nSecond, -1);
+  EXPECT_EQ(nLater, -1);
   EXPECT_NE(sLog.find("write timed out"), std::string::npos) << sLog;
   EXPECT_TRUE(Port.IsOpen());
 }
