@@ -1,0 +1,426 @@
+// The main window: construction, event table, teardown and the small interface operations.
+
+#include "app/WirelessMonitor.h"
+
+#include <wx/dcclient.h>
+
+#include <cmath>
+
+#include "comms/UnitStatus.h"
+#include "lib/SettingsFile.h"
+#include "lib/misc.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/BroadcastProgress.h"
+#include "panels/DeleteDeviceInfo.h"
+#include "panels/DeviceAttributes.h"
+#include "panels/ExpanderInfo.h"
+#include "panels/ExpanderSelector.h"
+#include "panels/SignalSecurityView.h"
+#include "panels/WalkTestTimer.h"
+#include "toolkit/ImageStore.h"
+#include "toolkit/Skin.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(WirelessMonitor, wxFrame)
+  EVT_TIMER(0, WirelessMonitor::OnMainTimer)
+  EVT_TIMER(1, WirelessMonitor::OnFlashTimer)
+  EVT_PAINT(WirelessMonitor::OnPaint)
+  EVT_SIZE(WirelessMonitor::OnSize)
+  EVT_MOVE(WirelessMonitor::OnMove)
+  EVT_MAXIMIZE(WirelessMonitor::OnMaximize)
+  EVT_ERASE_BACKGROUND(WirelessMonitor::OnEraseBackground)
+  EVT_LEFT_DCLICK(WirelessMonitor::OnLeftDClick)
+  EVT_LEFT_DOWN(WirelessMonitor::OnLeftDown)
+  EVT_LEFT_UP(WirelessMonitor::OnLeftUp)
+  EVT_RIGHT_DOWN(WirelessMonitor::OnRightDown)
+  EVT_RIGHT_UP(WirelessMonitor::OnRightUp)
+  EVT_MOTION(WirelessMonitor::OnMotion)
+  EVT_MOUSEWHEEL(WirelessMonitor::OnMouseWheel)
+  EVT_KEY_DOWN(WirelessMonitor::OnKeyDown)
+  EVT_KEY_UP(WirelessMonitor::OnKeyUp)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+namespace {
+
+const char* const WindowTitle = "Quillmar Monitor - 2.18.7.1";
+
+const int InitialToolbarImages[ToolbarButtonCount] = {58, 133, 91, 25, 98, 65, 147, 158, 52, 158, 158};
+
+void DeleteInstanceItem(void* pItem, void* pContext) {
+  (void)pContext;
+  delete static_cast<WirelessDeviceDrawingInstance*>(pItem);
+}
+
+const AString& UserSetting(const char* pszKey, const char* pszDefault) {
+  static AString Value;
+  Value = GetUserSettings().Get(AString(pszKey), AString(pszDefault));
+  return Value;
+}
+
+const AString& GlobalSetting(const char* pszKey, const char* pszDefault) {
+  static AString Value;
+  Value = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
+  return Value;
+}
+
+// r raised to the power f, as exp(ln(r) * f).
+double RaiseRate(double r, double f) {
+  return std::exp(std::log(r) * f);
+}
+
+} // namespace
+
+WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
+    : wxFrame(),
+      engine(this, 0),
+      remoteControl(this),
+      networkLayout(this),
+      mainTimer(this, 0),
+      flashTimer(this, 1),
+      smallFont(MakeSkinFont(AString("small"), 9, false)),
+      bannerFont(MakeSkinFont(AString("banner"), 8, false)),
+      pSideBarImage(&GetImage(111)),
+      expanderInfo(*new ExpanderInfo(panelInfo, &expander)),
+      expanderSelector(*new ExpanderSelector()),
+      walkTestTimer(*new WalkTestTimer()),
+      deviceAttributes(*new DeviceAttributes()),
+      signalSecurityView(*new SignalSecurityView(&panelInfo, &linkMatrix)),
+      addDeviceInfo(*new AddDeviceInfo()),
+      deleteDeviceInfo(*new DeleteDeviceInfo()),
+      broadcastProgress(*new BroadcastProgressBox()) {
+  // The toolkit paints no background of its own: every paint is buffered.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  const wxRect WindowRect = GetDefaultWindowRect();
+  Create(nullptr, wxID_ANY, wxString(WindowTitle), GetDefaultWindowRect().GetPosition(),
+         WindowRect.GetSize(), wxDEFAULT_FRAME_STYLE, wxString("frame"));
+
+  // The first argument that is not empty once unquoted is the connection URI.
+  for (int i = 1; i < argc; i++) {
+    const wxString Arg = argv[i] != nullptr ? wxString(argv[i]) : wxString();
+    const wxCharBuffer Bytes = Arg.mb_str(*wxConvCurrent);
+    const AString Text = AString(Bytes.data() != nullptr ? Bytes.data() : "").DeQuotify(false);
+    if (uri.nLength > 0)
+      break;
+    uri = Text;
+  }
+
+  SetMinSize(wxSize(200, 400));
+
+  nRefreshes = nNonRefreshes = nRedraws = 0;
+  nStatsStartTick = GetTickCount();
+
+  nTimerRate = GlobalSetting("timerrate", "50").ToInt();
+  nScreensaverTimeout = UserSetting("screensavertimeout", "300000").ToUnsigned();
+  interpFactor = GlobalSetting("interpfactor", "1.0").ToDouble();
+  bScreensaverEnabled = UserSetting("screensaver", "0").ToInt() != 0;
+  nFlashInterval = UserSetting("flashinterval", "200").ToInt();
+
+  linkMatrix.Reset(true);
+  linkMatrix.EnableCells(UserSetting("rssi", "0").ToInt() != 0);
+
+  for (int k = 0; k < DeviceUnitCount; k++)
+    devices[k].SetUnitNumber(k < 32 ? k + 1 : 49 + (k - 32));
+
+  UpdateButtonLabels();
+
+  // The window icon comes from a compiled-in resource on other systems; on this one the
+  // window manager shows the desktop entry's icon.
+
+  SetBackgroundColour(g_MainWindowBackgroundColour);
+
+  instances.SetDestructor(DeleteInstanceItem, nullptr);
+
+  for (int i = 0; i < ToolbarButtonCount; i++)
+    toolbarImages[i] = InitialToolbarImages[i];
+
+  if (uri.nLength == 0) {
+    const AString& Stored = UserSetting("uri", "");
+    if (Stored.nLength > 0)
+      uri = Stored;
+  }
+  if (uri.nLength == 0) {
+    const AString& Stored = GlobalSetting("uri", "");
+    if (Stored.nLength > 0)
+      uri = Stored;
+  }
+
+  const AString LogoName = GlobalSetting("customerlogo", "");
+  if (LogoName.nLength > 0)
+    LoadImageFile(customerLogo, LogoName, true);
+
+  for (int i = 0; i < 5; i++) {
+    cameras[i].Init();
+    cameras[i].outer.perspective = 1000.0;
+  }
+  cameras[WorkingCamera].Init();
+  rotateStartCamera.Init();
+
+  cameras[4].outer.angles.x = UserSetting("3dview_xy", "0.0").ToDouble();
+  cameras[4].outer.angles.y = UserSetting("3dview_yz", "0.0").ToDouble();
+  cameras[4].outer.angles.z = UserSetting("3dview_xz", "0.0").ToDouble();
+  cameras[4].outer.scale = UserSetting("3dview_zoom", "1.0").ToDouble();
+  cameras[2].outer.angles.x = UserSetting("buildingview_xy", "0.0").ToDouble();
+  cameras[2].outer.angles.y = UserSetting("buildingview_yz", "0.0").ToDouble();
+  cameras[2].outer.angles.z = UserSetting("buildingview_xz", "0.0").ToDouble();
+  cameras[2].outer.scale = UserSetting("buildingview_zoom", "1.0").ToDouble();
+
+  // The spin per second does not depend on the timer rate.
+  const double dTimerScale = static_cast<double>(static_cast<unsigned>(nTimerRate)) / 50.0;
+  spinRates[0] = UserSetting("screensaver_xy", ".3").ToDouble() * dTimerScale;
+  spinRates[1] = UserSetting("screensaver_yz", "-1.7").ToDouble() * dTimerScale;
+  spinRates[2] = UserSetting("screensaver_xz", "3.03").ToDouble() * dTimerScale;
+
+  generalRate = RaiseRate(0.25, interpFactor);
+  followRate = RaiseRate(0.1, interpFactor);
+  followTarget = RaiseRate(0.1, interpFactor);
+  rotatingFollowTarget = RaiseRate(0.3, interpFactor);
+  normalFollowTarget = RaiseRate(0.1, interpFactor);
+
+  viewBlend.nSettledView = 0;
+  viewBlend.nView = 0;
+  viewBlend.blend[0] = viewBlend.blend[1] = viewBlend.blend[2] = 0.0;
+
+  ClearModel();
+
+  AString ViewDefault;
+  ViewDefault.Printf("%u", static_cast<unsigned>(viewBlend.nView));
+  SetView(static_cast<unsigned>(UserSetting("view", ViewDefault.pText).ToInt()));
+  Set3DView(UserSetting("3dview", "0").ToInt() != 0);
+  if (pTargetCamera == nullptr)
+    pTargetCamera = &cameras[viewBlend.nView >= 0 && viewBlend.nView <= 2 ? viewBlend.nView : 0];
+
+  // Start in the saved view without a blend animation.
+  viewBlend.nSettledView = viewBlend.nView;
+  for (int v = 0; v < 3; v++)
+    viewBlend.blend[v] = v == viewBlend.nView ? 1.0 : 0.0;
+  bLayoutDirty = true;
+
+  // Panel wiring. Each panel point event calls walkTestTimer, deviceAttributes, expanderInfo,
+  // addDeviceInfo, deleteDeviceInfo and expanderSelector in that order; flashEvent calls
+  // expanderInfo, expanderSelector and deviceAttributes.
+  panelMotionEvent.Subscribe(WalkTestTimer::OnMotionForwarder, &walkTestTimer);
+  panelLeftUpEvent.Subscribe(WalkTestTimer::OnLeftUpForwarder, &walkTestTimer);
+  panelLeftDownEvent.Subscribe(WalkTestTimer::OnLeftDownForwarder, &walkTestTimer);
+  walkTestTimer.AddListener(OnPanelMessageForwarder, this);
+  walkTestTimer.nConfirmAction = 4;
+  walkTestTimer.nCancelAction = 5;
+
+  panelMotionEvent.Subscribe(DeviceAttributes::OnMotionForwarder, &deviceAttributes);
+  panelLeftUpEvent.Subscribe(DeviceAttributes::OnLeftUpForwarder, &deviceAttributes);
+  panelLeftDownEvent.Subscribe(DeviceAttributes::OnLeftDownForwarder, &deviceAttributes);
+  unitSelectedEvent.Subscribe(DeviceAttributes::OnDeviceToggledForwarder, &deviceAttributes);
+  deviceAttributes.nUpdateAction = 2;
+  deviceAttributes.AddListener(OnPanelMessageForwarder, this);
+
+  panelLeftUpEvent.Subscribe(ExpanderInfo::OnLeftUpForwarder, &expanderInfo);
+  panelMotionEvent.Subscribe(ExpanderInfo::OnMotionForwarder, &expanderInfo);
+  panelLeftDownEvent.Subscribe(ExpanderInfo::OnLeftDownForwarder, &expanderInfo);
+  flashEvent.Subscribe(ExpanderInfo::OnFlashForwarder, &expanderInfo);
+
+  panelLeftUpEvent.Subscribe(AddDeviceInfo::OnLeftUpForwarder, &addDeviceInfo);
+  panelMotionEvent.Subscribe(AddDeviceInfo::OnMotionForwarder, &addDeviceInfo);
+  panelLeftDownEvent.Subscribe(AddDeviceInfo::OnLeftDownForwarder, &addDeviceInfo);
+  addDeviceInfo.AddListener(OnPanelMessageForwarder, this);
+  addDeviceInfo.nConfirmAction = 6;
+  addDeviceInfo.nCancelAction = 7;
+
+  panelLeftUpEvent.Subscribe(DeleteDeviceInfo::OnLeftUpForwarder, &deleteDeviceInfo);
+  panelMotionEvent.Subscribe(DeleteDeviceInfo::OnMotionForwarder, &deleteDeviceInfo);
+  panelLeftDownEvent.Subscribe(DeleteDeviceInfo::OnLeftDownForwarder, &deleteDeviceInfo);
+  deleteDeviceInfo.AddListener(OnPanelMessageForwarder, this);
+  deleteDeviceInfo.nConfirmAction = 8;
+  deleteDeviceInfo.nCancelAction = 9;
+
+  panelLeftUpEvent.Subscribe(ExpanderSelector::OnLeftUpForwarder, &expanderSelector);
+  panelMotionEvent.Subscribe(ExpanderSelector::OnMotionForwarder, &expanderSelector);
+  panelLeftDownEvent.Subscribe(ExpanderSelector::OnLeftDownForwarder, &expanderSelector);
+  flashEvent.Subscribe(ExpanderSelector::OnFlashForwarder, &expanderSelector);
+  expanderSelector.AddListener(OnPanelMessageForwarder, this);
+  expanderSelector.nNotifyAction = 15;
+  expanderSelector.nSelectAction = 16;
+
+  flashEvent.Subscribe(DeviceAttributes::OnFlashForwarder, &deviceAttributes);
+
+  scriptButton.Subscribe(OnPanelMessageForwarder, this);
+
+  // The script button: hidden until a playback script shows it.
+  scriptButton.nId = 12;
+  scriptButton.Label.SetFont(MakeSkinFont(AString("message"), 16, false));
+  scriptButton.bAutosize = true;
+  scriptButton.nAutosizeMarginX = 20;
+  scriptButton.nAutosizeMarginY = 20;
+  scriptButton.nAlignX = 0;
+  scriptButton.nAlignY = 0;
+  scriptButton.Anchor = wxPoint(2 * g_ScreenBorder, 2 * g_ScreenBorder);
+  scriptButton.bLayoutPending = true;
+
+  // Drawing instances: the expander and the 32 devices (keyfobs come with an extended panel).
+  if (expander.GetNewest() != nullptr)
+    CreateInstance(&expander, false);
+  else
+    DebugPrint("No drawing instance for Expander!\n");
+  for (int k = 0; k < 32; k++) {
+    if (devices[k].GetNewest() != nullptr)
+      CreateInstance(&devices[k], true);
+    else
+      DebugPrint("No drawing instance for Device %u!\n",
+                 static_cast<unsigned>(devices[k].nUnitNumber));
+  }
+
+  bDeviceCommandsDisabled = true;
+  if (viewBlend.nView == 0)
+    ShowDeviceCommands();
+  else
+    DisableDeviceCommands();
+
+  LoadGestures("gestures.txt");
+}
+
+WirelessMonitor::~WirelessMonitor() {
+  mainTimer.Stop();
+  flashTimer.Stop();
+  engine.Close();
+  GetUserSettings().Save();
+  while (!instances.IsEmpty() && instances.First() != nullptr)
+    RemoveInstance(static_cast<WirelessDeviceDrawingInstance*>(instances.First()));
+  // Nothing the engine does while it is destroyed may reach the half-destroyed window.
+  engine.SetReceiver(nullptr);
+  pHoveredInstance = pPressedInstance = pDeleteCandidate = nullptr;
+
+  // The panels, in the reverse of their construction.
+  delete &broadcastProgress;
+  delete &deleteDeviceInfo;
+  delete &addDeviceInfo;
+  delete &signalSecurityView;
+  delete &deviceAttributes;
+  delete &walkTestTimer;
+  delete &expanderSelector;
+  delete &expanderInfo;
+}
+
+void WirelessMonitor::RequestRepaint() {
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::RemoveUnitInstances(WirelessUnit* pUnit) {
+  int i = 0;
+  while (i < instances.Count()) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance != nullptr && pInstance->pUnit == pUnit)
+      RemoveInstance(pInstance);
+    else
+      i++;
+  }
+}
+
+WirelessUnit* WirelessMonitor::GetUnit(int n) {
+  if (n == 0)
+    return &expander;
+  if (n >= 1 && n <= 32)
+    return &devices[n - 1];
+  if (n >= 49 && n <= 64 && panelInfo.bExtended)
+    return &devices[32 + n - 49];
+  return nullptr;
+}
+
+ADataList& WirelessMonitor::GetInstances() {
+  return instances;
+}
+
+void WirelessMonitor::OnOrientation(double azimuth, double pitch, double roll) {
+  (void)azimuth;
+  (void)pitch;
+  (void)roll;
+}
+
+UnitStatus* WirelessMonitor::GetNewestStatus(unsigned nUnit) {
+  if (nUnit > 64)
+    return nullptr;
+  return GetNewestStatus(static_cast<int>(nUnit));
+}
+
+UnitStatus* WirelessMonitor::GetNewestStatus(int n) {
+  WirelessUnit* pUnit = GetUnit(n);
+  return pUnit != nullptr ? pUnit->GetNewest() : nullptr;
+}
+
+void WirelessMonitor::OnTReply(CommsEngine* pEngine) {
+  (void)pEngine;
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::OnWalkTestReply(CommsEngine* pEngine) {
+  (void)pEngine;
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::OnDeviceListChanged(CommsEngine* pEngine) {
+  (void)pEngine;
+  bRefresh = true;
+}
+
+void WirelessMonitor::OnExpanderSelected(CommsEngine* pEngine, unsigned nExpander) {
+  (void)pEngine;
+  (void)nExpander;
+  bRefresh = true;
+}
+
+void WirelessMonitor::OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) {
+  (void)pEngine;
+  (void)bSettingUp;
+  bRefresh = true;
+}
+
+void WirelessMonitor::SetToolbarImage(int nButton, int nImage) {
+  if (nButton < 0 || nButton >= ToolbarButtonCount || toolbarImages[nButton] == nImage)
+    return;
+  toolbarImages[nButton] = nImage;
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::ShowDeviceCommands() {
+  const bool bHide = bDeviceCommandsDisabled || panelInfo.bExtended;
+  SetToolbarImage(ToolbarLearn, bHide ? 158 : 98);
+  SetToolbarImage(ToolbarDelete, bHide ? 158 : 65);
+  if (!panelInfo.bExtended)
+    SetToolbarImage(ToolbarDeviceAttributes, 91);
+}
+
+void WirelessMonitor::ShowDisconnectedToolbar() {
+  if (!bDeviceCommandsDisabled) {
+    bDeviceCommandsDisabled = true;
+    bFullRedraw = true;
+  }
+  SetToolbarImage(ToolbarConnect, 25);
+  SetToolbarImage(ToolbarDeviceAttributes, 158);
+  SetToolbarImage(ToolbarLearn, 158);
+  SetToolbarImage(ToolbarDelete, 158);
+  SetToolbarImage(ToolbarWalkTest, 158);
+}
+
+bool WirelessMonitor::NoInstanceAwaitsReply() const {
+  for (int i = 0; i < instances.Count(); i++) {
+    const auto* pInstance = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance != nullptr && pInstance->bReplyPending)
+      return false;
+  }
+  return true;
+}
+
+void WirelessMonitor::OnPanelMessageForwarder(IBaseControl* pOwner, AMessageType const& Message,
+                                              void* pContext) {
+  static_cast<WirelessMonitor*>(pContext)->OnPanelMessage(pOwner, Message);
+}
+
+void WirelessMonitor::OnEraseBackground(wxEraseEvent& Event) {
+  (void)Event;
+}
+
+void WirelessMonitor::OnKeyDown(wxKeyEvent& Event) {
+  keyEvent.Fire(Event.GetKeyCode());
+}
+
+void WirelessMonitor::OnKeyUp(wxKeyEvent& Event) {
+  (void)Event;
+}

@@ -1,0 +1,5 @@
+// The program's entry point.
+
+#include "app/WirelessMonitorApp.h"
+
+wxIMPLEMENT_APP(WirelessMonitorApp);

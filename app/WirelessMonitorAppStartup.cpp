@@ -1,0 +1,152 @@
+// Start-up and exit of the program, and the application object's two operations.
+
+#include "app/WirelessMonitorAppStartup.h"
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <cstdint>
+
+#include "app/WirelessMonitor.h"
+#include "app/WirelessMonitorApp.h"
+#include "app/WirelessUnit.h"
+#include "comms/DeviceStateMachine.h"
+#include "comms/DeviceTypeTable.h"
+#include "lib/SettingsFile.h"
+#include "lib/SocketSet.h"
+#include "lib/StdUri.h"
+#include "lib/misc.h"
+#include "panels/WalkTestTimer.h"
+#include "toolkit/ImageStore.h"
+#include "toolkit/Skin.h"
+#include "toolkit/Translation.h"
+
+namespace {
+
+const char* const ProgramTitle = "Quillmar Monitor";
+
+StartupHooks g_Hooks;
+
+void ShowMessage(wxWindow* pParent, const wxString& Text, const wxString& Caption, long nStyle) {
+  if (g_Hooks.pShowMessage != nullptr) {
+    g_Hooks.pShowMessage(pParent, Text, Caption, nStyle);
+    return;
+  }
+  wxMessageDialog Dialog(pParent, Text, Caption, nStyle);
+  Dialog.ShowModal();
+}
+
+wxSize DisplaySize() {
+  if (g_Hooks.pDisplaySize != nullptr)
+    return g_Hooks.pDisplaySize();
+  return wxGetDisplaySize();
+}
+
+// The toolkit's own checks write to the diagnostics instead of opening a dialog.
+void ReportToolkitAssert(const wxString& File, int nLine, const wxString& Function,
+                         const wxString& Condition, const wxString& Message) {
+  DebugPrint("%s:%d: %s: toolkit check failed: %s %s\n", File.utf8_str().data(), nLine,
+             Function.utf8_str().data(), Condition.utf8_str().data(),
+             Message.utf8_str().data());
+}
+
+// The executable's folder, with its volume and without a trailing separator, becomes the
+// current directory and the application directory.
+void UseExecutableDirectory() {
+  wxFileName Executable;
+  Executable.Assign(wxStandardPaths::Get().GetExecutablePath());
+  const wxString Folder = Executable.GetPath(wxPATH_GET_VOLUME);
+  wxSetWorkingDirectory(Folder);
+  const wxCharBuffer Bytes = Folder.mb_str(*wxConvCurrent);
+  SetApplicationDirectory(AString(Bytes.data() != nullptr ? Bytes.data() : ""));
+}
+
+void AddPngHandler() {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    wxImage::AddHandler(new wxPNGHandler);
+}
+
+} // namespace
+
+SocketSet* GetSocketSet() {
+  static SocketSet Set;
+  return &Set;
+}
+
+void SetStartupHooks(const StartupHooks* pHooks) {
+  g_Hooks = pHooks != nullptr ? *pHooks : StartupHooks();
+}
+
+bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
+  if (ppWindow != nullptr)
+    *ppWindow = nullptr;
+  wxSetAssertHandler(ReportToolkitAssert);
+
+  SocketSet* pSet = GetSocketSet();
+  g_GlobalOptions.Insert("socketserver", reinterpret_cast<uintptr_t>(pSet));
+
+  if (!g_Hooks.bKeepApplicationDirectory)
+    UseExecutableDirectory();
+
+  AddPngHandler();
+  LanguageSelection(nullptr, false);
+  SkinSettings();
+  DeviceTypeTable::Load();
+  StateMachineRegistry::Get().ReadFile();
+
+  if (!LoadAllImages()) {
+    ShowMessage(nullptr,
+                wxString::Format(Translate("Failed to load one or more images\n\n%s will now exit"),
+                                 ProgramTitle),
+                Translate("Error"), wxOK | wxICON_ERROR);
+    return false;
+  }
+
+  WirelessDevice::InitDrawingStyle();
+  LoadWalkTestSegmentSettings();
+
+  WirelessMonitor* pWindow = new WirelessMonitor(argc, argv);
+  if (ppWindow != nullptr)
+    *ppWindow = pWindow;
+  pWindow->Show(true);
+  if (wxTheApp != nullptr)
+    wxTheApp->SetTopWindow(pWindow);
+
+  const wxSize Display = DisplaySize();
+  if (Display.GetWidth() <= 799 || Display.GetHeight() <= 767) {
+    if (GetUserSettings().Get(AString("shownscreenwarning"), AString("0")).ToInt() == 0) {
+      const wxString Text = wxString::Format(
+          Translate("%s has been designed to run at\nresolutions of 1024x768 or larger.\n\nThe "
+                    "display will be a little cramped and\ncertain operations will work "
+                    "slightly\ndifferently at your resolution (%ux%u).\n\nYou will not be "
+                    "bothered by this warning again."),
+          ProgramTitle, static_cast<unsigned>(Display.GetWidth()),
+          static_cast<unsigned>(Display.GetHeight()));
+      ShowMessage(pWindow, Text, Translate("Warning"), wxOK);
+      GetUserSettings().Set(AString("shownscreenwarning"), AString("1"));
+    }
+  }
+
+  pWindow->ConnectAtStartup();
+  pWindow->StartTimers();
+  return true;
+}
+
+void StopWirelessMonitor() {
+  FreeDeviceImages();
+  ReleaseLocale();
+}
+
+bool WirelessMonitorApp::OnInit() {
+  return StartWirelessMonitor(argc, argv, nullptr);
+}
+
+int WirelessMonitorApp::OnExit() {
+  StopWirelessMonitor();
+  return wxApp::OnExit();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The program's start-up and exit, apart from its entry point so that tests can run them.
+//
+// StartWirelessMonitor prepares every process-wide service in a fixed order (socket set,
+// application directory, PNG handler, language, skin, device types, state machines, images,
+// unit drawing style, walk-test segments), creates and shows the main window, warns once about
+// a small screen, connects and starts the timers.  StopWirelessMonitor releases what start-up
+// loaded.  GUI thread only.
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class SocketSet;
+class WirelessMonitor;
+class wxWindow;
+
+// The process-wide socket set, made on the first call and destroyed at process exit.
+SocketSet* GetSocketSet();
+
+// What start-up shows and asks of the system; tests replace them so that nothing waits on a
+// modal dialog and no real folder is touched.
+struct StartupHooks {
+  // Shows a modal message box; null shows a wxMessageDialog.
+  void (*pShowMessage)(wxWindow* pParent, const wxString& Text, const wxString& Caption,
+                       long nStyle){nullptr};
+  // The primary display's size; null asks the toolkit.
+  wxSize (*pDisplaySize)(){nullptr};
+  // Keep the application directory (and the current directory) as they are instead of
+  // taking the executable's directory.
+  bool bKeepApplicationDirectory{false};
+};
+// Null restores the defaults. The hooks are copied.
+void SetStartupHooks(const StartupHooks* pHooks);
+
+// The start-up sequence; the window is stored in *ppWindow (null when start-up failed).  True
+// keeps the program running.
+bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow);
+// The exit sequence: device images freed, locale released.
+void StopWirelessMonitor();

@@ -1,0 +1,370 @@
+// The main window's two timers: the main tick that drives the engine, the animations and the
+// repaint decision, and the flash timer; with the drawing-area layout and the instance sort.
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/UnitPainters.h"
+#include "app/WirelessMonitor.h"
+#include "app/WirelessMonitorAppStartup.h"
+#include "comms/UnitStatus.h"
+#include "lib/SettingsFile.h"
+#include "lib/SocketSet.h"
+#include "lib/misc.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/BroadcastProgress.h"
+#include "panels/DeleteDeviceInfo.h"
+#include "panels/DeviceAttributes.h"
+#include "panels/ExpanderInfo.h"
+#include "panels/ExpanderSelector.h"
+#include "panels/SignalSecurityView.h"
+#include "panels/WalkTestTimer.h"
+#include "toolkit/Skin.h"
+
+namespace {
+
+int Sign(double d) {
+  return d > 0.0 ? 1 : (d < 0.0 ? -1 : 0);
+}
+
+int UnitIndexOf(const WirelessDeviceDrawingInstance& Instance) {
+  const UnitStatus* pStatus = Instance.NewestStatus();
+  return pStatus != nullptr ? pStatus->GetIndex() : 0;
+}
+
+// Taken to the nearest integer: add 0.5, then cut toward zero.
+int Nearest(double d) {
+  return static_cast<int>(d + 0.5);
+}
+
+} // namespace
+
+void WirelessMonitor::StartTimers() {
+  nLastActivityTick = GetTickCount();
+  mainTimer.Start(nTimerRate, wxTIMER_CONTINUOUS);
+  flashTimer.Start(nFlashInterval, wxTIMER_CONTINUOUS);
+  engine.ResetClock();
+}
+
+wxRect WirelessMonitor::GetDrawingRect() const {
+  const int B = g_ScreenBorder;
+  wxRect Area;
+  Area.x = leftArea.x + B;
+  Area.y = leftArea.y + B;
+  Area.width = rightArea.x + rightArea.width - leftArea.x - 2 * B;
+  if (signalSecurityView.bShown)
+    Area.height = signalSecurityView.rect.y - leftArea.y - B;
+  else
+    Area.height = leftArea.height - static_cast<int>(g_PanelBorder.nBottom) - B;
+  return Area;
+}
+
+int WirelessMonitor::GetPanelMask() const {
+  int nMask = 0;
+  if (!expanderInfo.bCollapsed)
+    nMask |= 0x40;
+  if (expanderSelector.panelInfo.bExtended)
+    nMask |= 0x20;
+  if (walkTestTimer.bShown)
+    nMask |= 0x10;
+  if (deviceAttributes.bShown)
+    nMask |= 0x08;
+  if (addDeviceInfo.bShown)
+    nMask |= 0x04;
+  if (deleteDeviceInfo.bShown)
+    nMask |= 0x02;
+  if (broadcastProgress.bShown)
+    nMask |= 0x01;
+  return nMask;
+}
+
+void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
+  (void)Event;
+  // A tick that begins inside another (a modal loop opened by this one) does nothing.
+  if (bInTimer)
+    return;
+  bInTimer = true;
+
+  GetSocketSet()->Poll(0);
+
+  const uint32_t nNow = GetTickCount();
+  const uint32_t nIdle = nNow - nLastActivityTick;
+  if (bScreensaverEnabled && !bScreensaverActive)
+    bScreensaverActive = nIdle >= nScreensaverTimeout;
+  else if (bScreensaverActive && nIdle < nScreensaverTimeout)
+    bScreensaverActive = false;
+
+  engine.Tick();
+  remoteControl.Poll();
+
+  const wxRect Area = GetDrawingRect();
+
+  bool bLayoutChanged = false;
+  if (bLayoutDirty) {
+    networkLayout.Layout(Area,
+                         static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax), b3D);
+    bLayoutDirty = false;
+    bLayoutChanged = true;
+  }
+
+  AProjection3D& Working = cameras[WorkingCamera];
+  const AVector3 SavedAngles = Working.outer.angles;
+  const double dSavedPerspective = Working.outer.perspective;
+  const double dSavedScale = Working.outer.scale;
+
+  const bool bAreaChanged = !(Area == drawingRect && Working.screenX == pTargetCamera->screenX &&
+                              Working.screenY == pTargetCamera->screenY);
+
+  followTarget = mode == ModeTurnCamera ? rotatingFollowTarget : normalFollowTarget;
+  ApproachValue(followRate, followTarget, generalRate, 1e-7);
+  Working.Approach(*pTargetCamera, followRate, false);
+
+  const double dTurn = std::max(std::fabs(Working.outer.angles.x - pTargetCamera->outer.angles.x),
+                                std::max(std::fabs(Working.outer.angles.y -
+                                                   pTargetCamera->outer.angles.y),
+                                         std::fabs(Working.outer.angles.z -
+                                                   pTargetCamera->outer.angles.z)));
+  if (dTurn > 1.0) {
+    bCameraMoving = true;
+  } else if (mode != ModeTurnCamera && bCameraMoving) {
+    SaveCameraSettings();
+    bCameraMoving = false;
+  }
+
+  if (bScreensaverActive) {
+    Working.outer.angles.x = SavedAngles.x + spinRates[0];
+    Working.outer.angles.y = SavedAngles.y + spinRates[1];
+    Working.outer.angles.z = SavedAngles.z + spinRates[2];
+    Working.outer.perspective = dSavedPerspective;
+    Working.outer.scale = dSavedScale;
+    Working.outer.xOffset = 0.0;
+    WrapAngles3(Working.outer.angles);
+    WrapAngles3(Working.inner.angles);
+  }
+
+  if (GetPanelMask() != nPanelMask)
+    bFullRedraw = true;
+
+  matrixScaleTarget = panelInfo.bExtended && viewBlend.nView == 0 ? 2.0 / 3.0 : 1.0;
+
+  const bool s1 = ApproachValueWhole(devicesSplit, devicesSplitTarget, generalRate);
+  const bool s2 = ApproachValueWhole(keyfobSplit, keyfobSplitTarget, generalRate);
+  const bool s3 = ApproachValue(matrixScale, matrixScaleTarget, generalRate, 1e-7);
+
+  for (int i = 0; i < 3; i++)
+    ApproachValue(viewBlend.blend[i], i == viewBlend.nView ? 1.0 : 0.0, generalRate, 1e-7);
+
+  int nSettled = 3;
+  if (viewBlend.blend[0] >= 0.9)
+    nSettled = 0;
+  else if (viewBlend.blend[1] >= 0.9)
+    nSettled = 1;
+  else if (viewBlend.blend[2] >= 0.9)
+    nSettled = 2;
+
+  const bool bSettledChanged = nSettled != viewBlend.nSettledView;
+  bool bChanged = s1 || s2 || s3 || bLayoutChanged || bSettledChanged;
+  viewBlend.nSettledView = nSettled;
+
+  if (bFullRedraw || bSettledChanged || bAreaChanged)
+    LayoutDrawingArea();
+
+  SortInstances();
+
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance != nullptr &&
+        pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate))
+      bChanged = true;
+  }
+
+  const int nOldOverflow = Nearest(sideBarOverflow);
+  ApproachValue(sideBarOverflow, sideBarOverflowTarget,
+                sideBarOverflowTarget > sideBarOverflow ? 0.4 : 0.1, 1e-7);
+  if (Nearest(sideBarOverflow) != nOldOverflow)
+    bFullRedraw = true;
+
+  if (mousePoint.x >= sideBarRect.x) {
+    const int nCacheHeight = backgroundCache.IsOk() ? backgroundCache.GetHeight() : 0;
+    sideBarScrollTarget = nCacheHeight > 0 ? static_cast<double>(mousePoint.y) /
+                                                 static_cast<double>(nCacheHeight) *
+                                                 sideBarOverflow
+                                           : 0.0;
+  }
+  if (sideBarScrollTarget > sideBarOverflowTarget)
+    sideBarScrollTarget = sideBarOverflowTarget;
+  if (sideBarScrollTarget < 0.0)
+    sideBarScrollTarget = 0.0;
+  const int nOldScroll = Nearest(sideBarScroll);
+  ApproachValue(sideBarScroll, sideBarScrollTarget, 0.5, 1e-7);
+  if (Nearest(sideBarScroll) != nOldScroll)
+    bFullRedraw = true;
+
+  // Activity meters: a full receive meter is 40 bytes per 250 ms, a full transmit meter 15.
+  const unsigned S = g_MeterSegments;
+  const unsigned nRxLit = std::min(S, engine.GetRxRate() * S / 40u);
+  const unsigned nTxLit = std::min(S, engine.GetTxRate() * S / 15u);
+  if (nRxLit != nRxLitSegments || nTxLit != nTxLitSegments)
+    bChanged = true;
+  nRxLitSegments = nRxLit;
+  nTxLitSegments = nTxLit;
+
+  const bool bLive = engine.IsConnected() || engine.IsPlaying();
+  if (bLive) {
+    const UnitStatus* pSystem = expander.GetNewest();
+    unsigned nWalkTime = 0;
+    uint32_t nRemaining = 0;
+    if (pSystem != nullptr) {
+      nRemaining = pSystem->GetBroadcastPendingMask();
+      if (pSystem->IsSystem())
+        nWalkTime = pSystem->payload[11];
+    }
+    UpdateWalkTest(nWalkTime, nRemaining);
+  }
+
+  if (broadcastProgress.Tick())
+    bFullRedraw = true;
+
+  if (engine.IsRecording()) {
+    const unsigned nElapsed = GetTickCount() - nRecordStartTick;
+    if (nElapsed / 500 != nRecordElapsed / 500)
+      bChanged = true;
+    nRecordElapsed = nElapsed;
+  }
+
+  if (bFullRedraw)
+    UpdatePointer(mousePoint);
+  const bool r = bRefresh;
+
+  if (!bannerText.IsEmpty() && nBannerTimeout != 0 &&
+      GetTickCount() - nBannerStartTick >= nBannerTimeout) {
+    bannerText.Clear();
+    bRefresh = true;
+  }
+
+  if (bFullRedraw) {
+    Refresh(false);
+    nRedraws++;
+  } else if (bChanged || r) {
+    Refresh(false);
+    nRefreshes++;
+  } else {
+    nNonRefreshes++;
+  }
+
+  const uint32_t nStatsNow = GetTickCount();
+  if (nStatsNow - nStatsStartTick > 4999) {
+    if (bLive) {
+      const unsigned nTotal = nRefreshes + nNonRefreshes + nRedraws;
+      DebugPrint("%u refreshes, %u non-refreshes, %u redraws - %u%% refreshes - %lums latency "
+                 "(%lums maximum)\n",
+                 nRefreshes, nNonRefreshes, nRedraws, nTotal > 0 ? nRefreshes * 100 / nTotal : 0,
+                 static_cast<unsigned long>(engine.GetRoundTripMean()),
+                 static_cast<unsigned long>(engine.GetRoundTripMax()));
+    }
+    nRefreshes = nNonRefreshes = nRedraws = 0;
+    nStatsStartTick = nStatsNow;
+  }
+  GetUserSettings().FlushIfDue();
+  bInTimer = false;
+}
+
+void WirelessMonitor::LayoutDrawingArea() {
+  drawingRect = GetDrawingRect();
+  const double cx0 = drawingRect.x + 0.5 * drawingRect.width;
+  const double cy0 = drawingRect.y + 0.5 * drawingRect.height;
+  pTargetCamera->screenX = cx0;
+  pTargetCamera->screenY = cy0;
+  for (int i = 0; i < 5; i++) {
+    cameras[i].screenX = cx0;
+    cameras[i].screenY = cy0;
+  }
+  bLayoutDirty = true;
+
+  const UnitDrawingStyle& Style = GetUnitDrawingStyle();
+  const double B = g_ScreenBorder;
+  const double L = g_PanelBorder.nLeft;
+  const double T = g_PanelBorder.nTop;
+  const double R = g_PanelBorder.nRight;
+  const double Bt = g_PanelBorder.nBottom;
+  const double w0 = Style.matrixSlotSize.GetWidth();
+  const double h0 = Style.matrixSlotSize.GetHeight();
+  const double cx = cameras[WorkingCamera].screenX;
+  const double cy = cameras[WorkingCamera].screenY;
+  const double ox = L + g_BoxIconOffset.x + Style.deviceCentre.x - B - cx;
+  const double oy = T + g_BoxIconOffset.y + Style.deviceCentre.y - B - cy;
+
+  for (int r = 0; r < MatrixRows; r++) {
+    for (int k = 0; k < MatrixColumns; k++) {
+      WirelessDeviceDrawingInstance* pInstance = matrixCells[r][k];
+      if (pInstance == nullptr)
+        continue;
+      const bool bDevice = k < 4;
+      const int nLearntRows = bDevice ? nLearntDeviceRows : nLearntKeyfobRows;
+      const int nAllRows = bDevice ? nDeviceRows : nKeyfobRows;
+      const bool bLearntBox = r < nLearntRows;
+      const wxRect& Box = bDevice ? (bLearntBox ? devicesBox : freeDevicesBox)
+                                  : (bLearntBox ? keyfobsBox : freeKeyfobsBox);
+      const int q = bLearntBox ? r : r - nLearntRows;
+      const int n = bLearntBox ? nLearntRows : nAllRows - nLearntRows;
+      const int nColumns = bDevice ? 4 : 2;
+      const int nColumn = bDevice ? k : k - 4;
+      if (n <= 0)
+        continue;
+      const double W = std::max(0.0, Box.width - L - R + 2 * B);
+      const double H = std::max(0.0, Box.height - T - Bt + 2 * B);
+      const double cw = W / nColumns;
+      pInstance->matrixTarget.x = ox + Box.x + (cw - w0) / 2 + nColumn * cw;
+      pInstance->matrixTarget.y = oy + Box.y + (H / n - h0) / 2 + H * q / n;
+      pInstance->matrixTarget.z = 0.0;
+    }
+  }
+}
+
+int WirelessMonitor::DrawOrderKey(const WirelessDeviceDrawingInstance& a,
+                                  const WirelessDeviceDrawingInstance& b) {
+  const int nDragged = int(a.bDragged) - int(b.bDragged);
+  const int nExpanded = int(a.nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel) -
+                        int(b.nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel);
+  const int nHighlighted = int(a.bHighlighted) - int(b.bHighlighted);
+  const int nDepth = Sign(b.screenPoint.z - a.screenPoint.z);
+  const int nIndex = Sign(static_cast<double>(UnitIndexOf(a) - UnitIndexOf(b)));
+  return 16 * nDragged + 8 * nExpanded + 4 * nHighlighted + 2 * nDepth + nIndex;
+}
+
+void WirelessMonitor::SortInstances() {
+  const int nCount = instances.Count();
+  if (nCount < 2)
+    return;
+  int nBudget = 50;
+  for (;;) {
+    bool bSorted = true;
+    for (int i = 0; i < nCount - 1; i++) {
+      const auto* a = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
+      const auto* b = static_cast<const WirelessDeviceDrawingInstance*>(instances[i + 1]);
+      if (a == nullptr || b == nullptr)
+        continue;
+      if (DrawOrderKey(*a, *b) > 0) {
+        instances.Exchange(static_cast<unsigned>(i), static_cast<unsigned>(i + 1));
+        bRefresh = true;
+        if (nBudget > 0) {
+          nBudget--;
+          bSorted = false;
+        }
+      }
+    }
+    if (bSorted)
+      return;
+  }
+}
+
+void WirelessMonitor::OnFlashTimer(wxTimerEvent& Event) {
+  (void)Event;
+  bFlashPhase = !bFlashPhase;
+  flashEvent.Fire(bFlashPhase);
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance != nullptr && pInstance->bPrimary)
+      pInstance->SetFlashPhase(!pInstance->bFlashPhase);
+  }
+}
