@@ -280,6 +280,9 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 WirelessMonitor::~WirelessMonitor() {
   mainTimer.Stop();
   flashTimer.Stop();
+  // A dated recording asked for at the last connect must not start from the report that
+  // closing the engine makes.
+  bRecordOnConnect = false;
   engine.Close();
   GetUserSettings().Save();
   while (!instances.IsEmpty() && instances.First() != nullptr)

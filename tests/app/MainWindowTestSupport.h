@@ -1,0 +1,184 @@
+#pragma once
+// A scratch world for the main-window tests: a scratch application directory and user
+// settings folder (so that no real settings file is read or written), a scratch HOME, the
+// shipped images and device tables loaded once per suite, the unit drawing style and the
+// walk-test segments set up as start-up does, and helpers that build the real window with a
+// command line and drive its timers with the test clocks.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/string.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../comms/TestHome.h"
+#include "app/WirelessMonitor.h"
+#include "app/WirelessUnit.h"
+#include "comms/DeviceTypeTable.h"
+#include "lib/SettingsFile.h"
+#include "lib/misc.h"
+#include "panels/WalkTestTimer.h"
+#include "toolkit/ImageStore.h"
+#include "toolkit/Skin.h"
+
+// The application directory and the user settings folder point at one scratch folder for the
+// whole test program; the first suite that needs them sets them.
+inline void UseScratchMonitorDirectories() {
+  if (GetApplicationDirectory().nLength > 0)
+    return;
+  static char szTemplate[] = "/tmp/qm-monitor-app-XXXXXX";
+  ASSERT_NE(mkdtemp(szTemplate), nullptr);
+  char szCwd[4096];
+  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
+  SetApplicationDirectory(AString(szTemplate));
+  SetUserSettingsDirectory(AString(szTemplate));
+  if (bHaveCwd && chdir(szCwd) != 0)
+    ADD_FAILURE() << "cannot return to " << szCwd;
+}
+
+// Sets settings for one test and puts the old values back afterwards.
+class SettingsScope {
+public:
+  SettingsScope() = default;
+  SettingsScope(const SettingsScope&) = delete;
+  SettingsScope& operator=(const SettingsScope&) = delete;
+  ~SettingsScope() {
+    for (auto It = saved.rbegin(); It != saved.rend(); ++It) {
+      SettingsFile& Store = It->bUser ? GetUserSettings() : GetGlobalSettings();
+      if (It->bHad)
+        Store.Set(AString(It->key.c_str()), It->value);
+      else
+        Store.Remove(AString(It->key.c_str()));
+    }
+  }
+  // null removes the key.
+  void User(const char* pszKey, const char* pszValue) { Put(true, pszKey, pszValue); }
+  void Global(const char* pszKey, const char* pszValue) { Put(false, pszKey, pszValue); }
+
+private:
+  struct Saved {
+    bool bUser;
+    std::string key;
+    bool bHad;
+    AString value;
+  };
+  void Put(bool bUser, const char* pszKey, const char* pszValue) {
+    SettingsFile& Store = bUser ? GetUserSettings() : GetGlobalSettings();
+    const AString Key(pszKey);
+    Saved Old{bUser, pszKey, Store.FindEntry(Key) != nullptr, AString()};
+    if (Old.bHad)
+      Old.value = Store.Get(Key, AString(""));
+    saved.push_back(Old);
+    if (pszValue != nullptr)
+      Store.Set(Key, AString(pszValue));
+    else
+      Store.Remove(Key);
+  }
+  std::vector<Saved> saved;
+};
+
+// A command line in the toolkit's form: element 0 is the program.
+class CommandLine {
+public:
+  explicit CommandLine(const std::vector<std::string>& Args) {
+    texts.push_back(wxString("quillmar-monitor"));
+    for (const std::string& Arg : Args)
+      texts.push_back(wxString::FromUTF8(Arg.c_str()));
+    for (wxString& Text : texts)
+      buffers.push_back(Text.wc_str());
+    for (wxWCharBuffer& Buffer : buffers)
+      pointers.push_back(Buffer.data());
+    pointers.push_back(nullptr);
+  }
+  int Count() const { return static_cast<int>(texts.size()); }
+  wxChar** Vector() { return pointers.data(); }
+
+private:
+  std::vector<wxString> texts;
+  std::vector<wxWCharBuffer> buffers;
+  std::vector<wxChar*> pointers;
+};
+
+class MainWindowTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    UseScratchMonitorDirectories();
+    const std::string sData = QM_SHIPPED_DATA_DIR;
+    SettingsFile& Global = GetGlobalSettings();
+    Global.Set(AString("icondir"), AString((sData + "/User Images;" + sData + "/Device Images;" +
+                                            sData + "/Wireless Images")
+                                               .c_str()));
+    Global.Set(AString("usericondir"), AString(""));
+    Global.Set(AString("deviceoverlayfile"), AString((sData + "/device-overlays.txt").c_str()));
+    ASSERT_TRUE(DeviceTypeTable::LoadFiles(
+        AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
+    ResetImageStore();
+    SkinSettings();
+    ASSERT_TRUE(LoadAllImages());
+    WirelessDevice::InitDrawingStyle();
+    LoadWalkTestSegmentSettings();
+  }
+
+  static void TearDownTestSuite() {
+    ResetImageStore();
+    SettingsFile& Global = GetGlobalSettings();
+    for (const char* pszKey : {"icondir", "usericondir", "deviceoverlayfile"})
+      Global.Remove(AString(pszKey));
+  }
+
+  void SetUp() override {
+    SetTestTickCount(1000000);
+    SetTestCalendarTime(1700000000000LL);
+    // The window must not restore a view or camera that another test left behind.
+    for (const char* pszKey : {"view", "3dview", "uri", "shownscreenwarning"})
+      Settings.User(pszKey, nullptr);
+    Settings.Global("uri", nullptr);
+  }
+
+  void TearDown() override {
+    window.reset();
+    ClearTestTickCount();
+    ClearTestCalendarTime();
+  }
+
+  // Builds the window with this command line.
+  WirelessMonitor& Build(const std::vector<std::string>& Args = {}) {
+    window.reset();
+    CommandLine Line(Args);
+    window.reset(new WirelessMonitor(Line.Count(), Line.Vector()));
+    return *window;
+  }
+
+  // One main-timer tick after nMs of both clocks.
+  void Tick(uint32_t nMs = 50) {
+    AdvanceTestTickCount(nMs);
+    AdvanceTestCalendarTime(nMs);
+    wxTimerEvent Event(window->mainTimer);
+    window->OnMainTimer(Event);
+  }
+
+  void Flash() {
+    wxTimerEvent Event(window->flashTimer);
+    window->OnFlashTimer(Event);
+  }
+
+  WirelessDeviceDrawingInstance* InstanceAt(int i) {
+    return static_cast<WirelessDeviceDrawingInstance*>(window->instances[static_cast<unsigned>(i)]);
+  }
+
+  static std::string ShippedFile(const char* pszName) {
+    return std::string(QM_SHIPPED_DATA_DIR) + "/" + pszName;
+  }
+
+  struct WindowDeleter {
+    void operator()(WirelessMonitor* p) const { delete p; }
+  };
+
+  TestHome home;
+  SettingsScope Settings;
+  std::unique_ptr<WirelessMonitor, WindowDeleter> window;
+};

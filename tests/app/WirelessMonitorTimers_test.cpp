@@ -1,0 +1,381 @@
+// The main window's main loop and flash timer, driven tick by tick with the test clocks.
+
+#include <cmath>
+
+#include "MainWindowTestSupport.h"
+#include "app/UnitPainters.h"
+#include "app/WirelessMonitor.h"
+#include "comms/UnitStatus.h"
+#include "toolkit/Skin.h"
+
+namespace {
+
+typedef MainWindowTest MainLoopTest;
+
+unsigned CountedTicks(const WirelessMonitor& w) {
+  return w.nRefreshes + w.nNonRefreshes + w.nRedraws;
+}
+
+TEST_F(MainLoopTest, EveryTickCountsOneRepaintDecisionAndLeavesTheFlags) {
+  WirelessMonitor& w = Build();
+  Tick(); // the first tick lays the window out
+  struct Case {
+    const char* pszName;
+    bool bFullRedraw;
+    bool bRefresh;
+    unsigned WirelessMonitor::*pCounter;
+  };
+  const Case Cases[] = {
+      {"full redraw", true, false, &WirelessMonitor::nRedraws},
+      {"refresh", false, true, &WirelessMonitor::nRefreshes},
+      {"nothing", false, false, &WirelessMonitor::nNonRefreshes},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    // Let everything settle so that only the flags decide.
+    for (int i = 0; i < 200; i++) {
+      w.bFullRedraw = w.bRefresh = false;
+      Tick();
+    }
+    w.bFullRedraw = c.bFullRedraw;
+    w.bRefresh = c.bRefresh;
+    const unsigned nBefore = w.*c.pCounter;
+    const unsigned nTotal = CountedTicks(w);
+    Tick();
+    EXPECT_EQ(w.*c.pCounter, nBefore + 1);
+    EXPECT_EQ(CountedTicks(w), nTotal + 1);
+    // The paint clears the flags, not the tick.
+    EXPECT_EQ(w.bFullRedraw, c.bFullRedraw);
+    EXPECT_EQ(w.bRefresh, c.bRefresh);
+    EXPECT_FALSE(w.bInTimer);
+  }
+}
+
+TEST_F(MainLoopTest, ATickInsideATickDoesNothing) {
+  WirelessMonitor& w = Build();
+  Tick();
+  w.bInTimer = true;
+  w.bLayoutDirty = true;
+  const unsigned nTotal = CountedTicks(w);
+  Tick();
+  EXPECT_EQ(CountedTicks(w), nTotal);
+  EXPECT_TRUE(w.bLayoutDirty);
+  EXPECT_TRUE(w.bInTimer);
+  w.bInTimer = false;
+  Tick();
+  EXPECT_EQ(CountedTicks(w), nTotal + 1);
+}
+
+TEST_F(MainLoopTest, StatisticsRestartAfterFiveSeconds) {
+  WirelessMonitor& w = Build();
+  const unsigned nStart = w.nStatsStartTick;
+  Tick(4999 - 1);
+  EXPECT_EQ(w.nStatsStartTick, nStart);
+  EXPECT_GT(CountedTicks(w), 0u);
+  Tick(2);
+  EXPECT_EQ(CountedTicks(w), 0u);
+  EXPECT_EQ(w.nStatsStartTick, GetTickCount());
+}
+
+TEST_F(MainLoopTest, SettledViewFollowsTheBlendWeights) {
+  Settings.User("view", "2");
+  WirelessMonitor& w = Build();
+  EXPECT_EQ(w.viewBlend.nSettledView, 2);
+  w.SetView(0);
+  std::vector<int> Seen;
+  for (int i = 0; i < 40; i++) {
+    Tick();
+    if (Seen.empty() || Seen.back() != w.viewBlend.nSettledView)
+      Seen.push_back(w.viewBlend.nSettledView);
+  }
+  EXPECT_EQ(Seen, (std::vector<int>{2, 3, 0}));
+  EXPECT_DOUBLE_EQ(w.viewBlend.blend[0], 1.0);
+  EXPECT_DOUBLE_EQ(w.viewBlend.blend[2], 0.0);
+}
+
+TEST_F(MainLoopTest, ActivityMetersLightBySegments) {
+  WirelessMonitor& w = Build();
+  const unsigned nSegments = g_MeterSegments;
+  g_MeterSegments = 5;
+  struct Case {
+    uint32_t nRx, nTx;
+    unsigned nRxLit, nTxLit;
+  };
+  const Case Cases[] = {{20, 30, 2, 5}, {40, 15, 5, 5}, {0, 2, 0, 0}, {1000, 3, 5, 1}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.nRx);
+    w.engine.rxRate.shown = c.nRx;
+    w.engine.txRate.shown = c.nTx;
+    Tick();
+    EXPECT_EQ(w.nRxLitSegments, c.nRxLit);
+    EXPECT_EQ(w.nTxLitSegments, c.nTxLit);
+  }
+  g_MeterSegments = nSegments;
+}
+
+TEST_F(MainLoopTest, BannerClearsAfterItsTimeOut) {
+  WirelessMonitor& w = Build();
+  w.SetBanner(wxString("Power-Up Device"), 0, 3000);
+  Tick(2999);
+  EXPECT_EQ(w.bannerText, wxString("Power-Up Device"));
+  w.bRefresh = false;
+  const unsigned nRefreshes = w.nRefreshes;
+  const unsigned nRedraws = w.nRedraws;
+  Tick(1);
+  EXPECT_TRUE(w.bannerText.IsEmpty());
+  EXPECT_TRUE(w.bRefresh);
+  // This tick decided before the banner went; the next one repaints.
+  if (!w.bFullRedraw) {
+    EXPECT_EQ(w.nRefreshes + w.nRedraws, nRefreshes + nRedraws);
+    Tick();
+    EXPECT_EQ(w.nRefreshes, nRefreshes + 1);
+  }
+
+  w.SetBanner(wxString("Stays"), 1, 0);
+  Tick(100000);
+  EXPECT_EQ(w.bannerText, wxString("Stays"));
+}
+
+TEST_F(MainLoopTest, CameraFollowRateEasesTowardItsTarget) {
+  WirelessMonitor& w = Build();
+  Tick();
+  EXPECT_NEAR(w.followRate, 0.1, 1e-12);
+  w.mode = ModeTurnCamera;
+  Tick();
+  EXPECT_NEAR(w.followRate, 0.1 + 0.25 * 0.2, 1e-12);
+  for (int i = 0; i < 200; i++)
+    Tick();
+  EXPECT_NEAR(w.followRate, 0.3, 1e-9);
+  w.mode = ModeNone;
+
+  // The working camera covers the follow rate's share of the way each tick.
+  for (int i = 0; i < 200; i++)
+    Tick();
+  w.pTargetCamera->outer.angles.z = 100.0;
+  const double dBefore = w.cameras[WirelessMonitor::WorkingCamera].outer.angles.z;
+  Tick();
+  const double dAfter = w.cameras[WirelessMonitor::WorkingCamera].outer.angles.z;
+  EXPECT_NEAR(dAfter - dBefore, (100.0 - dBefore) * w.followRate, 1e-9);
+  EXPECT_TRUE(w.bCameraMoving);
+}
+
+TEST_F(MainLoopTest, ScreensaverSpinsAfterIdleTimeAndStopsOnActivity) {
+  Settings.User("screensaver", "1");
+  Settings.User("screensavertimeout", "300000");
+  WirelessMonitor& w = Build();
+  w.StartTimers();
+  w.mainTimer.Stop();
+  w.flashTimer.Stop();
+  Tick(299000);
+  EXPECT_FALSE(w.bScreensaverActive);
+  Tick(1000);
+  EXPECT_TRUE(w.bScreensaverActive);
+  AProjection3D& Working = w.cameras[WirelessMonitor::WorkingCamera];
+  AVector3 Before = Working.outer.angles;
+  Tick();
+  AVector3 After = Working.outer.angles;
+  AVector3 Expected{Before.x + w.spinRates[0], Before.y + w.spinRates[1],
+                    Before.z + w.spinRates[2]};
+  WrapAngles3(Expected);
+  EXPECT_NEAR(After.x, Expected.x, 1e-9);
+  EXPECT_NEAR(After.y, Expected.y, 1e-9);
+  EXPECT_NEAR(After.z, Expected.z, 1e-9);
+  EXPECT_DOUBLE_EQ(Working.outer.xOffset, 0.0);
+
+  w.nLastActivityTick = GetTickCount();
+  Tick();
+  EXPECT_FALSE(w.bScreensaverActive);
+}
+
+TEST_F(MainLoopTest, SortPutsDraggedLastAndKeepsEqualOrder) {
+  WirelessMonitor& w = Build();
+  for (int i = 0; i < 200; i++)
+    w.SortInstances();
+  // Sorted by unit index with every other key equal; the expander (index 0) first.
+  for (int i = 0; i + 1 < w.instances.Count(); i++)
+    EXPECT_LE(WirelessMonitor::DrawOrderKey(*InstanceAt(i), *InstanceAt(i + 1)), 0) << i;
+  EXPECT_EQ(InstanceAt(0)->pUnit, &w.expander);
+
+  struct Case {
+    const char* pszName;
+    void (*pMark)(WirelessDeviceDrawingInstance&);
+  };
+  const Case Cases[] = {
+      {"dragged", [](WirelessDeviceDrawingInstance& p) { p.bDragged = true; }},
+      {"expanded", [](WirelessDeviceDrawingInstance& p) { p.nDisplayKind = 3; }},
+      {"highlighted", [](WirelessDeviceDrawingInstance& p) { p.bHighlighted = true; }},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    WirelessDeviceDrawingInstance* pMarked = InstanceAt(3);
+    c.pMark(*pMarked);
+    w.bRefresh = false;
+    w.SortInstances();
+    EXPECT_EQ(InstanceAt(w.instances.Count() - 1), pMarked);
+    EXPECT_TRUE(w.bRefresh);
+    pMarked->bDragged = false;
+    pMarked->nDisplayKind = 0;
+    pMarked->bHighlighted = false;
+    w.SortInstances();
+    w.bRefresh = false;
+    w.SortInstances();
+    EXPECT_FALSE(w.bRefresh);
+  }
+  // A dragged instance goes over an expanded, highlighted and nearer one.
+  InstanceAt(5)->bDragged = true;
+  InstanceAt(9)->nDisplayKind = 3;
+  InstanceAt(9)->bHighlighted = true;
+  InstanceAt(9)->screenPoint.z = -100.0;
+  WirelessDeviceDrawingInstance* pDragged = InstanceAt(5);
+  w.SortInstances();
+  EXPECT_EQ(InstanceAt(w.instances.Count() - 1), pDragged);
+}
+
+TEST_F(MainLoopTest, SortBudgetSpreadsABadOrderOverSeveralCalls) {
+  WirelessMonitor& w = Build();
+  for (int i = 0; i < 200; i++)
+    w.SortInstances();
+  w.instances.Reverse();
+  auto Sorted = [&]() {
+    for (int i = 0; i + 1 < w.instances.Count(); i++)
+      if (WirelessMonitor::DrawOrderKey(*InstanceAt(i), *InstanceAt(i + 1)) > 0)
+        return false;
+    return true;
+  };
+  w.SortInstances();
+  EXPECT_FALSE(Sorted());
+  int nCalls = 1;
+  while (!Sorted() && nCalls < 100) {
+    w.SortInstances();
+    nCalls++;
+  }
+  EXPECT_TRUE(Sorted());
+  EXPECT_GT(nCalls, 1);
+}
+
+TEST_F(MainLoopTest, LayoutCentresTheCamerasAndPlacesTheMatrixCells) {
+  WirelessMonitor& w = Build();
+  w.leftArea = wxRect(0, 0, 600, 500);
+  w.rightArea = wxRect(600, 0, 0, 500);
+  w.devicesBox = wxRect(10, 10, 580, 200);
+  w.freeDevicesBox = wxRect(10, 220, 580, 270);
+  w.nLearntDeviceRows = 1;
+  w.nDeviceRows = 3;
+  WirelessDeviceDrawingInstance* pLearnt = InstanceAt(1);
+  WirelessDeviceDrawingInstance* pFree = InstanceAt(2);
+  w.matrixCells[0][2] = pLearnt;
+  w.matrixCells[2][1] = pFree;
+  w.LayoutDrawingArea();
+
+  const wxRect Area = w.GetDrawingRect();
+  EXPECT_EQ(w.drawingRect, Area);
+  const double cx = Area.x + 0.5 * Area.width;
+  const double cy = Area.y + 0.5 * Area.height;
+  for (int i = 0; i < 5; i++) {
+    EXPECT_DOUBLE_EQ(w.cameras[i].screenX, cx);
+    EXPECT_DOUBLE_EQ(w.cameras[i].screenY, cy);
+  }
+  EXPECT_TRUE(w.bLayoutDirty);
+
+  const UnitDrawingStyle& Style = GetUnitDrawingStyle();
+  const double B = g_ScreenBorder;
+  const SkinBorder& P = g_PanelBorder;
+  const AProjection3D& Working = w.cameras[WirelessMonitor::WorkingCamera];
+  const double ox = P.nLeft + g_BoxIconOffset.x + Style.deviceCentre.x - B - Working.screenX;
+  const double oy = P.nTop + g_BoxIconOffset.y + Style.deviceCentre.y - B - Working.screenY;
+  const double w0 = Style.matrixSlotSize.GetWidth();
+  const double h0 = Style.matrixSlotSize.GetHeight();
+  auto Check = [&](const WirelessDeviceDrawingInstance* p, const wxRect& Box, int nColumn,
+                   int q, int n) {
+    const double W = std::max(0.0, Box.width - P.nLeft - P.nRight + 2 * B);
+    const double H = std::max(0.0, Box.height - P.nTop - P.nBottom + 2 * B);
+    const double cw = W / 4;
+    EXPECT_NEAR(p->matrixTarget.x, ox + Box.x + (cw - w0) / 2 + nColumn * cw, 1e-9);
+    EXPECT_NEAR(p->matrixTarget.y, oy + Box.y + (H / n - h0) / 2 + H * q / n, 1e-9);
+    EXPECT_DOUBLE_EQ(p->matrixTarget.z, 0.0);
+  };
+  Check(pLearnt, w.devicesBox, 2, 0, 1);
+  Check(pFree, w.freeDevicesBox, 1, 1, 2);
+}
+
+void RecordPhase(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
+  (void)pOwner;
+  static_cast<std::vector<bool>*>(pContext)->push_back(bPhase);
+}
+
+TEST_F(MainLoopTest, FlashTimerFlipsThePhaseAndTogglesPrimaryInstances) {
+  WirelessMonitor& w = Build();
+  std::vector<bool> Phases;
+  w.flashEvent.Subscribe(RecordPhase, &Phases);
+  WirelessDeviceDrawingInstance* pForced = nullptr;
+  WirelessDeviceDrawingInstance* pPlain = nullptr;
+  WirelessDeviceDrawingInstance* pExpander = nullptr;
+  for (int i = 0; i < w.instances.Count(); i++) {
+    WirelessDeviceDrawingInstance* p = InstanceAt(i);
+    if (p->pUnit == &w.expander)
+      pExpander = p;
+    else if (pForced == nullptr)
+      pForced = p;
+    else if (pPlain == nullptr)
+      pPlain = p;
+  }
+  ASSERT_TRUE(pForced && pPlain && pExpander);
+  pForced->SetFlashing(true);
+  pExpander->SetFlashing(true);
+
+  // Even a main tick that hangs in a nested loop leaves the flash running.
+  w.bInTimer = true;
+  Flash();
+  EXPECT_TRUE(w.bFlashPhase);
+  EXPECT_TRUE(pForced->bFlashPhase);
+  EXPECT_FALSE(pPlain->bFlashPhase);
+  EXPECT_FALSE(pExpander->bFlashPhase);
+  Flash();
+  EXPECT_FALSE(w.bFlashPhase);
+  EXPECT_FALSE(pForced->bFlashPhase);
+  Flash();
+  EXPECT_TRUE(pForced->bFlashPhase);
+  EXPECT_EQ(Phases, (std::vector<bool>{true, false, true}));
+  w.bInTimer = false;
+
+  // A forced instance that stops flashing settles in the off phase.
+  pForced->SetFlashing(false);
+  Flash();
+  EXPECT_FALSE(pForced->bFlashPhase);
+  Flash();
+  EXPECT_FALSE(pForced->bFlashPhase);
+}
+
+TEST_F(MainLoopTest, TimersStartAtTheirIntervals) {
+  Settings.Global("timerrate", "40");
+  Settings.User("flashinterval", "300");
+  WirelessMonitor& w = Build();
+  EXPECT_FALSE(w.mainTimer.IsRunning());
+  w.nLastActivityTick = 0;
+  w.StartTimers();
+  EXPECT_TRUE(w.mainTimer.IsRunning());
+  EXPECT_TRUE(w.flashTimer.IsRunning());
+  EXPECT_EQ(w.mainTimer.GetInterval(), 40);
+  EXPECT_EQ(w.flashTimer.GetInterval(), 300);
+  EXPECT_FALSE(w.mainTimer.IsOneShot());
+  EXPECT_EQ(w.nLastActivityTick, GetTickCount());
+  EXPECT_EQ(w.mainTimer.GetId(), 0);
+  EXPECT_EQ(w.flashTimer.GetId(), 1);
+}
+
+TEST_F(MainLoopTest, PlaybackFillsTheModelTickByTick) {
+  WirelessMonitor& w = Build({ShippedFile("quillmardemo-house.txt")});
+  w.ConnectAtStartup();
+  ASSERT_TRUE(w.engine.IsPlaying());
+  for (int i = 0; i < 100 && w.engine.IsPlaying(); i++)
+    Tick();
+  const UnitStatus* pDevice1 = w.GetNewestStatus(1u);
+  ASSERT_NE(pDevice1, nullptr);
+  EXPECT_TRUE(pDevice1->IsLearnt());
+  EXPECT_EQ(pDevice1->GetSerialNumber(), 1048833u);
+  const UnitStatus* pSystem = w.GetNewestStatus(0u);
+  ASSERT_NE(pSystem, nullptr);
+  EXPECT_TRUE(pSystem->IsSystem());
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// The main window's construction, its small interface operations and its teardown, on the
+// real window with the shipped images.
+
+#include "app/WirelessMonitor.h"
+
+#include <wx/event.h>
+
+#include "MainWindowTestSupport.h"
+#include "comms/UnitStatus.h"
+
+namespace {
+
+typedef MainWindowTest WirelessMonitorTest;
+
+TEST_F(WirelessMonitorTest, ConnectionUriComesFromTheCommandLineThenTheSettings) {
+  struct Case {
+    const char* pszName;
+    std::vector<const char*> args;
+    const char* pszUser;
+    const char* pszGlobal;
+    const char* pszExpected;
+  };
+  const Case Cases[] = {
+      {"empty first argument skipped, quotes removed", {"", "'tcp://10.0.0.5:10001'", "other"},
+       "user.txt", "global.txt", "tcp://10.0.0.5:10001"},
+      {"quoted empty argument counts as empty", {"\"\"", "demo.txt"}, nullptr, nullptr,
+       "demo.txt"},
+      {"user setting over global", {}, "user.txt", "global.txt", "user.txt"},
+      {"global setting last", {}, nullptr, "global.txt", "global.txt"},
+      {"nothing anywhere", {""}, nullptr, nullptr, ""},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    SettingsScope Scope;
+    Scope.User("uri", c.pszUser);
+    Scope.Global("uri", c.pszGlobal);
+    Build(std::vector<std::string>(c.args.begin(), c.args.end()));
+    EXPECT_STREQ(window->uri.pText, c.pszExpected);
+    window.reset();
+  }
+}
+
+TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar) {
+  WirelessMonitor& w = Build();
+  // Every unit has its default record; the expander and the 32 devices have instances.
+  ASSERT_NE(w.expander.GetNewest(), nullptr);
+  EXPECT_TRUE(w.expander.GetNewest()->IsSystem());
+  for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(w.devices[k].nUnitNumber, k < 32 ? k + 1 : 49 + k - 32);
+    ASSERT_NE(w.devices[k].GetNewest(), nullptr);
+    EXPECT_FALSE(w.devices[k].GetNewest()->IsLearnt());
+  }
+  ASSERT_EQ(w.instances.Count(), 33);
+  int nPrimary = 0;
+  for (int i = 0; i < w.instances.Count(); i++) {
+    WirelessDeviceDrawingInstance* p = InstanceAt(i);
+    nPrimary += p->bPrimary ? 1 : 0;
+    if (p->pUnit == &w.expander) {
+      EXPECT_FALSE(p->bPrimary);
+    }
+    // Each instance hears the three instance point events.
+    EXPECT_TRUE(w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+  }
+  EXPECT_EQ(nPrimary, 32);
+  EXPECT_EQ(w.instanceLeftDownEvent.Count(), 33);
+
+  // Locked device commands: Learn and Delete hidden, Device Attributes shown in the matrix view.
+  const int Expected[ToolbarButtonCount] = {58, 133, 91, 25, 158, 158, 147, 158, 52, 158, 158};
+  for (int i = 0; i < ToolbarButtonCount; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(w.toolbarImages[i], Expected[i]);
+    EXPECT_FALSE(w.toolbarLabels[i].IsEmpty());
+  }
+  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+  EXPECT_TRUE(w.bLayoutDirty);
+  EXPECT_EQ(w.mode, ModeNone);
+  EXPECT_EQ(w.GetMinSize(), wxSize(200, 400));
+  EXPECT_EQ(w.GetTitle(), wxString("Quillmar Monitor - 2.18.7.1"));
+  EXPECT_EQ(w.engine.GetReceiver(), static_cast<CommsReceiver*>(&w));
+
+  // The six panel subscribers of each point event, and the three of the flash event.
+  EXPECT_EQ(w.panelMotionEvent.Count(), 6);
+  EXPECT_EQ(w.panelLeftDownEvent.Count(), 6);
+  EXPECT_EQ(w.panelLeftUpEvent.Count(), 6);
+  EXPECT_EQ(w.flashEvent.Count(), 3);
+  EXPECT_EQ(w.scriptButton.nId, 12);
+  EXPECT_FALSE(w.bScriptButtonShown);
+  EXPECT_EQ(w.scriptButton.Anchor, wxPoint(2 * g_ScreenBorder, 2 * g_ScreenBorder));
+}
+
+TEST_F(WirelessMonitorTest, SettingsShapeTheRatesAndCameras) {
+  Settings.Global("interpfactor", "2.0");
+  Settings.Global("timerrate", "25");
+  Settings.User("3dview_yz", "30.5");
+  Settings.User("buildingview_zoom", "2.5");
+  Settings.User("screensaver", "1");
+  Settings.User("flashinterval", "300");
+  WirelessMonitor& w = Build();
+  EXPECT_NEAR(w.generalRate, 0.0625, 1e-12);
+  EXPECT_NEAR(w.followRate, 0.01, 1e-12);
+  EXPECT_NEAR(w.rotatingFollowTarget, 0.09, 1e-12);
+  // Twice as many ticks per second, so half the spin per tick.
+  EXPECT_NEAR(w.spinRates[0], 0.3 * 0.5, 1e-12);
+  EXPECT_NEAR(w.spinRates[1], -1.7 * 0.5, 1e-12);
+  EXPECT_NEAR(w.spinRates[2], 3.03 * 0.5, 1e-12);
+  EXPECT_EQ(w.nTimerRate, 25);
+  EXPECT_EQ(w.nFlashInterval, 300);
+  EXPECT_TRUE(w.bScreensaverEnabled);
+  EXPECT_DOUBLE_EQ(w.cameras[4].outer.angles.y, 30.5);
+  EXPECT_DOUBLE_EQ(w.cameras[2].outer.scale, 2.5);
+  for (int i = 0; i < 5; i++)
+    EXPECT_DOUBLE_EQ(w.cameras[i].outer.perspective, 1000.0);
+}
+
+TEST_F(WirelessMonitorTest, SavedViewStartsSettledWithoutBlend) {
+  Settings.User("view", "2");
+  WirelessMonitor& w = Build();
+  EXPECT_EQ(w.viewBlend.nView, 2);
+  EXPECT_EQ(w.viewBlend.nSettledView, 2);
+  EXPECT_DOUBLE_EQ(w.viewBlend.blend[0], 0.0);
+  EXPECT_DOUBLE_EQ(w.viewBlend.blend[1], 0.0);
+  EXPECT_DOUBLE_EQ(w.viewBlend.blend[2], 1.0);
+  EXPECT_EQ(w.pTargetCamera, &w.cameras[2]);
+}
+
+TEST_F(WirelessMonitorTest, GetUnitAndNewestStatusByNumber) {
+  WirelessMonitor& w = Build();
+  struct Case {
+    int n;
+    bool bExtended;
+    WirelessUnit* pExpected;
+  };
+  const Case Cases[] = {
+      {0, false, &w.expander},     {1, false, &w.devices[0]},  {32, false, &w.devices[31]},
+      {33, false, nullptr},        {49, false, nullptr},       {49, true, &w.devices[32]},
+      {64, true, &w.devices[47]},  {65, true, nullptr},        {-1, false, nullptr},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.n);
+    w.panelInfo.bExtended = c.bExtended;
+    EXPECT_EQ(w.GetUnit(c.n), c.pExpected);
+    const UnitStatus* pExpected = c.pExpected != nullptr ? c.pExpected->GetNewest() : nullptr;
+    EXPECT_EQ(w.GetNewestStatus(c.n), pExpected);
+    if (c.n >= 0) {
+      EXPECT_EQ(w.GetNewestStatus(static_cast<unsigned>(c.n)), pExpected);
+      // The comms engine asks through its receiver interface.
+      EXPECT_EQ(static_cast<CommsReceiver&>(w).GetUnitStatus(&w.engine, static_cast<unsigned>(c.n)),
+                pExpected);
+    }
+  }
+  w.panelInfo.bExtended = false;
+  EXPECT_EQ(w.GetNewestStatus(4000000000u), nullptr);
+  EXPECT_EQ(&w.GetInstances(), &w.instances);
+}
+
+TEST_F(WirelessMonitorTest, ReportsRaiseTheirFlags) {
+  WirelessMonitor& w = Build();
+  struct Case {
+    const char* pszName;
+    void (*pCall)(WirelessMonitor&);
+    bool bFullRedraw;
+    bool bRefresh;
+  };
+  const Case Cases[] = {
+      {"t reply", [](WirelessMonitor& m) { m.OnTReply(&m.engine); }, true, false},
+      {"walk-test reply", [](WirelessMonitor& m) { m.OnWalkTestReply(&m.engine); }, true, false},
+      {"device list", [](WirelessMonitor& m) { m.OnDeviceListChanged(&m.engine); }, false, true},
+      {"expander", [](WirelessMonitor& m) { m.OnExpanderSelected(&m.engine, 1); }, false, true},
+      {"ready", [](WirelessMonitor& m) { m.OnReadyChanged(&m.engine, true); }, false, true},
+      {"repaint", [](WirelessMonitor& m) { m.RequestRepaint(); }, true, false},
+      {"orientation", [](WirelessMonitor& m) { m.OnOrientation(1, 2, 3); }, false, false},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    w.bFullRedraw = w.bRefresh = false;
+    c.pCall(w);
+    EXPECT_EQ(w.bFullRedraw, c.bFullRedraw);
+    EXPECT_EQ(w.bRefresh, c.bRefresh);
+  }
+}
+
+TEST_F(WirelessMonitorTest, DeviceCommandButtonsFollowTheLockAndThePanel) {
+  WirelessMonitor& w = Build();
+  struct Case {
+    bool bLocked;
+    bool bExtended;
+    int nLearn, nDelete, nAttributes;
+  };
+  const Case Cases[] = {
+      {true, false, 158, 158, 91},
+      {false, false, 98, 65, 91},
+      {false, true, 158, 158, 158},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.bLocked * 2 + c.bExtended);
+    w.toolbarImages[ToolbarDeviceAttributes] = 158;
+    w.bDeviceCommandsDisabled = c.bLocked;
+    w.panelInfo.bExtended = c.bExtended;
+    w.bFullRedraw = false;
+    w.ShowDeviceCommands();
+    EXPECT_EQ(w.toolbarImages[ToolbarLearn], c.nLearn);
+    EXPECT_EQ(w.toolbarImages[ToolbarDelete], c.nDelete);
+    EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], c.nAttributes);
+    // Nothing changed a second time: no redraw asked.
+    w.bFullRedraw = false;
+    w.ShowDeviceCommands();
+    EXPECT_FALSE(w.bFullRedraw);
+  }
+  w.panelInfo.bExtended = false;
+
+  w.bDeviceCommandsDisabled = false;
+  w.toolbarImages[ToolbarConnect] = 37;
+  w.bFullRedraw = false;
+  w.ShowDisconnectedToolbar();
+  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+  EXPECT_TRUE(w.bFullRedraw);
+  for (int i : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+    EXPECT_EQ(w.toolbarImages[i], 158);
+  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
+  w.bFullRedraw = false;
+  w.ShowDisconnectedToolbar();
+  EXPECT_FALSE(w.bFullRedraw);
+}
+
+TEST_F(WirelessMonitorTest, RemoveUnitInstancesTakesNeighboursAndForgetsReferences) {
+  WirelessMonitor& w = Build();
+  WirelessDeviceDrawingInstance* pExtra1 = w.CreateInstance(&w.devices[4], false);
+  WirelessDeviceDrawingInstance* pExtra2 = w.CreateInstance(&w.devices[4], false);
+  ASSERT_EQ(w.instances.Count(), 35);
+  w.pHoveredInstance = pExtra1;
+  w.pPressedInstance = pExtra2;
+  w.pDeleteCandidate = pExtra1;
+  w.RemoveUnitInstances(&w.devices[4]);
+  EXPECT_EQ(w.instances.Count(), 32);
+  for (int i = 0; i < w.instances.Count(); i++)
+    EXPECT_NE(InstanceAt(i)->pUnit, &w.devices[4]);
+  EXPECT_EQ(w.pHoveredInstance, nullptr);
+  EXPECT_EQ(w.pPressedInstance, nullptr);
+  EXPECT_EQ(w.pDeleteCandidate, nullptr);
+  EXPECT_EQ(w.instanceMotionEvent.Count(), 32);
+  EXPECT_EQ(w.instanceLeftUpEvent.Count(), 32);
+}
+
+TEST_F(WirelessMonitorTest, ReplyWaitIsSeenOnAnyInstance) {
+  WirelessMonitor& w = Build();
+  EXPECT_TRUE(w.NoInstanceAwaitsReply());
+  InstanceAt(7)->bReplyPending = true;
+  EXPECT_FALSE(w.NoInstanceAwaitsReply());
+}
+
+void RecordKey(IBaseControl* pOwner, int nKey, void* pContext) {
+  (void)pOwner;
+  static_cast<std::vector<int>*>(pContext)->push_back(nKey);
+}
+
+TEST_F(WirelessMonitorTest, KeyPressesFireTheKeyEvent) {
+  WirelessMonitor& w = Build();
+  std::vector<int> Keys;
+  w.keyEvent.Subscribe(RecordKey, &Keys);
+  wxKeyEvent Down(wxEVT_KEY_DOWN);
+  Down.m_keyCode = 'Q';
+  w.OnKeyDown(Down);
+  wxKeyEvent Up(wxEVT_KEY_UP);
+  Up.m_keyCode = 'Q';
+  w.OnKeyUp(Up);
+  EXPECT_EQ(Keys, std::vector<int>{'Q'});
+  // The window is never erased before a paint, so erasing changes nothing.
+  wxEraseEvent Erase;
+  w.bFullRedraw = w.bRefresh = false;
+  w.OnEraseBackground(Erase);
+  EXPECT_FALSE(w.bFullRedraw || w.bRefresh);
+}
+
+TEST_F(WirelessMonitorTest, TeardownClosesThePlaybackAndWritesTheUserSettings) {
+  WirelessMonitor& w = Build({ShippedFile("quillmardemo-house.txt")});
+  w.ConnectAtStartup();
+  ASSERT_TRUE(w.engine.IsPlaying());
+  for (int i = 0; i < 20; i++)
+    Tick();
+  Settings.User("flashinterval", "250");
+  ASSERT_TRUE(GetUserSettings().IsDirty());
+  window.reset();
+  EXPECT_FALSE(GetUserSettings().IsDirty());
+}
+
+} // namespace
