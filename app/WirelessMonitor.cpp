@@ -198,7 +198,7 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 
   // Panel wiring. Each panel point event calls walkTestTimer, deviceAttributes, expanderInfo,
   // addDeviceInfo, deleteDeviceInfo and expanderSelector in that order; flashEvent calls
-  // expanderInfo, expanderSelector and deviceAttributes.
+  // expanderSelector and deviceAttributes.
   panelMotionEvent.Subscribe(WalkTestTimer::OnMotionForwarder, &walkTestTimer);
   panelLeftUpEvent.Subscribe(WalkTestTimer::OnLeftUpForwarder, &walkTestTimer);
   panelLeftDownEvent.Subscribe(WalkTestTimer::OnLeftDownForwarder, &walkTestTimer);
@@ -213,10 +213,10 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   deviceAttributes.nUpdateAction = 2;
   deviceAttributes.AddListener(OnPanelMessageForwarder, this);
 
-  panelLeftUpEvent.Subscribe(ExpanderInfo::OnLeftUpForwarder, &expanderInfo);
-  panelMotionEvent.Subscribe(ExpanderInfo::OnMotionForwarder, &expanderInfo);
-  panelLeftDownEvent.Subscribe(ExpanderInfo::OnLeftDownForwarder, &expanderInfo);
-  flashEvent.Subscribe(ExpanderInfo::OnFlashForwarder, &expanderInfo);
+  // The expander information box does not blink, so it takes no flash phase.
+  panelLeftUpEvent.Subscribe(ExpanderInfo::LeftUpForwarder, &expanderInfo);
+  panelMotionEvent.Subscribe(ExpanderInfo::MotionForwarder, &expanderInfo);
+  panelLeftDownEvent.Subscribe(ExpanderInfo::LeftDownForwarder, &expanderInfo);
 
   panelLeftUpEvent.Subscribe(AddDeviceInfo::OnLeftUpForwarder, &addDeviceInfo);
   panelMotionEvent.Subscribe(AddDeviceInfo::OnMotionForwarder, &addDeviceInfo);

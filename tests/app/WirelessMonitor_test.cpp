@@ -79,11 +79,11 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
   EXPECT_EQ(w.GetTitle(), wxString("Quillmar Monitor - 2.18.7.1"));
   EXPECT_EQ(w.engine.GetReceiver(), static_cast<CommsReceiver*>(&w));
 
-  // The six panel subscribers of each point event, and the three of the flash event.
+  // The six panel subscribers of each point event, and the two of the flash event.
   EXPECT_EQ(w.panelMotionEvent.Count(), 6);
   EXPECT_EQ(w.panelLeftDownEvent.Count(), 6);
   EXPECT_EQ(w.panelLeftUpEvent.Count(), 6);
-  EXPECT_EQ(w.flashEvent.Count(), 3);
+  EXPECT_EQ(w.flashEvent.Count(), 2);
   EXPECT_EQ(w.scriptButton.nId, 12);
   EXPECT_FALSE(w.bScriptButtonShown);
   EXPECT_EQ(w.scriptButton.Anchor, wxPoint(2 * g_ScreenBorder, 2 * g_ScreenBorder));
