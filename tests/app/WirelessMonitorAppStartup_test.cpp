@@ -142,6 +142,7 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
     SettingsScope Scope;
     Scope.Global("icondir", Empty.string().c_str());
     SetImageFailureReporter(IgnoreImageFailure);
+    ResetImageStore();
     EXPECT_FALSE(Start({ShippedFile("quillmardemo-house.txt")}));
     SetImageFailureReporter(nullptr);
     EXPECT_EQ(window, nullptr);

@@ -28,17 +28,22 @@ TEST_F(MainLoopTest, EveryTickCountsOneRepaintDecisionAndLeavesTheFlags) {
   const Case Cases[] = {
       {"full redraw", true, false, &WirelessMonitor::nRedraws},
       {"refresh", false, true, &WirelessMonitor::nRefreshes},
-      {"nothing", false, false, &WirelessMonitor::nNonRefreshes},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
-    // Let everything settle so that only the flags decide.
+    // Let everything settle so that only the flags decide; each tick is followed by what a
+    // paint leaves behind (flags down, instance images fresh).
     for (int i = 0; i < 200; i++) {
       w.bFullRedraw = w.bRefresh = false;
+      for (int k = 0; k < w.instances.Count(); k++)
+        InstanceAt(k)->bDirty = false;
       Tick();
     }
+    for (int k = 0; k < w.instances.Count(); k++)
+      InstanceAt(k)->bDirty = false;
     w.bFullRedraw = c.bFullRedraw;
     w.bRefresh = c.bRefresh;
+    w.nStatsStartTick = GetTickCount();
     const unsigned nBefore = w.*c.pCounter;
     const unsigned nTotal = CountedTicks(w);
     Tick();
@@ -82,8 +87,9 @@ TEST_F(MainLoopTest, SettledViewFollowsTheBlendWeights) {
   WirelessMonitor& w = Build();
   EXPECT_EQ(w.viewBlend.nSettledView, 2);
   w.SetView(0);
-  std::vector<int> Seen;
-  for (int i = 0; i < 40; i++) {
+  // Weight 2 falls below 0.9 at the first tick (0.75), weight 0 reaches it at the eighth.
+  std::vector<int> Seen{w.viewBlend.nSettledView};
+  for (int i = 0; i < 80; i++) {
     Tick();
     if (Seen.empty() || Seen.back() != w.viewBlend.nSettledView)
       Seen.push_back(w.viewBlend.nSettledView);

@@ -278,7 +278,10 @@ TEST_F(WirelessMonitorTest, TeardownClosesThePlaybackAndWritesTheUserSettings) {
   ASSERT_TRUE(w.engine.IsPlaying());
   for (int i = 0; i < 20; i++)
     Tick();
+  // The first change is written at once (nothing was written for long); the second waits for
+  // the write-back delay.
   Settings.User("flashinterval", "250");
+  Settings.User("flashinterval", "260");
   ASSERT_TRUE(GetUserSettings().IsDirty());
   window.reset();
   EXPECT_FALSE(GetUserSettings().IsDirty());
