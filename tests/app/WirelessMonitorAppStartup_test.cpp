@@ -170,6 +170,20 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
     std::ofstream Settings(Home.Path() + "/Quillmar Monitor.conf");
     Settings << "locale=57\nshownscreenwarning=1\n";
   }
+  // Under the leak checker the program, like the test programs, passes over what the window
+  // system's libraries keep for the life of the process.
+  const std::string sSuppressions = Home.Path() + "/lsan-suppressions.txt";
+  {
+    std::ofstream Suppressions(sSuppressions);
+    for (const char* pszLibrary :
+         {"libgtk-3.so", "libgdk-3.so", "libglib-2.0.so", "libgobject-2.0.so", "libgio-2.0.so",
+          "libfontconfig.so", "libpango", "libcairo.so", "libharfbuzz.so", "libatk", "libX11.so",
+          "libdbus-1.so", "libwx_gtk3u_core", "libwx_baseu"})
+      Suppressions << "leak:" << pszLibrary << "\n";
+  }
+  const char* pszOldLsan = getenv("LSAN_OPTIONS");
+  const std::string sOldLsan = pszOldLsan != nullptr ? pszOldLsan : "";
+  setenv("LSAN_OPTIONS", ("suppressions=" + sSuppressions).c_str(), 1);
   const std::string sScript = std::string(QM_TEST_DATA_DIR) + "/quit-script.txt";
   std::vector<std::string> Args = {"timeout", "60", sProgram, sScript};
   std::vector<char*> Argv;
@@ -177,7 +191,12 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
     Argv.push_back(s.data());
   Argv.push_back(nullptr);
   pid_t Pid = 0;
-  ASSERT_EQ(posix_spawnp(&Pid, "timeout", nullptr, nullptr, Argv.data(), environ), 0);
+  const int nSpawn = posix_spawnp(&Pid, "timeout", nullptr, nullptr, Argv.data(), environ);
+  if (pszOldLsan != nullptr)
+    setenv("LSAN_OPTIONS", sOldLsan.c_str(), 1);
+  else
+    unsetenv("LSAN_OPTIONS");
+  ASSERT_EQ(nSpawn, 0);
   int nStatus = 0;
   ASSERT_EQ(waitpid(Pid, &nStatus, 0), Pid);
   ASSERT_TRUE(WIFEXITED(nStatus));
