@@ -58,8 +58,6 @@ const wxBitmap& Image(const char* pszName) { return GetImage(UnitImageId(pszName
 
 } // namespace
 
-bool g_NetworkInfoPresent = false;
-
 const UnitDrawingStyle& GetUnitDrawingStyle() { return Style(); }
 
 // Row formats come from the device type files: only integer conversions are filled, so no
