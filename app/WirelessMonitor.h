@@ -202,6 +202,12 @@ public:
   void RunToolbarAction(ToolbarButton nButton);
   // The banner: text, kind (1 warning, 2 error, else information), time-out in ms (0 never).
   void SetBanner(const wxString& Text, int nKind, unsigned nTimeout);
+  // Whether the engine has a connection open or plays a file back.
+  bool IsConnectedOrPlaying() const;
+  // When set, these run in place of the modal connection dialog (answering its result) and of
+  // the modal connect-failure box; null runs the real ones.  For tests and scripted runs.
+  static int (*pRunConnectionDialog)(class ConnectionHelper& Dialog);
+  static void (*pShowErrorBox)(const wxString& Text, const wxString& Caption);
   // ==== end of Commands and modes ====
 
   // ==== Script and gestures (WirelessMonitorScript.cpp) ====

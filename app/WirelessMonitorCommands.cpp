@@ -1,0 +1,554 @@
+// The main window's commands: interaction modes, the side-toolbar actions, the action values
+// that the panels, the script button and the drawing instances send back, connecting and
+// disconnecting, and the bookkeeping of the drawing instances.
+
+#include <wx/msgdlg.h>
+
+#include "app/WirelessMonitor.h"
+#include "comms/DeviceTypeTable.h"
+#include "comms/UnitStatus.h"
+#include "lib/SettingsFile.h"
+#include "lib/misc.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/BroadcastProgress.h"
+#include "panels/ConnectionHelper.h"
+#include "panels/DeleteDeviceInfo.h"
+#include "panels/DeviceAttributes.h"
+#include "panels/ExpanderInfo.h"
+#include "panels/ExpanderSelector.h"
+#include "panels/WalkTestTimer.h"
+#include "toolkit/Translation.h"
+
+int (*WirelessMonitor::pRunConnectionDialog)(ConnectionHelper& Dialog) = nullptr;
+void (*WirelessMonitor::pShowErrorBox)(const wxString& Text, const wxString& Caption) = nullptr;
+
+namespace {
+
+// Toolbar images (the "Over" image of each button; 158 hides a button).
+constexpr int HiddenImage = 158;
+constexpr int ModesImage = 91;
+constexpr int ConnectImage = 25;
+constexpr int DisconnectImage = 37;
+constexpr int WalkImage = 147;
+constexpr int WalkCrossedImage = 143;
+
+// Action values written into the panels, the script button and the drawing instances.
+enum : int {
+  ActionUpdateAttributes = 2,
+  ActionUnitAttributesSet = 3,
+  ActionWalkTestConfirm = 4,
+  ActionWalkTestCancel = 5,
+  ActionLearnConfirm = 6,
+  ActionLearnCancel = 7,
+  ActionDeleteConfirm = 8,
+  ActionDeleteCancel = 9,
+  ActionScriptButton = 12,
+  ActionRepaint = 13,
+  ActionUnitClick = 14,
+  ActionSelectorNotice = 15,
+  ActionSelectorChoice = 16
+};
+
+// The walk-test command carries one byte; a configured time beyond it is held at its largest
+// value rather than wrapping round to a short (or zero) test.
+uint8_t WalkTestTimeSetting() {
+  const int64_t nTime = GetGlobalSettings().Get(AString("walktesttime"), AString("120")).ToInt64();
+  if (nTime < 0)
+    return 0;
+  return nTime > 255 ? 255 : static_cast<uint8_t>(nTime);
+}
+
+} // namespace
+
+bool WirelessMonitor::IsConnectedOrPlaying() const {
+  return engine.IsConnected() || engine.IsPlaying();
+}
+
+void WirelessMonitor::SetMode(FrameMode nMode) {
+  if (nMode != mode)
+    bFullRedraw = true;
+  mode = nMode;
+  if (nMode != ModeDeviceAttributes && deviceAttributes.bShown) {
+    deviceAttributes.SetState(0);
+    ClearSelection();
+    bFullRedraw = true;
+  }
+  if (nMode != ModeWalkTest && walkTestTimer.GetState() == WalkTestTimer::StateConfirm) {
+    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+    bFullRedraw = true;
+  }
+  if (nMode != ModeLearn && addDeviceInfo.bShown) {
+    addDeviceInfo.SetState(0);
+    bFullRedraw = true;
+  }
+  if (nMode != ModeDelete && deleteDeviceInfo.bShown) {
+    deleteDeviceInfo.SetState(0);
+    bFullRedraw = true;
+  }
+  switch (nMode) {
+  case ModeDeviceAttributes:
+    deviceAttributes.SetState(1);
+    bFullRedraw = true;
+    bRefresh = true;
+    break;
+  case ModeWalkTest:
+    walkTestTimer.SetState(WalkTestTimer::StateConfirm);
+    bFullRedraw = true;
+    bRefresh = true;
+    break;
+  case ModeHelp:
+    OpenHelp();
+    SetMode(ModeNone);
+    bRefresh = true;
+    break;
+  case ModeLearn:
+  case ModeDelete:
+  case ModeDragInstance:
+  case ModeTurnCamera:
+    bRefresh = true;
+    break;
+  default:
+    bFullRedraw = true;
+    bRefresh = true;
+    break;
+  }
+}
+
+void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& Message) {
+  switch (Message.nId) {
+  case ActionUpdateAttributes:
+    ApplyAttributes(deviceAttributes.nMode, true);
+    break;
+  case ActionUnitAttributesSet:
+    // The owner is the drawing instance that passed its device's button on; only a listed
+    // instance is trusted with a command.
+    for (int i = 0; i < instances.Count(); i++) {
+      auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+      if (pInstance != nullptr && static_cast<IBaseControl*>(pInstance) == pOwner) {
+        SendDeviceSettings(pInstance);
+        break;
+      }
+    }
+    break;
+  case ActionWalkTestConfirm:
+    engine.SendWalkTest(WalkTestTimeSetting());
+    walkTestTimer.SetState(WalkTestTimer::StateEntering);
+    SetMode(ModeNone);
+    bFullRedraw = true;
+    break;
+  case ActionWalkTestCancel:
+    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+    SetMode(ModeNone);
+    bFullRedraw = true;
+    break;
+  case ActionDeleteConfirm: {
+    deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() == 5 ? 0 : 1);
+    UnitStatus* pNewest =
+        pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
+    if (pNewest != nullptr && (pNewest->IsDevice() || pNewest->IsKeyfob()))
+      engine.SendDelete(pNewest->GetIndex());
+    break;
+  }
+  case ActionDeleteCancel:
+    if (deleteDeviceInfo.GetState() == 5)
+      deleteDeviceInfo.SetState(0);
+    else if (deleteDeviceInfo.GetState() == 3)
+      deleteDeviceInfo.SetState(1);
+    break;
+  case ActionScriptButton:
+    engine.NextPlaybackLine();
+    bScriptButtonShown = false;
+    bRefresh = true;
+    break;
+  case ActionRepaint:
+  case ActionSelectorNotice:
+    bRefresh = true;
+    break;
+  case ActionSelectorChoice:
+    if (Message.IsType(AExpanderSelectorMessageType::nTypeId))
+      SelectExpander(static_cast<unsigned>(
+          static_cast<AExpanderSelectorMessageType const&>(Message).nIndex));
+    bRefresh = true;
+    break;
+  default: // the learn panel's buttons, unit clicks, sliders and anything unknown
+    break;
+  }
+}
+
+void WirelessMonitor::UpdateButtonLabels() {
+  static const char* const Labels[ToolbarButtonCount] = {
+      "Matrix View",   "Network View",   "Device Attributes", "Connect/Disconnect",
+      "Learn Devices", "Delete Devices", "Walktest Mode",     "Toggle 3D View",
+      "Help",          "Confirm Action", "Cancel Action"};
+  for (int i = 0; i < ToolbarButtonCount; i++)
+    toolbarLabels[i] = Translate(wxString(Labels[i]));
+}
+
+void WirelessMonitor::DisableDeviceCommands() {
+  SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
+  SetToolbarImage(ToolbarLearn, HiddenImage);
+  SetToolbarImage(ToolbarDelete, HiddenImage);
+  if (addDeviceInfo.bShown) {
+    addDeviceInfo.SetState(0);
+    bFullRedraw = true;
+  }
+  if (deleteDeviceInfo.bShown) {
+    deleteDeviceInfo.SetState(0);
+    bFullRedraw = true;
+  }
+  if (deviceAttributes.bShown) {
+    deviceAttributes.SetState(0);
+    bFullRedraw = true;
+  }
+}
+
+void WirelessMonitor::CloseDeviceBoxes() {
+  addDeviceInfo.SetState(0);
+  deleteDeviceInfo.SetState(0);
+  deviceAttributes.SetState(0);
+}
+
+void WirelessMonitor::ClearSelection() {
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance == nullptr)
+      continue;
+    pInstance->SetSelected(false);
+    pInstance->SetFlashing(false);
+  }
+}
+
+bool WirelessMonitor::Connect(const AString& Uri) {
+  engine.StopRecording();
+  if (!engine.Connect(Uri, false)) {
+    // The name is put in by replacement, so a translation cannot turn the text into a format.
+    wxString Text = Translate(wxString(
+        "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections."));
+    Text.Replace("%s", wxString::FromUTF8(DeviceTypeTable::Get(0).names[0].c_str()), false);
+    const wxString Caption = Translate(wxString("Error"));
+    if (pShowErrorBox != nullptr)
+      pShowErrorBox(Text, Caption);
+    else
+      wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
+    return false;
+  }
+  const AString Rules = GetGlobalSettings().Get(AString("devicerulesfile"), AString("")).DeQuotify();
+  if (Rules.nLength > 0)
+    engine.ReadRulesFile(Rules, true);
+  SetToolbarImage(ToolbarConnect, DisconnectImage);
+  if (viewBlend.nView == 0)
+    ShowDeviceCommands();
+  else
+    DisableDeviceCommands();
+  linkMatrix.Reset(true);
+  if (linkMatrix.bChanged)
+    bRefresh = true;
+  RecountUnits();
+  CloseDeviceBoxes();
+  ClearSelection();
+  bFullRedraw = true;
+  return true;
+}
+
+void WirelessMonitor::Disconnect() {
+  engine.Close();
+  engine.StopRecording();
+  SetMode(ModeNone);
+  SetToolbarImage(ToolbarConnect, ConnectImage);
+  nHoveredToolbarButton = -1;
+  nPressedToolbarButton = -1;
+  panelInfo.Copy(PanelInfo());
+  expanderInfo.panelInfo.Copy(PanelInfo());
+  broadcastProgress.nDeviceSlots = PanelInfo::MaxDeviceSlots;
+  ClearModel();
+  RecountUnits();
+  LayoutDrawingArea();
+  nRxLitSegments = 0;
+  nTxLitSegments = 0;
+  walkTestTimer.SetState(WalkTestTimer::StateHidden);
+  deviceAttributes.SetState(0);
+  nPressedToolbarButton = -1;
+  bScriptButtonShown = false;
+  ShowDisconnectedToolbar();
+  bRecordOnConnect = false;
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::ShowConnectionDialog() {
+  ConnectionHelper* pDialog = new ConnectionHelper(this);
+  const int nResult =
+      pRunConnectionDialog != nullptr ? pRunConnectionDialog(*pDialog) : pDialog->ShowModal();
+  UpdateButtonLabels();
+  if (nResult == wxID_OK) {
+    Connect(pDialog->uri);
+    bRecordOnConnect = pDialog->bControlDown;
+  }
+  pDialog->Destroy();
+}
+
+void WirelessMonitor::ConnectAtStartup() {
+  RestoreWindowState();
+  if (uri.nLength > 0)
+    Connect(uri);
+  else
+    ShowConnectionDialog();
+}
+
+void WirelessMonitor::StartLearn(unsigned nUnitIndex) {
+  if (bDeviceCommandsDisabled) {
+    SetBanner(Translate(wxString("Cannot Learn Device")), 0, 5000);
+    return;
+  }
+  SetBanner(Translate(wxString("Power-Up Device")), 0, 5000);
+  engine.SendLearn(nUnitIndex);
+}
+
+void WirelessMonitor::ApplyAttributes(int nValue, bool bBroadcast) {
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance == nullptr)
+      continue;
+    pInstance->SetFlashing(pInstance->bSelected);
+    pInstance->bReplyPending = pInstance->bSelected;
+    if (pInstance->bSelected && pInstance->pUnit != nullptr)
+      engine.SendSetAttributes(static_cast<unsigned>(pInstance->pUnit->nUnitNumber),
+                               static_cast<uint8_t>(nValue));
+  }
+  if (bBroadcast)
+    engine.StartBroadcast();
+}
+
+void WirelessMonitor::SendDeviceSettings(WirelessDeviceDrawingInstance* pInstance) {
+  if (pInstance == nullptr || pInstance->pUnit == nullptr)
+    return;
+  // The pending choices live on the device units; the expander has none.
+  WirelessDevice* pDevice = nullptr;
+  for (WirelessDevice& Device : devices)
+    if (static_cast<WirelessUnit*>(&Device) == pInstance->pUnit)
+      pDevice = &Device;
+  UnitStatus* pNewest = pInstance->NewestStatus();
+  if (pDevice == nullptr || pNewest == nullptr)
+    return;
+  const unsigned nUnit = static_cast<unsigned>(pDevice->nUnitNumber);
+  if (pNewest->IsDevice()) {
+    if (pDevice->bAttributesPending) {
+      pInstance->SetFlashing(true);
+      pInstance->bReplyPending = true;
+      engine.SendSetAttributes(nUnit, pDevice->nPendingAttributes);
+    }
+    if (pDevice->bModePending) {
+      pInstance->SetFlashing(true);
+      pInstance->bReplyPending = true;
+      engine.SendSetMode(nUnit, pDevice->nPendingMode);
+      engine.StartBroadcast();
+    }
+  } else if (pNewest->IsKeyfob()) {
+    if (pDevice->bAttributesPending)
+      engine.SendCommandT(pDevice->nPendingAttributes);
+  }
+}
+
+void WirelessMonitor::SelectExpander(unsigned nIndex) {
+  if (!panelInfo.bExtended || nIndex >= panelInfo.nExpanders || !IsConnectedOrPlaying())
+    return;
+  ClearModel();
+  engine.SelectExpander(nIndex);
+}
+
+void WirelessMonitor::UpdateWalkTest(unsigned nTime, uint32_t nRemaining) {
+  walkTestTimer.nRemaining = nRemaining;
+  if (panelInfo.bExtended)
+    return;
+  if (walkTestTimer.GetState() == WalkTestTimer::StateHidden &&
+      toolbarImages[ToolbarWalkTest] != WalkImage) {
+    SetToolbarImage(ToolbarWalkTest, WalkImage);
+    SetMode(ModeNone);
+    bFullRedraw = true;
+  }
+  if (nTime != 0 && toolbarImages[ToolbarWalkTest] != WalkCrossedImage) {
+    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+    bFullRedraw = true;
+  }
+  if (walkTestTimer.GetState() == WalkTestTimer::StateEntering && nTime != 0) {
+    walkTestTimer.SetState(WalkTestTimer::StateEnabled);
+    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+    bFullRedraw = true;
+  } else if (walkTestTimer.GetState() == WalkTestTimer::StateEnabled && nTime == 0) {
+    walkTestTimer.SetState(WalkTestTimer::StateLeaving);
+    bFullRedraw = true;
+  }
+  if (walkTestTimer.SetTime(nTime)) {
+    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+    bFullRedraw = true;
+  }
+}
+
+WirelessDeviceDrawingInstance* WirelessMonitor::FindInstanceAt(const wxPoint& Point) {
+  if (!IsConnectedOrPlaying())
+    return nullptr;
+  WirelessDeviceDrawingInstance* pBest = nullptr;
+  double Best = 1e30;
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance == nullptr || pInstance->pUnit == nullptr)
+      continue;
+    if (!engine.IsValidUnit(static_cast<unsigned>(pInstance->pUnit->nUnitNumber)) ||
+        !pInstance->IsSelectable(viewBlend.nSettledView) || !pInstance->hitRect.Contains(Point))
+      continue;
+    if (pInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel) {
+      Best = 0.0;
+      pBest = pInstance;
+      continue;
+    }
+    const double dx = Point.x - pInstance->screenPoint.x;
+    const double dy = Point.y - pInstance->screenPoint.y;
+    const double Distance = dx * dx + dy * dy;
+    if (Distance <= Best) {
+      Best = Distance;
+      pBest = pInstance;
+    }
+  }
+  return pBest;
+}
+
+WirelessDeviceDrawingInstance* WirelessMonitor::CreateInstance(WirelessUnit* pUnit,
+                                                               bool bPrimary) {
+  auto* pInstance = new WirelessDeviceDrawingInstance(pUnit, bPrimary);
+  instances.Append(pInstance);
+  const struct {
+    PointEvent& event;
+    PointEvent::Callback pCallback;
+  } Forwarders[] = {
+      {instanceMotionEvent, WirelessDeviceDrawingInstance::MotionForwarder},
+      {instanceLeftUpEvent, WirelessDeviceDrawingInstance::LeftUpForwarder},
+      {instanceLeftDownEvent, WirelessDeviceDrawingInstance::LeftDownForwarder},
+  };
+  for (const auto& f : Forwarders)
+    if (!f.event.IsSubscribed(f.pCallback, pInstance))
+      f.event.Subscribe(f.pCallback, pInstance);
+  pInstance->AddListener(OnPanelMessageForwarder, this);
+  pInstance->SetUnitAttributesSetMessageId(ActionUnitAttributesSet);
+  pInstance->SetRepaintMessageId(ActionRepaint);
+  pInstance->SetUnitClickMessageId(ActionUnitClick);
+  SortInstances();
+  return pInstance;
+}
+
+void WirelessMonitor::RemoveInstance(WirelessDeviceDrawingInstance* pInstance) {
+  if (pInstance == nullptr)
+    return;
+  instanceMotionEvent.Unsubscribe(WirelessDeviceDrawingInstance::MotionForwarder, pInstance);
+  instanceLeftUpEvent.Unsubscribe(WirelessDeviceDrawingInstance::LeftUpForwarder, pInstance);
+  instanceLeftDownEvent.Unsubscribe(WirelessDeviceDrawingInstance::LeftDownForwarder, pInstance);
+  // Nothing the window keeps may go on referring to the instance.
+  if (pHoveredInstance == pInstance)
+    pHoveredInstance = nullptr;
+  if (pPressedInstance == pInstance)
+    pPressedInstance = nullptr;
+  if (pDeleteCandidate == pInstance)
+    pDeleteCandidate = nullptr;
+  for (auto& Row : matrixCells)
+    for (auto*& pCell : Row)
+      if (pCell == pInstance)
+        pCell = nullptr;
+  instances.Remove(pInstance);
+  delete pInstance;
+}
+
+void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
+  switch (nButton) {
+  case ToolbarMatrixView:
+    CloseDeviceBoxes();
+    ClearSelection();
+    SetView(0);
+    if (IsConnectedOrPlaying())
+      ShowDeviceCommands();
+    SetMode(ModeNone);
+    break;
+  case ToolbarNetworkView:
+    CloseDeviceBoxes();
+    ClearSelection();
+    SetView(1);
+    if (IsConnectedOrPlaying())
+      DisableDeviceCommands();
+    SetMode(ModeNone);
+    break;
+  case ToolbarDeviceAttributes:
+    CloseDeviceBoxes();
+    ClearSelection();
+    SetMode(mode == ModeDeviceAttributes ? ModeNone : ModeDeviceAttributes);
+    bFullRedraw = true;
+    break;
+  case ToolbarConnect:
+    if (toolbarImages[ToolbarConnect] == DisconnectImage)
+      Disconnect();
+    else
+      ShowConnectionDialog();
+    break;
+  case ToolbarLearn:
+    CloseDeviceBoxes();
+    ClearSelection();
+    if (mode == ModeLearn || viewBlend.nView != 0) {
+      SetMode(ModeNone);
+    } else {
+      SetMode(ModeLearn);
+      addDeviceInfo.SetState(1);
+    }
+    bFullRedraw = true;
+    break;
+  case ToolbarDelete:
+    CloseDeviceBoxes();
+    ClearSelection();
+    if (mode == ModeDelete) {
+      deleteDeviceInfo.SetState(0);
+      SetMode(ModeNone);
+    } else {
+      SetMode(ModeDelete);
+      deleteDeviceInfo.SetState(1);
+    }
+    bFullRedraw = true;
+    break;
+  case ToolbarWalkTest:
+    switch (walkTestTimer.GetState()) {
+    case WalkTestTimer::StateHidden:
+      walkTestTimer.SetState(WalkTestTimer::StateConfirm);
+      SetToolbarImage(ToolbarWalkTest, WalkImage);
+      bFullRedraw = true;
+      break;
+    case WalkTestTimer::StateConfirm:
+      walkTestTimer.SetState(WalkTestTimer::StateHidden);
+      break;
+    case WalkTestTimer::StateEnabled:
+      engine.SendWalkTest(0);
+      walkTestTimer.SetState(WalkTestTimer::StateLeaving);
+      break;
+    default:
+      break;
+    }
+    if (mode == ModeWalkTest) {
+      SetMode(ModeNone);
+      SetToolbarImage(ToolbarWalkTest, WalkImage);
+    } else {
+      SetMode(ModeWalkTest);
+    }
+    bFullRedraw = true;
+    break;
+  case Toolbar3DView:
+    Set3DView(!b3D);
+    SetMode(ModeNone);
+    break;
+  case ToolbarHelp:
+    SetMode(mode == ModeHelp ? ModeNone : ModeHelp);
+    break;
+  default: // the confirm and cancel buttons are never shown
+    break;
+  }
+}
+
+void WirelessMonitor::SetBanner(const wxString& Text, int nKind, unsigned nTimeout) {
+  bannerText = Text;
+  nBannerKind = nKind;
+  nBannerTimeout = nTimeout;
+  nBannerStartTick = GetTickCount();
+  bRefresh = true;
+}
