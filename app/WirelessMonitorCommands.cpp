@@ -224,7 +224,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     // The name is put in by replacement, so a translation cannot turn the text into a format.
     wxString Text = Translate(wxString(
         "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections."));
-    Text.Replace("%s", wxString::FromUTF8(DeviceTypeTable::Get(0).names[0].c_str()), false);
+    Text.Replace("%s", wxString::FromUTF8(DeviceTypeTable::Get(0).names[0].pText), false);
     const wxString Caption = Translate(wxString("Error"));
     if (pShowErrorBox != nullptr)
       pShowErrorBox(Text, Caption);
