@@ -1,0 +1,548 @@
+// The main window's commands: modes and their panels, the toolbar actions, the action values
+// the panels and instances send back, connecting and disconnecting, and the commands that
+// reach the engine's send queue.  A loopback listener stands in for the panel: the engine's
+// connection opens and queues commands, and nothing is ever read from it.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "MainWindowTestSupport.h"
+#include "app/WirelessMonitor.h"
+#include "comms/UnitStatus.h"
+#include "lib/SocketSet.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/ConnectionHelper.h"
+#include "panels/DeleteDeviceInfo.h"
+#include "panels/DeviceAttributes.h"
+#include "panels/WalkTestTimer.h"
+#include "toolkit/Messages.h"
+
+namespace {
+
+// A TCP listener on 127.0.0.1 that never accepts: a connect to it completes in the kernel.
+class LoopbackListener {
+public:
+  LoopbackListener() {
+    nFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLength = sizeof(Address);
+    if (nFd < 0 || bind(nFd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0 ||
+        listen(nFd, 4) != 0 ||
+        getsockname(nFd, reinterpret_cast<sockaddr*>(&Address), &nLength) != 0)
+      ADD_FAILURE() << "no loopback listener";
+    nPort = ntohs(Address.sin_port);
+  }
+  ~LoopbackListener() {
+    if (nFd >= 0)
+      close(nFd);
+  }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  std::string Uri() const { return "tcp://127.0.0.1:" + std::to_string(nPort); }
+
+private:
+  int nFd{-1};
+  unsigned nPort{0};
+};
+
+struct ErrorBox {
+  wxString text;
+  wxString caption;
+  int nCount{0};
+};
+ErrorBox g_ErrorBox;
+void RecordErrorBox(const wxString& Text, const wxString& Caption) {
+  g_ErrorBox.text = Text;
+  g_ErrorBox.caption = Caption;
+  g_ErrorBox.nCount++;
+}
+
+// What the scripted connection dialog answers.
+struct DialogScript {
+  int nResult{wxID_CANCEL};
+  std::string uri;
+  bool bControlDown{false};
+  int nRuns{0};
+};
+DialogScript g_Dialog;
+int RunScriptedDialog(ConnectionHelper& Dialog) {
+  g_Dialog.nRuns++;
+  Dialog.uri = AString(g_Dialog.uri.c_str());
+  Dialog.bControlDown = g_Dialog.bControlDown;
+  return g_Dialog.nResult;
+}
+
+class CommandsTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    g_ErrorBox = ErrorBox();
+    g_Dialog = DialogScript();
+    WirelessMonitor::pShowErrorBox = RecordErrorBox;
+    WirelessMonitor::pRunConnectionDialog = RunScriptedDialog;
+    Settings.User("recfile", nullptr);
+    Settings.Global("devicerulesfile", nullptr);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    WirelessMonitor::pShowErrorBox = nullptr;
+    WirelessMonitor::pRunConnectionDialog = nullptr;
+  }
+
+  // The window, connected to the listener.
+  WirelessMonitor& BuildConnected() {
+    WirelessMonitor& w = Build();
+    UseSockets(w);
+    EXPECT_TRUE(w.Connect(AString(listener.Uri().c_str())));
+    EXPECT_TRUE(w.engine.IsConnected());
+    return w;
+  }
+
+  // The queued commands from item nFrom on: letter, then the message bytes after it.
+  std::vector<std::vector<uint8_t>> Queued(uint32_t nFrom = 0) {
+    std::vector<std::vector<uint8_t>> Items;
+    for (uint32_t i = nFrom; i < window->engine.QueueCount(); i++) {
+      const SendQueueItem* pItem = window->engine.QueueItem(i);
+      // The last byte is the checksum.
+      Items.emplace_back(pItem->Bytes(), pItem->Bytes() + pItem->nLength - 1);
+    }
+    return Items;
+  }
+  std::string Letters(uint32_t nFrom = 0) {
+    std::string s;
+    for (const auto& Item : Queued(nFrom))
+      s += static_cast<char>(Item[0]);
+    return s;
+  }
+
+  WirelessDeviceDrawingInstance* PrimaryInstanceOf(WirelessUnit* pUnit) {
+    for (int i = 0; i < window->instances.Count(); i++)
+      if (InstanceAt(i)->pUnit == pUnit && InstanceAt(i)->bPrimary)
+        return InstanceAt(i);
+    return nullptr;
+  }
+
+  void Send(int nId, IBaseControl* pOwner = nullptr) {
+    window->OnPanelMessage(pOwner, AMessageType(nId));
+  }
+
+  // The engine's channel opens sockets through this set.
+  void UseSockets(WirelessMonitor& w) {
+    w.engine.channel.SetOption("socketserver", reinterpret_cast<intptr_t>(&sockets));
+  }
+
+  SocketSet sockets;
+  LoopbackListener listener;
+};
+
+TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
+  WirelessMonitor& w = Build();
+  struct Step {
+    const char* pszName;
+    ToolbarButton nButton;
+    unsigned nView;
+    FrameMode nMode;
+    int nLearnState;
+    int nDeleteState;
+    int nAttributesState;
+  };
+  const Step Steps[] = {
+      {"learn in the network view stays at rest", ToolbarLearn, 1, ModeNone, 0, 0, 0},
+      {"learn in the matrix view", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
+      {"learn again leaves it", ToolbarLearn, 0, ModeNone, 0, 0, 0},
+      {"delete", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
+      {"attributes close the delete panel", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0,
+       0, 1},
+      {"learn closes the attribute panel", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
+      {"delete closes the learn panel", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
+      {"delete again leaves it", ToolbarDelete, 0, ModeNone, 0, 0, 0},
+      {"attributes", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0, 0, 1},
+      {"attributes again", ToolbarDeviceAttributes, 0, ModeNone, 0, 0, 0},
+      {"help passes at once", ToolbarHelp, 0, ModeNone, 0, 0, 0},
+  };
+  for (const Step& s : Steps) {
+    SCOPED_TRACE(s.pszName);
+    w.viewBlend.nView = static_cast<int>(s.nView);
+    w.bFullRedraw = false;
+    w.RunToolbarAction(s.nButton);
+    EXPECT_EQ(w.mode, s.nMode);
+    EXPECT_EQ(w.addDeviceInfo.GetState(), s.nLearnState);
+    EXPECT_EQ(w.deleteDeviceInfo.GetState(), s.nDeleteState);
+    EXPECT_EQ(w.deviceAttributes.GetState(), s.nAttributesState);
+    EXPECT_TRUE(w.bFullRedraw);
+  }
+}
+
+TEST_F(CommandsTest, LeavingTheAttributeModeClearsTheSelection) {
+  WirelessMonitor& w = Build();
+  w.RunToolbarAction(ToolbarDeviceAttributes);
+  WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&w.devices[4]);
+  ASSERT_NE(pInstance, nullptr);
+  pInstance->SetSelected(true);
+  pInstance->SetFlashing(true);
+  w.SetMode(ModeNone);
+  EXPECT_FALSE(pInstance->bSelected);
+  EXPECT_FALSE(pInstance->bForcedFlashing);
+  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+}
+
+TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
+  WirelessMonitor& w = BuildConnected();
+  w.RunToolbarAction(ToolbarDelete);
+  w.pDeleteCandidate = PrimaryInstanceOf(&w.devices[5]);
+  ASSERT_NE(w.pDeleteCandidate, nullptr);
+  ASSERT_TRUE(w.pDeleteCandidate->NewestStatus()->IsDevice());
+  struct Case {
+    const char* pszName;
+    int nFrom;
+    int nAction;
+    int nTo;
+    const char* pszSent;
+  };
+  const Case Cases[] = {
+      {"confirm after asking", 3, 8, 1, "D"},
+      {"confirm after a drag", 5, 8, 0, "D"},
+      {"cancel after asking", 3, 9, 1, ""},
+      {"cancel after a drag", 5, 9, 0, ""},
+      {"cancel while choosing", 1, 9, 1, ""},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    const uint32_t nBefore = w.engine.QueueCount();
+    w.deleteDeviceInfo.SetState(c.nFrom);
+    Send(c.nAction, &w.deleteDeviceInfo);
+    EXPECT_EQ(w.deleteDeviceInfo.GetState(), c.nTo);
+    EXPECT_EQ(Letters(nBefore), c.pszSent);
+    if (*c.pszSent != 0) {
+      // The same unit the learn and delete commands address: device 6.
+      const uint32_t nLearn = w.engine.QueueCount();
+      w.bDeviceCommandsDisabled = false;
+      w.StartLearn(6);
+      ASSERT_EQ(Letters(nLearn), "L");
+      EXPECT_EQ(Queued(nBefore)[0][1], Queued(nLearn)[0][1]);
+    }
+  }
+  // The delete mode stays on for the next device.
+  EXPECT_EQ(w.mode, ModeDelete);
+}
+
+TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
+  WirelessMonitor& w = BuildConnected();
+  w.RunToolbarAction(ToolbarDelete);
+  w.deleteDeviceInfo.SetState(3);
+  for (int nId : {0, 1, 6, 7, 10, 11, 14, 17, 18, 99, -3}) {
+    SCOPED_TRACE(nId);
+    const uint32_t nQueued = w.engine.QueueCount();
+    w.bRefresh = w.bFullRedraw = false;
+    Send(nId);
+    EXPECT_EQ(w.mode, ModeDelete);
+    EXPECT_EQ(w.deleteDeviceInfo.GetState(), 3);
+    EXPECT_EQ(w.engine.QueueCount(), nQueued);
+    EXPECT_FALSE(w.bRefresh);
+    EXPECT_FALSE(w.bFullRedraw);
+  }
+  // A plain message with the selector's choice value selects nothing but repaints.
+  w.bRefresh = false;
+  Send(16);
+  EXPECT_TRUE(w.bRefresh);
+  EXPECT_EQ(w.engine.QueueCount(), Queued().size());
+}
+
+TEST_F(CommandsTest, AttributeUpdateSendsToEverySelectedDeviceThenOneBroadcast) {
+  WirelessMonitor& w = BuildConnected();
+  w.RunToolbarAction(ToolbarDeviceAttributes);
+  WirelessDeviceDrawingInstance* p3 = PrimaryInstanceOf(&w.devices[2]);
+  WirelessDeviceDrawingInstance* p7 = PrimaryInstanceOf(&w.devices[6]);
+  WirelessDeviceDrawingInstance* p9 = PrimaryInstanceOf(&w.devices[8]);
+  ASSERT_TRUE(p3 && p7 && p9);
+  p3->SetSelected(true);
+  p7->SetSelected(true);
+  p9->SetFlashing(true); // an unselected instance stops flashing
+  w.deviceAttributes.nMode = 5;
+  const uint32_t nBefore = w.engine.QueueCount();
+  Send(w.deviceAttributes.nUpdateAction, &w.deviceAttributes);
+  ASSERT_EQ(w.deviceAttributes.nUpdateAction, 2);
+  EXPECT_EQ(Letters(nBefore), "AAGY");
+  const auto Items = Queued(nBefore);
+  EXPECT_EQ(Items[0][2], 5);
+  EXPECT_EQ(Items[1][2], 5);
+  EXPECT_EQ(Items[1][1] - Items[0][1], 4);
+  for (auto* p : {p3, p7}) {
+    EXPECT_TRUE(p->bForcedFlashing);
+    EXPECT_TRUE(p->bReplyPending);
+  }
+  EXPECT_FALSE(p9->bForcedFlashing);
+  EXPECT_FALSE(p9->bReplyPending);
+}
+
+TEST_F(CommandsTest, DevicePanelSendsWhatTheUserChanged) {
+  WirelessMonitor& w = BuildConnected();
+  struct Case {
+    const char* pszName;
+    int nSlot;
+    bool bAttributes;
+    bool bMode;
+    const char* pszSent;
+    bool bWaits;
+  };
+  const Case Cases[] = {
+      {"attributes alone, no broadcast", 3, true, false, "A", true},
+      {"a mode, then a broadcast", 4, false, true, "MGY", true},
+      {"both", 5, true, true, "AMGY", true},
+      {"nothing changed", 6, false, false, "", false},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    // A broadcast already running queues no second 'G'; let every case start afresh (the
+    // reconnect rebuilds the instances).
+    w.engine.ClearQueue();
+    w.engine.Close();
+    ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
+    WirelessDevice& Device = w.devices[c.nSlot];
+    WirelessDeviceDrawingInstance* p = PrimaryInstanceOf(&Device);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->NewestStatus()->IsDevice());
+    Device.bAttributesPending = c.bAttributes;
+    Device.nPendingAttributes = 0x21;
+    Device.bModePending = c.bMode;
+    Device.nPendingMode = 3;
+    const uint32_t nBefore = w.engine.QueueCount();
+    Send(3, p);
+    EXPECT_EQ(Letters(nBefore), c.pszSent);
+    EXPECT_EQ(p->bReplyPending, c.bWaits);
+    EXPECT_EQ(p->bForcedFlashing, c.bWaits);
+  }
+  // A message whose sender is no listed instance sends nothing.
+  w.devices[3].bAttributesPending = 1;
+  const uint32_t nBefore = w.engine.QueueCount();
+  Send(3, &w.deviceAttributes);
+  EXPECT_EQ(w.engine.QueueCount(), nBefore);
+}
+
+TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
+  WirelessMonitor& w = BuildConnected();
+  // Confirm with the time setting absent, then held to the one byte the command carries.
+  struct Case {
+    const char* pszSetting;
+    uint8_t nSent;
+  };
+  const Case Cases[] = {{nullptr, 120}, {"30", 30}, {"600", 255}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszSetting ? c.pszSetting : "absent");
+    Settings.Global("walktesttime", c.pszSetting);
+    w.walkTestTimer.SetState(WalkTestTimer::StateHidden);
+    w.SetMode(ModeNone);
+    w.RunToolbarAction(ToolbarWalkTest);
+    EXPECT_EQ(w.mode, ModeWalkTest);
+    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateConfirm);
+    const uint32_t nBefore = w.engine.QueueCount();
+    Send(w.walkTestTimer.nConfirmAction, &w.walkTestTimer);
+    ASSERT_EQ(Letters(nBefore), "W");
+    EXPECT_EQ(Queued(nBefore)[0][1], c.nSent);
+    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateEntering);
+    EXPECT_EQ(w.mode, ModeNone);
+  }
+  // The panel reports a running time: the countdown shows and the button is crossed out.
+  w.UpdateWalkTest(90, 0x6);
+  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateEnabled);
+  EXPECT_EQ(w.walkTestTimer.nRemaining, 0x6u);
+  EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 143);
+  // The toolbar during the countdown ends it early with a zero time.
+  const uint32_t nBefore = w.engine.QueueCount();
+  w.RunToolbarAction(ToolbarWalkTest);
+  ASSERT_EQ(Letters(nBefore), "W");
+  EXPECT_EQ(Queued(nBefore)[0][1], 0);
+  EXPECT_EQ(w.mode, ModeWalkTest);
+  // The cross returns to rest; once hidden, the button shows the walking image again.
+  Send(w.walkTestTimer.nCancelAction, &w.walkTestTimer);
+  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateHidden);
+  EXPECT_EQ(w.mode, ModeNone);
+  w.UpdateWalkTest(0, 0);
+  EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 147);
+}
+
+TEST_F(CommandsTest, WalkTestTimeEndsTheCountdown) {
+  WirelessMonitor& w = BuildConnected();
+  w.walkTestTimer.SetState(WalkTestTimer::StateEnabled);
+  w.UpdateWalkTest(0, 0);
+  // The countdown is over: the panel leaves it (and may close at once).
+  EXPECT_NE(w.walkTestTimer.GetState(), WalkTestTimer::StateEnabled);
+  // An extended panel takes only the remaining mask.
+  w.walkTestTimer.SetState(WalkTestTimer::StateEntering);
+  w.panelInfo.bExtended = true;
+  w.UpdateWalkTest(50, 0x10);
+  EXPECT_EQ(w.walkTestTimer.nRemaining, 0x10u);
+  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateEntering);
+}
+
+TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLocked) {
+  WirelessMonitor& w = BuildConnected();
+  struct Case {
+    bool bLocked;
+    const char* pszBanner;
+    const char* pszSent;
+  };
+  const Case Cases[] = {{true, "Cannot Learn Device", ""}, {false, "Power-Up Device", "L"}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszBanner);
+    w.bDeviceCommandsDisabled = c.bLocked;
+    const uint32_t nBefore = w.engine.QueueCount();
+    w.StartLearn(9);
+    EXPECT_EQ(w.bannerText, wxString(c.pszBanner));
+    EXPECT_EQ(w.nBannerTimeout, 5000u);
+    EXPECT_EQ(w.nBannerKind, 0);
+    EXPECT_EQ(w.nBannerStartTick, GetTickCount());
+    EXPECT_EQ(Letters(nBefore), c.pszSent);
+  }
+}
+
+TEST_F(CommandsTest, ConnectAndDisconnectDriveTheToolbar) {
+  WirelessMonitor& w = BuildConnected();
+  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 37);
+  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 91);
+  // Still locked: learn and delete wait for the first unlocking system record.
+  EXPECT_EQ(w.toolbarImages[ToolbarLearn], 158);
+  EXPECT_EQ(w.toolbarImages[ToolbarDelete], 158);
+  w.RunToolbarAction(ToolbarDeviceAttributes);
+  w.bScriptButtonShown = true;
+  w.bRecordOnConnect = true;
+  w.nRxLitSegments = w.nTxLitSegments = 4;
+  w.RunToolbarAction(ToolbarConnect); // shows 37: disconnects
+  EXPECT_FALSE(w.engine.IsConnected());
+  EXPECT_EQ(w.mode, ModeNone);
+  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+  EXPECT_FALSE(w.bScriptButtonShown);
+  EXPECT_FALSE(w.bRecordOnConnect);
+  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+  EXPECT_EQ(w.nRxLitSegments + w.nTxLitSegments, 0u);
+  EXPECT_EQ(w.nPressedToolbarButton, -1);
+  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
+  for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+    EXPECT_EQ(w.toolbarImages[b], 158) << b;
+  // In the network view a connect keeps the device commands hidden.
+  w.viewBlend.nView = 1;
+  ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
+  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 158);
+  w.RunToolbarAction(ToolbarMatrixView);
+  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 91);
+}
+
+TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
+  WirelessMonitor& w = Build();
+  const int Images[ToolbarButtonCount] = {w.toolbarImages[0], w.toolbarImages[1],
+                                          w.toolbarImages[2], w.toolbarImages[3],
+                                          w.toolbarImages[4], w.toolbarImages[5],
+                                          w.toolbarImages[6], w.toolbarImages[7],
+                                          w.toolbarImages[8], w.toolbarImages[9],
+                                          w.toolbarImages[10]};
+  EXPECT_FALSE(w.Connect(AString("/nonexistent/quillmar-no-such-recording.txt")));
+  EXPECT_EQ(g_ErrorBox.nCount, 1);
+  EXPECT_EQ(g_ErrorBox.caption, wxString("Error"));
+  EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
+  EXPECT_FALSE(g_ErrorBox.text.Contains("%s")) << g_ErrorBox.text;
+  EXPECT_TRUE(g_ErrorBox.text.EndsWith("and physical connections.")) << g_ErrorBox.text;
+  for (int i = 0; i < ToolbarButtonCount; i++)
+    EXPECT_EQ(w.toolbarImages[i], Images[i]) << i;
+  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+}
+
+TEST_F(CommandsTest, TheConnectionDialogConnectsOnlyWhenConfirmed) {
+  WirelessMonitor& w = Build();
+  UseSockets(w);
+  w.toolbarLabels[ToolbarHelp] = "stale";
+  // Cancelled: stays disconnected, but the labels are renewed.
+  g_Dialog.nResult = wxID_CANCEL;
+  g_Dialog.uri = listener.Uri();
+  w.RunToolbarAction(ToolbarConnect);
+  EXPECT_EQ(g_Dialog.nRuns, 1);
+  EXPECT_FALSE(w.engine.IsConnected());
+  EXPECT_EQ(w.toolbarLabels[ToolbarHelp], wxString("Help"));
+  // Confirmed with Ctrl held: connects and asks for a dated recording.
+  g_Dialog.nResult = wxID_OK;
+  g_Dialog.bControlDown = true;
+  w.RunToolbarAction(ToolbarConnect);
+  EXPECT_EQ(g_Dialog.nRuns, 2);
+  EXPECT_TRUE(w.engine.IsConnected());
+  EXPECT_TRUE(w.bRecordOnConnect);
+  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 37);
+}
+
+TEST_F(CommandsTest, StartUpConnectsToTheGivenUriOrAsks) {
+  {
+    WirelessMonitor& w = Build({listener.Uri()});
+    UseSockets(w);
+    w.ConnectAtStartup();
+    EXPECT_TRUE(w.engine.IsConnected());
+    EXPECT_EQ(g_Dialog.nRuns, 0);
+  }
+  WirelessMonitor& w = Build();
+  w.ConnectAtStartup();
+  EXPECT_EQ(g_Dialog.nRuns, 1);
+  EXPECT_FALSE(w.engine.IsConnected());
+}
+
+TEST_F(CommandsTest, FindInstanceAtPrefersAnOpenPanelThenTheNearestCentreThenTheLater) {
+  WirelessMonitor& w = Build();
+  WirelessDeviceDrawingInstance* pA = PrimaryInstanceOf(&w.devices[0]);
+  WirelessDeviceDrawingInstance* pB = PrimaryInstanceOf(&w.devices[1]);
+  ASSERT_TRUE(pA && pB);
+  UseSockets(w);
+  // Only while connected.
+  EXPECT_EQ(w.FindInstanceAt(wxPoint(0, 0)), nullptr);
+  ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
+  ASSERT_TRUE(w.engine.IsValidUnit(1) && w.engine.IsValidUnit(2));
+  w.viewBlend.nSettledView = 0;
+  for (int i = 0; i < w.instances.Count(); i++)
+    InstanceAt(i)->hitRect = wxRect();
+  const int nA = w.instances.Find(pA), nB = w.instances.Find(pB);
+  WirelessDeviceDrawingInstance* pLater = nA > nB ? pA : pB;
+  WirelessDeviceDrawingInstance* pEarlier = nA > nB ? pB : pA;
+  for (auto* p : {pA, pB}) {
+    p->hitRect = wxRect(100, 100, 100, 100);
+    p->nDisplayKind = WirelessDeviceDrawingInstance::ShowIcon;
+  }
+  const wxPoint Point(150, 150);
+  // Equal distances: the later one in the list.
+  pA->screenPoint.x = 140, pA->screenPoint.y = 150;
+  pB->screenPoint.x = 160, pB->screenPoint.y = 150;
+  EXPECT_EQ(w.FindInstanceAt(Point), pLater);
+  // The nearer centre.
+  pEarlier->screenPoint.x = 151;
+  EXPECT_EQ(w.FindInstanceAt(Point), pEarlier);
+  // An open panel wins over a nearer centre.
+  pLater->nDisplayKind = WirelessDeviceDrawingInstance::ShowPanel;
+  EXPECT_EQ(w.FindInstanceAt(Point), pLater);
+  // Outside every hit rectangle: none.
+  EXPECT_EQ(w.FindInstanceAt(wxPoint(10, 10)), nullptr);
+}
+
+TEST_F(CommandsTest, RemovingAnInstanceLeavesNothingReferringToIt) {
+  WirelessMonitor& w = Build();
+  WirelessDeviceDrawingInstance* p = w.CreateInstance(&w.devices[3], false);
+  ASSERT_GE(w.instances.Find(p), 0);
+  EXPECT_EQ(p->nRepaintMessageId, 13);
+  EXPECT_TRUE(w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+  EXPECT_TRUE(p->listeners.IsSubscribed(WirelessMonitor::OnPanelMessageForwarder, &w));
+  // The repaint value of the new instance reaches the window.
+  w.bRefresh = false;
+  p->RequestRepaint();
+  EXPECT_TRUE(w.bRefresh);
+  w.pHoveredInstance = w.pPressedInstance = w.pDeleteCandidate = p;
+  w.matrixCells[0][0] = p;
+  w.RemoveInstance(p);
+  EXPECT_LT(w.instances.Find(p), 0);
+  EXPECT_EQ(w.pHoveredInstance, nullptr);
+  EXPECT_EQ(w.pPressedInstance, nullptr);
+  EXPECT_EQ(w.pDeleteCandidate, nullptr);
+  EXPECT_EQ(w.matrixCells[0][0], nullptr);
+  EXPECT_FALSE(w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+}
+
+} // namespace
