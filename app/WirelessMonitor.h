@@ -244,6 +244,23 @@ public:
   void OnRightUp(wxMouseEvent& Event);
   void OnMotion(wxMouseEvent& Event);
   void OnMouseWheel(wxMouseEvent& Event);
+  // The pointer position and the time of the last mouse activity from a mouse event.
+  void RecordPointer(const wxMouseEvent& Event);
+  // The instance the pointer hovers: none while dragging, turning or pressing the toolbar.
+  WirelessDeviceDrawingInstance* HoverCandidate();
+  // Moves the hover highlight to the candidate (the expander is never highlighted).
+  void SetHoveredInstance(WirelessDeviceDrawingInstance* pCandidate);
+  void UpdateHover();
+  // The first shown toolbar button holding the point; -1 when none.
+  int ToolbarButtonAt(const wxPoint& Point) const;
+  // The world point under the pointer for the pressed instance, kept at its grab offset and
+  // depth, through the working camera.
+  AVector3 DragWorldPoint(const wxPoint& Point) const;
+  // The release of a press that did not start on the toolbar, by the interaction mode.
+  void ReleaseInstance(WirelessDeviceDrawingInstance* pReleased);
+  void TakeMouse();
+  void ReleaseMouseIfHeld();
+  bool bCaptureLostBound{false};
   // ==== end of Views and mouse ====
 
   // ==== Painting (WirelessMonitorPaint.cpp) ====

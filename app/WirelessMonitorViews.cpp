@@ -1,0 +1,441 @@
+// The main window's views, cameras and mouse input: switching between the matrix, network and
+// building views, turning and zooming the 3D cameras, and the mouse handlers that hover, press
+// and release the toolbar, pick, click and drag drawing instances and scroll the side bar.
+//
+// The handlers never paint: they change state and raise bRefresh or bFullRedraw, and the main
+// timer repaints.  The rectangles they test against are those of the last paint.
+
+#include <wx/event.h>
+
+#include <cmath>
+
+#include "app/WirelessMonitor.h"
+#include "comms/UnitStatus.h"
+#include "lib/SettingsFile.h"
+#include "lib/misc.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/DeleteDeviceInfo.h"
+#include "toolkit/Skin.h"
+
+namespace {
+
+// 600 pixels of pointer travel turn a camera once round.
+constexpr double kTurnPixels = 600.0;
+// A press turns into a drag once the pointer has travelled this far.
+constexpr double kDragDistance = 3.0;
+constexpr double kMinZoom = 0.1;
+constexpr double kMaxZoom = 10.0;
+constexpr int kHiddenImage = 158;
+// The toolbar index that answers "no button" in the pointer worker.
+constexpr int kNoToolbarButton = -1;
+
+void WriteUserSetting(const char* pszKey, const AString& Value) {
+  GetUserSettings().Set(AString(pszKey), Value);
+}
+
+void WriteAngles(const char* pszPrefix, const AProjection3D& Camera) {
+  const AString Prefix(pszPrefix);
+  GetUserSettings().Set(Prefix + AString("_xy"),
+                        AString::Formatify("%0.8lf", Camera.outer.angles.x));
+  GetUserSettings().Set(Prefix + AString("_yz"),
+                        AString::Formatify("%0.8lf", Camera.outer.angles.y));
+  GetUserSettings().Set(Prefix + AString("_xz"),
+                        AString::Formatify("%0.8lf", Camera.outer.angles.z));
+}
+
+bool IsDeviceOrKeyfob(const UnitStatus* pStatus) {
+  return pStatus != nullptr && (pStatus->IsDevice() || pStatus->IsKeyfob());
+}
+
+} // namespace
+
+// ---- Views and cameras ----
+
+void WirelessMonitor::SetView(unsigned nNewView) {
+  if (nNewView > 2)
+    return;
+  viewBlend.nView = static_cast<int>(nNewView);
+  SaveCameraSettings();
+
+  // A stored text that is no finite number must not leave the working camera at infinity
+  // or NaN for the rest of the run.
+  double Spin = GetUserSettings().Get(AString("switchspin"), AString("0.0")).ToDouble();
+  if (!std::isfinite(Spin))
+    Spin = 0.0;
+  AProjection3D& Working = cameras[WorkingCamera];
+  if (nNewView == 0)
+    Working.outer.angles.z += Spin;
+  else if (nNewView == 1)
+    Working.outer.angles.z -= Spin;
+
+  pTargetCamera = (nNewView == 1 && b3D) ? &cameras[4] : &cameras[nNewView];
+  WriteUserSetting("view", AString::Formatify("%u", nNewView));
+  RecountUnits();
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::Set3DView(bool bOn) {
+  b3D = bOn;
+  SaveCameraSettings();
+  WriteUserSetting("3dview", AString::Formatify("%u", b3D ? 1u : 0u));
+  SetView(static_cast<unsigned>(viewBlend.nView));
+  bLayoutDirty = true;
+}
+
+void WirelessMonitor::SaveCameraSettings() {
+  for (int n : {WorkingCamera, 4, 2}) {
+    WrapAngles3(cameras[n].outer.angles);
+    WrapAngles3(cameras[n].inner.angles);
+  }
+  WriteAngles("3dview", cameras[4]);
+  WriteAngles("buildingview", cameras[2]);
+}
+
+// ---- Pointer helpers ----
+
+void WirelessMonitor::RecordPointer(const wxMouseEvent& Event) {
+  mousePoint = Event.GetPosition();
+  nLastActivityTick = GetTickCount();
+}
+
+WirelessDeviceDrawingInstance* WirelessMonitor::HoverCandidate() {
+  if (mode == ModeDragInstance || mode == ModeTurnCamera || nPressedToolbarButton >= 0)
+    return nullptr;
+  return FindInstanceAt(mousePoint);
+}
+
+void WirelessMonitor::SetHoveredInstance(WirelessDeviceDrawingInstance* pCandidate) {
+  if (pCandidate == pHoveredInstance)
+    return;
+  if (pHoveredInstance != nullptr)
+    pHoveredInstance->SetHighlighted(false);
+  pHoveredInstance = pCandidate;
+  if (pCandidate != nullptr) {
+    const UnitStatus* pStatus = pCandidate->NewestStatus();
+    if (pStatus == nullptr || !pStatus->IsSystem())
+      pCandidate->SetHighlighted(true);
+  }
+  bRefresh = true;
+}
+
+void WirelessMonitor::UpdateHover() {
+  SetHoveredInstance(HoverCandidate());
+}
+
+int WirelessMonitor::ToolbarButtonAt(const wxPoint& Point) const {
+  for (int i = 0; i < ToolbarButtonCount; i++)
+    if (toolbarImages[i] != kHiddenImage && toolbarRects[i].Contains(Point))
+      return i;
+  return kNoToolbarButton;
+}
+
+AVector3 WirelessMonitor::DragWorldPoint(const wxPoint& Point) const {
+  const AProjection3D& Working = cameras[WorkingCamera];
+  const AVector3 Screen{grabOffset.x + Point.x - Working.screenX,
+                        grabOffset.y + Point.y - Working.screenY, pressDepth};
+  return AProjection3D::Unproject(Screen, Working);
+}
+
+void WirelessMonitor::TakeMouse() {
+  if (!bCaptureLostBound) {
+    // The toolkit insists that a window holding the mouse handles losing it; a press whose
+    // release never arrives simply ends there.
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { bRefresh = true; });
+    bCaptureLostBound = true;
+  }
+  if (!HasCapture() && IsShownOnScreen())
+    CaptureMouse();
+}
+
+void WirelessMonitor::ReleaseMouseIfHeld() {
+  if (HasCapture())
+    ReleaseMouse();
+}
+
+// ---- The pointer worker ----
+
+void WirelessMonitor::UpdatePointer(const wxPoint& Point) {
+  mousePoint = Point;
+  panelMotionEvent.Fire(Point);
+  if (mode == ModeNone)
+    instanceMotionEvent.Fire(Point);
+
+  // Moving down the side bar scrolls a bar that is taller than the window.
+  if (Point.x >= sideBarRect.x) {
+    const int nHeight = backgroundCache.IsOk() ? backgroundCache.GetHeight() : 0;
+    double Target = nHeight > 0 ? Point.y / static_cast<double>(nHeight) * sideBarOverflow : 0.0;
+    if (Target > sideBarOverflowTarget)
+      Target = sideBarOverflowTarget;
+    if (Target < 0.0)
+      Target = 0.0;
+    sideBarScrollTarget = Target;
+  }
+
+  if (pPressedInstance != nullptr && mode == ModeNone && !bDeviceCommandsDisabled &&
+      pPressedInstance->pUnit != nullptr && pPressedInstance->pUnit->bPressed != 0 &&
+      std::hypot(static_cast<double>(Point.x - pressPoint.x),
+                 static_cast<double>(Point.y - pressPoint.y)) >= kDragDistance) {
+    if (pHoveredInstance != nullptr)
+      pHoveredInstance->SetHighlighted(false);
+    pHoveredInstance = nullptr;
+    bRefresh = true;
+    if (viewBlend.nView == 0 || viewBlend.nView == 2) {
+      pPressedInstance->StartDrag(DragWorldPoint(Point));
+      SetMode(ModeDragInstance);
+      bRefresh = true;
+    }
+  }
+
+  WirelessDeviceDrawingInstance* pCandidate = HoverCandidate();
+  if (pCandidate == pHoveredInstance) {
+    if (bRefresh)
+      return;
+    // Nothing to repaint while the pointer stays over the toolbar button (or the lack of
+    // one) that the last paint drew hovered.
+    if (ToolbarButtonAt(Point) == nHoveredToolbarButton)
+      return;
+  }
+  SetHoveredInstance(pCandidate);
+  bRefresh = true;
+}
+
+// ---- Mouse handlers ----
+
+void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
+  RecordPointer(Event);
+  UpdatePointer(mousePoint);
+  nLastActivityTick = GetTickCount();
+
+  if (mode == ModeDragInstance) {
+    if (pPressedInstance != nullptr)
+      pPressedInstance->SetDragTarget(DragWorldPoint(mousePoint));
+    bRefresh = true;
+  } else if (mode == ModeTurnCamera) {
+    AProjection3D& Turned = cameras[nRotateCamera];
+    const bool bShift = Event.ShiftDown();
+    if (bShift != bRotateShift) {
+      // Restart the turn from here so that the other axis takes over without a jump.
+      AProjection3D::Copy(rotateStartCamera, Turned);
+      rotateOrigin = mousePoint;
+      bRotateShift = bShift;
+    }
+    const double dx = (mousePoint.x - rotateOrigin.x) / kTurnPixels * 360.0;
+    const double dy = (mousePoint.y - rotateOrigin.y) / kTurnPixels * 360.0;
+    Turned.outer.angles.z = rotateStartCamera.outer.angles.z + dx;
+    if (bShift)
+      Turned.outer.angles.x = rotateStartCamera.outer.angles.x + dy;
+    else
+      Turned.outer.angles.y = rotateStartCamera.outer.angles.y + dy;
+    bRefresh = true;
+  }
+}
+
+void WirelessMonitor::OnLeftDown(wxMouseEvent& Event) {
+  TakeMouse();
+  nPressedToolbarButton = -1;
+  RecordPointer(Event);
+
+  panelLeftDownEvent.Fire(mousePoint);
+  if (mode == ModeNone)
+    instanceLeftDownEvent.Fire(mousePoint);
+
+  UpdateHover();
+  pPressedInstance = pHoveredInstance;
+  pressPoint = mousePoint;
+
+  if (pPressedInstance != nullptr) {
+    const AProjection3D& Working = cameras[WorkingCamera];
+    const AVector3& Screen = pPressedInstance->screenPoint;
+    pressScreenPos[0] = Screen.x;
+    pressScreenPos[1] = Screen.y;
+    pressDepth = Screen.z;
+    grabOffset = wxPoint(static_cast<int>(Screen.x + Working.screenX) - mousePoint.x,
+                         static_cast<int>(Screen.y + Working.screenY) - mousePoint.y);
+  } else {
+    nPressedToolbarButton = ToolbarButtonAt(mousePoint);
+    if (nPressedToolbarButton < 0 && mode == ModeNone) {
+      int nCamera = -1;
+      if (viewBlend.nView == 1 && b3D)
+        nCamera = 4;
+      else if (viewBlend.nView == 2)
+        nCamera = 2;
+      if (nCamera >= 0) {
+        nRotateCamera = nCamera;
+        AProjection3D::Copy(rotateStartCamera, cameras[nCamera]);
+        rotateOrigin = mousePoint;
+        bRotateShift = Event.ShiftDown();
+        SetMode(ModeTurnCamera);
+      }
+    }
+  }
+
+  if (bScriptButtonShown)
+    scriptButton.OnLeftDown(this, mousePoint);
+  bRefresh = true;
+}
+
+void WirelessMonitor::OnLeftUp(wxMouseEvent& Event) {
+  ReleaseMouseIfHeld();
+  RecordPointer(Event);
+  WirelessDeviceDrawingInstance* pReleased = FindInstanceAt(mousePoint);
+
+  panelLeftUpEvent.Fire(mousePoint);
+  if (mode == ModeNone)
+    instanceLeftUpEvent.Fire(mousePoint);
+
+  if (nPressedToolbarButton >= 0) {
+    const int nButton = nPressedToolbarButton;
+    if (nButton < ToolbarButtonCount && toolbarRects[nButton].Contains(mousePoint))
+      RunToolbarAction(static_cast<ToolbarButton>(nButton));
+  } else {
+    ReleaseInstance(pReleased);
+    bFullRedraw = true;
+  }
+
+  nPressedToolbarButton = -1;
+  UpdateHover();
+  if (bScriptButtonShown)
+    scriptButton.OnLeftUp(this, mousePoint);
+  bRefresh = true;
+  pPressedInstance = nullptr;
+}
+
+void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) {
+  WirelessDeviceDrawingInstance* pPressed = pPressedInstance;
+  const UnitStatus* pStatus = pPressed != nullptr ? pPressed->NewestStatus() : nullptr;
+  const bool bOnPressed = pPressed != nullptr && pReleased == pPressed;
+
+  switch (mode) {
+  case ModeNone:
+    if (bOnPressed && IsDeviceOrKeyfob(pStatus) && !pStatus->IsLearnt())
+      StartLearn(pStatus->GetIndex());
+    break;
+
+  case ModeDeviceAttributes:
+    if (pStatus != nullptr && pStatus->IsLearnt() && !pStatus->IsKeyfob()) {
+      pPressed->SetSelected(!pPressed->bSelected);
+      unitSelectedEvent.Fire(static_cast<unsigned>(pPressed->pUnit->nUnitNumber));
+    }
+    break;
+
+  case ModeLearn:
+    if (bOnPressed && IsDeviceOrKeyfob(pStatus)) {
+      const UnitStatus* pSystem = expander.GetNewest();
+      if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[3] != 0)
+        addDeviceInfo.SetState(5);
+      else if (pStatus->IsLearnt())
+        addDeviceInfo.SetState(pStatus->IsKeyfob() ? 4 : 3);
+      else
+        StartLearn(pStatus->GetIndex());
+    }
+    break;
+
+  case ModeDelete:
+    if (bOnPressed && IsDeviceOrKeyfob(pStatus)) {
+      if (pStatus->IsLearnt()) {
+        pDeleteCandidate = pPressed;
+        deleteDeviceInfo.SetState(3);
+      } else {
+        SetMode(ModeDelete);
+        deleteDeviceInfo.SetState(4);
+      }
+    }
+    break;
+
+  case ModeDragInstance:
+    SetMode(ModeNone);
+    if (pPressed != nullptr) {
+      if (viewBlend.nView == 0 && IsDeviceOrKeyfob(pStatus)) {
+        const wxRect& Hit = pPressed->hitRect;
+        const bool bInSystem = Hit.Intersects(devicesBox);
+        const bool bInFree = Hit.Intersects(freeDevicesBox);
+        if (pStatus->IsLearnt() && !bInSystem && bInFree) {
+          pDeleteCandidate = pPressed;
+          if (!bDeviceCommandsDisabled)
+            deleteDeviceInfo.SetState(5);
+        } else if (!pStatus->IsLearnt() && bInSystem && !bInFree) {
+          StartLearn(pStatus->GetIndex());
+        }
+      }
+      pPressed->bDragged = false;
+    }
+    break;
+
+  case ModeTurnCamera:
+    WriteAngles("3dview", cameras[4]);
+    WriteAngles("buildingview", cameras[2]);
+    SetMode(ModeNone);
+    break;
+
+  default:
+    break;
+  }
+}
+
+void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
+  RecordPointer(Event);
+  UpdateHover();
+
+  if (loggingTriggerRect.Contains(mousePoint)) {
+    if (engine.IsRecording())
+      engine.StopRecording();
+    else
+      StartSystemRecording();
+    bRefresh = true;
+    return;
+  }
+
+  if (GetGlobalSettings().Get(AString("fullscreen"), AString("0")).ToInt() == 0)
+    return;
+  const wxRect Strip(sideBarRect.x, sideBarRect.y, sideBarRect.width,
+                     sideBarRect.y + g_PanelInfoRect.y);
+  if (!Strip.Contains(mousePoint))
+    return;
+  const bool bFullScreen = !IsFullScreen();
+  if (!bFullScreen)
+    SetSize(GetDefaultWindowRect(), wxSIZE_AUTO);
+  ShowFullScreen(bFullScreen, wxFULLSCREEN_ALL);
+  WriteUserSetting("windowfullscreen", AString::Formatify("%u", bFullScreen ? 1u : 0u));
+  if (!IsFullScreen())
+    SetSize(GetDefaultWindowRect(), wxSIZE_AUTO);
+}
+
+void WirelessMonitor::OnRightDown(wxMouseEvent& Event) {
+  TakeMouse();
+  RecordPointer(Event);
+  UpdateHover();
+}
+
+void WirelessMonitor::OnRightUp(wxMouseEvent& Event) {
+  RecordPointer(Event);
+  UpdateHover();
+  ReleaseMouseIfHeld();
+}
+
+void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
+  RecordPointer(Event);
+  UpdateHover();
+  if (!leftArea.Contains(mousePoint))
+    return;
+
+  AProjection3D* pCamera = nullptr;
+  const char* pszKey = nullptr;
+  if (viewBlend.nView == 1 && b3D) {
+    pCamera = &cameras[4];
+    pszKey = "3dview_zoom";
+  } else if (viewBlend.nView == 2) {
+    pCamera = &cameras[2];
+    pszKey = "buildingview_zoom";
+  } else {
+    return;
+  }
+  const double Factor = std::pow(2.0, Event.GetWheelRotation() * 0.1 / 120.0);
+  double Zoom = Factor * pCamera->outer.scale;
+  // Written so that a zoom that is no number ends inside the range too.
+  if (!(Zoom >= kMinZoom))
+    Zoom = kMinZoom;
+  if (Zoom > kMaxZoom)
+    Zoom = kMaxZoom;
+  pCamera->outer.scale = Zoom;
+  WriteUserSetting(pszKey, AString::Formatify("%0.8le", Zoom));
+}
