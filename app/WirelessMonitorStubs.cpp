@@ -171,57 +171,6 @@ bool WirelessMonitor::OpenHelp() {
   return true;
 }
 
-// ==== Views and mouse ====
-
-void WirelessMonitor::SetView(unsigned nNewView) {
-  if (nNewView > 2)
-    return;
-  viewBlend.nView = static_cast<int>(nNewView);
-  pTargetCamera = nNewView == 1 && b3D ? &cameras[4] : &cameras[nNewView];
-  bFullRedraw = true;
-}
-
-void WirelessMonitor::Set3DView(bool bOn) {
-  b3D = bOn;
-  SetView(static_cast<unsigned>(viewBlend.nView));
-  bLayoutDirty = true;
-}
-
-void WirelessMonitor::SaveCameraSettings() {}
-
-void WirelessMonitor::UpdatePointer(const wxPoint& Point) {
-  mousePoint = Point;
-}
-
-void WirelessMonitor::OnLeftDown(wxMouseEvent& Event) {
-  mousePoint = Event.GetPosition();
-}
-
-void WirelessMonitor::OnLeftUp(wxMouseEvent& Event) {
-  mousePoint = Event.GetPosition();
-}
-
-void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
-  mousePoint = Event.GetPosition();
-}
-
-void WirelessMonitor::OnRightDown(wxMouseEvent& Event) {
-  mousePoint = Event.GetPosition();
-}
-
-void WirelessMonitor::OnRightUp(wxMouseEvent& Event) {
-  mousePoint = Event.GetPosition();
-}
-
-void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
-  UpdatePointer(Event.GetPosition());
-  nLastActivityTick = GetTickCount();
-}
-
-void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
-  mousePoint = Event.GetPosition();
-}
-
 // ==== Painting ====
 
 void WirelessMonitor::OnPaint(wxPaintEvent& Event) {

@@ -1,0 +1,328 @@
+// The main window's views, cameras and mouse handlers, driven through the real window's
+// handlers with the rectangles of a layout set by the test.
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/event.h>
+
+#include <cmath>
+
+#include "MainWindowTestSupport.h"
+#include "app/WirelessMonitor.h"
+#include "lib/SettingsFile.h"
+#include "toolkit/Skin.h"
+
+namespace {
+
+wxMouseEvent MouseEvent(wxEventType Type, int x, int y, bool bShift = false, int nWheel = 0) {
+  wxMouseEvent Event(Type);
+  Event.m_x = x;
+  Event.m_y = y;
+  Event.SetShiftDown(bShift);
+  Event.m_wheelRotation = nWheel;
+  Event.m_wheelDelta = 120;
+  return Event;
+}
+
+double UserDouble(const char* pszKey) {
+  return GetUserSettings().Get(AString(pszKey), AString("nan")).ToDouble();
+}
+
+AString UserText(const char* pszKey) {
+  return GetUserSettings().Get(AString(pszKey), AString("(absent)"));
+}
+
+class ViewsTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    for (const char* pszKey :
+         {"switchspin", "3dview_xy", "3dview_yz", "3dview_xz", "3dview_zoom", "buildingview_xy",
+          "buildingview_yz", "buildingview_xz", "buildingview_zoom", "windowfullscreen"})
+      Settings.User(pszKey, nullptr);
+    Settings.Global("fullscreen", nullptr);
+  }
+
+  void Down(int x, int y, bool bShift = false) {
+    wxMouseEvent Event = MouseEvent(wxEVT_LEFT_DOWN, x, y, bShift);
+    window->OnLeftDown(Event);
+  }
+  void Up(int x, int y, bool bShift = false) {
+    wxMouseEvent Event = MouseEvent(wxEVT_LEFT_UP, x, y, bShift);
+    window->OnLeftUp(Event);
+  }
+  void Move(int x, int y, bool bShift = false) {
+    wxMouseEvent Event = MouseEvent(wxEVT_MOTION, x, y, bShift);
+    window->OnMotion(Event);
+  }
+  void Wheel(int x, int y, int nRotation) {
+    wxMouseEvent Event = MouseEvent(wxEVT_MOUSEWHEEL, x, y, false, nRotation);
+    window->OnMouseWheel(Event);
+  }
+};
+
+TEST_F(ViewsTest, SetViewChoosesTheTargetCameraAndStoresTheView) {
+  WirelessMonitor& W = Build();
+  struct Case {
+    bool b3D;
+    unsigned nView;
+    int nCamera;
+  } const Cases[] = {{false, 0, 0}, {false, 1, 1}, {false, 2, 2},
+                     {true, 0, 0},  {true, 1, 4},  {true, 2, 2}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "3D " << C.b3D << " view " << C.nView);
+    W.Set3DView(C.b3D);
+    EXPECT_EQ(UserText("3dview"), AString(C.b3D ? "1" : "0"));
+    W.bFullRedraw = false;
+    W.SetView(C.nView);
+    EXPECT_EQ(W.viewBlend.nView, static_cast<int>(C.nView));
+    EXPECT_EQ(W.pTargetCamera, &W.cameras[C.nCamera]);
+    EXPECT_EQ(UserText("view"), AString::Formatify("%u", C.nView));
+    EXPECT_TRUE(W.bFullRedraw);
+  }
+
+  // A view index above 2 changes nothing.
+  W.bFullRedraw = false;
+  W.SetView(3);
+  EXPECT_EQ(W.viewBlend.nView, 2);
+  EXPECT_EQ(W.pTargetCamera, &W.cameras[2]);
+  EXPECT_EQ(UserText("view"), AString("2"));
+  EXPECT_FALSE(W.bFullRedraw);
+}
+
+TEST_F(ViewsTest, SwitchSpinTurnsTheWorkingCameraOppositeWaysForMatrixAndNetwork) {
+  WirelessMonitor& W = Build();
+  struct Case {
+    const char* pszSpin;
+    unsigned nView;
+    double change;
+  } const Cases[] = {{"90", 0, 90.0},  {"90", 1, -90.0}, {"90", 2, 0.0},
+                     {"nan", 0, 0.0}, {"inf", 1, 0.0},  {"junk", 0, 0.0}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.pszSpin << " view " << C.nView);
+    Settings.User("switchspin", C.pszSpin);
+    W.cameras[WirelessMonitor::WorkingCamera].outer.angles.z = 10.0;
+    W.SetView(C.nView);
+    EXPECT_DOUBLE_EQ(W.cameras[WirelessMonitor::WorkingCamera].outer.angles.z, 10.0 + C.change);
+  }
+}
+
+TEST_F(ViewsTest, SaveCameraSettingsWrapsAndStoresTheAngles) {
+  WirelessMonitor& W = Build();
+  W.cameras[4].outer.angles = AVector3{190.0, -181.0, 45.5};
+  W.cameras[4].inner.angles = AVector3{540.0, 0.0, 0.0};
+  W.cameras[2].outer.angles = AVector3{-10.0, 360.0, 12.25};
+  W.cameras[WirelessMonitor::WorkingCamera].outer.angles = AVector3{200.0, 0.0, 0.0};
+  W.cameras[4].outer.scale = 3.0;
+  Settings.User("3dview_zoom", "1.5");
+  W.SaveCameraSettings();
+
+  EXPECT_EQ(UserText("3dview_xy"), AString("-170.00000000"));
+  EXPECT_EQ(UserText("3dview_yz"), AString("179.00000000"));
+  EXPECT_EQ(UserText("3dview_xz"), AString("45.50000000"));
+  EXPECT_EQ(UserText("buildingview_xy"), AString("-10.00000000"));
+  EXPECT_EQ(UserText("buildingview_yz"), AString("0.00000000"));
+  EXPECT_EQ(UserText("buildingview_xz"), AString("12.25000000"));
+  EXPECT_DOUBLE_EQ(W.cameras[4].inner.angles.x, -180.0);
+  EXPECT_DOUBLE_EQ(W.cameras[WirelessMonitor::WorkingCamera].outer.angles.x, -160.0);
+  // Zooms are written only by the wheel.
+  EXPECT_EQ(UserText("3dview_zoom"), AString("1.5"));
+}
+
+TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
+  WirelessMonitor& W = Build();
+  struct Case {
+    unsigned nView;
+    bool b3D;
+    int nCamera; // -1: no turn
+  } const Cases[] = {{0, false, -1}, {1, false, -1}, {0, true, -1},
+                     {1, true, 4},   {2, false, 2},  {2, true, 2}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "view " << C.nView << " 3D " << C.b3D);
+    W.Set3DView(C.b3D);
+    W.SetView(C.nView);
+    for (int n : {2, 4})
+      W.cameras[n].outer.angles = AVector3{10.0, 20.0, 30.0};
+    Down(100, 100);
+    if (C.nCamera < 0) {
+      EXPECT_EQ(W.mode, ModeNone);
+      Move(400, 100);
+      Up(400, 100);
+      EXPECT_DOUBLE_EQ(W.cameras[4].outer.angles.z, 30.0);
+      EXPECT_DOUBLE_EQ(W.cameras[2].outer.angles.z, 30.0);
+      continue;
+    }
+    ASSERT_EQ(W.mode, ModeTurnCamera);
+    EXPECT_EQ(W.nRotateCamera, C.nCamera);
+    AProjection3D& Turned = W.cameras[C.nCamera];
+
+    // 300 pixels across: half a turn about xz; down without Shift turns yz.
+    Move(400, 160);
+    EXPECT_DOUBLE_EQ(Turned.outer.angles.z, 210.0);
+    EXPECT_DOUBLE_EQ(Turned.outer.angles.y, 20.0 + 36.0);
+    EXPECT_DOUBLE_EQ(Turned.outer.angles.x, 10.0);
+
+    // Shift pressed mid-turn restarts from here without a jump, then down turns xy.
+    Move(400, 160, true);
+    EXPECT_DOUBLE_EQ(Turned.outer.angles.z, 210.0);
+    EXPECT_DOUBLE_EQ(Turned.outer.angles.y, 56.0);
+    Move(400, 220, true);
+    EXPECT_DOUBLE_EQ(Turned.outer.angles.x, 10.0 + 36.0);
+    EXPECT_DOUBLE_EQ(Turned.outer.angles.y, 56.0);
+
+    // Released: the angles are stored as they are, without wrapping.
+    Up(400, 220, true);
+    EXPECT_EQ(W.mode, ModeNone);
+    const char* pszPrefix = C.nCamera == 4 ? "3dview" : "buildingview";
+    EXPECT_DOUBLE_EQ(UserDouble((std::string(pszPrefix) + "_xz").c_str()), 210.0);
+    EXPECT_DOUBLE_EQ(UserDouble((std::string(pszPrefix) + "_xy").c_str()), 46.0);
+    EXPECT_DOUBLE_EQ(UserDouble((std::string(pszPrefix) + "_yz").c_str()), 56.0);
+  }
+}
+
+TEST_F(ViewsTest, WheelZoomsTheThreeDimensionalViewsWithinLimits) {
+  WirelessMonitor& W = Build();
+  W.leftArea = wxRect(0, 0, 500, 600);
+  W.sideBarRect = wxRect(500, 0, 150, 600);
+  struct Case {
+    unsigned nView;
+    bool b3D;
+    int x;
+    double start;
+    int nRotation;
+    double expected;
+    const char* pszKey; // null: nothing stored
+  } const Cases[] = {
+      {1, true, 100, 1.0, 120, std::pow(2.0, 0.1), "3dview_zoom"},
+      {1, true, 100, 1.0, -120, std::pow(2.0, -0.1), "3dview_zoom"},
+      {2, false, 100, 2.0, 240, 2.0 * std::pow(2.0, 0.2), "buildingview_zoom"},
+      {1, true, 100, 10.0, 120, 10.0, "3dview_zoom"},
+      {2, true, 100, 0.1, -120, 0.1, "buildingview_zoom"},
+      {0, false, 100, 1.0, 120, 1.0, nullptr},
+      {1, false, 100, 1.0, 120, 1.0, nullptr},
+      {1, true, 550, 1.0, 120, 1.0, nullptr}, // over the side menu bar
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "view " << C.nView << " 3D " << C.b3D << " x " << C.x
+                                    << " rotation " << C.nRotation);
+    W.Set3DView(C.b3D);
+    W.SetView(C.nView);
+    for (int n : {2, 4})
+      W.cameras[n].outer.scale = C.start;
+    Settings.User("3dview_zoom", nullptr);
+    Settings.User("buildingview_zoom", nullptr);
+    Wheel(C.x, 100, C.nRotation);
+    const int nCamera = C.nView == 2 ? 2 : 4;
+    EXPECT_NEAR(W.cameras[nCamera].outer.scale, C.expected, 1e-12);
+    if (C.pszKey != nullptr)
+      EXPECT_NEAR(UserDouble(C.pszKey), C.expected, 1e-7);
+    for (const char* pszKey : {"3dview_zoom", "buildingview_zoom"})
+      if (C.pszKey == nullptr || std::string(pszKey) != C.pszKey)
+        EXPECT_EQ(UserText(pszKey), AString("(absent)")) << pszKey;
+  }
+}
+
+TEST_F(ViewsTest, ToolbarPressIsHeldUntilReleaseAndBlocksTurning) {
+  WirelessMonitor& W = Build();
+  W.SetView(2);
+  for (int i = 0; i < ToolbarButtonCount; i++)
+    W.toolbarRects[i] = wxRect(600 + (i % 2) * 75, 300 + (i / 2) * 62, 75, 62);
+  W.toolbarImages[ToolbarLearn] = 158; // hidden: cannot be pressed
+
+  Down(610, 310); // button 0
+  EXPECT_EQ(W.nPressedToolbarButton, 0);
+  EXPECT_EQ(W.mode, ModeNone) << "a press on the toolbar never starts a turn";
+  Move(100, 100);
+  EXPECT_EQ(W.pHoveredInstance, nullptr);
+  Up(100, 100); // released away from it: nothing happens
+  EXPECT_EQ(W.nPressedToolbarButton, -1);
+  EXPECT_EQ(W.viewBlend.nView, 2);
+
+  Down(610, 300 + 2 * 62 + 5); // hidden button 4: empty space, so the turn starts
+  EXPECT_EQ(W.nPressedToolbarButton, -1);
+  EXPECT_EQ(W.mode, ModeTurnCamera);
+  Up(610, 300 + 2 * 62 + 5);
+  EXPECT_EQ(W.mode, ModeNone);
+}
+
+TEST_F(ViewsTest, PointerOverTheSideBarSetsTheScrollTarget) {
+  WirelessMonitor& W = Build();
+  W.backgroundCache = wxBitmap(700, 400);
+  W.sideBarRect = wxRect(500, 0, 150, 450);
+  W.sideBarOverflow = 50.0;
+  W.sideBarOverflowTarget = 40.0;
+  struct Case {
+    int x, y;
+    double expected;
+  } const Cases[] = {{520, 200, 25.0}, {520, 0, 0.0},  {520, 400, 40.0},
+                     {499, 100, 40.0} /* left of the bar: kept */, {500, 80, 10.0}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.x << "," << C.y);
+    W.UpdatePointer(wxPoint(C.x, C.y));
+    EXPECT_DOUBLE_EQ(W.sideBarScrollTarget, C.expected);
+  }
+  W.backgroundCache = wxBitmap();
+  W.UpdatePointer(wxPoint(520, 200));
+  EXPECT_DOUBLE_EQ(W.sideBarScrollTarget, 0.0);
+}
+
+TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
+  WirelessMonitor& W = Build();
+  W.toolbarRects[ToolbarNetworkView] = wxRect(600, 300, 75, 62);
+  W.nHoveredToolbarButton = -1;
+  struct Case {
+    int x, y;
+    int nDrawn; // the hovered button the last paint drew
+    bool bRefresh;
+  } const Cases[] = {{100, 100, -1, false}, {610, 310, -1, true}, {610, 310, 1, false},
+                     {100, 100, 1, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.x << "," << C.y << " drawn " << C.nDrawn);
+    W.nHoveredToolbarButton = C.nDrawn;
+    W.bRefresh = false;
+    Move(C.x, C.y);
+    EXPECT_EQ(W.bRefresh, C.bRefresh);
+    EXPECT_EQ(W.mousePoint, wxPoint(C.x, C.y));
+  }
+}
+
+TEST_F(ViewsTest, MouseActivityRenewsTheActivityTime) {
+  WirelessMonitor& W = Build();
+  W.nLastActivityTick = 0;
+  AdvanceTestTickCount(5000);
+  const uint32_t nNow = GetTickCount();
+  wxMouseEvent Right = MouseEvent(wxEVT_RIGHT_DOWN, 5, 6);
+  W.OnRightDown(Right);
+  EXPECT_EQ(W.nLastActivityTick, nNow);
+  EXPECT_EQ(W.mousePoint, wxPoint(5, 6));
+  AdvanceTestTickCount(10);
+  Wheel(7, 8, 120);
+  EXPECT_EQ(W.nLastActivityTick, nNow + 10);
+  EXPECT_EQ(W.mode, ModeNone);
+}
+
+TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
+  WirelessMonitor& W = Build();
+  W.sideBarRect = wxRect(500, 6, 150, 600);
+  const int nStripBottom = 6 + 6 + g_PanelInfoRect.y; // top + (top + panel-info top)
+  struct Case {
+    const char* pszAllowed;
+    int y;
+    bool bToggles;
+  } const Cases[] = {{"1", 10, true},          {"1", nStripBottom - 1, true},
+                     {"1", nStripBottom, false}, {"0", 10, false},
+                     {nullptr, 10, false}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << (C.pszAllowed ? C.pszAllowed : "absent") << " y " << C.y);
+    Settings.Global("fullscreen", C.pszAllowed);
+    Settings.User("windowfullscreen", nullptr);
+    const bool bBefore = W.IsFullScreen();
+    wxMouseEvent Event = MouseEvent(wxEVT_LEFT_DCLICK, 520, C.y);
+    W.OnLeftDClick(Event);
+    EXPECT_EQ(W.IsFullScreen(), C.bToggles ? !bBefore : bBefore);
+    EXPECT_EQ(UserText("windowfullscreen"),
+              C.bToggles ? AString(W.IsFullScreen() ? "1" : "0") : AString("(absent)"));
+  }
+}
+
+} // namespace
