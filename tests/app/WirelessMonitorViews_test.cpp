@@ -214,11 +214,14 @@ TEST_F(ViewsTest, WheelZoomsTheThreeDimensionalViewsWithinLimits) {
     Wheel(C.x, 100, C.nRotation);
     const int nCamera = C.nView == 2 ? 2 : 4;
     EXPECT_NEAR(W.cameras[nCamera].outer.scale, C.expected, 1e-12);
-    if (C.pszKey != nullptr)
+    if (C.pszKey != nullptr) {
       EXPECT_NEAR(UserDouble(C.pszKey), C.expected, 1e-7);
-    for (const char* pszKey : {"3dview_zoom", "buildingview_zoom"})
-      if (C.pszKey == nullptr || std::string(pszKey) != C.pszKey)
+    }
+    for (const char* pszKey : {"3dview_zoom", "buildingview_zoom"}) {
+      if (C.pszKey == nullptr || std::string(pszKey) != C.pszKey) {
         EXPECT_EQ(UserText(pszKey), AString("(absent)")) << pszKey;
+      }
+    }
   }
 }
 
