@@ -177,6 +177,18 @@ public:
   void ApplyUnitReply(unsigned nUnit, ReplyKind nKind);
   void ClearModel();
   void RecountUnits();
+  // Shows the lost-connection error box; null (the default) shows a modal message dialog.
+  // Tests set their own so that nothing waits on a modal loop.
+  typedef void (*ErrorBoxFunction)(wxWindow* pParent, const wxString& Text,
+                                   const wxString& Caption);
+  static void SetErrorBoxFunction(ErrorBoxFunction pFunction);
+  static ErrorBoxFunction pShowErrorBox;
+  // The first primary instance of the unit in list order, or null.
+  WirelessDeviceDrawingInstance* PrimaryInstanceOf(const WirelessUnit* pUnit);
+  // Puts the instance in cell (nRow, nFirstColumn + nColumn) and advances to the next cell
+  // of a part nColumns wide.
+  void PlaceInMatrix(WirelessDeviceDrawingInstance* pInstance, int& nRow, int& nColumn,
+                     int nFirstColumn, int nColumns);
   // ==== end of Comms events ====
 
   // ==== Commands and modes (WirelessMonitorCommands.cpp) ====

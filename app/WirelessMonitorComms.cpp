@@ -1,0 +1,469 @@
+// The main window as the comms engine's receiver: status records filed into the units, the
+// replies that end a drawing instance's wait, panel information that rebuilds the model, the
+// lost connection, and the matrix view's grid of learnt and free slots.
+
+#include <wx/msgdlg.h>
+
+#include "app/WirelessMonitor.h"
+#include "comms/DeviceTypeTable.h"
+#include "comms/UnitStatus.h"
+#include "lib/misc.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/BroadcastProgress.h"
+#include "panels/DeleteDeviceInfo.h"
+#include "panels/DeviceAttributes.h"
+#include "panels/ExpanderInfo.h"
+#include "panels/ExpanderSelector.h"
+#include "toolkit/Skin.h"
+#include "toolkit/Translation.h"
+
+namespace {
+
+// Keyfob payload byte: the activity timer in tenths of a second.
+constexpr size_t KeyfobTimerByte = 8;
+// Device payload byte: the poll timer, counting down from 40 half minutes.
+constexpr size_t DevicePollTimerByte = 12;
+// System payload bytes.
+constexpr size_t SystemOptionsByte = 0;
+constexpr size_t SystemFlagsByte = 1;
+constexpr size_t SystemNetworkByte = 2;
+constexpr size_t SystemWalkTestByte = 11;
+// Options bit: the panel accepts device commands.
+constexpr uint8_t OptionCommandsAllowed = 0x20;
+// Flags bits.
+constexpr uint8_t FlagJamming = 0x02;
+constexpr uint8_t FlagCommission = 0x20;
+constexpr uint8_t FlagTamper = 0x80;
+
+// Panel number by the low nibble of the options byte.
+constexpr uint8_t PanelNumbers[16] = {1, 1, 2, 3, 3, 4, 5, 6, 4, 5, 6, 7, 7, 8, 91, 91};
+
+// The toolbar image of a hidden button.
+constexpr int HiddenImage = 158;
+
+void ShowErrorBoxDialog(wxWindow* pParent, const wxString& Text, const wxString& Caption) {
+  wxMessageDialog Dialog(pParent, Text, Caption, wxOK | wxICON_ERROR);
+  Dialog.ShowModal();
+}
+
+// A learnt device record (kind 0) whose poll is overdue.
+bool IsPollOverdue(const UnitStatus* pRecord) {
+  if (pRecord == nullptr || !pRecord->IsDevice() || !pRecord->IsLearnt())
+    return false;
+  const unsigned nPoll = pRecord->payload[DevicePollTimerByte];
+  if (nPoll == 0)
+    return true;
+  const unsigned nElapsed =
+      nPoll <= UnitStatus::FullPollTimer ? UnitStatus::FullPollTimer - nPoll : 0;
+  return DeviceTypeTable::Get(pRecord->GetDeviceType()).nPollTime <= nElapsed;
+}
+
+bool IsLearntRecord(const UnitStatus* pRecord) {
+  return pRecord != nullptr && pRecord->IsLearnt();
+}
+
+} // namespace
+
+WirelessMonitor::ErrorBoxFunction WirelessMonitor::pShowErrorBox = nullptr;
+
+void WirelessMonitor::SetErrorBoxFunction(ErrorBoxFunction pFunction) {
+  pShowErrorBox = pFunction;
+}
+
+WirelessDeviceDrawingInstance* WirelessMonitor::PrimaryInstanceOf(const WirelessUnit* pUnit) {
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance != nullptr && pInstance->pUnit == pUnit && pInstance->bPrimary)
+      return pInstance;
+  }
+  return nullptr;
+}
+
+bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
+  (void)pEngine;
+  if (pStatus == nullptr || !pStatus->IsValid())
+    return false;
+
+  // 1-2: the unit the record names, and the engine must accept it for this panel.
+  WirelessUnit* pUnit = GetUnit(static_cast<int>(pStatus->GetIndex()));
+  if (pUnit == nullptr || !engine.IsValidUnit(static_cast<unsigned>(pUnit->nUnitNumber)))
+    return false;
+
+  // 3: the unit owns the record from here on.
+  UnitStatus* pPrevious = pUnit->GetNewest();
+  pUnit->AddStatus(pStatus);
+
+  // 4: only one keyfob in the device slots shows as active: a keyfob that becomes active
+  // ends the activity of every other one there.
+  const bool bWasActiveKeyfob =
+      pPrevious != nullptr && pPrevious->IsKeyfob() && pPrevious->IsActive();
+  if (pStatus->IsKeyfob() && pStatus->IsActive() && !bWasActiveKeyfob) {
+    for (int k = 0; k < 32; k++) {
+      UnitStatus* pOther = devices[k].GetNewest();
+      if (pOther == nullptr || pOther == pStatus || !pOther->IsKeyfob() ||
+          pOther->payload[KeyfobTimerByte] == 0)
+        continue;
+      uint8_t Payload[UnitStatus::KeyfobPayloadLength];
+      const uint8_t* pDefault = UnitStatus::DefaultKeyfobPayload();
+      for (size_t b = 0; b < UnitStatus::KeyfobPayloadLength; b++)
+        Payload[b] = pDefault[b];
+      for (size_t b = 0; b < 5; b++)
+        Payload[b] = pOther->payload[b];
+      Payload[KeyfobTimerByte] = 0;
+      auto* pIdle = new UnitStatus();
+      pIdle->InitKeyfob(&panelInfo, engine.GetEngineClock(), Payload);
+      devices[k].AddStatus(pIdle);
+      linkMatrix.UpdateFromStatus(*pIdle);
+    }
+  }
+
+  // 5: system records.
+  if (pStatus->IsSystem()) {
+    const bool bWalkTest = pStatus->payload[SystemWalkTestByte] != 0;
+    const bool bWalkTestBefore = pPrevious != nullptr && pPrevious->IsSystem() &&
+                                 pPrevious->payload[SystemWalkTestByte] != 0;
+    if (bWalkTest != bWalkTestBefore && mode == ModeWalkTest)
+      nPressedToolbarButton = -1;
+
+    const bool bLocked = (pStatus->payload[SystemOptionsByte] & OptionCommandsAllowed) == 0;
+    if (bLocked != bDeviceCommandsDisabled) {
+      bDeviceCommandsDisabled = bLocked;
+      addDeviceInfo.SetState(0);
+      deleteDeviceInfo.SetState(0);
+      deviceAttributes.SetState(0);
+      for (int i = 0; i < instances.Count(); i++) {
+        auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+        pInstance->SetSelected(false);
+        pInstance->SetFlashing(false);
+      }
+      SetMode(ModeNone);
+      nPressedToolbarButton = -1;
+    }
+
+    if (viewBlend.nView == 0)
+      ShowDeviceCommands();
+    else
+      DisableDeviceCommands();
+
+    const uint8_t nOptions = pStatus->payload[SystemOptionsByte];
+    const uint8_t nFlags = pStatus->payload[SystemFlagsByte];
+    const bool bConnected = engine.IsConnected() || engine.IsPlaying();
+    const bool bJamming = (nFlags & FlagJamming) != 0;
+    const bool bTamper = (nFlags & FlagTamper) != 0;
+    const bool bCommission = (nFlags & FlagCommission) != 0;
+    const uint8_t nNetwork = pStatus->payload[SystemNetworkByte];
+    const uint8_t nPanel = PanelNumbers[nOptions & 0x0F];
+    if (bConnected != bConnectedOrPlaying || bJamming != expanderInfo.bJammingLed ||
+        bTamper != expanderInfo.bTamperLed || bCommission != expanderInfo.bCommission ||
+        nNetwork != expanderInfo.nNetworkNumber || nPanel != expanderInfo.nPanelNumber)
+      bFullRedraw = true;
+    bConnectedOrPlaying = bConnected;
+    expanderInfo.bJammingLed = bJamming;
+    expanderInfo.bTamperLed = bTamper;
+    expanderInfo.bCommission = bCommission;
+    g_NetworkInfoPresent = bCommission;
+    expanderInfo.nNetworkNumber = nNetwork;
+    expanderInfo.nPanelNumber = nPanel;
+
+    if (broadcastProgress.Update(*pStatus))
+      bFullRedraw = true;
+  }
+
+  // 6: the radio LED shows a learnt device whose poll is overdue.
+  if (pStatus->IsDevice() || pStatus->IsKeyfob()) {
+    bool bOverdue = false;
+    for (int k = 0; k < 32 && !bOverdue; k++)
+      bOverdue = IsPollOverdue(devices[k].GetNewest());
+    expanderInfo.bRadioLed = bOverdue;
+  }
+
+  // 7: the link matrix.
+  linkMatrix.UpdateFromStatus(*pStatus);
+  if (linkMatrix.bChanged)
+    bRefresh = true;
+
+  // 8: a learnt device answering ends the reply wait of its instances.
+  if (pStatus->IsDevice() && pStatus->IsLearnt()) {
+    const uint8_t nIndex = pStatus->GetIndex();
+    for (int i = 0; i < instances.Count(); i++) {
+      auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+      UnitStatus* pNewest = pInstance->NewestStatus();
+      if (pNewest != nullptr && pNewest->GetIndex() == nIndex)
+        pInstance->ClearReplyPending();
+    }
+    if (deviceAttributes.GetState() == 3 && NoInstanceAwaitsReply()) {
+      deviceAttributes.SetState(0);
+      SetMode(ModeNone);
+      bRefresh = true;
+    }
+  }
+
+  // 9: a unit that became learnt or unlearnt moves between the matrix view's parts.
+  bLayoutDirty = true;
+  if (pPrevious == nullptr || IsLearntRecord(pPrevious) != pStatus->IsLearnt())
+    RecountUnits();
+  return true;
+}
+
+void WirelessMonitor::OnPlaybackEnded(CommsEngine* pEngine) {
+  (void)pEngine;
+  Disconnect();
+}
+
+void WirelessMonitor::OnConnectionLost(CommsEngine* pEngine) {
+  (void)pEngine;
+  Disconnect();
+  // The name is put in place of "%s" rather than handing the translated text to a format
+  // function: a catalog entry with other conversions in it must not read past the argument.
+  const AString& Name = DeviceTypeTable::Get(0).names[0];
+  wxString Text = Translate(
+      "%s not responding!\n\nPlease check connection settings\nand physical connections.");
+  Text.Replace("%s", wxString::From8BitData(Name.pText, Name.nLength), false);
+  const wxString Caption = Translate("Error");
+  if (pShowErrorBox != nullptr)
+    pShowErrorBox(this, Text, Caption);
+  else
+    ShowErrorBoxDialog(this, Text, Caption);
+}
+
+void WirelessMonitor::OnModeReply(CommsEngine* pEngine, unsigned nUnit) {
+  (void)pEngine;
+  ApplyUnitReply(nUnit, ModeReply);
+}
+
+void WirelessMonitor::OnAttributesReply(CommsEngine* pEngine, unsigned nUnit) {
+  (void)pEngine;
+  ApplyUnitReply(nUnit, AttributesReply);
+  if (NoInstanceAwaitsReply()) {
+    deviceAttributes.SetState(0);
+    SetMode(ModeNone);
+  }
+}
+
+void WirelessMonitor::ApplyUnitReply(unsigned nUnit, ReplyKind nKind) {
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    UnitStatus* pNewest = pInstance->NewestStatus();
+    if (pNewest == nullptr || (pNewest->pPanelInfo != nullptr && pNewest->pPanelInfo->bExtended))
+      continue;
+    if (!pNewest->IsDevice() && !pNewest->IsKeyfob())
+      continue;
+    if (pNewest->GetIndex() != nUnit)
+      continue;
+    auto* pDevice = dynamic_cast<WirelessDevice*>(pInstance->pUnit);
+    if (pDevice != nullptr) {
+      if (nKind == AttributesReply) {
+        pDevice->bAttributesPending = 0;
+        if (pDevice->bModePending != 0)
+          continue;
+      } else {
+        pDevice->bModePending = 0;
+        if (pDevice->bAttributesPending != 0)
+          continue;
+      }
+    }
+    if (pInstance->bReplyPending) {
+      pInstance->SetFlashing(false);
+      pInstance->SetSelected(false);
+      pInstance->bReplyPending = false;
+      bFullRedraw = true;
+    }
+  }
+}
+
+void WirelessMonitor::OnPanelInfo(CommsEngine* pEngine, const PanelInfo* pInfo) {
+  (void)pEngine;
+  if (pInfo != nullptr)
+    panelInfo.Copy(*pInfo);
+  else
+    panelInfo.Copy(PanelInfo());
+
+  DebugPrint("Expander %u/%u Version %u.%u.%u supporting %u devices at freq %u\n",
+             panelInfo.nSelectedExpander, panelInfo.nExpanders, panelInfo.nVersionMajor,
+             panelInfo.nVersionMinor, panelInfo.nVersionBuild, panelInfo.nDeviceSlots,
+             ExpanderInfo::FrequencyMHz(panelInfo.nFrequency));
+
+  ClearModel();
+
+  expanderInfo.panelInfo.Copy(panelInfo);
+  expanderSelector.SetPanelInfo(panelInfo);
+  broadcastProgress.nDeviceSlots = panelInfo.nDeviceSlots;
+
+  if (bRecordOnConnect) {
+    bRecordOnConnect = false;
+    StartSystemRecording();
+  }
+
+  if (panelInfo.bExtended) {
+    SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
+    SetToolbarImage(ToolbarLearn, HiddenImage);
+    SetToolbarImage(ToolbarDelete, HiddenImage);
+    SetToolbarImage(ToolbarWalkTest, HiddenImage);
+  }
+
+  bFullRedraw = true;
+  bRefresh = true;
+  bLayoutDirty = true;
+}
+
+void WirelessMonitor::ClearModel() {
+  engine.ResetClock();
+  const ADateTime Clock = engine.GetEngineClock();
+
+  expander.ClearHistory();
+  for (int k = 0; k < DeviceUnitCount; k++)
+    devices[k].ClearHistory();
+
+  auto* pSystem = new UnitStatus();
+  pSystem->InitSystem(&panelInfo, Clock, UnitStatus::DefaultSystemPayload());
+  expander.AddStatus(pSystem);
+
+  for (int k = 0; k < DeviceUnitCount; k++) {
+    const bool bDevice = k < 32;
+    uint8_t Payload[UnitStatus::PayloadSize] = {};
+    const uint8_t* pDefault =
+        bDevice ? UnitStatus::DefaultDevicePayload() : UnitStatus::DefaultKeyfobPayload();
+    const size_t nLength =
+        bDevice ? UnitStatus::DevicePayloadLength : UnitStatus::KeyfobPayloadLength;
+    for (size_t b = 0; b < nLength; b++)
+      Payload[b] = pDefault[b];
+    Payload[0] = static_cast<uint8_t>(devices[k].nUnitNumber);
+    auto* pRecord = new UnitStatus();
+    if (bDevice)
+      pRecord->InitDevice(&panelInfo, Clock, Payload);
+    else
+      pRecord->InitKeyfob(&panelInfo, Clock, Payload);
+    devices[k].AddStatus(pRecord);
+  }
+
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    pInstance->SetOpen(false);
+    pInstance->SetSelected(false);
+    pInstance->SetHighlighted(false);
+    pInstance->now = Clock;
+    pInstance->lastRender = Clock;
+    pInstance->bDirty = true;
+  }
+
+  if (panelInfo.bExtended && !bKeyfobInstances) {
+    for (int k = 32; k < DeviceUnitCount; k++)
+      if (devices[k].GetNewest() != nullptr)
+        CreateInstance(&devices[k], true);
+    bKeyfobInstances = true;
+  } else if (!panelInfo.bExtended && bKeyfobInstances) {
+    for (int k = 32; k < DeviceUnitCount; k++)
+      if (devices[k].GetNewest() != nullptr)
+        RemoveUnitInstances(&devices[k]);
+    bKeyfobInstances = false;
+  }
+
+  linkMatrix.Reset(true);
+}
+
+void WirelessMonitor::PlaceInMatrix(WirelessDeviceDrawingInstance* pInstance, int& nRow,
+                                    int& nColumn, int nFirstColumn, int nColumns) {
+  // The grid is sized for every panel the engine accepts; a cell past its end is dropped
+  // rather than written outside it.
+  if (nRow >= 0 && nRow < MatrixRows && nFirstColumn + nColumn < MatrixColumns)
+    matrixCells[nRow][nFirstColumn + nColumn] = pInstance;
+  if (++nColumn >= nColumns) {
+    nColumn = 0;
+    nRow++;
+  }
+}
+
+void WirelessMonitor::RecountUnits() {
+  for (int r = 0; r < MatrixRows; r++)
+    for (int c = 0; c < MatrixColumns; c++)
+      matrixCells[r][c] = nullptr;
+
+  if (!engine.IsConnected() && !engine.IsPlaying()) {
+    nLearntDevices = nLearntDeviceRows = nDeviceRows = 0;
+    nLearntKeyfobs = nLearntKeyfobRows = nKeyfobRows = 0;
+    devicesSplitTarget = 0.0;
+    keyfobSplitTarget = 0.0;
+    LayoutDrawingArea();
+    bFullRedraw = true;
+    return;
+  }
+
+  unsigned nSlots = engine.GetPanelInfo().nDeviceSlots;
+  if (nSlots > 32)
+    nSlots = 32;
+
+  // Devices: the learnt ones first, then the free slots, four to a row.
+  nLearntDevices = 0;
+  int nRow = 0, nColumn = 0;
+  for (unsigned s = 0; s < nSlots; s++) {
+    WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[s]);
+    if (pInstance != nullptr && IsLearntRecord(devices[s].GetNewest())) {
+      PlaceInMatrix(pInstance, nRow, nColumn, 0, 4);
+      nLearntDevices++;
+    }
+  }
+  nLearntDeviceRows = nRow + (nColumn != 0 ? 1 : 0);
+  if (nLearntDeviceRows < 1)
+    nLearntDeviceRows = 1;
+  nRow = nLearntDeviceRows;
+  nColumn = 0;
+  for (unsigned s = 0; s < nSlots; s++) {
+    WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[s]);
+    if (pInstance != nullptr && !IsLearntRecord(devices[s].GetNewest()))
+      PlaceInMatrix(pInstance, nRow, nColumn, 0, 4);
+  }
+  nDeviceRows = nRow + (nColumn != 0 ? 1 : 0);
+  if (nDeviceRows == nLearntDeviceRows)
+    nDeviceRows++;
+
+  // Keyfobs, two to a row in the last two columns, only on an extended panel.
+  nLearntKeyfobs = 0;
+  nLearntKeyfobRows = 0;
+  nKeyfobRows = 0;
+  if (panelInfo.bExtended) {
+    nRow = 0;
+    nColumn = 0;
+    for (int k = 32; k < DeviceUnitCount; k++) {
+      WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
+      if (pInstance != nullptr && IsLearntRecord(devices[k].GetNewest())) {
+        PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
+        nLearntKeyfobs++;
+      }
+    }
+    nLearntKeyfobRows = nRow + nColumn;
+    if (nLearntKeyfobRows < 1)
+      nLearntKeyfobRows = 1;
+    nRow = nLearntKeyfobRows;
+    nColumn = 0;
+    for (int k = 32; k < DeviceUnitCount; k++) {
+      WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
+      if (pInstance != nullptr && !IsLearntRecord(devices[k].GetNewest()))
+        PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
+    }
+    nKeyfobRows = nRow + (nColumn != 0 ? 1 : 0);
+    if (nKeyfobRows == nLearntKeyfobRows)
+      nKeyfobRows++;
+  }
+
+  // Where each box divides into its learnt part and its free-slots part.
+  const int nBorder = g_PanelBorder.nTop + g_PanelBorder.nBottom;
+  auto SplitOf = [nBorder](const wxRect& Area, int nLearntRows, int nTotalRows) {
+    if (nLearntRows == 0 || nTotalRows == 0)
+      return static_cast<double>(Area.y);
+    if (nLearntRows < nTotalRows)
+      return Area.y + nBorder +
+             static_cast<double>(nLearntRows) / static_cast<double>(nTotalRows) *
+                 (Area.height - 2 * nBorder);
+    return static_cast<double>(Area.y + Area.height);
+  };
+  if (viewBlend.nView == 1 || viewBlend.nView == 2) {
+    devicesSplitTarget = leftArea.y + leftArea.height;
+    keyfobSplitTarget = rightArea.y + rightArea.height;
+  } else {
+    devicesSplitTarget = SplitOf(leftArea, nLearntDeviceRows, nDeviceRows);
+    keyfobSplitTarget = SplitOf(rightArea, nLearntKeyfobRows, nKeyfobRows);
+  }
+
+  LayoutDrawingArea();
+  bFullRedraw = true;
+}

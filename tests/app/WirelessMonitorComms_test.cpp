@@ -1,0 +1,519 @@
+// The main window as the comms engine's receiver: records filed into units, keyfob activity,
+// system records (lock, walk test, expander values), the radio LED, replies, panel
+// information, the lost connection and the matrix grid.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "MainWindowTestSupport.h"
+#include "comms/LinkMatrix.h"
+#include "comms/UnitStatus.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/BroadcastProgress.h"
+#include "panels/DeviceAttributes.h"
+#include "panels/ExpanderInfo.h"
+#include "toolkit/Skin.h"
+
+namespace {
+
+// A type the shipped device table knows, for learnt device records.
+constexpr uint8_t KnownDeviceType = 0x10;
+constexpr uint8_t KeyfobType = 0x70;
+
+struct ErrorBoxCapture {
+  static int nCalls;
+  static wxString text;
+  static wxString caption;
+  static void Show(wxWindow*, const wxString& Text, const wxString& Caption) {
+    nCalls++;
+    text = Text;
+    caption = Caption;
+  }
+};
+int ErrorBoxCapture::nCalls = 0;
+wxString ErrorBoxCapture::text;
+wxString ErrorBoxCapture::caption;
+
+class WirelessMonitorCommsTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    WirelessMonitor::SetErrorBoxFunction(&ErrorBoxCapture::Show);
+    ErrorBoxCapture::nCalls = 0;
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    WirelessMonitor::SetErrorBoxFunction(nullptr);
+    if (!playbackPath.empty())
+      std::remove(playbackPath.c_str());
+  }
+
+  UnitStatus* Device(uint8_t nIndex, bool bLearnt, uint8_t nPoll = 40, uint8_t nMode = 0) {
+    uint8_t Payload[UnitStatus::DevicePayloadLength];
+    for (size_t b = 0; b < sizeof(Payload); b++)
+      Payload[b] = UnitStatus::DefaultDevicePayload()[b];
+    Payload[0] = nIndex;
+    if (bLearnt) {
+      Payload[1] = KnownDeviceType;
+      Payload[2] = 0x01;
+      Payload[3] = 0x02;
+      Payload[4] = nIndex;
+    }
+    Payload[6] = nMode;
+    Payload[12] = nPoll;
+    return new UnitStatus(UnitStatus::KindDevice, &window->engine.panelInfo, ADateTime(), Payload,
+                          sizeof(Payload));
+  }
+
+  UnitStatus* Keyfob(uint8_t nIndex, uint8_t nTimer) {
+    uint8_t Payload[UnitStatus::KeyfobPayloadLength] = {};
+    Payload[0] = nIndex;
+    Payload[1] = KeyfobType;
+    Payload[2] = 0x0A;
+    Payload[3] = 0x0B;
+    Payload[4] = nIndex;
+    Payload[8] = nTimer;
+    return new UnitStatus(UnitStatus::KindKeyfob, &window->engine.panelInfo, ADateTime(), Payload,
+                          sizeof(Payload));
+  }
+
+  UnitStatus* System(uint8_t nOptions, uint8_t nFlags = 0, uint8_t nNetwork = 0,
+                     uint8_t nWalkTest = 0) {
+    uint8_t Payload[UnitStatus::SystemPayloadLength] = {};
+    Payload[0] = nOptions;
+    Payload[1] = nFlags;
+    Payload[2] = nNetwork;
+    Payload[11] = nWalkTest;
+    return new UnitStatus(UnitStatus::KindSystem, &window->engine.panelInfo, ADateTime(), Payload,
+                          sizeof(Payload));
+  }
+
+  // Files the record as the engine does: a refused record is the caller's to delete.
+  bool Report(UnitStatus* pRecord) {
+    const bool bKept = window->OnStatus(&window->engine, pRecord);
+    if (!bKept)
+      delete pRecord;
+    return bKept;
+  }
+
+  // The engine reports a new panel information, as after a version reply.
+  void ReportPanel(bool bExtended, unsigned nSlots = 32) {
+    window->engine.panelInfo.bExtended = bExtended;
+    window->engine.panelInfo.nDeviceSlots = nSlots;
+    window->OnPanelInfo(&window->engine, &window->engine.panelInfo);
+  }
+
+  // Opens an empty playback file, so that the engine counts as playing back.
+  void StartPlayback() {
+    char szPath[] = "/tmp/qm-comms-playback-XXXXXX";
+    const int fd = mkstemp(szPath);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    playbackPath = szPath;
+    ASSERT_TRUE(window->engine.Connect(AString(szPath)));
+    ASSERT_TRUE(window->engine.IsPlaying());
+  }
+
+  WirelessDeviceDrawingInstance* PrimaryOf(int nSlot) {
+    return window->PrimaryInstanceOf(&window->devices[nSlot]);
+  }
+
+  std::string playbackPath;
+};
+
+TEST_F(WirelessMonitorCommsTest, RecordsGoToTheUnitTheyNameOrAreRefused) {
+  WirelessMonitor& w = Build();
+  w.engine.SetDeviceSlots(8);
+  struct Case {
+    uint8_t nIndex;
+    bool bExtended;
+    bool bKept;
+    int nSlot; // -1: the expander
+  } Cases[] = {
+      {3, false, true, 2},   {8, false, true, 7},  {9, false, false, 0},
+      {50, false, false, 0}, {50, true, true, 33}, {65, true, false, 0},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(testing::Message() << "index " << int(c.nIndex) << " extended " << c.bExtended);
+    w.engine.panelInfo.bExtended = c.bExtended;
+    w.panelInfo.bExtended = c.bExtended;
+    UnitStatus* pRecord = c.nIndex >= 49 ? Keyfob(c.nIndex, 5) : Device(c.nIndex, true);
+    UnitStatus* Before[WirelessMonitor::DeviceUnitCount];
+    for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++)
+      Before[k] = w.devices[k].GetNewest();
+    EXPECT_EQ(Report(pRecord), c.bKept);
+    for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++) {
+      if (c.bKept && k == c.nSlot)
+        EXPECT_EQ(w.devices[k].GetNewest(), pRecord);
+      else
+        EXPECT_EQ(w.devices[k].GetNewest(), Before[k]) << "slot " << k;
+    }
+  }
+  UnitStatus* pSystem = System(0);
+  EXPECT_TRUE(Report(pSystem));
+  EXPECT_EQ(w.expander.GetNewest(), pSystem);
+}
+
+TEST_F(WirelessMonitorCommsTest, OnlyOneKeyfobInTheDeviceSlotsStaysActive) {
+  WirelessMonitor& w = Build();
+  ASSERT_TRUE(Report(Keyfob(8, 30))); // slot 7 active
+  UnitStatus* pSlot3 = Keyfob(4, 20);
+  ASSERT_TRUE(Report(pSlot3));
+
+  EXPECT_EQ(w.devices[3].GetNewest(), pSlot3);
+  const UnitStatus* pIdle = w.devices[7].GetNewest();
+  ASSERT_TRUE(pIdle->IsKeyfob());
+  EXPECT_EQ(pIdle->GetIndex(), 8);
+  EXPECT_EQ(pIdle->GetDeviceType(), KeyfobType);
+  EXPECT_EQ(pIdle->GetSerialNumber(), 0x0A0B08u);
+  EXPECT_EQ(pIdle->payload[8], 0);
+  EXPECT_EQ(pIdle->pPanelInfo, &w.panelInfo);
+}
+
+TEST_F(WirelessMonitorCommsTest, AlreadyActiveKeyfobRecordChangesNoOtherSlot) {
+  WirelessMonitor& w = Build();
+  ASSERT_TRUE(Report(Keyfob(4, 20)));
+  // A keyfob that is active already in slot 7 is left as it is while slot 3 goes on being
+  // active: plant slot 7's record directly, as an older report would have left it.
+  UnitStatus* pSlot7 = Keyfob(8, 30);
+  w.devices[7].AddStatus(pSlot7);
+  ASSERT_TRUE(Report(Keyfob(4, 15)));
+  EXPECT_EQ(w.devices[7].GetNewest(), pSlot7);
+}
+
+TEST_F(WirelessMonitorCommsTest, OptionsBitUnlocksTheDeviceCommandsAndLockingClosesPanels) {
+  WirelessMonitor& w = Build();
+  ASSERT_TRUE(w.bDeviceCommandsDisabled);
+  ASSERT_TRUE(Report(System(0x20)));
+  EXPECT_FALSE(w.bDeviceCommandsDisabled);
+  EXPECT_EQ(w.toolbarImages[ToolbarLearn], 98);
+  EXPECT_EQ(w.toolbarImages[ToolbarDelete], 65);
+
+  WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
+  ASSERT_NE(pInstance, nullptr);
+  pInstance->SetSelected(true);
+  pInstance->SetFlashing(true);
+  w.addDeviceInfo.SetState(1);
+  w.mode = ModeLearn;
+  w.nPressedToolbarButton = ToolbarLearn;
+  ASSERT_TRUE(Report(System(0x00)));
+  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+  EXPECT_EQ(w.addDeviceInfo.GetState(), 0);
+  EXPECT_FALSE(pInstance->bSelected);
+  EXPECT_FALSE(pInstance->bForcedFlashing);
+  EXPECT_EQ(w.mode, ModeNone);
+  EXPECT_EQ(w.nPressedToolbarButton, -1);
+  EXPECT_EQ(w.toolbarImages[ToolbarLearn], 158);
+  EXPECT_EQ(w.toolbarImages[ToolbarDelete], 158);
+
+  // The same lock again changes nothing.
+  w.nPressedToolbarButton = ToolbarHelp;
+  ASSERT_TRUE(Report(System(0x00)));
+  EXPECT_EQ(w.nPressedToolbarButton, ToolbarHelp);
+}
+
+TEST_F(WirelessMonitorCommsTest, WalkTestStartDropsAToolbarPressOnlyInWalkTestMode) {
+  struct Case {
+    FrameMode nMode;
+    uint8_t nBefore, nAfter;
+    int nPressedAfter;
+  } Cases[] = {
+      {ModeWalkTest, 0, 5, -1},
+      {ModeWalkTest, 5, 0, -1},
+      {ModeWalkTest, 5, 3, ToolbarWalkTest},
+      {ModeNone, 0, 5, ToolbarWalkTest},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.nMode << " " << int(c.nBefore) << "->" << int(c.nAfter));
+    WirelessMonitor& w = Build();
+    ASSERT_TRUE(Report(System(0, 0, 0, c.nBefore)));
+    w.mode = c.nMode;
+    w.nPressedToolbarButton = ToolbarWalkTest;
+    ASSERT_TRUE(Report(System(0, 0, 0, c.nAfter)));
+    EXPECT_EQ(w.nPressedToolbarButton, c.nPressedAfter);
+  }
+}
+
+TEST_F(WirelessMonitorCommsTest, SystemRecordSetsTheExpanderValues) {
+  WirelessMonitor& w = Build();
+  const unsigned PanelNumbers[16] = {1, 1, 2, 3, 3, 4, 5, 6, 4, 5, 6, 7, 7, 8, 91, 91};
+  for (unsigned n = 0; n < 16; n++) {
+    SCOPED_TRACE(testing::Message() << "options nibble " << n);
+    ASSERT_TRUE(Report(System(static_cast<uint8_t>(n))));
+    EXPECT_EQ(w.expanderInfo.nPanelNumber, PanelNumbers[n]);
+  }
+
+  struct Case {
+    uint8_t nFlags, nNetwork;
+    bool bJamming, bTamper, bCommission;
+  } Cases[] = {
+      {0x02, 7, true, false, false}, {0x80, 7, false, true, false},  {0x20, 9, false, false, true},
+      {0xA2, 0, true, true, true},   {0x00, 0, false, false, false},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << int(c.nFlags));
+    w.bFullRedraw = false;
+    ASSERT_TRUE(Report(System(0, c.nFlags, c.nNetwork)));
+    EXPECT_EQ(w.expanderInfo.bJammingLed, c.bJamming);
+    EXPECT_EQ(w.expanderInfo.bTamperLed, c.bTamper);
+    EXPECT_EQ(w.expanderInfo.bCommission, c.bCommission);
+    EXPECT_EQ(g_NetworkInfoPresent, c.bCommission);
+    EXPECT_EQ(w.expanderInfo.nNetworkNumber, c.nNetwork);
+    EXPECT_TRUE(w.bFullRedraw);
+    // The same values again ask for no rebuild.
+    w.bFullRedraw = false;
+    ASSERT_TRUE(Report(System(0, c.nFlags, c.nNetwork)));
+    EXPECT_FALSE(w.bFullRedraw);
+  }
+}
+
+TEST_F(WirelessMonitorCommsTest, RadioLedShowsALearntDeviceWithAnOverduePoll) {
+  WirelessMonitor& w = Build();
+  const unsigned nPollTime = DeviceTypeTable::Get(KnownDeviceType).nPollTime;
+  ASSERT_LE(nPollTime, 40u);
+  struct Case {
+    uint8_t nPoll;
+    bool bLearnt;
+    bool bLed;
+  } Cases[] = {
+      {40, true, nPollTime == 0},
+      {0, true, true},
+      {static_cast<uint8_t>(40 - nPollTime), true, true},
+      {static_cast<uint8_t>(40 - nPollTime + 1), true, nPollTime <= 1},
+      {0, false, false},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(testing::Message() << "poll " << int(c.nPoll) << " learnt " << c.bLearnt);
+    ASSERT_TRUE(Report(Device(6, c.bLearnt, c.nPoll)));
+    EXPECT_EQ(w.expanderInfo.bRadioLed, c.bLed);
+  }
+}
+
+TEST_F(WirelessMonitorCommsTest, RepliesEndTheWaitOnlyWhenBothCommandsAreAnswered) {
+  WirelessMonitor& w = Build();
+  ASSERT_TRUE(Report(Device(5, true)));
+  WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
+  ASSERT_NE(pInstance, nullptr);
+  auto& Unit = w.devices[4];
+  pInstance->bReplyPending = true;
+  pInstance->SetFlashing(true);
+  pInstance->SetSelected(true);
+  Unit.bAttributesPending = 1;
+  Unit.bModePending = 1;
+  w.deviceAttributes.SetState(3);
+
+  // A reply for a device that no instance shows changes nothing.
+  w.OnAttributesReply(&w.engine, 9);
+  EXPECT_EQ(Unit.bAttributesPending, 1);
+  EXPECT_TRUE(pInstance->bReplyPending);
+
+  w.OnAttributesReply(&w.engine, 5);
+  EXPECT_EQ(Unit.bAttributesPending, 0);
+  EXPECT_EQ(Unit.bModePending, 1);
+  EXPECT_TRUE(pInstance->bReplyPending);
+  EXPECT_TRUE(pInstance->bForcedFlashing);
+  EXPECT_EQ(w.deviceAttributes.GetState(), 3);
+
+  w.bFullRedraw = false;
+  w.OnModeReply(&w.engine, 5);
+  EXPECT_EQ(Unit.bModePending, 0);
+  EXPECT_FALSE(pInstance->bReplyPending);
+  EXPECT_FALSE(pInstance->bForcedFlashing);
+  EXPECT_FALSE(pInstance->bSelected);
+  EXPECT_TRUE(w.bFullRedraw);
+
+  // With no instance waiting, an attributes reply ends the update.
+  w.OnAttributesReply(&w.engine, 5);
+  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+}
+
+TEST_F(WirelessMonitorCommsTest, LearntDeviceRecordEndsTheWaitAndTheUpdate) {
+  WirelessMonitor& w = Build();
+  ASSERT_TRUE(Report(Device(5, true)));
+  WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
+  ASSERT_NE(pInstance, nullptr);
+  pInstance->bReplyPending = true;
+  w.deviceAttributes.SetState(3);
+  w.mode = ModeDeviceAttributes;
+
+  // A record of another device leaves the wait.
+  ASSERT_TRUE(Report(Device(6, true)));
+  EXPECT_TRUE(pInstance->bReplyPending);
+  EXPECT_EQ(w.deviceAttributes.GetState(), 3);
+
+  w.bRefresh = false;
+  ASSERT_TRUE(Report(Device(5, true)));
+  EXPECT_FALSE(pInstance->bReplyPending);
+  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+  EXPECT_EQ(w.mode, ModeNone);
+  EXPECT_TRUE(w.bRefresh);
+}
+
+TEST_F(WirelessMonitorCommsTest, PanelInfoRebuildsTheModelAndFollowsTheExtendedFlag) {
+  WirelessMonitor& w = Build();
+  const int nPlainInstances = w.instances.Count();
+  ASSERT_TRUE(Report(Device(3, true)));
+
+  testing::internal::CaptureStderr();
+  w.engine.panelInfo.nVersionMajor = 2;
+  w.engine.panelInfo.nVersionMinor = 1;
+  w.engine.panelInfo.nVersionBuild = 7;
+  w.engine.panelInfo.nFrequency = 1;
+  w.engine.panelInfo.nExpanders = 3;
+  w.engine.panelInfo.nSelectedExpander = 1;
+  ReportPanel(true, 24);
+  const std::string Line = testing::internal::GetCapturedStderr();
+  EXPECT_NE(Line.find("Expander 1/3 Version 2.1.7 supporting 24 devices at freq 433\n"),
+            std::string::npos)
+      << Line;
+
+  EXPECT_TRUE(w.panelInfo.bExtended);
+  EXPECT_TRUE(w.expanderInfo.panelInfo.bExtended);
+  EXPECT_EQ(w.expanderInfo.panelInfo.nDeviceSlots, 24u);
+  EXPECT_EQ(w.broadcastProgress.nDeviceSlots, 24u);
+  EXPECT_FALSE(w.devices[2].GetNewest()->IsLearnt());
+  for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(w.devices[k].GetHistoryCount(), 1);
+    EXPECT_EQ(w.devices[k].GetNewest()->GetIndex(), w.devices[k].nUnitNumber);
+    EXPECT_EQ(w.devices[k].GetNewest()->pPanelInfo, &w.panelInfo);
+  }
+  EXPECT_TRUE(w.expander.GetNewest()->IsSystem());
+  EXPECT_EQ(w.instances.Count(), nPlainInstances + 16);
+  EXPECT_TRUE(w.bKeyfobInstances);
+  for (int b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+    EXPECT_EQ(w.toolbarImages[b], 158) << b;
+  EXPECT_TRUE(w.bFullRedraw && w.bRefresh && w.bLayoutDirty);
+
+  // Keyfob records are filed now; a plain panel again takes the keyfob instances away.
+  EXPECT_TRUE(Report(Keyfob(50, 5)));
+  ReportPanel(false);
+  EXPECT_EQ(w.instances.Count(), nPlainInstances);
+  EXPECT_FALSE(w.bKeyfobInstances);
+}
+
+TEST_F(WirelessMonitorCommsTest, ClosingReportsAFreshPanelAndNamesItInTheDiagnostic) {
+  WirelessMonitor& w = Build();
+  testing::internal::CaptureStderr();
+  w.engine.Close();
+  const std::string Line = testing::internal::GetCapturedStderr();
+  EXPECT_NE(Line.find("Expander 0/0 Version 0.0.0 supporting 32 devices at freq 868\n"),
+            std::string::npos)
+      << Line;
+}
+
+TEST_F(WirelessMonitorCommsTest, LostConnectionShowsTheErrorBox) {
+  WirelessMonitor& w = Build();
+  w.OnConnectionLost(&w.engine);
+  ASSERT_EQ(ErrorBoxCapture::nCalls, 1);
+  EXPECT_EQ(ErrorBoxCapture::caption, wxString("Error"));
+  const wxString Name = wxString::From8BitData(DeviceTypeTable::Get(0).names[0].pText,
+                                               DeviceTypeTable::Get(0).names[0].nLength);
+  EXPECT_EQ(ErrorBoxCapture::text,
+            Name +
+                " not responding!\n\nPlease check connection settings\nand physical connections.");
+  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+}
+
+TEST_F(WirelessMonitorCommsTest, RecountFillsTheGridLearntFirstAndSetsTheSplits) {
+  struct Case {
+    int nLearnt;
+    int nLearntRows, nRows;
+  } Cases[] = {{0, 1, 9}, {5, 2, 9}, {32, 8, 9}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(testing::Message() << c.nLearnt << " learnt");
+    WirelessMonitor& w = Build();
+    StartPlayback();
+    for (int n = 1; n <= c.nLearnt; n++)
+      ASSERT_TRUE(Report(Device(static_cast<uint8_t>(n), true)));
+    w.viewBlend.nView = 0;
+    w.leftArea = wxRect(10, 100, 200, 500);
+    w.rightArea = wxRect(300, 120, 100, 400);
+    w.RecountUnits();
+    EXPECT_EQ(w.nLearntDevices, c.nLearnt);
+    EXPECT_EQ(w.nLearntDeviceRows, c.nLearntRows);
+    EXPECT_EQ(w.nDeviceRows, c.nRows);
+    // Learnt devices in slot order from the first row, then the free ones after them.
+    int nCell = 0;
+    for (int s = 0; s < 32; s++) {
+      const bool bLearnt = s < c.nLearnt;
+      const int nIndex = bLearnt ? s : (c.nLearntRows * 4 + (s - c.nLearnt));
+      EXPECT_EQ(w.matrixCells[nIndex / 4][nIndex % 4], PrimaryOf(s)) << "slot " << s;
+      nCell++;
+    }
+    const int TB = g_PanelBorder.nTop + g_PanelBorder.nBottom;
+    const double Expected =
+        c.nLearntRows < c.nRows
+            ? 100 + TB + double(c.nLearntRows) / double(c.nRows) * (500 - 2 * TB)
+            : 600.0;
+    EXPECT_DOUBLE_EQ(w.devicesSplitTarget, Expected);
+    // No keyfob columns on a plain panel.
+    EXPECT_EQ(w.nKeyfobRows, 0);
+    EXPECT_DOUBLE_EQ(w.keyfobSplitTarget, 120.0);
+    for (int r = 0; r < WirelessMonitor::MatrixRows; r++)
+      EXPECT_EQ(w.matrixCells[r][4], nullptr);
+
+    w.viewBlend.nView = 1;
+    w.RecountUnits();
+    EXPECT_DOUBLE_EQ(w.devicesSplitTarget, 600.0);
+    EXPECT_DOUBLE_EQ(w.keyfobSplitTarget, 520.0);
+  }
+}
+
+TEST_F(WirelessMonitorCommsTest, RecountPlacesKeyfobsOfAnExtendedPanelTwoToARow) {
+  WirelessMonitor& w = Build();
+  StartPlayback();
+  ReportPanel(true, 8);
+  for (uint8_t n : {50, 52, 60})
+    ASSERT_TRUE(Report(Keyfob(n, 5)));
+  w.RecountUnits();
+  EXPECT_EQ(w.nLearntKeyfobs, 3);
+  EXPECT_EQ(w.nLearntKeyfobRows, 2);
+  EXPECT_EQ(w.nKeyfobRows, 9); // 13 free keyfobs fill 7 more rows
+  EXPECT_EQ(w.matrixCells[0][4], PrimaryOf(33));
+  EXPECT_EQ(w.matrixCells[0][5], PrimaryOf(35));
+  EXPECT_EQ(w.matrixCells[1][4], PrimaryOf(43));
+  EXPECT_EQ(w.matrixCells[1][5], nullptr);
+  EXPECT_EQ(w.matrixCells[2][4], PrimaryOf(32));
+  EXPECT_EQ(w.matrixCells[2][5], PrimaryOf(34));
+  // Only the eight device slots of this panel are placed.
+  EXPECT_EQ(w.nDeviceRows, 3);
+  EXPECT_EQ(w.matrixCells[1][0], PrimaryOf(0));
+  EXPECT_EQ(w.matrixCells[2][3], PrimaryOf(7));
+  EXPECT_EQ(w.matrixCells[3][0], nullptr);
+}
+
+TEST_F(WirelessMonitorCommsTest, RecountEmptiesTheGridWhileNothingIsConnected) {
+  WirelessMonitor& w = Build();
+  StartPlayback();
+  w.RecountUnits();
+  ASSERT_NE(w.matrixCells[1][0], nullptr);
+  w.engine.Close();
+  w.leftArea = wxRect(10, 100, 200, 500);
+  w.RecountUnits();
+  for (int r = 0; r < WirelessMonitor::MatrixRows; r++)
+    for (int c = 0; c < WirelessMonitor::MatrixColumns; c++)
+      EXPECT_EQ(w.matrixCells[r][c], nullptr);
+  EXPECT_EQ(w.nLearntDeviceRows + w.nDeviceRows + w.nLearntDevices, 0);
+  EXPECT_DOUBLE_EQ(w.devicesSplitTarget, 0.0);
+  EXPECT_DOUBLE_EQ(w.keyfobSplitTarget, 0.0);
+}
+
+TEST_F(WirelessMonitorCommsTest, BecomingLearntRecountsButAFurtherLearntRecordDoesNot) {
+  WirelessMonitor& w = Build();
+  StartPlayback();
+  ASSERT_TRUE(Report(Device(4, true)));
+  EXPECT_EQ(w.nLearntDevices, 1);
+  EXPECT_EQ(w.matrixCells[0][0], PrimaryOf(3));
+  w.nLearntDevices = 99; // a recount would put it right
+  ASSERT_TRUE(Report(Device(4, true)));
+  EXPECT_EQ(w.nLearntDevices, 99);
+  EXPECT_TRUE(w.bLayoutDirty);
+  ASSERT_TRUE(Report(Device(4, false)));
+  EXPECT_EQ(w.nLearntDevices, 0);
+}
+
+} // namespace
