@@ -182,7 +182,7 @@ public:
   typedef void (*ErrorBoxFunction)(wxWindow* pParent, const wxString& Text,
                                    const wxString& Caption);
   static void SetErrorBoxFunction(ErrorBoxFunction pFunction);
-  static ErrorBoxFunction pShowErrorBox;
+  static ErrorBoxFunction pShowConnectionLostBox;
   // The first primary instance of the unit in list order, or null.
   WirelessDeviceDrawingInstance* PrimaryInstanceOf(const WirelessUnit* pUnit);
   // Puts the instance in cell (nRow, nFirstColumn + nColumn) and advances to the next cell

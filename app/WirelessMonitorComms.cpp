@@ -64,10 +64,10 @@ bool IsLearntRecord(const UnitStatus* pRecord) {
 
 } // namespace
 
-WirelessMonitor::ErrorBoxFunction WirelessMonitor::pShowErrorBox = nullptr;
+WirelessMonitor::ErrorBoxFunction WirelessMonitor::pShowConnectionLostBox = nullptr;
 
 void WirelessMonitor::SetErrorBoxFunction(ErrorBoxFunction pFunction) {
-  pShowErrorBox = pFunction;
+  pShowConnectionLostBox = pFunction;
 }
 
 WirelessDeviceDrawingInstance* WirelessMonitor::PrimaryInstanceOf(const WirelessUnit* pUnit) {
@@ -220,8 +220,8 @@ void WirelessMonitor::OnConnectionLost(CommsEngine* pEngine) {
       "%s not responding!\n\nPlease check connection settings\nand physical connections.");
   Text.Replace("%s", wxString::From8BitData(Name.pText, Name.nLength), false);
   const wxString Caption = Translate("Error");
-  if (pShowErrorBox != nullptr)
-    pShowErrorBox(this, Text, Caption);
+  if (pShowConnectionLostBox != nullptr)
+    pShowConnectionLostBox(this, Text, Caption);
   else
     ShowErrorBoxDialog(this, Text, Caption);
 }
