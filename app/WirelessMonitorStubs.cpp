@@ -70,19 +70,4 @@ bool WirelessMonitor::OpenHelp() {
   return true;
 }
 
-// ==== Painting ====
-
-void WirelessMonitor::OnPaint(wxPaintEvent& Event) {
-  (void)Event;
-  wxPaintDC Dc(this);
-  bRefresh = false;
-  bFullRedraw = false;
-}
-
-void WirelessMonitor::PaintBackground(const wxSize& Size) {
-  (void)Size;
-}
-
-void WirelessMonitor::DrawNetworkLinks(wxDC& Dc) {
-  (void)Dc;
 }
