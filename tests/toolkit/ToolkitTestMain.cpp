@@ -8,6 +8,10 @@
 #include <wx/image.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 // The GTK, GLib and font libraries keep allocations for the life of the process; under the
 // leak checker those are not ours to report.
@@ -40,12 +44,27 @@ static void FailOnToolkitAssertion(const wxString& File, int nLine, const wxStri
 }
 
 int main(int argc, char** argv) {
+  // The arguments as given, for starting afresh: the test framework takes its own out of argv.
+  std::vector<char*> aOriginalArgs(argv, argv + argc);
+  aOriginalArgs.push_back(nullptr);
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests))
     return RUN_ALL_TESTS();
 
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) {
+    // A virtual display that many test processes reach at once now and then turns one away.
+    // The toolkit cannot be started twice in one process, so the test program starts afresh,
+    // a few times at most.
+    const char* pszTries = std::getenv("QM_DISPLAY_TRIES");
+    const int nTries = pszTries != nullptr ? std::atoi(pszTries) : 0;
+    if (nTries < 5) {
+      std::fprintf(stderr, "The window toolkit cannot start; trying again.\n");
+      const std::string sTries = std::to_string(nTries + 1);
+      setenv("QM_DISPLAY_TRIES", sTries.c_str(), 1);
+      usleep(200000 * (nTries + 1));
+      execv("/proc/self/exe", aOriginalArgs.data());
+    }
     std::fprintf(stderr, "The window toolkit cannot start: is there a display?\n");
     return 1;
   }
