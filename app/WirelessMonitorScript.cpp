@@ -1,0 +1,118 @@
+// Script lines of a played-back recording, remote-control gestures through the gestures file,
+// and remote tilts that turn the 3D network view.
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/WirelessMonitor.h"
+#include "lib/SettingsFile.h"
+#include "lib/misc.h"
+
+namespace {
+
+// Word and column flags: quotes group words and are kept in the text.
+constexpr unsigned WordFlags = 11;
+
+wxString ToWx(const AString& Text) {
+  return wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
+}
+
+void FreeCommandList(void* pValue, void* /*pContext*/) {
+  delete static_cast<AString*>(pValue);
+}
+
+} // namespace
+
+int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Line) {
+  const AString Command = Line.Words(0, 1, WordFlags);
+  if (Command == "button") {
+    if (!bScriptButtonShown) {
+      bScriptButtonShown = true;
+      scriptButton.SetLabel(ToWx(Line.Words(1, 1, WordFlags).DeQuotify(false)));
+      scriptButton.OnMotion(this, mousePoint);
+      bRefresh = true;
+    }
+    return ScriptKeepLine;
+  }
+  if (Command == "wait") return ScriptKeepLine;
+  if (Command == "quit") {
+    Close(false);
+    return ScriptKeepLine;
+  }
+  if (Command == "fullscreen") {
+    if (GetGlobalSettings().Get("fullscreen", "0").ToInt() != 0) {
+      ShowFullScreen(true, wxFULLSCREEN_ALL);
+      GetUserSettings().Set("windowfullscreen",
+                            AString::Formatify("%u", IsFullScreen() ? 1u : 0u));
+    }
+    return ScriptHandled;
+  }
+  if (Command == "view") {
+    SetView(static_cast<unsigned>(Line.Words(1, 1, WordFlags).ToInt()));
+    return ScriptHandled;
+  }
+  if (Command == "view3d") {
+    Set3DView(Line.Words(1, 1, WordFlags).ToInt() != 0);
+    return ScriptHandled;
+  }
+  return ScriptNotHandled;
+}
+
+void WirelessMonitor::OnGesture(const AString& Name) {
+  if (!gestures.Exists(Name.pText)) return;
+  const AString* pCommands = reinterpret_cast<const AString*>(gestures.Read(Name.pText));
+  if (pCommands == nullptr) return;
+  // Copied: a command may change the window, never the table, but the copy keeps the loop
+  // independent of the stored value.
+  const AString Commands(*pCommands);
+  const int nCount = Commands.CountColumns(",", WordFlags);
+  for (int n = 0; n < nCount; ++n) {
+    const AString Cmd = Commands.Column(n, ",", WordFlags).ToLowerCopy();
+    if (Cmd == "viewmatrix") {
+      SetView(0);
+    } else if (Cmd == "viewnetwork") {
+      SetView(1);
+    } else if (Cmd == "3don") {
+      Set3DView(true);
+    } else if (Cmd == "3doff") {
+      Set3DView(false);
+    } else if (Cmd == "toggle3d") {
+      Set3DView(!b3D);
+    }
+  }
+}
+
+void WirelessMonitor::OnTilt(const TiltReading& Tilt) {
+  if (viewBlend.nSettledView != 1 || !b3D) return;
+  if (!(Tilt.magnitude >= 0.9090909090909091 && Tilt.magnitude <= 1.1)) return;
+  AVector3& Angles = cameras[4].outer.angles;
+  double dyz = (45.0 - Tilt.angleY) * 4.0 - Angles.y;
+  double dxz = Tilt.angleX * 4.0 - Angles.z;
+  WrapAngle180(dyz);
+  WrapAngle180(dxz);
+  Angles.x = 0.0;
+  Angles.y += dyz;
+  Angles.z += dxz;
+}
+
+void WirelessMonitor::LoadGestures(const char* pszFileName) {
+  gestures.Clear();
+  FILE* pFile = fopen(pszFileName, "rb");
+  if (pFile == nullptr) return;
+  gestures.SetNoCase();
+  if (!gestures.Create(100, FreeCommandList, nullptr)) {
+    fclose(pFile);
+    return;
+  }
+  AString Line;
+  while (Line.ReadLine(pFile) >= 0) {
+    if (Line.nLength == 0 || Line.pText[0] == '#' || Line.pText[0] == ';') continue;
+    const char* pszEquals = strchr(Line.pText, '=');
+    if (pszEquals == nullptr) continue;
+    const AString Name =
+        AString(Line.pText, static_cast<int>(pszEquals - Line.pText)).Words(0, AString::AllWords, WordFlags);
+    AString* pCommands = new AString(AString(pszEquals + 1).Words(0, AString::AllWords, WordFlags));
+    if (!gestures.Insert(Name.pText, reinterpret_cast<uintptr_t>(pCommands))) delete pCommands;
+  }
+  fclose(pFile);
+}

@@ -1,0 +1,112 @@
+// The window's remembered place on the screen, dated recordings of the connection and the help
+// document.
+
+#include <wx/filefn.h>
+#include <wx/utils.h>
+
+#include "app/WirelessMonitor.h"
+#include "lib/SettingsFile.h"
+#include "lib/misc.h"
+
+namespace {
+
+void WriteUserInt(const char* pszKey, int nValue) {
+  GetUserSettings().Set(pszKey, AString::Formatify("%d", nValue));
+}
+
+void WriteUserFlag(const char* pszKey, bool bValue) {
+  GetUserSettings().Set(pszKey, AString::Formatify("%u", bValue ? 1u : 0u));
+}
+
+bool FullScreenAllowed() {
+  return GetGlobalSettings().Get("fullscreen", "0").ToInt() != 0;
+}
+
+} // namespace
+
+void WirelessMonitor::RestoreWindowState() {
+  if (GetUserSettings().Get("windowmaximized", "0").ToInt() != 0) Maximize(true);
+  if (FullScreenAllowed() && GetUserSettings().Get("windowfullscreen", "0").ToInt() != 0)
+    ShowFullScreen(true, wxFULLSCREEN_ALL);
+  bWindowStateRestored = true;
+}
+
+void WirelessMonitor::SaveWindowState() {
+  if (!IsIconized() && !IsFullScreen() && !IsMaximized()) {
+    const wxPoint Pos = GetPosition();
+    const wxSize Size = GetSize();
+    WriteUserInt("windowleft", Pos.x);
+    WriteUserInt("windowtop", Pos.y);
+    WriteUserInt("windowwidth", Size.x);
+    WriteUserInt("windowheight", Size.y);
+  }
+  if (bWindowStateRestored) {
+    WriteUserFlag("windowmaximized", IsMaximized());
+    WriteUserFlag("windowfullscreen", IsFullScreen());
+  }
+}
+
+wxRect WirelessMonitor::GetDefaultWindowRect() {
+  SettingsFile& Settings = GetUserSettings();
+  return wxRect(Settings.Get("windowleft", "20").ToLong(), Settings.Get("windowtop", "50").ToLong(),
+                Settings.Get("windowwidth", "1000").ToLong(),
+                Settings.Get("windowheight", "700").ToLong());
+}
+
+void WirelessMonitor::OnMaximize(wxMaximizeEvent& /*Event*/) {
+  bFullRedraw = true;
+  Refresh(false);
+  SaveWindowState();
+}
+
+void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) { SaveWindowState(); }
+
+void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
+  bFullRedraw = true;
+  SaveWindowState();
+}
+
+void WirelessMonitor::StartSystemRecording() {
+  if (engine.IsRecording()) return;
+  const AString Folder = GetUserDocumentsDirectory();
+  recordingStartTime.Now(false);
+
+  AString Version;
+  if (panelInfo.nVersionMajor == 0 && panelInfo.nVersionMinor == 0 && panelInfo.nVersionBuild == 0)
+    Version = "Unknown";
+  else
+    Version = AString("%u.%u.%u")
+                  .ReplacePlaceholder(panelInfo.nVersionMajor)
+                  .ReplacePlaceholder(panelInfo.nVersionMinor)
+                  .ReplacePlaceholder(panelInfo.nVersionBuild);
+  const AString Expander = panelInfo.nDeviceSlots == 0
+                               ? AString("RQ-W")
+                               : AString("%uRQ-W").ReplacePlaceholder(panelInfo.nDeviceSlots);
+  static const unsigned Frequencies[] = {868, 433, 866};
+  // Codes beyond the table do not come from a panel; they fall back to the first band rather
+  // than reading past it.
+  const unsigned nMHz =
+      Frequencies[panelInfo.nFrequency < 3 ? panelInfo.nFrequency : 0];
+  const AString Frequency = AString("%uMHz").ReplacePlaceholder(static_cast<uint32_t>(nMHz));
+
+  AString Name("Quillmar-System-");
+  Name += Version;
+  Name += "-";
+  Name += Expander;
+  Name += "-";
+  Name += Frequency;
+  Name += "-";
+  Name += recordingStartTime.Format("%Y-%M-%D-%h-%m-%s");
+  Name += ".txt";
+  recordingFileName = Name;
+
+  engine.StartRecording(CatPath(Folder, recordingFileName, ""));
+  nRecordStartTick = nRecordElapsed = GetTickCount();
+}
+
+bool WirelessMonitor::OpenHelp() {
+  const wxString Address =
+      "file://" + wxGetCwd() + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf";
+  wxLaunchDefaultBrowser(Address, 0);
+  return true;
+}

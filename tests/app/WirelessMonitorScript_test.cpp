@@ -1,0 +1,126 @@
+// The window's script lines, gestures file and remote tilts, on the real window.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/WirelessMonitor.h"
+#include "tests/app/MainWindowTestSupport.h"
+
+namespace {
+
+class ScriptTest : public MainWindowTest {
+protected:
+  std::string WriteGestures(const char* pszText) {
+    const std::string sPath = std::string(home.Path()) + "/gestures-test.txt";
+    FILE* pFile = fopen(sPath.c_str(), "wb");
+    EXPECT_NE(pFile, nullptr);
+    if (pFile != nullptr) {
+      fputs(pszText, pFile);
+      fclose(pFile);
+    }
+    return sPath;
+  }
+};
+
+TEST_F(ScriptTest, ScriptLinesAnswerAndAct) {
+  WirelessMonitor& W = Build();
+  struct Case {
+    const char* pszLine;
+    int nResult;
+  };
+  const Case Cases[] = {
+      {"wait", CommsReceiver::ScriptKeepLine},
+      {"BUTTON \"x\"", CommsReceiver::ScriptNotHandled},
+      {"fullscreen", CommsReceiver::ScriptHandled},
+      {"Walktest 1", CommsReceiver::ScriptNotHandled},
+      {"", CommsReceiver::ScriptNotHandled},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszLine);
+    EXPECT_EQ(W.OnScriptCommand(&W.engine, AString(c.pszLine)), c.nResult);
+    EXPECT_FALSE(W.bScriptButtonShown);
+  }
+  // Full screen stays off while the global setting forbids it.
+  EXPECT_FALSE(W.IsFullScreen());
+  EXPECT_EQ(GetUserSettings().Get("windowfullscreen", "none"), AString("none"));
+}
+
+TEST_F(ScriptTest, ButtonLineShowsCaptionOnceAndHoldsTheLine) {
+  WirelessMonitor& W = Build();
+  W.bRefresh = false;
+  EXPECT_EQ(W.OnScriptCommand(&W.engine, AString("button \"Press to go on\" extra")),
+            CommsReceiver::ScriptKeepLine);
+  EXPECT_TRUE(W.bScriptButtonShown);
+  EXPECT_TRUE(W.bRefresh);
+  EXPECT_EQ(W.scriptButton.Label.GetText(), wxString("Press to go on"));
+  // The held line comes again on the next tick: the caption stays as it is.
+  W.scriptButton.SetLabel("changed elsewhere");
+  EXPECT_EQ(W.OnScriptCommand(&W.engine, AString("button \"Other\"")),
+            CommsReceiver::ScriptKeepLine);
+  EXPECT_EQ(W.scriptButton.Label.GetText(), wxString("changed elsewhere"));
+}
+
+TEST_F(ScriptTest, GesturesFileFillsTheTableCaseBlind) {
+  WirelessMonitor& W = Build();
+  W.LoadGestures(WriteGestures("# comment = skipped\n"
+                               "; also = skipped\n"
+                               "no equals sign\n"
+                               " A.pressed = viewmatrix , toggle3d \n"
+                               "a.PRESSED=3dOn\n"
+                               "b.released = x=y\n")
+                     .c_str());
+  EXPECT_EQ(W.gestures.GetBucketCount(), 100u);
+  EXPECT_EQ(W.gestures.GetCount(), 2u);
+  EXPECT_FALSE(W.gestures.Exists("# comment "));
+  ASSERT_TRUE(W.gestures.Exists("a.pressed"));
+  EXPECT_EQ(*reinterpret_cast<AString*>(W.gestures.Read("A.Pressed")), AString("3dOn"));
+  EXPECT_EQ(*reinterpret_cast<AString*>(W.gestures.Read("b.released")), AString("x=y"));
+
+  W.LoadGestures((std::string(home.Path()) + "/missing.txt").c_str());
+  EXPECT_EQ(W.gestures.GetBucketCount(), 0u);
+  W.OnGesture(AString("a.pressed")); // nothing to find, nothing happens
+}
+
+TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {
+  WirelessMonitor& W = Build();
+  struct Case {
+    const char* pszName;
+    int nView;
+    bool b3D;
+    double magnitude;
+    bool bTurns;
+  };
+  const Case Cases[] = {
+      {"3D network", 1, true, 1.0, true},
+      {"lower bound", 1, true, 0.9090909090909091, true},
+      {"too strong", 1, true, 1.2, false},
+      {"too weak", 1, true, 0.9, false},
+      {"flat network", 1, false, 1.0, false},
+      {"matrix", 0, true, 1.0, false},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    W.viewBlend.nSettledView = c.nView;
+    W.b3D = c.b3D;
+    AVector3& Angles = W.cameras[4].outer.angles;
+    Angles = AVector3{7.0, 0.0, 0.0};
+    TiltReading Tilt;
+    Tilt.magnitude = c.magnitude;
+    Tilt.angleY = 40.0;
+    Tilt.angleX = 10.0;
+    W.OnTilt(Tilt);
+    EXPECT_DOUBLE_EQ(Angles.x, c.bTurns ? 0.0 : 7.0);
+    EXPECT_DOUBLE_EQ(Angles.y, c.bTurns ? 20.0 : 0.0);
+    EXPECT_DOUBLE_EQ(Angles.z, c.bTurns ? 40.0 : 0.0);
+  }
+  // The turn goes the short way round: from yz -170 to (45 - 0) * 4 = 180 is -10, not +350.
+  W.cameras[4].outer.angles = AVector3{0.0, -170.0, 0.0};
+  TiltReading Flat;
+  Flat.magnitude = 1.0;
+  W.OnTilt(Flat);
+  EXPECT_DOUBLE_EQ(W.cameras[4].outer.angles.y, -180.0);
+}
+
+} // namespace
