@@ -107,6 +107,13 @@ void WirelessMonitor::StartSystemRecording() {
 bool WirelessMonitor::OpenHelp() {
   const wxString Address =
       "file://" + wxGetCwd() + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf";
+  // Without the help document there is nothing to show: a browser started on a missing file
+  // would only show an error page of its own.
+  const wxString Path = Address.Mid(7);
+  if (!wxFileExists(Path)) {
+    DebugPrint("No help document at '%s'\n", Path.utf8_str().data());
+    return true;
+  }
   wxLaunchDefaultBrowser(Address, 0);
   return true;
 }

@@ -116,6 +116,8 @@ TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {
     EXPECT_DOUBLE_EQ(Angles.z, c.bTurns ? 40.0 : 0.0);
   }
   // The turn goes the short way round: from yz -170 to (45 - 0) * 4 = 180 is -10, not +350.
+  W.viewBlend.nSettledView = 1;
+  W.b3D = true;
   W.cameras[4].outer.angles = AVector3{0.0, -170.0, 0.0};
   TiltReading Flat;
   Flat.magnitude = 1.0;
