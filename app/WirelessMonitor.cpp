@@ -198,43 +198,51 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 
   // Panel wiring. Each panel point event calls walkTestTimer, deviceAttributes, expanderInfo,
   // addDeviceInfo, deleteDeviceInfo and expanderSelector in that order; flashEvent calls
-  // expanderSelector and deviceAttributes.
-  panelMotionEvent.Subscribe(WalkTestTimer::OnMotionForwarder, &walkTestTimer);
-  panelLeftUpEvent.Subscribe(WalkTestTimer::OnLeftUpForwarder, &walkTestTimer);
-  panelLeftDownEvent.Subscribe(WalkTestTimer::OnLeftDownForwarder, &walkTestTimer);
+  // expanderSelector and deviceAttributes. Each panel takes the three point events through
+  // its forwarders, with itself as context.
+  const auto SubscribePanelPoints = [this](auto& Panel, PointEvent::Callback pMotion,
+                                           PointEvent::Callback pLeftDown,
+                                           PointEvent::Callback pLeftUp) {
+    panelMotionEvent.Subscribe(pMotion, &Panel);
+    panelLeftDownEvent.Subscribe(pLeftDown, &Panel);
+    panelLeftUpEvent.Subscribe(pLeftUp, &Panel);
+  };
+  SubscribePanelPoints(walkTestTimer, WalkTestTimer::OnMotionForwarder,
+                       WalkTestTimer::OnLeftDownForwarder,
+                       WalkTestTimer::OnLeftUpForwarder);
   walkTestTimer.AddListener(OnPanelMessageForwarder, this);
   walkTestTimer.nConfirmAction = 4;
   walkTestTimer.nCancelAction = 5;
 
-  panelMotionEvent.Subscribe(DeviceAttributes::OnMotionForwarder, &deviceAttributes);
-  panelLeftUpEvent.Subscribe(DeviceAttributes::OnLeftUpForwarder, &deviceAttributes);
-  panelLeftDownEvent.Subscribe(DeviceAttributes::OnLeftDownForwarder, &deviceAttributes);
+  SubscribePanelPoints(deviceAttributes, DeviceAttributes::OnMotionForwarder,
+                       DeviceAttributes::OnLeftDownForwarder,
+                       DeviceAttributes::OnLeftUpForwarder);
   unitSelectedEvent.Subscribe(DeviceAttributes::OnDeviceToggledForwarder, &deviceAttributes);
   deviceAttributes.nUpdateAction = 2;
   deviceAttributes.AddListener(OnPanelMessageForwarder, this);
 
   // The expander information box does not blink, so it takes no flash phase.
-  panelLeftUpEvent.Subscribe(ExpanderInfo::LeftUpForwarder, &expanderInfo);
-  panelMotionEvent.Subscribe(ExpanderInfo::MotionForwarder, &expanderInfo);
-  panelLeftDownEvent.Subscribe(ExpanderInfo::LeftDownForwarder, &expanderInfo);
+  SubscribePanelPoints(expanderInfo, ExpanderInfo::MotionForwarder,
+                       ExpanderInfo::LeftDownForwarder,
+                       ExpanderInfo::LeftUpForwarder);
 
-  panelLeftUpEvent.Subscribe(AddDeviceInfo::OnLeftUpForwarder, &addDeviceInfo);
-  panelMotionEvent.Subscribe(AddDeviceInfo::OnMotionForwarder, &addDeviceInfo);
-  panelLeftDownEvent.Subscribe(AddDeviceInfo::OnLeftDownForwarder, &addDeviceInfo);
+  SubscribePanelPoints(addDeviceInfo, AddDeviceInfo::OnMotionForwarder,
+                       AddDeviceInfo::OnLeftDownForwarder,
+                       AddDeviceInfo::OnLeftUpForwarder);
   addDeviceInfo.AddListener(OnPanelMessageForwarder, this);
   addDeviceInfo.nConfirmAction = 6;
   addDeviceInfo.nCancelAction = 7;
 
-  panelLeftUpEvent.Subscribe(DeleteDeviceInfo::OnLeftUpForwarder, &deleteDeviceInfo);
-  panelMotionEvent.Subscribe(DeleteDeviceInfo::OnMotionForwarder, &deleteDeviceInfo);
-  panelLeftDownEvent.Subscribe(DeleteDeviceInfo::OnLeftDownForwarder, &deleteDeviceInfo);
+  SubscribePanelPoints(deleteDeviceInfo, DeleteDeviceInfo::OnMotionForwarder,
+                       DeleteDeviceInfo::OnLeftDownForwarder,
+                       DeleteDeviceInfo::OnLeftUpForwarder);
   deleteDeviceInfo.AddListener(OnPanelMessageForwarder, this);
   deleteDeviceInfo.nConfirmAction = 8;
   deleteDeviceInfo.nCancelAction = 9;
 
-  panelLeftUpEvent.Subscribe(ExpanderSelector::OnLeftUpForwarder, &expanderSelector);
-  panelMotionEvent.Subscribe(ExpanderSelector::OnMotionForwarder, &expanderSelector);
-  panelLeftDownEvent.Subscribe(ExpanderSelector::OnLeftDownForwarder, &expanderSelector);
+  SubscribePanelPoints(expanderSelector, ExpanderSelector::OnMotionForwarder,
+                       ExpanderSelector::OnLeftDownForwarder,
+                       ExpanderSelector::OnLeftUpForwarder);
   flashEvent.Subscribe(ExpanderSelector::OnFlashForwarder, &expanderSelector);
   expanderSelector.AddListener(OnPanelMessageForwarder, this);
   expanderSelector.nNotifyAction = 15;
