@@ -2,7 +2,9 @@
 # Draws the pictures the program ships: the user-interface images, one device image per device
 # type of data/devices.txt (plus the unlearnt type's "Unknown"), and the pictures the shipped
 # overlay rules name.  Flat shapes in the skin's colours, written as SVG and rendered with
-# rsvg-convert (Debian package librsvg2-bin).
+# rsvg-convert (Debian package librsvg2-bin).  Every picture is drawn at the size that
+# scripts/image-sizes.txt gives it; the layouts that cut and place the pictures fix those sizes,
+# and the table says how.
 #
 # Run from the repository root:  python3 scripts/make-images.py
 # It rewrites data/User Images, data/Device Images and data/Wireless Images; commit the PNGs so
@@ -19,6 +21,7 @@ DATA = os.path.join(ROOT, "data")
 USER_DIR = os.path.join(DATA, "User Images")
 DEVICE_DIR = os.path.join(DATA, "Device Images")
 WIRELESS_DIR = os.path.join(DATA, "Wireless Images")
+SIZE_TABLE = os.path.join(ROOT, "scripts", "image-sizes.txt")
 
 # The skin's colours.
 PRIMARY = "#7ac144"
@@ -43,6 +46,33 @@ IMAGE_NAMES = """3D Button Greyed Out|3D Button Over|3D Button Pressed|3D Button
 assert len(IMAGE_NAMES) == 158
 
 FONT = "font-family='DejaVu Sans' font-weight='bold'"
+
+
+def read_sizes():
+    """{"folder/name": (width, height)} from the size table; "folder/*" covers a folder."""
+    sizes = {}
+    with open(SIZE_TABLE, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) < 3:
+                raise SystemExit(f"{SIZE_TABLE}:{number}: expected name, width, height, reason")
+            sizes[fields[0]] = (int(fields[1]), int(fields[2]))
+    return sizes
+
+
+SIZES = read_sizes()
+
+
+def size_of(folder, name):
+    key = f"{folder}/{name}"
+    if key in SIZES:
+        return SIZES[key]
+    if f"{folder}/*" in SIZES:
+        return SIZES[f"{folder}/*"]
+    raise SystemExit(f"no size for '{key}' in {SIZE_TABLE}")
 
 
 def svg(w, h, body):
@@ -173,30 +203,47 @@ def button(w, h, state, glyph_name=None, label=None, radius=6):
         gy = (h - g) / 2 if label is None else h * 0.12
         body += glyph(glyph_name, (w - g) / 2, gy, g, ink)
     if label:
-        size = max(7, min(12, int(h / 4), int((w - 8) / (0.68 * len(label)))))
-        y = h - h * 0.16 if glyph_name else h / 2 + size / 2.8
+        if glyph_name:
+            size = max(7, min(12, int(h / 4), int((w - 8) / (0.68 * len(label)))))
+            y = h - h * 0.16
+        else:
+            # A label alone fills about half the face's height.
+            size = max(7, min(int(h * 0.5), int((w - 8) / (0.68 * len(label)))))
+            y = h / 2 + size / 2.8
         body += text(w / 2, f"{y:.1f}", size, ink, label)
+    return svg(w, h, body)
+
+
+def side_button(w, h, state, glyph_name, label):
+    """A short button with its symbol at the left and a word beside it."""
+    fill, rim, ink = STATE_FACES[state]
+    g = h - 10
+    size = max(7, min(int(h * 0.45), int((w - g - 12) / (0.68 * len(label)))))
+    body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='4' fill='{fill}' "
+            f"stroke='{rim}' stroke-width='2'/>" + glyph(glyph_name, 5, 5, g, ink)
+            + text(g + 6 + (w - g - 6) / 2, f"{h / 2 + size / 2.8:.1f}", size, ink, label))
     return svg(w, h, body)
 
 
 def led(w, h, colour, large):
     # A lamp: the body frames the icon drawn over it; the coloured lamp band lies in the
-    # bottom border so that framing keeps it whole.
+    # bottom border (13 pixels) so that framing keeps it whole.
     if large:
         body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='5' fill='#202220' "
                 f"stroke='{DARK_GREY}' stroke-width='2'/>"
                 f"<rect x='4' y='{h - 11}' width='{w - 8}' height='7' rx='3' fill='{colour}'/>")
     else:
-        r = min(w, h) / 2 - 1
-        body = (f"<circle cx='{w / 2}' cy='{h / 2}' r='{r}' fill='{colour}' stroke='#000000' "
-                f"stroke-width='1'/><circle cx='{w / 2 - r / 3}' cy='{h / 2 - r / 3}' "
-                f"r='{r / 3}' fill='#ffffff' fill-opacity='0.45'/>")
+        rx, ry = w / 2 - 1, h / 2 - 1
+        body = (f"<ellipse cx='{w / 2}' cy='{h / 2}' rx='{rx}' ry='{ry}' fill='{colour}' "
+                f"stroke='#000000' stroke-width='1'/><ellipse cx='{w / 2 - rx / 3:.2f}' "
+                f"cy='{h / 2 - ry / 3:.2f}' rx='{rx / 3:.2f}' ry='{ry / 3:.2f}' fill='#ffffff' "
+                f"fill-opacity='0.45'/>")
     return svg(w, h, body)
 
 
-def device_box(colour, white_edge, arrow=False):
-    # The left and top 56 pixels hold the device picture; the right and bottom edges frame.
-    w, h = 72, 64
+def device_box(w, h, colour, white_edge, arrow=False):
+    # The top-left 56 x 56 corner holds the device picture, framed by a darker square; the
+    # right and bottom 6 pixels are the edge.  Everything between tiles when the box grows.
     edge = WHITE if white_edge else "#000000"
     body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='6' fill='{colour}' "
             f"stroke='{edge}' stroke-width='2'/>"
@@ -211,33 +258,177 @@ def background(w, h, fill, rim):
                      f"stroke='{rim}' stroke-width='2'/>")
 
 
-def icon(name, colour, w=24, h=20):
+def icon(name, colour, w, h):
     g = min(w, h)
     return svg(w, h, glyph(name, (w - g) / 2, (h - g) / 2, g, colour))
 
 
+def broadcast_progress(w, h):
+    """Four frames side by side: not taking part, taking part, done (drawn over taking part)
+    and failed (likewise)."""
+    f = w // 4
+    c, r = f / 2, min(f, h) / 2
+    body = (f"<circle cx='{c}' cy='{h / 2}' r='{r * 0.45:.2f}' fill='{DARK_GREY}'/>"
+            f"<circle cx='{f + c}' cy='{h / 2}' r='{r - 1:.2f}' fill='#1e201e' "
+            f"stroke='{LIGHT_GREY}' stroke-width='1.5'/>"
+            f"<circle cx='{2 * f + c}' cy='{h / 2}' r='{r - 2.5:.2f}' fill='{PRIMARY}'/>")
+    body += glyph("cross", 3 * f + 1, 1, f - 2, "#e02020")
+    return svg(w, h, body)
+
+
+def connection_background(w, h, selected):
+    """The connection dialog: the serial and network areas with their settings beside them,
+    the field frames, and the Language, Cancel and Connect buttons.  The selected picture is the
+    same with every area and button in its chosen or pressed face; the dialog cuts it there."""
+    from_table = {  # x, y, width, height of the dialog's fixed rectangles
+        "serial": (27, 107, 272, 185), "tcp": (27, 316, 272, 185),
+        "connect": (408, 530, 183, 48), "cancel": (215, 530, 183, 48),
+        "language": (406, 16, 183, 48),
+        "comport": (485, 169, 88, 46), "host": (329, 355, 242, 46), "port": (470, 440, 102, 46)}
+    body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='10' fill='{PRIMARY}' "
+            f"stroke='{DARK_GREY}' stroke-width='2'/>"
+            f"<rect x='2' y='2' width='{w - 4}' height='78' rx='9' fill='#1e201e'/>"
+            f"<rect x='2' y='60' width='{w - 4}' height='20' fill='#1e201e'/>"
+            + glyph("radio", 22, 20, 40, PRIMARY))
+    # The settings of each method sit in a lighter band beside its area.
+    for key in ("serial", "tcp"):
+        x, y, bw, bh = from_table[key]
+        body += (f"<rect x='{x + bw + 8}' y='{y}' width='{w - x - bw - 8 - 18}' height='{bh}' "
+                 f"rx='8' fill='#ffffff' fill-opacity='0.18'/>")
+        fill, rim, ink = ("#2a3a22", WHITE, PRIMARY) if selected else ("#1e201e", DARK_GREY, WHITE)
+        body += (f"<rect x='{x + 1}' y='{y + 1}' width='{bw - 2}' height='{bh - 2}' rx='10' "
+                 f"fill='{fill}' stroke='{rim}' stroke-width='{4 if selected else 2}'/>")
+        body += glyph("usb" if key == "serial" else "network", x + (bw - 96) / 2,
+                      y + (bh - 96) / 2, 96, ink)
+    for key in ("comport", "host", "port"):
+        x, y, bw, bh = from_table[key]
+        body += (f"<rect x='{x + 1}' y='{y + 1}' width='{bw - 2}' height='{bh - 2}' rx='6' "
+                 f"fill='{PRIMARY}' stroke='#000000' stroke-width='2'/>")
+    for key in ("connect", "cancel", "language"):
+        x, y, bw, bh = from_table[key]
+        fill, rim = ("#0c0d0c", PRIMARY) if selected else ("#1e201e", LIGHT_GREY)
+        body += (f"<rect x='{x + 1}' y='{y + 1}' width='{bw - 2}' height='{bh - 2}' rx='8' "
+                 f"fill='{fill}' stroke='{rim}' stroke-width='2'/>")
+    return svg(w, h, body)
+
+
+def side_menu_bar(w, h):
+    """The side bar: a top with the logging trigger, a plain band that repeats to stretch the
+    bar, and a bottom with the information line, the toolbar's place and the meters' slots."""
+    body = (f"<rect x='0' y='0' width='{w}' height='{h}' fill='{BACKGROUND}'/>"
+            f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='8' fill='#181a18' "
+            f"stroke='{DARK_GREY}' stroke-width='2'/>"
+            # logging trigger 11,12,32,32
+            f"<circle cx='27' cy='28' r='14' fill='#0c0d0c' stroke='{LIGHT_GREY}' "
+            f"stroke-width='2'/><circle cx='27' cy='28' r='6' fill='#e02020'/>"
+            + text(104, 34, 15, PRIMARY, "QUILLMAR")
+            + f"<rect x='6' y='48' width='{w - 12}' height='2' fill='{PRIMARY}'/>"
+            # information line 12,343,131,15
+            f"<rect x='6' y='339' width='{w - 12}' height='23' rx='4' fill='#0c0d0c'/>"
+            # toolbar place 15,374 and the help button's corner
+            f"<rect x='10' y='369' width='{w - 20}' height='258' rx='6' fill='#111211'/>")
+    for y, word in ((631, "RX"), (649, "TX")):
+        body += text(8, y + 10, 10, LIGHT_GREY, word, "start")
+        for k in range(5):
+            body += (f"<rect x='{29 + 13 * k + 1}' y='{y + 1}' width='11' height='9' rx='2' "
+                     f"fill='#262826'/>")
+    return svg(w, h, body)
+
+
+def expander_box(w, h, rim):
+    return svg(w, h, f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='6' fill='#1e201e' "
+                     f"stroke='{rim}' stroke-width='2'/>")
+
+
+def signal_strength(w, h, kind):
+    """A link bar: five segments between borders of 3, with the two unit ids drawn over its
+    ends; the full and empty bars are cut side by side at the filled width."""
+    if kind == "NO BAR":
+        return svg(w, h, f"<path d='M3 {h / 2} H{w - 3}' stroke='{DARK_GREY}' stroke-width='2'/>")
+    fill = PRIMARY if kind == "FULL" else "#c0c0c0"
+    seg = (w - 6) / 5
+    body = f"<rect x='0.5' y='0.5' width='{w - 1}' height='{h - 1}' rx='2' fill='#404040'/>"
+    for k in range(5):
+        body += (f"<rect x='{3 + k * seg + 0.5:.2f}' y='2' width='{seg - 1:.2f}' "
+                 f"height='{h - 4}' fill='{fill}'/>")
+    return svg(w, h, body)
+
+
+def meters(w, h):
+    """Both meters lit: receive in the first 11 rows, transmit in the last 11; 13-pixel
+    segments, cut from the left as they light."""
+    body = ""
+    for y, colour in ((0, PRIMARY), (h - 11, "#e69f1c")):
+        for k in range(w // 13):
+            body += (f"<rect x='{13 * k + 1}' y='{y + 1}' width='11' height='9' rx='2' "
+                     f"fill='{colour}'/>")
+    return svg(w, h, body)
+
+
+def walk_test_ring(w, h, lit):
+    """The walk-test timer: a ring of 26 ten-pixel segments (10 along the top and the bottom,
+    3 down each side) around the countdown's dark face.  The strips are cut from fixed places:
+    top 15,0 and bottom 15,43 (100 x 15), right 114,15 and left 0,15 (15 x 30)."""
+    colour = PRIMARY if lit else DARK_GREY
+    body = ""
+    if not lit:
+        body += (f"<rect x='17' y='17' width='{w - 34}' height='{h - 34}' rx='4' "
+                 f"fill='#0c0d0c' stroke='{DARK_GREY}' stroke-width='1'/>")
+    for k in range(10):
+        for y in (0, 43):
+            body += (f"<rect x='{15 + 10 * k + 1}' y='{y + 2}' width='8' height='11' rx='2' "
+                     f"fill='{colour}'/>")
+    for k in range(3):
+        for x in (0, 114):
+            body += (f"<rect x='{x + 2}' y='{15 + 10 * k + 1}' width='11' height='8' rx='2' "
+                     f"fill='{colour}'/>")
+    return svg(w, h, body)
+
+
+def mode_matrix(w, h, colour):
+    hw, hh = w // 2, h // 2
+    return svg(w, h, "".join(
+        f"<rect x='{x + 2}' y='{y + 2}' width='{cw - 4}' height='{ch - 4}' rx='3' fill='{colour}'/>"
+        for x, y, cw, ch in ((0, 0, hw, hh), (hw, 0, w - hw, hh), (0, hh, hw, h - hh),
+                             (hw, hh, w - hw, h - hh))))
+
+
+def tallyfob_mode(w, h, colour):
+    """Top half: the LED output; bottom half: the Aux output."""
+    hh = h // 2
+    g = hh - 6
+    return svg(w, h, f"<rect x='2' y='2' width='{w - 4}' height='{hh - 3}' rx='3' fill='#1e201e' "
+                     f"stroke='{colour}' stroke-width='2'/>"
+                     f"<rect x='2' y='{hh + 1}' width='{w - 4}' height='{h - hh - 3}' rx='3' "
+                     f"fill='#1e201e' stroke='{colour}' stroke-width='2'/>"
+                     + glyph("led", (w - g) / 2, 3, g, colour)
+                     + glyph("aux", (w - g) / 2, hh + 3, g, colour))
+
+
+def walk_man(w, h):
+    return icon("walk", WHITE, w, h)
+
+
 BUTTON_GLYPHS = [
-    ("Attributes Set Button", "attributes", None, 75, 62),
-    ("Connect Button", "connect", "Connect", 75, 62),
-    ("Disconnect Button", "disconnect", "Disconnect", 75, 62),
-    ("Help Button", "help", None, 40, 40),
-    ("Matrix Button", "matrix", None, 75, 62),
-    ("Modes Button", "modes", None, 75, 62),
-    ("Topology Button", "topology", None, 75, 62),
-    ("Walking Button Crossed Out", "walk", None, 75, 62),
-    ("Walking Button", "walk", None, 75, 62),
-    ("Minus Button", "minus", None, 24, 24),
-    ("Plus Button", "plus", None, 24, 24),
-    ("Tick Button", "tick", None, 48, 48),
-    ("Cross Button", "cross", None, 48, 48),
-    ("Menu Bar Button", None, None, 60, 28),
-    ("3D Button", None, None, 120, 28),
+    ("Connect Button", "connect", "Connect"),
+    ("Disconnect Button", "disconnect", "Disconnect"),
+    ("Help Button", "help", None),
+    ("Matrix Button", "matrix", None),
+    ("Modes Button", "modes", None),
+    ("Topology Button", "topology", None),
+    ("Walking Button Crossed Out", "walk", None),
+    ("Walking Button", "walk", None),
+    ("Minus Button", "minus", None),
+    ("Plus Button", "plus", None),
+    ("Tick Button", "tick", None),
+    ("Cross Button", "cross", None),
+    ("Menu Bar Button", None, None),
+    ("3D Button", None, "3D"),
 ]
 SMALL_GLYPHS = {"Tick": "tick", "Cross": "cross", "Network Connect": "network",
                 "USB Connect": "usb", "": None}
-MODE_BUTTONS = {"Always Awake": ("awake", "Awake"), "Armed": ("armed", "Armed"),
-                "Auto": ("auto", "Auto"), "Awake Part and Armed": ("partarmed", "Part"),
-                "V2 Node": ("v2", "V2")}
+MODE_BUTTONS = {"Always Awake": "Awake", "Armed": "Armed", "Auto": "Auto",
+                "Awake Part and Armed": "Part", "V2 Node": "V2", "Aux": "Aux", "LED": "LED"}
 ICONS = {
     "Alarm Icon": ("alarm", "#e02020"), "Alarm Icon (Secondary)": ("alarm", "#e69f1c"),
     "Battery Icon": ("battery", WHITE), "Device Fault Icon": ("fault", "#ffe703"),
@@ -247,128 +438,115 @@ ICONS = {
     "Mode Icon - Disarmed": ("disarmed", PRIMARY), "Mode Icon - Part Armed": ("partarmed", "#e69f1c"),
     "Tallyfob Arm Icon": ("armed", "#e02020"), "Tallyfob Disarm Icon": ("disarmed", PRIMARY),
     "Tallyfob PartArm Icon": ("partarmed", "#e69f1c"), "V2 Node Mode": ("v2", PRIMARY),
+    "Walking Button Man Only": ("walk", WHITE),
 }
 
 
 def user_image(name):
+    w, h = size_of("User Images", name)
     m = re.fullmatch(r"(.*) (Over|Pressed|Unpressed|Greyed Out)( SMALL)?", name)
     if m and m.group(3):
         base = m.group(1).replace(" Button", "").replace("Button", "")
-        return button(32, 32, m.group(2), SMALL_GLYPHS[base.strip()])
+        return button(w, h, m.group(2), SMALL_GLYPHS[base.strip()])
     m2 = re.fullmatch(r"Button (Pressed|Unpressed) SMALL", name)
     if m2:
-        return button(32, 32, m2.group(1))
+        return button(w, h, m2.group(1))
     m3 = re.fullmatch(r"(?:Tallyfob )?Mode Button - (.*) (Over|Pressed|Unpressed)", name)
     if m3:
-        kind = m3.group(1)
-        if kind in ("Aux", "LED"):
-            g, label = ("aux", "Aux") if kind == "Aux" else ("led", "LED")
-        else:
-            g, label = MODE_BUTTONS[kind]
-        return button(40, 24, m3.group(2), None, label, 4)
+        return button(w, h, m3.group(2), None, MODE_BUTTONS[m3.group(1)], 4)
+    m8 = re.fullmatch(r"Attributes Set Button (Over|Pressed|Unpressed)", name)
+    if m8:
+        return side_button(w, h, m8.group(1), "attributes", "Set")
     if m:
-        for stem, g, label, w, h in BUTTON_GLYPHS:
-            if m.group(1) == stem:
-                body = button(w, h, m.group(2), g, label)
-                if stem == "Walking Button Crossed Out":
-                    ink = STATE_FACES[m.group(2)][2]
-                    body = body.replace("</svg>", f"<path d='M14 10 L61 52' stroke='{ink}' "
-                                        "stroke-width='4' stroke-linecap='round'/></svg>")
-                return body
+        for stem, g, label in BUTTON_GLYPHS:
+            if m.group(1) != stem:
+                continue
+            if stem == "3D Button":
+                fill, rim, ink = STATE_FACES[m.group(2)]
+                return button(w, h, m.group(2)).replace(
+                    "</svg>", text(w / 2, f"{h / 2 + 10:.1f}", 28, ink, "3D") + "</svg>")
+            body = button(w, h, m.group(2), g, label)
+            if stem == "Walking Button Crossed Out":
+                ink = STATE_FACES[m.group(2)][2]
+                body = body.replace("</svg>", f"<path d='M{w * 0.2:.1f} {h * 0.18:.1f} "
+                                    f"L{w * 0.8:.1f} {h * 0.82:.1f}' stroke='{ink}' "
+                                    "stroke-width='4' stroke-linecap='round'/></svg>")
+            return body
     m4 = re.fullmatch(r"RQ Button (Available|Down|Hover|Unavailable)", name)
     if m4:
-        return button(64, 24, m4.group(1), None, "RQ", 4)
+        # The selector writes the expander's number over the face.
+        state = m4.group(1)
+        fill, rim = {"Available": ("#262826", LIGHT_GREY), "Down": ("#3d6b1f", PRIMARY),
+                     "Hover": ("#2a3a22", PRIMARY), "Unavailable": ("#161716", "#2a2a2a")}[state]
+        return svg(w, h, f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='5' "
+                         f"fill='{fill}' stroke='{rim}' stroke-width='2'/>")
     m5 = re.fullmatch(r"(\w+) LED (Large|Medium|Small)", name)
     if m5:
-        colour = LED_COLOURS[m5.group(1)]
-        w, h = {"Large": (48, 40), "Medium": (20, 20), "Small": (14, 14)}[m5.group(2)]
-        return led(w, h, colour, m5.group(2) == "Large")
+        return led(w, h, LED_COLOURS[m5.group(1)], m5.group(2) == "Large")
     m6 = re.fullmatch(r"(\w+) Device Box \(With Icon\)( White Edge)?", name)
     if m6:
         colour = KEY_GREEN if m6.group(1) == "Coloured" else LED_COLOURS[m6.group(1)]
-        return device_box(colour, bool(m6.group(2)))
+        return device_box(w, h, colour, bool(m6.group(2)))
     m7 = re.fullmatch(r"Grey Box With Learn Arrow( White Edge)?", name)
     if m7:
-        return device_box(LIGHT_GREY, bool(m7.group(1)), arrow=True)
+        return device_box(w, h, LIGHT_GREY, bool(m7.group(1)), arrow=True)
     if name in ICONS:
         g, colour = ICONS[name]
-        return icon(g, colour)
+        return icon(g, colour, w, h)
     if name == "Black Blank Button":
-        return background(75, 62, "#000000", "#000000")
+        return background(w, h, "#000000", "#000000")
     if name == "Blank":
-        return svg(16, 16, "")
+        return svg(w, h, "")
     if name == "Broadcast Progress":
-        # Four frames side by side: a dot that walks along a row of four.
-        body = ""
-        for f in range(4):
-            for d in range(4):
-                fill = PRIMARY if d == f else DARK_GREY
-                body += f"<circle cx='{f * 32 + 5 + d * 7.3:.1f}' cy='16' r='3' fill='{fill}'/>"
-        return svg(128, 32, body)
+        return broadcast_progress(w, h)
     if name.startswith("Connection Background"):
-        rim = PRIMARY if "Selected" in name else DARK_GREY
-        return background(200, 40, "#1e201e", rim)
+        return connection_background(w, h, "Selected" in name)
     if name.startswith("Expander Window Status LEDs"):
         colours = (["#e02020", "#ffe703", "#3cc43c", "#00a5ff"] if name.endswith("Colour")
                    else ["#707070"] * 4)
-        body = "".join(f"<circle cx='{8 + 15 * i}' cy='8' r='5' fill='{c}'/>"
-                       for i, c in enumerate(colours))
-        return svg(60, 16, body)
+        step = w / 4
+        body = "".join(f"<circle cx='{step * (i + 0.5):.1f}' cy='{h / 2}' r='{min(step, h) / 2 - 3}' "
+                       f"fill='{c}'/>" for i, c in enumerate(colours))
+        return svg(w, h, body)
     if name == "Large Dark Grey Background":
-        return background(60, 60, "#262826", DARK_GREY)
+        return background(w, h, "#262826", DARK_GREY)
     if name == "Large Light Grey Background":
-        return background(60, 60, "#c8c8c8", LIGHT_GREY)
+        return background(w, h, "#c8c8c8", LIGHT_GREY)
     if name == "Menu Bar Box Background":
-        return background(40, 40, "#1e201e", PRIMARY)
+        return background(w, h, "#1e201e", PRIMARY)
     if name.startswith("Mode Box - "):
         fill = "#2a3a22" if "Hover" in name else "#0c0d0c"
-        return background(48, 32, fill, PRIMARY)
-    if name in ("Mode Matrix Green", "Mode Matrix Grey", "Tallyfob Mode Green",
-                "Tallyfob Mode Grey"):
-        colour = "#3cc43c" if name.endswith("Green") else "#707070"
-        g = "matrix" if name.startswith("Mode") else "fob"
-        return icon(g, colour, 40, 40)
+        return background(w, h, fill, PRIMARY)
+    if name in ("Mode Matrix Green", "Mode Matrix Grey"):
+        return mode_matrix(w, h, "#3cc43c" if name.endswith("Green") else "#505050")
+    if name in ("Tallyfob Mode Green", "Tallyfob Mode Grey"):
+        return tallyfob_mode(w, h, "#3cc43c" if name.endswith("Green") else "#707070")
     if name == "Vantrel 32RQ-W Over":
-        return svg(120, 40, f"<rect x='1' y='1' width='118' height='38' rx='6' fill='#2a3a22' "
-                            f"stroke='{PRIMARY}' stroke-width='2'/>" + text(60, 26, 14, PRIMARY, "32RQ-W"))
+        return svg(w, h, f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='6' "
+                         f"fill='#2a3a22' stroke='{PRIMARY}' stroke-width='2'/>"
+                         + text(w / 2, h / 2 + 4, 11, PRIMARY, "32RQ-W"))
     if name == "RX-TX LED's":
-        return svg(26, 11, "<rect x='0' y='0' width='13' height='11' rx='2' fill='#404040'/>"
-                           "<rect x='13' y='0' width='13' height='11' rx='2' fill='#7ac144'/>")
+        return meters(w, h)
     if name == "Side Menu Bar Expander Box":
-        return background(40, 40, "#1e201e", DARK_GREY)
+        return expander_box(w, h, DARK_GREY)
     if name == "Side Menu Bar Expander Box White Edge":
-        return background(40, 40, "#1e201e", WHITE)
+        return expander_box(w, h, WHITE)
     if name == "Side Menu Bar":
-        return svg(155, 680, f"<rect x='0' y='0' width='155' height='680' fill='{BACKGROUND}'/>"
-                             f"<rect x='1' y='1' width='153' height='678' rx='8' fill='#181a18' "
-                             f"stroke='{DARK_GREY}' stroke-width='2'/>"
-                             f"<rect x='6' y='48' width='143' height='2' fill='{PRIMARY}'/>")
+        return side_menu_bar(w, h)
     if name.startswith("Signal Strength"):
-        body = ""
-        for i in range(5):
-            full = name.endswith("FULL")
-            if name.endswith("NO BAR"):
-                continue
-            fill = PRIMARY if full else DARK_GREY
-            body += f"<rect x='{1 + i * 12}' y='{8 - i * 2}' width='9' height='{4 + i * 2}' fill='{fill}'/>"
-        if name.endswith("NO BAR"):
-            body = f"<path d='M2 10 H58' stroke='{DARK_GREY}' stroke-width='2'/>"
-        return svg(60, 12, body)
+        return signal_strength(w, h, name.split(" ", 3)[-1].replace("Bar ", ""))
     if name.startswith("Walk Test LED's"):
-        fill = PRIMARY if name.endswith("ON") else DARK_GREY
-        return svg(24, 12, f"<circle cx='6' cy='6' r='5' fill='{fill}'/>"
-                           f"<circle cx='18' cy='6' r='5' fill='{fill}'/>")
-    if name == "Walking Button Man Only":
-        return svg(75, 62, glyph("walk", 20, 14, 34, WHITE))
+        return walk_test_ring(w, h, name.endswith("ON"))
     if name == "Unknown":
-        return device_picture("Unknown", "?")
+        return device_picture("Unknown", "?", w, h)
     raise SystemExit(f"no drawing for '{name}'")
 
 
 # ---- device pictures -----------------------------------------------------------------------
 
 def device_shape(family):
-    """A grey outline of the device kind; 60 x 46, pure greys so that the state tints apply."""
+    """A grey outline of the device kind on the 60 x 46 grid, pure greys so that the state
+    tints apply."""
     b, d, l = GREY_BODY, GREY_DARK, GREY_LIGHT
     if family == 0x00:  # expander: a box with an aerial
         return (f"<rect x='8' y='12' width='44' height='30' rx='3' fill='{b}'/>"
@@ -401,12 +579,21 @@ def device_shape(family):
     return f"<rect x='12' y='4' width='36' height='38' rx='6' fill='{b}'/>"
 
 
-def device_picture(description, label, family=None, extra=""):
+# The device outlines are drawn on a 60 x 46 grid (centre 30,23) and scaled to the table's size.
+SHAPE_W, SHAPE_H = 60, 46
+
+
+def scaled(w, h, body):
+    if (w, h) == (SHAPE_W, SHAPE_H):
+        return svg(w, h, body)
+    return svg(w, h, f"<g transform='scale({w / SHAPE_W:.4f} {h / SHAPE_H:.4f})'>{body}</g>")
+
+
+def device_picture(description, label, w, h, family=None):
     body = device_shape(family) if family is not None else device_shape(-1)
-    body += extra
     body += text(30, 43 if family is not None else 31, 10 if family is not None else 22,
                  "#000000", label)
-    return svg(60, 46, body)
+    return scaled(w, h, body)
 
 
 def read_device_types():
@@ -444,10 +631,10 @@ def overlay_pictures():
     open_magnet = (f"<rect x='10' y='6' width='24' height='34' rx='3' fill='{GREY_BODY}'/>"
                    f"<rect x='44' y='4' width='12' height='26' rx='2' fill='{GREY_DARK}' "
                    f"transform='rotate(20 50 17)'/>")
-    return {
-        "Door Contact Open": svg(60, 46, open_magnet + text(30, 43, 10, "#000000", "DC")),
-        "Window Contact Open": svg(60, 46, open_magnet + text(30, 43, 10, "#000000", "WC")),
-    }
+    pictures = {"Door Contact Open": "DC", "Window Contact Open": "WC"}
+    return {name: scaled(*size_of("Wireless Images", name),
+                         open_magnet + text(30, 43, 10, "#000000", label))
+            for name, label in pictures.items()}
 
 
 def render(svg_text, path):
@@ -474,7 +661,8 @@ def main():
         # The loading bay monitor watches a door: it takes the contacts' outline.
         family = 0x20 if nType == 0x58 else nType & 0xF0
         label = re.sub(r"\d+$", "", short)
-        render(device_picture(description, label, family), os.path.join(DEVICE_DIR, description + ".png"))
+        render(device_picture(description, label, *size_of("Device Images", description), family),
+               os.path.join(DEVICE_DIR, description + ".png"))
     for name, picture in overlay_pictures().items():
         render(picture, os.path.join(WIRELESS_DIR, name + ".png"))
     return 0
