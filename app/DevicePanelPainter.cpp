@@ -150,7 +150,7 @@ void WirelessDevice::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
   }
   if (bShown && bNamedLine) {
     const wxString Line =
-        Translate(pStatus->IsDevice() ? "Zone" : "User") +
+        (pStatus->IsDevice() ? Translate("Zone") : Translate("User")) +
         wxString::Format(" %03u: ", static_cast<unsigned>(pStatus->GetDisplayNumber())) +
         ByteText(pStatus->GetText());
     Dc.DrawText(Line, Layout.text.x, Layout.text.y - (nPresentation == 2 ? 3 : 0));
@@ -448,7 +448,7 @@ void WirelessDevice::PaintKeyfobRows(wxDC& Dc, PanelLayout& Layout, const UnitSt
   const bool bPanic = (s & 0x20) && !(s & 0x10);
   const uint8_t nAlarmBit = bPanic ? 0x20 : 0x10;
   DrawIconRow(Dc, Layout.text, f && (s & nAlarmBit) ? nRed : nGrey,
-              Translate(bPanic ? "Area(s) Panic Alarm" : "Area(s) Alarming"), h);
+              bPanic ? Translate("Area(s) Panic Alarm") : Translate("Area(s) Alarming"), h);
   DrawIconRow(Dc, Layout.text, (s & 0x40) ? nGreen : nGrey, Translate("Area(s) Disarmed"), h);
   if (s & 0x01)
     DrawIconRow(Dc, Layout.text, f ? nRed : nGrey, Translate("Area(s) Arming"), h);

@@ -3,6 +3,7 @@
 // disconnecting, and the bookkeeping of the drawing instances.
 
 #include <wx/msgdlg.h>
+#include <wx/translation.h>
 
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
@@ -176,10 +177,17 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
 }
 
 void WirelessMonitor::UpdateButtonLabels() {
-  static const char* const Labels[ToolbarButtonCount] = {
-      "Matrix View",   "Network View",   "Device Attributes", "Connect/Disconnect",
-      "Learn Devices", "Delete Devices", "Walktest Mode",     "Toggle 3D View",
-      "Help",          "Confirm Action", "Cancel Action"};
+  static const char* const Labels[ToolbarButtonCount] = {wxTRANSLATE("Matrix View"),
+                                                         wxTRANSLATE("Network View"),
+                                                         wxTRANSLATE("Device Attributes"),
+                                                         wxTRANSLATE("Connect/Disconnect"),
+                                                         wxTRANSLATE("Learn Devices"),
+                                                         wxTRANSLATE("Delete Devices"),
+                                                         wxTRANSLATE("Walktest Mode"),
+                                                         wxTRANSLATE("Toggle 3D View"),
+                                                         wxTRANSLATE("Help"),
+                                                         wxTRANSLATE("Confirm Action"),
+                                                         wxTRANSLATE("Cancel Action")};
   for (int i = 0; i < ToolbarButtonCount; i++)
     toolbarLabels[i] = Translate(wxString(Labels[i]));
 }
@@ -222,10 +230,10 @@ bool WirelessMonitor::Connect(const AString& Uri) {
   engine.StopRecording();
   if (!engine.Connect(Uri, false)) {
     // The name is put in by replacement, so a translation cannot turn the text into a format.
-    wxString Text = Translate(wxString(
-        "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections."));
+    wxString Text = Translate(
+        "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
     Text.Replace("%s", wxString::FromUTF8(DeviceTypeTable::Get(0).names[0].pText), false);
-    const wxString Caption = Translate(wxString("Error"));
+    const wxString Caption = Translate("Error");
     if (pShowErrorBox != nullptr)
       pShowErrorBox(Text, Caption);
     else
@@ -296,10 +304,10 @@ void WirelessMonitor::ConnectAtStartup() {
 
 void WirelessMonitor::StartLearn(unsigned nUnitIndex) {
   if (bDeviceCommandsDisabled) {
-    SetBanner(Translate(wxString("Cannot Learn Device")), 0, 5000);
+    SetBanner(Translate("Cannot Learn Device"), 0, 5000);
     return;
   }
-  SetBanner(Translate(wxString("Power-Up Device")), 0, 5000);
+  SetBanner(Translate("Power-Up Device"), 0, 5000);
   engine.SendLearn(nUnitIndex);
 }
 

@@ -2,6 +2,7 @@
 // of the mesh.
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/translation.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,7 +148,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   const int nCell = expanderSelector.nHoverCell;
   if (expanderSelector.panelInfo.bExtended && expanderSelector.bActive && nCell >= 0 &&
       static_cast<uint32_t>(nCell) < PanelInfo::ZonePairs) {
-    Line.Printf(Translate(wxT("RQ%02u: Zones %u - %u")), static_cast<unsigned>(nCell + 1),
+    Line.Printf(Translate("RQ%02u: Zones %u - %u"), static_cast<unsigned>(nCell + 1),
                 static_cast<unsigned>(panelInfo.zoneRanges[2 * nCell] + 1),
                 static_cast<unsigned>(panelInfo.zoneRanges[2 * nCell + 1] + 1));
   } else if (!bannerText.empty()) {
@@ -239,7 +240,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
 
   if (engine.IsRecording() && (nRecordElapsed / 500) % 2 == 0) {
     wxString Caption;
-    Caption.Printf(Translate(wxT("Logging to '%s'")), wxString::FromUTF8(recordingFileName.pText));
+    Caption.Printf(Translate("Logging to '%s'"), wxString::FromUTF8(recordingFileName.pText));
     Dc.SetFont(smallFont);
     Dc.SetTextForeground(g_PanelTextColour);
     Dc.DrawText(Caption, 2 * B, 2 * B);
@@ -371,9 +372,10 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   };
   MakeBoxes(leftArea, static_cast<int>(devicesSplit), devicesBox, freeDevicesBox);
   MakeBoxes(rightArea, static_cast<int>(keyfobSplit), keyfobsBox, freeKeyfobsBox);
-  auto Caption = [&](const wxRect& Box, int nImage, const wxChar* pszTitle,
-                     const wxChar* pszCount, unsigned nCount) {
-    if (Box.width <= 0 || Box.height <= 0) return;
+  auto Caption = [&](const wxRect& Box, int nImage, const char* pszTitle, const char* pszCount,
+                     unsigned nCount) {
+    if (Box.width <= 0 || Box.height <= 0)
+      return;
     NineSlicePainter(Dc, Box, GetImage(static_cast<uint32_t>(nImage)), g_PanelBorder);
     const wxString Title = Translate(pszTitle);
     wxString Count;
@@ -381,7 +383,8 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
     wxCoord tw = 0, cw = 0;
     Dc.GetTextExtent(Title, &tw, nullptr);
     Dc.GetTextExtent(Count, &cw, nullptr);
-    if (tw + cw >= Box.width - pb.nLeft - pb.nRight) return;
+    if (tw + cw >= Box.width - pb.nLeft - pb.nRight)
+      return;
     const int y = Box.y + Box.height - g_PanelGutterSize + (g_PanelGutterSize - c0) / 2;
     Dc.DrawText(Title, Box.x + pb.nLeft, y);
     Dc.DrawText(Count, Box.x + Box.width - pb.nLeft - cw, y);
@@ -392,18 +395,20 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   const unsigned nFreeDevices = nSlots > nDevices ? nSlots - nDevices : 0;
   const unsigned nFreeKeyfobs = nKeyfobs < 16 ? 16 - nKeyfobs : 0;
   if (bExtended) {
-    Caption(devicesBox, ImageDarkBox, wxT("SYSTEM DEVICES"), wxT("DEVICES: %u"), nDevices);
-    Caption(freeDevicesBox, ImageLightBox, wxT("FREE DEVICE SLOTS"), wxT("FREE SLOTS: %u"),
-            nFreeDevices);
+    Caption(devicesBox, ImageDarkBox, wxTRANSLATE("SYSTEM DEVICES"), wxTRANSLATE("DEVICES: %u"),
+            nDevices);
+    Caption(freeDevicesBox, ImageLightBox, wxTRANSLATE("FREE DEVICE SLOTS"),
+            wxTRANSLATE("FREE SLOTS: %u"), nFreeDevices);
   } else {
-    Caption(devicesBox, ImageDarkBox, wxT("SYSTEM DEVICES AND TALLYFOBS"),
-            wxT("DEVICES AND TALLYFOBS: %u"), nDevices);
-    Caption(freeDevicesBox, ImageLightBox, wxT("FREE DEVICE AND TALLYFOB SLOTS"),
-            wxT("FREE SLOTS: %u"), nFreeDevices);
+    Caption(devicesBox, ImageDarkBox, wxTRANSLATE("SYSTEM DEVICES AND TALLYFOBS"),
+            wxTRANSLATE("DEVICES AND TALLYFOBS: %u"), nDevices);
+    Caption(freeDevicesBox, ImageLightBox, wxTRANSLATE("FREE DEVICE AND TALLYFOB SLOTS"),
+            wxTRANSLATE("FREE SLOTS: %u"), nFreeDevices);
   }
-  Caption(keyfobsBox, ImageDarkBox, wxT("SYSTEM KEYFOBS"), wxT("KEYFOBS: %u"), nKeyfobs);
-  Caption(freeKeyfobsBox, ImageLightBox, wxT("FREE KEYFOB SLOTS"), wxT("FREE SLOTS: %u"),
-          nFreeKeyfobs);
+  Caption(keyfobsBox, ImageDarkBox, wxTRANSLATE("SYSTEM KEYFOBS"), wxTRANSLATE("KEYFOBS: %u"),
+          nKeyfobs);
+  Caption(freeKeyfobsBox, ImageLightBox, wxTRANSLATE("FREE KEYFOB SLOTS"),
+          wxTRANSLATE("FREE SLOTS: %u"), nFreeKeyfobs);
 
   // 11.
   LayoutDrawingArea();

@@ -146,7 +146,7 @@ wxString WirelessUnit::GetDisplayName() const {
   if (pStatus == nullptr || !(pStatus->IsDevice() || pStatus->IsKeyfob()))
     return wxString();
   if (!pStatus->IsLearnt())
-    return Translate(pStatus->IsKeyfob() ? "Unlearnt Tallyfob" : "Unlearnt Device");
+    return pStatus->IsKeyfob() ? Translate("Unlearnt Tallyfob") : Translate("Unlearnt Device");
   const AString Label = pStatus->Label();
   return wxString(Label.pText, wxConvISO8859_1);
 }

@@ -128,8 +128,8 @@ wxString BroadcastProgressBox::GetStateText() const {
   case StateCompleted:
     return Translate("Completed");
   case StateFailed:
-    return TranslateWithNumbers(nPending == 1 ? "%u device failed" : "%u devices failed",
-                                {nPending});
+    return nPending == 1 ? TranslateWithNumbers("%u device failed", {nPending})
+                         : TranslateWithNumbers("%u devices failed", {nPending});
   default:
     return wxString();
   }

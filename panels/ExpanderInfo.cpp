@@ -156,7 +156,7 @@ void ExpanderInfo::DrawBox(wxDC& Dc) {
     y -= H + nLineGap;
     Dc.DrawText(Text, tx, y);
   };
-  Line(Translate("Mode: ") + Translate(bCommission ? "Commission" : "Operational"));
+  Line(Translate("Mode: ") + (bCommission ? Translate("Commission") : Translate("Operational")));
   Line(wxString::Format(Translate("Panel Number: %u"), static_cast<unsigned>(nPanelNumber)));
   Line(wxString::Format(Translate("Network No: %u"), static_cast<unsigned>(nNetworkNumber)));
   y -= nLineGap;

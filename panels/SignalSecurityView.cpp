@@ -58,7 +58,7 @@ const WirelessDeviceDrawingInstance* InstanceAt(const ADataList& List, int i) {
 // The collecting text with the quality in place of its one number placeholder.  The text
 // comes from a translation catalog, so it is never used as a format.
 wxString CollectingText(uint32_t nQuality) {
-  wxString Text = Translate(wxT("Collecting Signal Security Data %u%% Complete"));
+  wxString Text = Translate("Collecting Signal Security Data %u%% Complete");
   Text.Replace(wxT("%u"), wxString::Format(wxT("%u"), nQuality), false);
   Text.Replace(wxT("%%"), wxT("%"));
   return Text;
@@ -125,7 +125,7 @@ void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
 
     Dc.SetFont(smallFont);
     Dc.SetTextForeground(g_PanelTextColour);
-    Dc.DrawText(Translate(wxT("SIGNAL SECURITY")), x + g_PanelBorder.nLeft,
+    Dc.DrawText(Translate("SIGNAL SECURITY"), x + g_PanelBorder.nLeft,
                 y + h - g_PanelGutterSize + (g_PanelGutterSize - nSmallFontHeight) / 2);
 
     PaintColumns(Dc, nDeviceSlots, pInstances, nCount);

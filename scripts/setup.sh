@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libserialport-dev
-  xvfb xauth gettext librsvg2-bin locales
+  xvfb xauth gettext librsvg2-bin locales xdotool imagemagick
   clang libclang-rt-14-dev
 )
 

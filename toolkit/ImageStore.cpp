@@ -327,9 +327,9 @@ void ReportFailure(const AString& Name) {
   s.bFailureShown = true;
   // The placeholder is filled by replacement, not formatting: the text may come from a
   // translation catalogue, which must not be able to change how the name is read.
-  wxString Text = Translate(wxString("Failed to load image '%s'"));
+  wxString Text = Translate("Failed to load image '%s'");
   Text.Replace("%s", ToToolkitText(Name), false);
-  (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate(wxString("Error")));
+  (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate("Error"));
 }
 
 enum class TintKey { Grey, Green };

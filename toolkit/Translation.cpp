@@ -273,7 +273,13 @@ LanguagePrompts g_Prompts;
 
 int AskWithDialog(wxWindow* pParent, const wxString& Message, const wxString& Caption,
                   const wxArrayString& Names) {
-  return wxGetSingleChoiceIndex(Message, Caption, Names, pParent, -1, -1, true, 200, 150);
+  wxSingleChoiceDialog Dialog(pParent, Message, Caption, Names);
+  Dialog.SetSelection(0);
+  // The dialog fits itself to a list a few rows high, less than GTK's scrolled list needs
+  // for its scroll bar; give the list room for several languages before it is shown.
+  Dialog.SetSize(Dialog.FromDIP(wxSize(300, 320)));
+  Dialog.Centre();
+  return Dialog.ShowModal() == wxID_OK ? Dialog.GetSelection() : -1;
 }
 
 void ReportWithMessageBox(const wxString& Message, const wxString& Caption) {

@@ -3,6 +3,7 @@
 
 #include "app/WirelessMonitorAppStartup.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <wx/app.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "MainWindowTestSupport.h"
 #include "lib/SocketSet.h"
@@ -190,8 +192,15 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   for (std::string& s : Args)
     Argv.push_back(s.data());
   Argv.push_back(nullptr);
+  // Its standard error is kept: the window toolkit's complaints land there.
+  const std::string sErrors = Home.Path() + "/stderr.txt";
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, sErrors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t Pid = 0;
-  const int nSpawn = posix_spawnp(&Pid, "timeout", nullptr, nullptr, Argv.data(), environ);
+  const int nSpawn = posix_spawnp(&Pid, "timeout", &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
   if (pszOldLsan != nullptr)
     setenv("LSAN_OPTIONS", sOldLsan.c_str(), 1);
   else
@@ -201,6 +210,11 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   ASSERT_EQ(waitpid(Pid, &nStatus, 0), Pid);
   ASSERT_TRUE(WIFEXITED(nStatus));
   EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "124 means the program did not end by itself";
+  std::ifstream ErrorFile(sErrors);
+  const std::string sErrorText((std::istreambuf_iterator<char>(ErrorFile)),
+                               std::istreambuf_iterator<char>());
+  EXPECT_EQ(sErrorText.find("Gtk-CRITICAL"), std::string::npos) << sErrorText;
+  EXPECT_EQ(sErrorText.find("Gtk-WARNING"), std::string::npos) << sErrorText;
 }
 
 } // namespace

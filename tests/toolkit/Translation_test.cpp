@@ -2,6 +2,10 @@
 // recorders, so nothing here waits on a modal window; catalogs are laid out in a scratch
 // folder that becomes the current directory, or read from the shipped data folder.
 #include <gtest/gtest.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include <unistd.h>
 
@@ -413,4 +417,78 @@ TEST_F(LanguageSelectionTest, ChoosingBritishEnglishNeedsNoCatalogNorSystemLocal
   Recorder.bMayAsk = false;
   EXPECT_TRUE(LanguageSelection(nullptr, false));
   EXPECT_TRUE(Recorder.Reports.empty());
+}
+
+namespace {
+
+// Holds what the process writes to standard error while it lives, where GTK's own critical
+// messages and warnings go.
+class StandardErrorCatcher {
+public:
+  StandardErrorCatcher() {
+    std::fflush(stderr);
+    pFile = std::tmpfile();
+    nSaved = dup(STDERR_FILENO);
+    if (pFile != nullptr && nSaved >= 0)
+      dup2(fileno(pFile), STDERR_FILENO);
+  }
+  ~StandardErrorCatcher() { Restore(); }
+  StandardErrorCatcher(const StandardErrorCatcher&) = delete;
+  StandardErrorCatcher& operator=(const StandardErrorCatcher&) = delete;
+
+  // Puts standard error back and answers what was written to it meanwhile.
+  std::string Restore() {
+    if (nSaved < 0 || pFile == nullptr)
+      return sText;
+    std::fflush(stderr);
+    dup2(nSaved, STDERR_FILENO);
+    close(nSaved);
+    nSaved = -1;
+    std::rewind(pFile);
+    char aBuffer[4096];
+    size_t nRead = 0;
+    while ((nRead = std::fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+      sText.append(aBuffer, nRead);
+    std::fclose(pFile);
+    pFile = nullptr;
+    return sText;
+  }
+
+private:
+  std::FILE* pFile{nullptr};
+  int nSaved{-1};
+  std::string sText;
+};
+
+} // namespace
+
+// The real choice dialog, as a first start shows it: GTK has no complaint about the size it
+// gets, and its list shows several rows.  A timer cancels the dialog once it is up.
+TEST_F(LanguageSelectionTest, ChoiceDialogShowsWithoutToolkitComplaints) {
+  AddCatalog("German.mo");
+  SetLanguagePrompts(nullptr);
+  StandardErrorCatcher Catcher;
+  wxSize ListSize;
+  wxTimer Closer;
+  Closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* pWindow : wxTopLevelWindows) {
+      auto* pDialog = dynamic_cast<wxSingleChoiceDialog*>(pWindow);
+      if (pDialog == nullptr || !pDialog->IsModal())
+        continue;
+      for (wxWindow* pChild : pDialog->GetChildren()) {
+        if (dynamic_cast<wxListBox*>(pChild) != nullptr)
+          ListSize = pChild->GetSize();
+      }
+      pDialog->EndModal(wxID_CANCEL);
+      Closer.Stop();
+    }
+  });
+  Closer.Start(200);
+  EXPECT_TRUE(LanguageSelection(nullptr, false));
+  Closer.Stop();
+  EXPECT_EQ(GetUserSettings().FindEntry(AString("locale")), nullptr);
+  EXPECT_GE(ListSize.GetHeight(), 4 * ListSize.GetWidth() / 10) << "the list is a thin strip";
+  const std::string sErrors = Catcher.Restore();
+  EXPECT_EQ(sErrors.find("Gtk-CRITICAL"), std::string::npos) << sErrors;
+  EXPECT_EQ(sErrors.find("Gtk-WARNING"), std::string::npos) << sErrors;
 }
