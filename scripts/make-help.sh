@@ -56,7 +56,10 @@ demo=quillmardemo-house.txt
 shot connection "" "" ""
 shot matrix "view=0\n" "" "" "$demo"
 shot network "view=1\n3dview=0\n" "mousemove 300 100" "" "$demo"
-shot network-3d "view=1\n3dview=1\n" "" "" "$demo"
+# Turned a little by a drag, so that the depth shows.
+shot network-3d "view=1\n3dview=1\n" \
+  "mousemove 150 600 mousedown 1 sleep 0.3 mousemove 190 570 sleep 0.3 mousemove 230 540 sleep 0.3 mouseup 1 sleep 2" \
+  "" "$demo"
 # The open device panel, and the side bar asking before the walk test.
 shot device-panel "view=0\n" "mousemove 117 125 click 1" "560x400+0+0" "$demo"
 shot walktest "view=0\n" "mousemove 915 672 click 1" "172x330+852+175" "$demo"
