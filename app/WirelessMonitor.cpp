@@ -3,6 +3,9 @@
 #include "app/WirelessMonitor.h"
 
 #include <wx/dcclient.h>
+#include <wx/filefn.h>
+#include <wx/icon.h>
+#include <wx/iconbndl.h>
 
 #include <cmath>
 
@@ -69,6 +72,22 @@ double RaiseRate(double r, double f) {
   return std::exp(std::log(r) * f);
 }
 
+// The application icon at every size the desktop asks for, from the "Icons" folder of the
+// application directory (the current directory); a size whose file is missing or unreadable
+// is left out, and with none the window manager falls back to its own.
+wxIconBundle LoadWindowIcons() {
+  wxIconBundle Icons;
+  for (int nSize : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const wxString Path = wxString::Format("Icons/quillmar-monitor-%d.png", nSize);
+    if (!wxFileExists(Path))
+      continue;
+    wxIcon Icon;
+    if (Icon.LoadFile(Path, wxBITMAP_TYPE_PNG))
+      Icons.AddIcon(Icon);
+  }
+  return Icons;
+}
+
 } // namespace
 
 WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
@@ -124,8 +143,7 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 
   UpdateButtonLabels();
 
-  // The window icon comes from a compiled-in resource on other systems; on this one the
-  // window manager shows the desktop entry's icon.
+  SetIcons(LoadWindowIcons());
 
   SetBackgroundColour(g_MainWindowBackgroundColour);
 

@@ -242,6 +242,12 @@ public:
   void OnSize(wxSizeEvent& Event);
   void StartSystemRecording();
   bool OpenHelp();
+  // The help document's "file://" address under the current directory (the application
+  // directory once start-up has run), its characters escaped as an address needs them.
+  static wxString GetHelpAddress();
+  // When set, this runs in place of the default browser with the help address; null starts the
+  // browser.  For tests.
+  static void (*pLaunchHelp)(const wxString& Address);
   // ==== end of Window state and recording ====
 
   // ==== Views and mouse (WirelessMonitorViews.cpp) ====

@@ -2,6 +2,8 @@
 // document.
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/utils.h>
 
 #include "app/WirelessMonitor.h"
@@ -104,16 +106,32 @@ void WirelessMonitor::StartSystemRecording() {
   nRecordStartTick = nRecordElapsed = GetTickCount();
 }
 
+void (*WirelessMonitor::pLaunchHelp)(const wxString& Address) = nullptr;
+
+namespace {
+
+const char HelpDocument[] = "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf";
+
+} // namespace
+
+wxString WirelessMonitor::GetHelpAddress() {
+  // The document's name holds spaces, and an installed program's folder may hold '#' or '%':
+  // the address escapes them so that the viewer opens this file and no other.
+  return wxFileSystem::FileNameToURL(wxFileName(wxGetCwd() + HelpDocument));
+}
+
 bool WirelessMonitor::OpenHelp() {
-  const wxString Address =
-      "file://" + wxGetCwd() + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf";
+  const wxString Address = GetHelpAddress();
   // Without the help document there is nothing to show: a browser started on a missing file
   // would only show an error page of its own.
-  const wxString Path = Address.Mid(7);
+  const wxString Path = wxFileSystem::URLToFileName(Address).GetFullPath();
   if (!wxFileExists(Path)) {
     DebugPrint("No help document at '%s'\n", Path.utf8_str().data());
     return true;
   }
-  wxLaunchDefaultBrowser(Address, 0);
+  if (pLaunchHelp != nullptr)
+    pLaunchHelp(Address);
+  else
+    wxLaunchDefaultBrowser(Address, 0);
   return true;
 }

@@ -647,6 +647,41 @@ def render(svg_text, path):
         os.unlink(name)
 
 
+# ---- the application icon --------------------------------------------------------------------
+
+def write_app_icons():
+    """The window and desktop icon: a receiver with its radio waves and the mesh of units it
+    hears, in the skin's green on a dark rounded tile.  One PNG per size the desktop asks for,
+    written to data/Icons; the smallest sizes drop the outer units so that the shape stays clear."""
+    icon_dir = os.path.join(DATA, "Icons")
+    os.makedirs(icon_dir, exist_ok=True)
+    for size in (16, 22, 24, 32, 48, 64, 128, 256):
+        small = size < 32
+        # Drawn on a 64 x 64 grid; strokes thicken as the picture shrinks.
+        stroke = 5 if small else 3.2
+        body = (f"<rect x='2' y='2' width='60' height='60' rx='12' fill='{BACKGROUND}' "
+                f"stroke='{PRIMARY}' stroke-width='{3 if small else 2}'/>")
+        units = [] if small else [(14, 16), (50, 16), (12, 46), (52, 46)]
+        for ux, uy in units:
+            body += (f"<line x1='32' y1='40' x2='{ux}' y2='{uy}' stroke='{LIGHT_GREY}' "
+                     f"stroke-width='1.6'/>")
+        for ux, uy in units:
+            body += f"<circle cx='{ux}' cy='{uy}' r='4.2' fill='{GREY_LIGHT}'/>"
+        # Two radio arcs above the receiver.
+        for r in ((11, 19) if small else (10, 17)):
+            body += (f"<path d='M {32 - r * 0.8:.2f} {40 - r * 0.6:.2f} "
+                     f"A {r} {r} 0 0 1 {32 + r * 0.8:.2f} {40 - r * 0.6:.2f}' fill='none' "
+                     f"stroke='{PRIMARY}' stroke-width='{stroke}' stroke-linecap='round'/>")
+        # The receiver: a wide box with two lights.
+        body += (f"<rect x='{16 if small else 19}' y='39' width='{32 if small else 26}' "
+                 f"height='{15 if small else 13}' rx='3' fill='{PRIMARY}'/>")
+        for lx in ((25, 39) if small else (26, 38)):
+            body += f"<circle cx='{lx}' cy='{46.5 if small else 45.5}' r='{3 if small else 2.2}' fill='{BACKGROUND}'/>"
+        picture = (f"<svg xmlns='http://www.w3.org/2000/svg' width='{size}' height='{size}' "
+                   f"viewBox='0 0 64 64'>{body}</svg>")
+        render(picture, os.path.join(icon_dir, f"quillmar-monitor-{size}.png"))
+
+
 def main():
     for d in (USER_DIR, DEVICE_DIR, WIRELESS_DIR):
         os.makedirs(d, exist_ok=True)
@@ -665,6 +700,7 @@ def main():
                os.path.join(DEVICE_DIR, description + ".png"))
     for name, picture in overlay_pictures().items():
         render(picture, os.path.join(WIRELESS_DIR, name + ".png"))
+    write_app_icons()
     return 0
 
 

@@ -9,6 +9,7 @@ packages=(
   libwxgtk3.2-dev libserialport-dev
   xvfb xauth gettext librsvg2-bin locales xdotool imagemagick
   clang libclang-rt-14-dev
+  desktop-file-utils
 )
 
 missing=()

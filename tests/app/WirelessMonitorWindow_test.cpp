@@ -1,8 +1,16 @@
-// The window's remembered rectangle and flags, and the name of a dated recording.
+// The window's remembered rectangle and flags, the name of a dated recording and the help
+// document's address.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
@@ -101,6 +109,68 @@ TEST_F(WindowStateTest, DatedRecordingNameAndSingleStart) {
   EXPECT_EQ(W.recordingFileName, Before);
   EXPECT_NE(W.nRecordStartTick, GetTickCount());
   W.engine.StopRecording();
+}
+
+// Runs the window's Help button with the current directory at each folder and records the
+// addresses it hands to the browser.
+class HelpTest : public MainWindowTest {
+protected:
+  static void Record(const wxString& Address) { Launched().push_back(Address); }
+  static std::vector<wxString>& Launched() {
+    static std::vector<wxString> Addresses;
+    return Addresses;
+  }
+  std::vector<wxString> PressHelpIn(const std::string& sFolder) {
+    Launched().clear();
+    char szCwd[4096];
+    EXPECT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+    EXPECT_EQ(chdir(sFolder.c_str()), 0) << sFolder;
+    WirelessMonitor::pLaunchHelp = Record;
+    window->RunToolbarAction(ToolbarHelp);
+    WirelessMonitor::pLaunchHelp = nullptr;
+    EXPECT_EQ(chdir(szCwd), 0);
+    return Launched();
+  }
+};
+
+std::string ReadWhole(const wxString& Path) {
+  std::ifstream File(Path.utf8_str().data(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+TEST_F(HelpTest, HelpButtonOpensTheShippedGuide) {
+  Build();
+  const std::vector<wxString> Addresses = PressHelpIn(QM_RUNTIME_DIR);
+  ASSERT_EQ(Addresses.size(), 1u);
+  const wxString& Address = Addresses[0];
+  EXPECT_TRUE(Address.StartsWith("file:///")) << Address;
+  EXPECT_EQ(Address.Find(' '), wxNOT_FOUND) << "spaces are escaped: " << Address;
+  const wxString Path = wxFileSystem::URLToFileName(Address).GetFullPath();
+  EXPECT_EQ(Path, wxString(QM_RUNTIME_DIR) + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf");
+  const std::string Document = ReadWhole(Path);
+  ASSERT_GT(Document.size(), 1000u) << Path;
+  EXPECT_EQ(Document.compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(Document.find("%%EOF", Document.size() - 64), std::string::npos);
+}
+
+TEST_F(HelpTest, AddressSurvivesAFolderNameThatAnAddressWouldMisread) {
+  Build();
+  char szTemplate[] = "/tmp/qm-help-XXXXXX";
+  ASSERT_NE(mkdtemp(szTemplate), nullptr);
+  const std::string sFolder = std::string(szTemplate) + "/Quillmar #2 100%";
+  ASSERT_EQ(system(("mkdir -p '" + sFolder + "/helpfiles' && ln -s '" QM_RUNTIME_DIR
+                    "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf' '" + sFolder +
+                    "/helpfiles/'")
+                       .c_str()),
+            0);
+  const std::vector<wxString> Addresses = PressHelpIn(sFolder);
+  ASSERT_EQ(Addresses.size(), 1u);
+  EXPECT_EQ(wxFileSystem::URLToFileName(Addresses[0]).GetFullPath(),
+            wxString(sFolder) + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf");
+
+  // A folder without the document starts no browser.
+  EXPECT_TRUE(PressHelpIn(szTemplate).empty());
+  EXPECT_EQ(system(("rm -rf '" + std::string(szTemplate) + "'").c_str()), 0);
 }
 
 } // namespace

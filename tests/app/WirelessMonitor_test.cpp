@@ -3,7 +3,9 @@
 
 #include "app/WirelessMonitor.h"
 
+#include <unistd.h>
 #include <wx/event.h>
+#include <wx/iconbndl.h>
 
 #include "MainWindowTestSupport.h"
 #include "comms/UnitStatus.h"
@@ -285,6 +287,25 @@ TEST_F(WirelessMonitorTest, TeardownClosesThePlaybackAndWritesTheUserSettings) {
   ASSERT_TRUE(GetUserSettings().IsDirty());
   window.reset();
   EXPECT_FALSE(GetUserSettings().IsDirty());
+}
+
+// Built in the folder that holds the program's files, the window carries the application
+// icon at every size the desktop asks for; elsewhere it carries none and still opens.
+TEST_F(WirelessMonitorTest, WindowIconAtEverySize) {
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(QM_RUNTIME_DIR), 0);
+  WirelessMonitor& w = Build();
+  ASSERT_EQ(chdir(szCwd), 0);
+  const wxIconBundle& Icons = w.GetIcons();
+  ASSERT_EQ(Icons.GetIconCount(), 8u);
+  for (int nSize : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(nSize);
+    const wxIcon Icon = Icons.GetIconOfExactSize(wxSize(nSize, nSize));
+    ASSERT_TRUE(Icon.IsOk());
+    EXPECT_EQ(Icon.GetWidth(), nSize);
+  }
+  EXPECT_TRUE(Build().GetIcons().IsEmpty());
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the built program into a scratch prefix (a folder name with a space, as a user's may
+# have), checks what the install put there, validates the desktop entry and starts the
+# installed program once under a virtual display on a script that ends in "quit".  Fails when
+# anything is missing or the program does not end by itself with status 0.
+#   scripts/install-check.sh [build folder]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build}
+
+scratch=$(mktemp -d /tmp/qm-install-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/quillmar prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+app="$prefix/lib/quillmar-monitor"
+fail() { echo "install-check: $*" >&2; exit 1; }
+[ -x "$app/quillmar-monitor" ] || fail "no program in $app"
+[ -L "$prefix/bin/quillmar-monitor" ] && [ -x "$prefix/bin/quillmar-monitor" ] ||
+  fail "no launcher in $prefix/bin"
+[ "$(readlink -f "$prefix/bin/quillmar-monitor")" = "$(readlink -f "$app/quillmar-monitor")" ] ||
+  fail "the launcher does not lead to the program"
+for f in "devices.txt" "User Images" "Translation" "quillmardemo-house.txt" \
+         "helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf" "Icons/quillmar-monitor-256.png"; do
+  [ -e "$app/$f" ] || fail "missing from the program's folder: $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/quillmar-monitor.png" ] ||
+    fail "no ${size}x${size} icon"
+done
+desktop-file-validate "$prefix/share/applications/quillmar-monitor.desktop"
+
+# The first-run questions are answered already (language, small-screen warning), and the
+# program runs from another folder than its own, through the launcher.
+home="$scratch/home"
+mkdir -p "$home"
+printf 'locale=57\nshownscreenwarning=1\n' >"$home/Quillmar Monitor.conf"
+cd /
+status=0
+HOME="$home" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$prefix/bin/quillmar-monitor" "$root/tests/data/quit-script.txt" >"$scratch/run.log" 2>&1 ||
+  status=$?
+if [ "$status" -ne 0 ]; then
+  tail -n 20 "$scratch/run.log" >&2
+  fail "the installed program ended with status $status (124: it did not end by itself)"
+fi
+echo "install-check: installed program ran and ended by itself"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Rebuilds the help document from docs/help/help.html and pictures of the program's screens:
+#   scripts/make-help.sh
+# It builds the program when build/bin/quillmar-monitor is missing, takes the screens (with
+# scripts/screenshots.sh when it exists, otherwise itself: the program plays a demonstration
+# under a virtual display and the whole screen is saved), and writes
+#   data/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf
+# with weasyprint.  Commit the PDF: the build only copies it.
+# Debian packages: weasyprint, xvfb, xauth, imagemagick (import), xdotool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+program=$root/build/bin/quillmar-monitor
+output="$root/data/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf"
+screens=$root/build/help-screens
+
+if [ ! -x "$program" ]; then
+  cmake -S . -B build >/dev/null
+  cmake --build build -j4 --target quillmar-monitor
+fi
+
+rm -rf "$screens"
+mkdir -p "$screens"
+if [ -x scripts/screenshots.sh ]; then
+  scripts/screenshots.sh "$screens" || echo "make-help: scripts/screenshots.sh failed; taking the screens here" >&2
+fi
+
+# shot <name> <user settings lines> <pointer action> <crop> [program arguments]: one screen,
+# taken when the program has settled, after the pointer action (xdotool arguments, or empty),
+# cut to the crop geometry when one is given.  A screen that is there already is kept.
+shot() {
+  local name=$1 settings=$2 action=$3 crop=$4
+  shift 4
+  [ -s "$screens/$name.png" ] && return 0
+  local home
+  home=$(mktemp -d /tmp/qm-help-home-XXXXXX)
+  printf 'locale=57\nshownscreenwarning=1\nwindowleft=0\nwindowtop=0\nwindowwidth=1024\nwindowheight=768\n%b' \
+    "$settings" >"$home/Quillmar Monitor.conf"
+  HOME=$home xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    out=$1 action=$2
+    shift 2
+    "$@" >/dev/null 2>&1 &
+    pid=$!
+    sleep 8
+    if [ -n "$action" ]; then xdotool $action; sleep 1; fi
+    import -window root "$out"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true' _ "$screens/$name.png" "$action" "$program" "$@"
+  rm -rf "$home"
+  if [ -n "$crop" ]; then
+    convert "$screens/$name.png" -crop "$crop" +repage "$screens/$name.png"
+  fi
+}
+
+demo=quillmardemo-house.txt
+shot connection "" "" ""
+shot matrix "view=0\n" "" "" "$demo"
+shot network "view=1\n3dview=0\n" "mousemove 300 100" "" "$demo"
+# Turned a little by a drag, so that the depth shows.
+shot network-3d "view=1\n3dview=1\n" \
+  "mousemove 150 600 mousedown 1 sleep 0.3 mousemove 190 570 sleep 0.3 mousemove 230 540 sleep 0.3 mouseup 1 sleep 2" \
+  "" "$demo"
+# The open device panel, and the side bar asking before the walk test.
+shot device-panel "view=0\n" "mousemove 117 125 click 1" "560x400+0+0" "$demo"
+shot walktest "view=0\n" "mousemove 915 672 click 1" "172x330+852+175" "$demo"
+
+work=$(mktemp -d /tmp/qm-help-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp docs/help/help.html docs/help/help.css "$work/"
+ln -s "$screens" "$work/screens"
+mkdir -p "$(dirname "$output")"
+weasyprint "$work/help.html" "$output"
+echo "make-help: wrote $output"
