@@ -349,8 +349,8 @@ def signal_strength(w, h, kind):
     seg = (w - 6) / 5
     body = f"<rect x='0.5' y='0.5' width='{w - 1}' height='{h - 1}' rx='2' fill='#404040'/>"
     for k in range(5):
-        body += (f"<rect x='{3 + k * seg + 0.5:.2f}' y='2' width='{seg - 1:.2f}' "
-                 f"height='{h - 4}' fill='{fill}'/>")
+        body += (f"<rect x='{3 + k * seg + 0.5:.2f}' y='1' width='{seg - 1:.2f}' "
+                 f"height='{h - 2}' fill='{fill}'/>")
     return svg(w, h, body)
 
 
