@@ -387,8 +387,9 @@ def walk_test_ring(w, h, lit):
 
 
 def mode_matrix(w, h, colour):
+    # On a dark square, so that a lit quarter shows on a green box as well.
     hw, hh = w // 2, h // 2
-    return svg(w, h, "".join(
+    return svg(w, h, f"<rect x='0' y='0' width='{w}' height='{h}' rx='4' fill='#1e201e'/>" + "".join(
         f"<rect x='{x + 2}' y='{y + 2}' width='{cw - 4}' height='{ch - 4}' rx='3' fill='{colour}'/>"
         for x, y, cw, ch in ((0, 0, hw, hh), (hw, 0, w - hw, hh), (0, hh, hw, h - hh),
                              (hw, hh, w - hw, h - hh))))

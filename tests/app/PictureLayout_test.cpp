@@ -337,10 +337,15 @@ TEST_F(PictureLayoutTest, DevicePanelHoldsItsButtonsBesideTheLedRow) {
   const ButtonControl* apButtons[] = {&Unit.AutoButton, &Unit.AlwaysAwakeButton,
                                       &Unit.V2NodeButton, &Unit.LedButton,
                                       &Unit.AuxButton,  &Unit.AttributesSetButton};
+  // The link bars of the footer stand under the third LED, centred on its width.
+  const int nBar = SizeOf("Signal Strength Bar EMPTY").GetWidth();
+  const int nBarsRight = nLedX + 2 * (Led.GetWidth() + Style.interledgap) +
+                         (Led.GetWidth() - nBar) / 2 + nBar;
   for (const ButtonControl* pButton : apButtons) {
     SCOPED_TRACE(pButton->nId);
     EXPECT_HOLDS(Panel, pButton->GetRect());
     EXPECT_FALSE(pButton->GetRect().Intersects(LedRow));
+    EXPECT_GE(pButton->GetRect().x, nBarsRight);
   }
   // The small box of the matrix holds the device picture at the icon offset.
   const wxSize Box = SizeOf("Grey Box With Learn Arrow");
