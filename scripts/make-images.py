@@ -242,14 +242,15 @@ def led(w, h, colour, large):
 
 
 def device_box(w, h, colour, white_edge, arrow=False):
-    # The top-left 56 x 56 corner holds the device picture, framed by a darker square; the
-    # right and bottom 6 pixels are the edge.  Everything between tiles when the box grows.
+    # A plain face: the device picture stands on it at 8,8, and the box grows by tiling the
+    # columns and rows between the 56-pixel top-left corner and the 6-pixel right and bottom
+    # edges, so nothing but the edge may differ along them.
     edge = WHITE if white_edge else "#000000"
     body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='6' fill='{colour}' "
-            f"stroke='{edge}' stroke-width='2'/>"
-            f"<rect x='5' y='5' width='50' height='50' rx='4' fill='#000000' fill-opacity='0.25'/>")
+            f"stroke='{edge}' stroke-width='2'/>")
     if arrow:
-        body += glyph("arrow", 14, 14, 32, WHITE)
+        # Centred where the device picture's centre (30,23) would stand.
+        body += glyph("arrow", 8 + 30 - 16, 8 + 23 - 16, 32, WHITE)
     return svg(w, h, body)
 
 
@@ -349,8 +350,8 @@ def signal_strength(w, h, kind):
     seg = (w - 6) / 5
     body = f"<rect x='0.5' y='0.5' width='{w - 1}' height='{h - 1}' rx='2' fill='#404040'/>"
     for k in range(5):
-        body += (f"<rect x='{3 + k * seg + 0.5:.2f}' y='2' width='{seg - 1:.2f}' "
-                 f"height='{h - 4}' fill='{fill}'/>")
+        body += (f"<rect x='{3 + k * seg + 0.5:.2f}' y='1' width='{seg - 1:.2f}' "
+                 f"height='{h - 2}' fill='{fill}'/>")
     return svg(w, h, body)
 
 
@@ -386,8 +387,9 @@ def walk_test_ring(w, h, lit):
 
 
 def mode_matrix(w, h, colour):
+    # On a dark square, so that a lit quarter shows on a green box as well.
     hw, hh = w // 2, h // 2
-    return svg(w, h, "".join(
+    return svg(w, h, f"<rect x='0' y='0' width='{w}' height='{h}' rx='4' fill='#1e201e'/>" + "".join(
         f"<rect x='{x + 2}' y='{y + 2}' width='{cw - 4}' height='{ch - 4}' rx='3' fill='{colour}'/>"
         for x, y, cw, ch in ((0, 0, hw, hh), (hw, 0, w - hw, hh), (0, hh, hw, h - hh),
                              (hw, hh, w - hw, h - hh))))

@@ -160,9 +160,9 @@ TEST_F(BroadcastProgressTest, GridIsFourCellsWideAndCentred) {
       // 4 x 16 + 54 = 118 wide: left = 6 + (143 - 118) / 2; top = 20 + 9 + 12 + 10.
       {"64 x 16 strip", wxBitmap(64, 16, 24), 143, wxSize(16, 16),
        {{18, 51}, {52, 51}, {18, 69}, {120, 177}}},
-      // The shipped strip: 32 x 32 frames, 182 wide, wider than the box: (143 - 182) / 2 = -19.
-      {"shipped strip", InfoBoxImage("Broadcast Progress"), 143, wxSize(32, 32),
-       {{-13, 51}, {37, 51}, {-13, 85}, {137, 289}}},
+      // The shipped strip: 12 x 12 frames, 102 wide: left = 6 + (143 - 102) / 2; rows 14 apart.
+      {"shipped strip", InfoBoxImage("Broadcast Progress"), 143, wxSize(12, 12),
+       {{26, 51}, {56, 51}, {26, 65}, {116, 149}}},
       // No picture: the grid is still laid out, 18 apart across and 2 down.
       {"no picture", wxBitmap(), 143, wxSize(0, 0), {{50, 51}, {68, 51}, {50, 53}, {104, 65}}},
   };

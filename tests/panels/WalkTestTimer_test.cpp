@@ -198,8 +198,7 @@ TEST_F(WalkTestTimerTest, EachStateDrawsItsFace) {
       {4, "Leaving Walktest", false},
       {5, "Walk Test Enabled", false},
   };
-  // With the shipped pictures, far smaller than the default timer rectangle: only the part
-  // inside the picture is drawn.
+  // With the shipped pictures, which fill the default timer rectangle.
   const wxImage Empty = RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
     DrawInfoBoxBackground(Dc, Rect, SkinBorder{7, 7, 7, 7});
   });
@@ -214,8 +213,8 @@ TEST_F(WalkTestTimerTest, EachStateDrawsItsFace) {
     EXPECT_FALSE(bToken);
     EXPECT_EQ(Panel.GetStateText(), wxString(c.pszText));
     EXPECT_GE(LeftmostWhiteColumn(Image, Rect.y + 9, Rect.y + 24), Rect.x + 10);
-    // The timer: the shipped picture's first dark light at its corner.
-    EXPECT_NE(PixelAt(Image, Timer.x + 6, Timer.y + 6), PixelAt(Empty, Timer.x + 6, Timer.y + 6));
+    // The timer: the shipped picture's first dark light of the top strip.
+    EXPECT_NE(PixelAt(Image, Timer.x + 20, Timer.y + 7), PixelAt(Empty, Timer.x + 20, Timer.y + 7));
     const wxPoint Tick(Rect.x + 78 + 16, Rect.y + 35 + 16);
     const wxPoint Cross(Rect.x + 34 + 16, Rect.y + 35 + 16);
     EXPECT_EQ(PixelAt(Image, Tick.x, Tick.y) != PixelAt(Empty, Tick.x, Tick.y), c.bButtons);
