@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comms/DeviceTypeTable.h"
+#include "lib/DirList.h"
 #include "lib/Hash.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
@@ -320,15 +321,35 @@ bool ReadPngFile(const AString& Path, wxImage& Image) {
   return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk();
 }
 
+// The folders of the search path as the user can find them: relative ones under the
+// current directory (the program's own), separated by "; ".
+AString SearchedFolders() {
+  ImageStoreState& s = Store();
+  const AString Here = GetWorkingDirectory();
+  AString List;
+  for (int i = 0; i < s.nSearchFields; i++) {
+    const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
+    if (Field.nLength == 0)
+      continue;
+    if (List.nLength > 0)
+      List += "; ";
+    List += Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
+  }
+  return List;
+}
+
 void ReportFailure(const AString& Name) {
   ImageStoreState& s = Store();
   if (s.bFailureShown)
     return;
   s.bFailureShown = true;
-  // The placeholder is filled by replacement, not formatting: the text may come from a
+  // The placeholders are filled by replacement, not formatting: the texts may come from a
   // translation catalogue, which must not be able to change how the name is read.
   wxString Text = Translate(wxString("Failed to load image '%s'"));
   Text.Replace("%s", ToToolkitText(Name), false);
+  wxString Folders = Translate(wxString("Folders searched: %s"));
+  Folders.Replace("%s", ToToolkitText(SearchedFolders()), false);
+  Text << "\n" << Folders;
   (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate(wxString("Error")));
 }
 
