@@ -322,7 +322,7 @@ bool ReadPngFile(const AString& Path, wxImage& Image) {
 }
 
 // The folders of the search path as the user can find them: relative ones under the
-// current directory (the program's own), separated by "; ".
+// current directory (the program's own), each on a line of its own after a line feed.
 AString SearchedFolders() {
   ImageStoreState& s = Store();
   const AString Here = GetWorkingDirectory();
@@ -331,8 +331,7 @@ AString SearchedFolders() {
     const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
     if (Field.nLength == 0)
       continue;
-    if (List.nLength > 0)
-      List += "; ";
+    List += "\n";
     List += Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
   }
   return List;
@@ -343,13 +342,11 @@ void ReportFailure(const AString& Name) {
   if (s.bFailureShown)
     return;
   s.bFailureShown = true;
-  // The placeholders are filled by replacement, not formatting: the texts may come from a
+  // The placeholder is filled by replacement, not formatting: the text may come from a
   // translation catalogue, which must not be able to change how the name is read.
   wxString Text = Translate(wxString("Failed to load image '%s'"));
   Text.Replace("%s", ToToolkitText(Name), false);
-  wxString Folders = Translate(wxString("Folders searched: %s"));
-  Folders.Replace("%s", ToToolkitText(SearchedFolders()), false);
-  Text << "\n" << Folders;
+  Text << "\n" << Translate(wxString("Folders searched:")) << ToToolkitText(SearchedFolders());
   (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate(wxString("Error")));
 }
 

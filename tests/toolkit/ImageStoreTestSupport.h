@@ -91,7 +91,7 @@ protected:
 
   // The failure box's text for a picture found in none of the scratch folders.
   std::string FailureText(const std::string& sName) const {
-    return "Failed to load image '" + sName + "'\nFolders searched: " + sDir + "/ui; " + sDir +
+    return "Failed to load image '" + sName + "'\nFolders searched:\n" + sDir + "/ui\n" + sDir +
            "/devices";
   }
   std::string Folder(const char* pszName) const {

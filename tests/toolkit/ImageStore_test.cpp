@@ -132,8 +132,8 @@ TEST_F(ImageStoreTest, TheFailureNamesTheFoldersSearched) {
   ASSERT_EQ(chdir(szCwd), 0);
   ASSERT_EQ(RecordedImageFailures().size(), 1u);
   EXPECT_EQ(RecordedImageFailures()[0].sText,
-            "Failed to load image 'Front Door Contact'\nFolders searched: " + sDir +
-                "/Device Images; " + sDir + "/quoted; /nowhere/mine");
+            "Failed to load image 'Front Door Contact'\nFolders searched:\n" + sDir +
+                "/Device Images\n" + sDir + "/quoted\n/nowhere/mine");
 }
 
 TEST_F(ImageStoreTest, DeviceImageFallbacks) {
