@@ -43,6 +43,17 @@ void WriteAngles(const char* pszPrefix, const AProjection3D& Camera) {
                         AString::Formatify("%0.8lf", Camera.outer.angles.z));
 }
 
+// Each angle moved by whole turns to within 180 degrees of the target's.
+void KeepWithinHalfATurn(AVector3& Angles, const AVector3& Target) {
+  for (auto Member : {&AVector3::x, &AVector3::y, &AVector3::z}) {
+    double dGap = Angles.*Member - Target.*Member;
+    if (std::fabs(dGap) <= 180.0)
+      continue;
+    WrapAngle180(dGap);
+    Angles.*Member = Target.*Member + dGap;
+  }
+}
+
 bool IsDeviceOrKeyfob(const UnitStatus* pStatus) {
   return pStatus != nullptr && (pStatus->IsDevice() || pStatus->IsKeyfob());
 }
@@ -86,6 +97,14 @@ void WirelessMonitor::SaveCameraSettings() {
   for (int n : {WorkingCamera, 4, 2}) {
     WrapAngles3(cameras[n].outer.angles);
     WrapAngles3(cameras[n].inner.angles);
+  }
+  // The working camera eases toward its target without wrapping, so it must stay within half
+  // a turn of the wrapped target: a turn that ended near 180 would otherwise go the long way
+  // round to -180 after the user let go.
+  if (pTargetCamera != nullptr) {
+    AProjection3D& Working = cameras[WorkingCamera];
+    KeepWithinHalfATurn(Working.outer.angles, pTargetCamera->outer.angles);
+    KeepWithinHalfATurn(Working.inner.angles, pTargetCamera->inner.angles);
   }
   WriteAngles("3dview", cameras[4]);
   WriteAngles("buildingview", cameras[2]);

@@ -173,10 +173,12 @@ void ReadRssi(const LineWords& W, int n, uint8_t* p, size_t nFirst) {
   }
 }
 
-// The index word: kept from the base when it is not a unit number of the kind.
-void ReadIndex(const LineWords& W, uint8_t* p, int64_t nFirst, int64_t nLast) {
+// The index word: kept from the base when it is no unit slot.  A device stands in a device
+// slot; a keyfob in a keyfob slot or, on a plain panel, in a device slot.
+void ReadIndex(const LineWords& W, uint8_t* p, bool bKeyfobSlots) {
   uint32_t nIndex = 0;
-  if (ReadRange(W.Word(1), nFirst, nLast, nIndex)) {
+  if (ReadRange(W.Word(1), 1, 32, nIndex) ||
+      (bKeyfobSlots && ReadRange(W.Word(1), 49, 64, nIndex))) {
     p[0] = static_cast<uint8_t>(nIndex);
   }
 }
@@ -286,22 +288,36 @@ int ReadSystemKey(const LineWords& W, int n, uint8_t* p) {
 
 typedef int (*KeyReader)(const LineWords& W, int n, uint8_t* p);
 
-UnitStatus* BuildFromLine(uint8_t nKind, KeyReader pReader, const PanelInfo* pInfo,
-                          const uint8_t* pBasePayload, const ADateTime& Time, const AString& Line) {
-  const size_t nLength = UnitStatus::PayloadLength(nKind);
-  uint8_t aPayload[UnitStatus::PayloadSize] = {};
-  std::memcpy(aPayload, pBasePayload != nullptr ? pBasePayload : UnitStatus::DefaultPayload(nKind),
-              nLength);
-  const LineWords W(Line);
-  if (nKind == UnitStatus::KindDevice) {
-    ReadIndex(W, aPayload, 1, 32);
-  } else if (nKind == UnitStatus::KindKeyfob) {
-    ReadIndex(W, aPayload, 49, 64);
+// The index and the keys of a line on top of a copy of the base payload.
+void ReadLine(uint8_t nKind, KeyReader pReader, const LineWords& W, const uint8_t* pBase,
+              uint8_t* p) {
+  std::memcpy(p, pBase, UnitStatus::PayloadLength(nKind));
+  if (nKind != UnitStatus::KindSystem) {
+    ReadIndex(W, p, nKind == UnitStatus::KindKeyfob);
   }
   for (int n = 2; n < W.Count();) {
-    n += pReader(W, n, aPayload);
+    n += pReader(W, n, p);
   }
-  return new UnitStatus(nKind, pInfo, Time, aPayload, nLength);
+}
+
+UnitStatus* BuildFromLine(uint8_t nKind, KeyReader pReader, const PanelInfo* pInfo,
+                          const uint8_t* pBasePayload, const ADateTime& Time, const AString& Line) {
+  const uint8_t* pBase = pBasePayload != nullptr ? pBasePayload : UnitStatus::DefaultPayload(nKind);
+  const LineWords W(Line);
+  uint8_t aPayload[UnitStatus::PayloadSize] = {};
+  ReadLine(nKind, pReader, W, pBase, aPayload);
+  if (nKind == UnitStatus::KindDevice && aPayload[1] != pBase[1]) {
+    // The writer gives the status and data bits that changed as each record's type shows
+    // them, so bits that the base's type hid would reappear under the new type as bits that
+    // were never shown: read the line again on a base that holds only what its type shows.
+    uint8_t aShown[UnitStatus::PayloadSize] = {};
+    std::memcpy(aShown, pBase, UnitStatus::PayloadLength(nKind));
+    const DeviceTypeEntry& BaseType = DeviceTypeTable::Get(pBase[1]);
+    aShown[13] &= BaseType.statusItems.nMask;
+    aShown[14] &= BaseType.dataItems.nMask;
+    ReadLine(nKind, pReader, W, aShown, aPayload);
+  }
+  return new UnitStatus(nKind, pInfo, Time, aPayload, UnitStatus::PayloadLength(nKind));
 }
 
 } // namespace

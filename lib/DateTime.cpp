@@ -544,7 +544,8 @@ bool ADateTime::ApplyDateWord(const AString& word) {
     else if (nYear < 100)
       nYear += 1900;
   }
-  if (nYear < 1980 || nDay > DaysInMonthOfYear(static_cast<int>(nMonth), nYear))
+  // Any day 1-31 is taken: SetDate runs a day past the month's end into the next month.
+  if (nYear < 1980)
     return false;
 
   const uint32_t nTimeOfDay = nMsOfDay;

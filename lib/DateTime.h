@@ -52,6 +52,7 @@ public:
   // millisecond, store it and answer this value.
   const ADateTime& Now(bool bUtc = false);
   const ADateTime& SetNow(bool bUtc = false) { return Now(bUtc); }
+  const ADateTime& NowLocal() { return Now(false); }
   // Day, month and year are clamped: a year below 1980 counts as 1980, month 0
   // as 1 and above 12 as 12, day 0 as 1 and above 31 as 31; a day past the
   // month's end runs into the next month.  The time of day becomes 0.

@@ -186,7 +186,9 @@ void FillFileInfo(const AString& folder, const char* pszName, const struct statx
                   AFileInfo& info) {
   info.path = CatPath(folder, AString(pszName), AString(), 0);
   info.name = info.path.FileName();
-  info.size = st.stx_size;
+  // A folder's own size is the file system's business (4096 on ext4): list it as 0, so that a
+  // size order with folders mixed in is the same on every file system.
+  info.size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
   info.modified = LocalFileTime(st.stx_mtime);
   info.accessed = LocalFileTime(st.stx_atime);
   // Where the file system keeps no birth time, the status change is the

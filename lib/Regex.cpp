@@ -494,6 +494,16 @@ AString RegexCompile(const AString& Pattern, AString& Errors, char cEscape) {
   if (Errors.nLength != 0) {
     return AString();
   }
+  // The marker bytes of compiled patterns would be read as markers, so a pattern holding
+  // one could never match even itself.  Subjects may hold any byte.
+  for (int n = 0; n < Pattern.nLength; n++) {
+    const unsigned char c = static_cast<unsigned char>(Pattern.pText[n]);
+    if (c >= static_cast<unsigned char>(REGEX_COMPILED) &&
+        c <= static_cast<unsigned char>(REGEX_ESCAPE)) {
+      Errors.AppendF("Reserved character 0x%02X at '%s'\n", unsigned(c), Pattern.pText + n);
+      return AString();
+    }
+  }
   const int nStop = RegexScan(Pattern.pText, 0, 0, &Errors, cEscape);
   if (Errors.nLength != 0) {
     return AString();

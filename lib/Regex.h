@@ -38,8 +38,8 @@
 
 class ADataList;
 
-// Bytes with a fixed meaning inside compiled patterns.  They must not occur in patterns or
-// subjects.
+// Bytes with a fixed meaning inside compiled patterns.  A pattern holding one does not
+// compile; subjects may hold them.
 constexpr char REGEX_COMPILED = '\xE0';    // first byte of every compiled pattern
 constexpr char REGEX_ALTERNATIVE = '\xE1'; // separates top-level alternatives
 constexpr char REGEX_ESCAPE = '\xE2';      // stands where the caller's escape character stood
@@ -49,7 +49,8 @@ constexpr char REGEX_ESCAPE = '\xE2';      // stands where the caller's escape c
 
 // Checks the syntax and answers 0xE0 followed by the prepared pattern (escape characters
 // replaced by 0xE2, top-level '|' by 0xE1), or the empty text after a syntax error, which is
-// appended to Errors.  cEscape 0 means no escape character.
+// appended to Errors.  cEscape 0 means no escape character.  A pattern holding one of the
+// marker bytes 0xE0-0xE2 is refused with "Reserved character 0x.. at '...'".
 AString RegexCompile(const AString& Pattern, AString& Errors, char cEscape);
 // The apostrophe as escape character.
 AString RegexCompile(const AString& Pattern, AString& Errors);

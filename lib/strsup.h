@@ -591,6 +591,12 @@ bool operator>=(const AString& A, const AString& B);
 // pszText followed by S; a null text counts as "".
 AString operator+(const char* pszText, const AString& S);
 
+// Format.ReplacePlaceholder(Value) as a free function, for filling a format one value at a
+// time: ReplacePlaceholder("%uMHz", 868u) gives "868MHz".
+template <typename T> AString ReplacePlaceholder(const AString& Format, T Value) {
+  return Format.ReplacePlaceholder(Value);
+}
+
 // AStringUpdate: a buffered appender for building a long text piece by piece.  Characters
 // wait in a buffer of nSize bytes (nSize - 1 characters) and reach the target in blocks;
 // texts too long for the buffer are appended in one piece.  The target does not show pending

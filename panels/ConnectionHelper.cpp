@@ -1,12 +1,15 @@
 #include "panels/ConnectionHelper.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/choicdlg.h>
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "lib/DirList.h"
@@ -82,16 +85,36 @@ bool IsHostCharacter(char c) {
          c == '-' || c == '_';
 }
 
-// "ttyS", "ttyUSB" or "ttyACM" followed by a device number.
-bool IsSerialDeviceName(const char* pszName) {
-  for (const char* pszFamily : {"ttyUSB", "ttyACM", "ttyS"}) {
-    const size_t nLength = strlen(pszFamily);
-    if (strncmp(pszName, pszFamily, nLength) != 0)
-      continue;
-    const AString Number(pszName + nLength);
-    return AllDigits(Number) && Number.nLength <= 4;
+// The device path a serial field names: an absolute path as it stands, any other name under
+// /dev/.  A ':' would end the port name in the URI and start its options, so it is refused,
+// and so are blanks and control characters.
+bool SerialDevicePath(const AString& Trimmed, AString& Path) {
+  if (Trimmed.nLength == 0)
+    return false;
+  for (int n = 0; n < Trimmed.nLength; n++) {
+    const unsigned char c = static_cast<unsigned char>(Trimmed.pText[n]);
+    if (c <= ' ' || c == 0x7F || c == ':')
+      return false;
   }
-  return false;
+  Path = Trimmed.pText[0] == '/' ? Trimmed : AString("/dev/") + Trimmed;
+  return true;
+}
+
+// Whether the path opens as a terminal: a character device that is a tty, whatever it is
+// called (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/rfcomm0, a pseudo-terminal).  The device
+// is opened without becoming the controlling terminal and without waiting for a carrier.
+bool IsTerminalDevice(const char* pszPath) {
+  struct stat Info {};
+  if (stat(pszPath, &Info) != 0 || !S_ISCHR(Info.st_mode))
+    return false;
+  const int nFd = open(pszPath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (nFd < 0) {
+    DebugPrint("Unable to open '%s' to check it: %s\n", pszPath, strerror(errno));
+    return false;
+  }
+  const bool bTerminal = isatty(nFd) != 0;
+  close(nFd);
+  return bTerminal;
 }
 
 void ReportRefusal(wxWindow* pParent, const wxString& Message) {
@@ -195,12 +218,10 @@ bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Devi
     Device = AString();
     return true;
   }
-  const char* pszName = Trimmed.pText;
-  if (Trimmed.nLength > 5 && strncmp(pszName, "/dev/", 5) == 0)
-    pszName += 5;
-  if (Trimmed.nLength == 0 || !IsSerialDeviceName(pszName))
+  AString Path;
+  if (!SerialDevicePath(Trimmed, Path) || !IsTerminalDevice(Path.pText))
     return false;
-  Device = AString("/dev/") + AString(pszName);
+  Device = Path;
   return true;
 }
 
@@ -286,7 +307,11 @@ void ConnectionHelper::ReadSettings() {
   nConnectMethod = Settings.Get(AString("connectmethod"), AString("0")).ToInt() != 0 ? 1u : 0u;
 
   const AString ComPort = Settings.Get(AString("comport"), AString("1"));
-  if (!ParseConnectionSerialPort(ComPort, nComPort, comDevice)) {
+  // A device path saved before stays in the field while the device is unplugged; connecting
+  // checks it again.
+  const AString StoredPort = ComPort.Trim();
+  const bool bStoredPath = StoredPort.pText[0] == '/' && SerialDevicePath(StoredPort, comDevice);
+  if (!bStoredPath && !ParseConnectionSerialPort(ComPort, nComPort, comDevice)) {
     nComPort = ComPort.ToInt();
     if (nComPort < 1 || nComPort > MaxComPort)
       nComPort = 1;

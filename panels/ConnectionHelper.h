@@ -16,9 +16,11 @@
 // What the user types never reaches the URI as it stands: a field that does not hold a valid
 // value for the chosen connection is refused with a message, the dialog stays open, the typed
 // text stays in its field and no setting is written.
-//   serial port  a port number 1 to 100000 ("COM3" is taken as 3), giving "COMn", or one of
-//                the serial devices /dev/ttySn, /dev/ttyUSBn, /dev/ttyACMn (also without
-//                "/dev/"), giving the device path
+//   serial port  a port number 1 to 100000 ("COM3" is taken as 3), giving "COMn", or the
+//                path of a device that opens as a terminal (a character device that is a
+//                tty, whatever its name; a name without '/' is looked for under /dev/),
+//                without ':', blanks or control characters, giving the device path.  A saved
+//                path is shown again while its device is missing and checked on connecting.
 //   host         empty (this machine), or up to 253 letters, digits, '.', '-' and '_', not
 //                beginning with '-' or '.'; blanks around it are dropped
 //   TCP port     a decimal number 1 to 65535

@@ -598,13 +598,18 @@ def device_picture(description, label, w, h, family=None):
     return scaled(w, h, body)
 
 
-def read_device_types():
-    """(type, first name, description) of every line of data/devices.txt."""
+def read_device_types(file_name="devices.txt", examples=False):
+    """(type, first name, description) of every line of a device type file in data/; with
+    examples, of the example lines its comments show instead ("#   0x20 ...")."""
     types = []
-    with open(os.path.join(DATA, "devices.txt"), encoding="utf-8") as f:
+    with open(os.path.join(DATA, file_name), encoding="utf-8") as f:
         for line in f:
             line = line.strip()
-            if not line or line[0] in "#;":
+            if examples:
+                if not re.match(r"#\s+0x[0-9a-fA-F]+\s", line):
+                    continue
+                line = line[1:].strip()
+            elif not line or line[0] in "#;":
                 continue
             words = line.split(None, 2)
             if len(words) < 3:
@@ -692,7 +697,10 @@ def main():
                 os.unlink(os.path.join(d, old))
     for name in IMAGE_NAMES:
         render(user_image(name), os.path.join(USER_DIR, name + ".png"))
-    for nType, short, description in read_device_types():
+    # The renamed type that user-devices.txt shows as an example gets its picture too, so the
+    # example works as written.
+    for nType, short, description in read_device_types() + read_device_types("user-devices.txt",
+                                                                            examples=True):
         if nType == 0xFF:
             continue  # "Unknown" is also a user-interface image and serves both
         # The loading bay monitor watches a door: it takes the contacts' outline.

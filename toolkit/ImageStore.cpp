@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comms/DeviceTypeTable.h"
+#include "lib/DirList.h"
 #include "lib/Hash.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
@@ -320,6 +321,22 @@ bool ReadPngFile(const AString& Path, wxImage& Image) {
   return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk();
 }
 
+// The folders of the search path as the user can find them: relative ones under the
+// current directory (the program's own), each on a line of its own after a line feed.
+AString SearchedFolders() {
+  ImageStoreState& s = Store();
+  const AString Here = GetWorkingDirectory();
+  AString List;
+  for (int i = 0; i < s.nSearchFields; i++) {
+    const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
+    if (Field.nLength == 0)
+      continue;
+    List += "\n";
+    List += Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
+  }
+  return List;
+}
+
 void ReportFailure(const AString& Name) {
   ImageStoreState& s = Store();
   if (s.bFailureShown)
@@ -329,6 +346,7 @@ void ReportFailure(const AString& Name) {
   // translation catalogue, which must not be able to change how the name is read.
   wxString Text = Translate("Failed to load image '%s'");
   Text.Replace("%s", ToToolkitText(Name), false);
+  Text << "\n" << Translate("Folders searched:") << ToToolkitText(SearchedFolders());
   (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate("Error"));
 }
 

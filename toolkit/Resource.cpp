@@ -35,12 +35,9 @@ void ButtonControlBase::SetPressedBitmap(const wxBitmap& Bitmap) {
 
 void ButtonControlBase::SetUnpressedBitmap(const wxBitmap& Bitmap) {
   UnpressedBitmap = Bitmap;
-  // Taking the pressed face's size keeps a button the size of its pressed
-  // bitmap whatever order the faces are set in. Without a pressed bitmap that
-  // would be 0 x 0, a button no point could ever hit, so the face's own size
-  // stands in until the pressed bitmap comes.
-  const wxBitmap& Sizing = PressedBitmap.IsOk() ? PressedBitmap : Bitmap;
-  SetSize(Sizing.IsOk() ? Sizing.GetSize() : wxSize(0, 0));
+  // A button is the size of its pressed bitmap whatever order the faces are set in: 0 x 0
+  // until the pressed bitmap comes, which every user of a button also sets.
+  SetSize(PressedBitmap.IsOk() ? PressedBitmap.GetSize() : wxSize(0, 0));
 }
 
 void ButtonControlBase::RequestAndTell(IBaseControl* pOwner, int nState) {

@@ -53,19 +53,15 @@ void TextWrapper::Layout(wxDC& Dc) {
     if (Word.empty())
       continue;
 
+    // The blank is measured even before the first word of a line, so a first word that
+    // does not fit with it leaves the first line empty and starts on the second.
+    wxCoord nWidth = 0, nHeight = 0;
+    Dc.GetTextExtent(aLines[nLineCount] + " " + Word, &nWidth, &nHeight, nullptr, nullptr, &Font);
+    if (nWidth > rect.width && nLineCount + 1 < MaxLines)
+      ++nLineCount;
     wxString& Current = aLines[nLineCount];
-    // A word only moves on from a line that holds something: a first word too
-    // wide for the box stands on the first line rather than below an empty one.
-    if (!Current.empty()) {
-      wxCoord nWidth = 0, nHeight = 0;
-      Dc.GetTextExtent(Current + " " + Word, &nWidth, &nHeight, nullptr, nullptr, &Font);
-      if (nWidth > rect.width && nLineCount + 1 < MaxLines) {
-        ++nLineCount;
-        aLines[nLineCount] = Word;
-        continue;
-      }
+    if (!Current.empty())
       Current += " ";
-    }
     Current += Word;
   }
   if (!aLines[nLineCount].empty())

@@ -10,6 +10,7 @@
 #include "MainWindowTestSupport.h"
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
+#include "lib/misc.h"
 #include "toolkit/Skin.h"
 
 namespace {
@@ -127,6 +128,37 @@ TEST_F(ViewsTest, SaveCameraSettingsWrapsAndStoresTheAngles) {
   EXPECT_DOUBLE_EQ(W.cameras[WirelessMonitor::WorkingCamera].outer.angles.x, -160.0);
   // Zooms are written only by the wheel.
   EXPECT_EQ(UserText("3dview_zoom"), AString("1.5"));
+}
+
+TEST_F(ViewsTest, ATurnEndingPastHalfARoundComesToRestWhereItWasLeft) {
+  WirelessMonitor& W = Build();
+  W.Set3DView(true);
+  W.SetView(1);
+  AProjection3D& Working = W.cameras[WirelessMonitor::WorkingCamera];
+  for (int i = 0; i < 100; i++)
+    Tick();
+  const double dStart = Working.outer.angles.z;
+  W.cameras[4].outer.angles.z = dStart;
+  Working.outer.angles.z = dStart;
+
+  // 300 pixels across: half a turn, then let go and let the view settle.
+  Down(100, 100);
+  Move(400, 100);
+  Up(400, 100);
+  double dTravel = 0.0;
+  double dLast = Working.outer.angles.z;
+  for (int i = 0; i < 400; i++) {
+    Tick();
+    // Whole turns are the same picture: measure how far the view itself turned.
+    double dStep = Working.outer.angles.z - dLast;
+    WrapAngle180(dStep);
+    dTravel += std::fabs(dStep);
+    dLast = Working.outer.angles.z;
+  }
+  EXPECT_LE(dTravel, 180.0 + 1e-6);
+  EXPECT_NEAR(std::cos((dLast - dStart - 180.0) * M_PI / 180.0), 1.0, 1e-9);
+  EXPECT_DOUBLE_EQ(dLast, W.cameras[4].outer.angles.z);
+  EXPECT_FALSE(W.bCameraMoving);
 }
 
 TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {

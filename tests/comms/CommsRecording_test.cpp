@@ -348,6 +348,32 @@ TEST_F(PlaybackTest, LinesKeepTheirRecordedSpacingAtThePlaybackRate) {
   EXPECT_EQ(Engine.nPlaybackRate, 2000u);
 }
 
+TEST_F(PlaybackTest, APlainPanelsKeyfobPlaysBackInItsDeviceSlot) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  // A plain panel reports a keyfob from device slot 11; the recording says so against the
+  // placeholder device that the slot held until then.
+  UnitStatus* pPlaceholder = Receiver.GetNewestStatus(11);
+  ASSERT_NE(pPlaceholder, nullptr);
+  uint8_t aPayload[UnitStatus::PayloadSize] = {};
+  std::memcpy(aPayload, UnitStatus::DefaultPayload(UnitStatus::KindKeyfob),
+              UnitStatus::PayloadLength(UnitStatus::KindKeyfob));
+  const uint8_t aHead[] = {11, 0x70, 0x00, 0x10, 0x01};
+  std::memcpy(aPayload, aHead, sizeof(aHead));
+  aPayload[16] = 0x01;
+  const UnitStatus Live(UnitStatus::KindKeyfob, nullptr, pPlaceholder->time, aPayload,
+                        UnitStatus::PayloadLength(UnitStatus::KindKeyfob));
+  ADateTime Clock = Live.time;
+  const AString Line = UnitStatus::FormatLine(Clock, pPlaceholder, Live);
+  ASSERT_TRUE(Connect(Write((std::string(Line.pText) + "\n").c_str())));
+  PlayToEnd(Engine, 50, 5000);
+
+  const UnitStatus* pPlayed = Receiver.GetNewestStatus(11);
+  ASSERT_NE(pPlayed, nullptr);
+  EXPECT_EQ(pPlayed->kind, UnitStatus::KindKeyfob) << Line.pText;
+  EXPECT_EQ(std::vector<uint8_t>(pPlayed->payload, pPlayed->payload + UnitStatus::PayloadSize),
+            std::vector<uint8_t>(Live.payload, Live.payload + UnitStatus::PayloadSize));
+}
+
 TEST_F(PlaybackTest, SingleStepPlaysOneLinePerTick) {
   ASSERT_TRUE(Connect(Write("5 cmd a\n100 cmd b\n0.5 cmd c\n"), true));
   const std::vector<size_t> Want = {0, 1, 2, 3};

@@ -365,6 +365,44 @@ TEST_F(DeviceRulesTest, TheShippedSampleRulesFileReads) {
   EXPECT_GT(Engine.rules.GetCount(), 0u);
 }
 
+TEST_F(DeviceRulesTest, TheShippedSampleWakesTheSoundersOnlyForAFireAlarm) {
+  // Units 7 and 8 are a sounder and a sounder strobe, asleep; unit 3 is the device below.
+  struct Case {
+    const char* pszName;
+    uint8_t nType;
+    uint8_t nData;
+    bool bWakes;
+  } const aCases[] = {
+      {"smoke detector in alarm", 0x40, 0x01, true},
+      {"smoke detector's test button", 0x40, 0x02, false},
+      {"heat detector in alarm", 0x41, 0x01, true},
+      {"heat detector quiet", 0x41, 0x00, false},
+      {"multi-sensor at Normal", 0x42, 0x00, false},
+      {"multi-sensor at Warm", 0x42, 0x01, false},
+      {"multi-sensor at Hot", 0x42, 0x02, false},
+      {"multi-sensor at Fire", 0x42, 0x03, true},
+      {"an open door is no fire", 0x20, 0x01, false},
+  };
+  testing::internal::CaptureStderr();
+  const bool bOk =
+      Engine.ReadRulesFile(AString(QM_SHIPPED_DATA_DIR "/device-rules-sample.txt"), true);
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(bOk) << sLog;
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    Receiver.SetDevice(7, 0x50, 1);
+    Receiver.SetDevice(8, 0x51, 1);
+    Receiver.SetDevice(3, c.nType, 1, 0, c.nData);
+    AdvanceTestTickCount(60000); // past the hold-back of the last row's broadcast
+    const std::map<unsigned, unsigned> Sent = Pass();
+    EXPECT_EQ(Sent.count(7), c.bWakes ? 1u : 0u);
+    EXPECT_EQ(Sent.count(8), c.bWakes ? 1u : 0u);
+    if (c.bWakes) {
+      EXPECT_EQ(Sent.at(7) & 3u, 2u); // awake
+    }
+  }
+}
+
 TEST_F(DeviceRulesTest, StoredTermsThatCannotBeReadCountAsSatisfied) {
   uint32_t aRow[RuleRowWords] = {};
   aRow[RuleVarDev] = 4;

@@ -217,7 +217,10 @@ TEST_F(UnitStatusTextTest, ReadLines) {
       {"byte out of range", 0, "0 5 mode 300", 0, 6, 0x86},
       {"negative byte", 0, "0 5 attrs -1", 0, 5, 0x08},
       {"index out of range", 0, "0 40", 0, 0, 7},
-      {"keyfob index out of range", 1, "0 7", 1, 0, 55},
+      {"keyfob index out of range", 1, "0 40", 1, 0, 55},
+      // On a plain panel a keyfob reports from a device slot.
+      {"keyfob in a device slot", 1, "0 11", 1, 0, 11},
+      {"keyfob type in a device slot", 0, "0 11 serno 4097 devtype 0x70", 1, 0, 11},
       {"serial out of range", 0, "0 5 serno 16777216", 0, 4, 0xDE},
       {"poll time out of range", 0, "0 5 polltime 200", 0, 12, 33},
       {"session out of range", 1, "0 50 sessionid 65536", 1, 5, 0x12},
@@ -249,6 +252,40 @@ TEST_F(UnitStatusTextTest, ReadLines) {
   const std::unique_ptr<UnitStatus> pNoBase(
       UnitStatus::ParseLine(nullptr, nullptr, Base, AString("0 4")));
   EXPECT_EQ(pNoBase->payload[0], 4);
+}
+
+TEST_F(UnitStatusTextTest, BitsReadBackAsShownAcrossAChangeOfType) {
+  // Each record shows only the status and data bits under its own type's masks; the raw
+  // bytes may carry more.  The line read on the previous record shows what the new one did.
+  struct Case {
+    const char* pszName;
+    uint8_t nOldType, nOldStatus, nOldData;
+    uint8_t nNewType, nNewStatus, nNewData;
+  } const aCases[] = {
+      {"hidden status bit under the unknown type", 0xFF, 0x05, 0x00, 0x10, 0x00, 0x00},
+      {"hidden data bits under the unknown type", 0xFF, 0x00, 0x03, 0x10, 0x04, 0x00},
+      {"hidden bits kept by the new record", 0xFF, 0x05, 0x03, 0x10, 0x05, 0x01},
+      {"data bits the old type hid", 0x10, 0x19, 0x06, 0x40, 0x19, 0x00},
+      {"back to the unknown type", 0x40, 0x3F, 0x03, 0xFF, 0x3F, 0x03},
+      {"same type keeps its hidden bits", 0x10, 0x05, 0x02, 0x10, 0x04, 0x02},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    UnitStatus Old = FullDevice();
+    Old.payload[1] = c.nOldType;
+    Old.payload[13] = c.nOldStatus;
+    Old.payload[14] = c.nOldData;
+    UnitStatus New = Old;
+    New.payload[1] = c.nNewType;
+    New.payload[13] = c.nNewStatus;
+    New.payload[14] = c.nNewData;
+    AString Line;
+    const std::unique_ptr<UnitStatus> pBack = RoundTrip(Old, New, &Line);
+    SCOPED_TRACE(Line.pText);
+    EXPECT_EQ(pBack->payload[1], c.nNewType);
+    EXPECT_EQ(pBack->GetStatusBits(), New.GetStatusBits());
+    EXPECT_EQ(pBack->GetDataBits(), New.GetDataBits());
+  }
 }
 
 TEST_F(UnitStatusTextTest, TextsCannotBreakTheLine) {

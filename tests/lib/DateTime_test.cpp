@@ -289,10 +289,15 @@ TEST_F(DateTimeTest, ParseFreeFormWords) {
       {"2024-02-10T10:00:00", "nextmonth", "2024-03-10 10:00:00.000", 2},
       {"2026-06-01T10:00:00", "-0:30", "2026-06-01 09:30:00.000", 1},
       {"1980-01-01T00:10:00", "-1:00", "1980-01-01 00:00:00.000", 1}, // no negative values
+      // A day past the end of its month runs into the next month.
+      {nullptr, "31-11-2026", "2026-12-01 00:00:00.000", 2},
+      {nullptr, "31-4-2026", "2026-05-01 00:00:00.000", 2},
+      {nullptr, "31-2-2023", "2023-03-03 00:00:00.000", 2},
+      {nullptr, "29-2-2026", "2026-03-01 00:00:00.000", 2},
+      {"2026-06-01T10:00:00", "31-4", "2026-05-01 10:00:00.000", 2},
       // Words that cannot be used change nothing.
       {nullptr, "31-13-2026", "2026-12-14 00:00:00.000", 0},
-      {nullptr, "31-11-2026", "2026-12-14 00:00:00.000", 0}, // November has 30 days
-      {nullptr, "29-2-2026", "2026-12-14 00:00:00.000", 0},
+      {nullptr, "32-1-2026", "2026-12-14 00:00:00.000", 0},
       {nullptr, "1-1-1975", "2026-12-14 00:00:00.000", 0},
       {nullptr, "25:00", "2026-12-14 00:00:00.000", 0},
       {nullptr, "10:60", "2026-12-14 00:00:00.000", 0},
@@ -326,6 +331,8 @@ TEST_F(DateTimeTest, ClockLocalAndUtc) {
   EXPECT_EQ(Stamp(utc), "2026-12-14 17:05:09.123");
   EXPECT_EQ(Stamp(local), "2026-12-14 19:05:09.123");
   EXPECT_EQ(Stamp(ADateTime()), "2026-12-14 19:05:09.123");
+  ADateTime localAgain(0u, 0u);
+  EXPECT_EQ(Stamp(localAgain.NowLocal()), "2026-12-14 19:05:09.123");
   EXPECT_EQ(Stamp(utc.ToLocal()), "2026-12-14 19:05:09.123");
   EXPECT_EQ(utc.ToUnixTime(), 1797267909u);
 

@@ -116,6 +116,8 @@ TEST_F(DirListTest, FileInformation) {
   AFileInfo info;
   ASSERT_TRUE(GetFileInfo(AString(Path("plain.txt").c_str()), &info));
   EXPECT_EQ(info.size, 1234u);
+  ASSERT_TRUE(GetFileInfo(AString(Path("folder").c_str()), &info));
+  EXPECT_EQ(info.size, 0u);
 
   EXPECT_FALSE(GetFileInfo(AString(Path("missing").c_str()), &info));
   EXPECT_FALSE(GetFileInfo(AString(Path("folder/").c_str()), &info)) << "trailing separator";
@@ -232,6 +234,7 @@ TEST_F(DirListTest, CollectFilesSortOrders) {
       {3 | 0x1000, {"b.txt", "c.dat", "A.log", "dA", "dz"}},
       {4, {"dA", "dz", "A.log", "c.dat", "b.txt"}}, // size
       {4 | 0x1000, {"dz", "dA", "b.txt", "c.dat", "A.log"}},
+      {4 | 0x2000, {"dA", "dz", "A.log", "c.dat", "b.txt"}}, // folders mixed in have size 0
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nFlags);

@@ -232,6 +232,16 @@ TEST(RegexMatch, FilePatternsUseTheBackslash) {
   EXPECT_FALSE(RegexTest(AString("(x"), AString("(x")));
 }
 
+TEST(RegexMatch, SubjectsMayHoldTheMarkerBytes) {
+  const AString Subject("a\340\341\342b");
+  for (const char* pszPattern : {"*", "a???b", "a*b", "[a-z]#[\200-\377]b"}) {
+    SCOPED_TRACE(pszPattern);
+    EXPECT_TRUE(RegexTest(Subject, RegexCompile(AString(pszPattern), '\\')));
+  }
+  // Refused as a pattern, the marker bytes match nothing instead of corrupting the match.
+  EXPECT_FALSE(RegexTest(Subject, RegexCompile(Subject, '\\')));
+}
+
 TEST(RegexMatch, PlainPatternsKeepEscapesAndBars) {
   AString Errors;
   EXPECT_TRUE(RegexMatch(AString("a|b"), AString("a|b"), nullptr, Errors, true));

@@ -53,6 +53,12 @@ TEST(RegexCompile, CompiledFormAndSyntaxErrors) {
       {"$c12x", '\'', "", "Illegal character 'x' for bracket count check at 'c12x'\n"},
       {"$rq", '\'', "", "Illegal character 'q' for bracket count reset at 'rq'\n"},
       {"$^ua$ld$c-3]$r}$*$<$>", '\'', "\340$^ua$ld$c-3]$r}$*$<$>", ""},
+      // The marker bytes of compiled patterns are refused wherever they stand.
+      {"a\340b", '\'', "", "Reserved character 0xE0 at '\340b'\n"},
+      {"x|\341", 0, "", "Reserved character 0xE1 at '\341'\n"},
+      {"[\342]", '\\', "", "Reserved character 0xE2 at '\342]'\n"},
+      {"(\342", '\'', "", "Reserved character 0xE2 at '\342'\n"}, // before any syntax error
+      {"\337\343", '\'', "\340\337\343", ""},                     // the bytes around them are plain
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszPattern);

@@ -248,6 +248,11 @@ TEST(AStringFormat, ReplacePlaceholderFillsMatchingConversions) {
       {AString("no placeholder").ReplacePlaceholder(1), "no placeholder"},
       {AString("100%% done %d").ReplacePlaceholder(5), "100%% done 5"},
       {AString("%5%").ReplacePlaceholder(5), "%5%"},
+      // The free form fills the same way, integers and doubles alike.
+      {ReplacePlaceholder("%uMHz", 868u), "868MHz"},
+      {ReplacePlaceholder(ReplacePlaceholder("%u.%u.%u", 2u), 10), "2.10.%u"},
+      {ReplacePlaceholder(AString("%0.8lf"), 0.5), "0.50000000"},
+      {ReplacePlaceholder("%d", int64_t(-3)), "-3"},
       {AString("%u.%u.%u").ReplacePlaceholder(1u), "1.%u.%u"},
       {AString("%uMHz").ReplacePlaceholder(868u), "868MHz"},
       // Length letters are the value's own: a Windows-style %lx gets a 32-bit argument.

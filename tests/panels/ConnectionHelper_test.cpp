@@ -1,11 +1,13 @@
 #include "panels/ConnectionHelper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +20,24 @@
 #include "toolkit/Translation.h"
 
 namespace {
+
+// A pseudo-terminal pair: its slave side stands in for a serial adapter.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    nMaster = posix_openpt(O_RDWR | O_NOCTTY);
+    if (nMaster >= 0 && grantpt(nMaster) == 0 && unlockpt(nMaster) == 0)
+      sPath = ptsname(nMaster);
+  }
+  ~PseudoTerminal() {
+    if (nMaster >= 0)
+      close(nMaster);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int nMaster{-1};
+  std::string sPath;
+};
 
 // ---- pure parts -----------------------------------------------------------------------------
 
@@ -98,37 +118,47 @@ TEST(ConnectionFields, TypedTextIsCheckedBeforeItReachesTheUri) {
     EXPECT_EQ(nPort, c.nWant != 0 ? c.nWant : -1);
   }
 
+  // A serial device is taken by what it is, not by its name: the pseudo-terminal's slave is
+  // a tty under /dev/pts; /dev/null is a character device but no terminal.
+  const PseudoTerminal Pty;
+  ASSERT_FALSE(Pty.sPath.empty());
+  const std::string sPtyName = Pty.sPath.substr(5); // "pts/N", found under /dev/
   struct SerialCase {
-    const char* pszText;
+    std::string sText;
     bool bValid;
-    const char* pszUri; // with 19200 baud
+    std::string sUri; // with 19200 baud
   } const aSerial[] = {
       {"1", true, "serial://COM1:baud19200"},
       {" 12 ", true, "serial://COM12:baud19200"},
       {"com3", true, "serial://COM3:baud19200"},
       {"100000", true, "serial://COM100000:baud19200"},
-      {"ttyUSB0", true, "serial:///dev/ttyUSB0:baud19200"},
-      {"/dev/ttyACM1", true, "serial:///dev/ttyACM1:baud19200"},
-      {"/dev/ttyS0", true, "serial:///dev/ttyS0:baud19200"},
-      {"0", false, nullptr},
-      {"-3", false, nullptr},
-      {"100001", false, nullptr},
-      {"3:hw", false, nullptr},
-      {"COM", false, nullptr},
-      {"/dev/sda", false, nullptr},
-      {"/dev/ttyUSB0:baud300", false, nullptr},
-      {"/dev/../etc/passwd", false, nullptr},
-      {"/etc/passwd", false, nullptr},
-      {"ttyUSB", false, nullptr},
-      {"", false, nullptr},
+      {Pty.sPath, true, "serial://" + Pty.sPath + ":baud19200"},
+      {" " + Pty.sPath + " ", true, "serial://" + Pty.sPath + ":baud19200"},
+      {sPtyName, true, "serial://" + Pty.sPath + ":baud19200"},
+      {"/dev/../dev/" + sPtyName, true, "serial:///dev/../dev/" + sPtyName + ":baud19200"},
+      {"0", false, ""},
+      {"-3", false, ""},
+      {"100001", false, ""},
+      {"3:hw", false, ""},
+      {"COM", false, ""},
+      {Pty.sPath + ":baud300", false, ""}, // would add options to the URI
+      {Pty.sPath + ":hw", false, ""},
+      {"/dev/null", false, ""},
+      {"null", false, ""},
+      {"/dev", false, ""},
+      {"/dev/ttyUSB99", false, ""}, // a name alone is not enough
+      {"/dev/../etc/passwd", false, ""},
+      {"/etc/passwd", false, ""},
+      {"ttyUSB", false, ""},
+      {"", false, ""},
   };
   for (const SerialCase& c : aSerial) {
-    SCOPED_TRACE(c.pszText);
+    SCOPED_TRACE(c.sText);
     int nComPort = 7;
     AString Device("/dev/unchanged");
-    ASSERT_EQ(ParseConnectionSerialPort(AString(c.pszText), nComPort, Device), c.bValid);
+    ASSERT_EQ(ParseConnectionSerialPort(AString(c.sText.c_str()), nComPort, Device), c.bValid);
     if (c.bValid)
-      EXPECT_STREQ(MakeSerialUri(nComPort, Device, false).pText, c.pszUri);
+      EXPECT_EQ(MakeSerialUri(nComPort, Device, false).pText, c.sUri);
     else
       EXPECT_STREQ(Device.pText, "/dev/unchanged");
   }
@@ -357,6 +387,10 @@ TEST_F(ConnectionHelperTest, DefaultsConnectToTheFirstSerialPort) {
 }
 
 TEST_F(ConnectionHelperTest, ConnectBuildsTheUriOrRefusesTheField) {
+  const PseudoTerminal Pty;
+  ASSERT_FALSE(Pty.sPath.empty());
+  const std::string sPty = Pty.sPath;
+  const std::string sPtyUri = "serial://" + sPty + ":baud19200";
   struct Case {
     unsigned nMethod;
     const char* pszComPort;
@@ -369,7 +403,9 @@ TEST_F(ConnectionHelperTest, ConnectBuildsTheUriOrRefusesTheField) {
   } const aCases[] = {
       {0, "3", "", "10001", true, "serial://COM3:baud9600", 7, "3"},
       {0, " com7 ", "", "10001", false, "serial://COM7:baud19200", 7, "7"},
-      {0, "ttyUSB0", "", "10001", false, "serial:///dev/ttyUSB0:baud19200", 7, "/dev/ttyUSB0"},
+      {0, sPty.c_str(), "", "10001", false, sPtyUri.c_str(), 7, sPty.c_str()},
+      {0, "/dev/ttyUSB99", "", "10001", false, nullptr, 7, "/dev/ttyUSB99"},
+      {0, "/dev/null", "", "10001", false, nullptr, 7, "/dev/null"},
       {0, "0", "", "10001", false, nullptr, 7, "0"},
       {0, "/etc/passwd", "", "10001", false, nullptr, 7, "/etc/passwd"},
       {0, "3:hw", "", "10001", false, nullptr, 7, "3:hw"},
@@ -442,6 +478,9 @@ TEST_F(ConnectionHelperTest, RefusalMessagesNameTheField) {
 }
 
 TEST_F(ConnectionHelperTest, SettingsAreReadAndWrittenBack) {
+  const PseudoTerminal Pty;
+  ASSERT_FALSE(Pty.sPath.empty());
+  const std::string sPty = Pty.sPath;
   struct Case {
     const char* pszMethod;
     const char* pszComPort;
@@ -452,7 +491,8 @@ TEST_F(ConnectionHelperTest, SettingsAreReadAndWrittenBack) {
   } const aCases[] = {
       {"1", "4", "70000", 1, "4", "65535"},
       {"7", "0", "0", 1, "1", "1"},
-      {"0", "/dev/ttyUSB1", "-5", 0, "/dev/ttyUSB1", "65535"},
+      {"0", sPty.c_str(), "-5", 0, sPty.c_str(), "65535"},
+      {"0", "/dev/tty USB1", "-5", 0, "1", "65535"},
       {"0", "junk", "abc", 0, "1", "1"},
   };
   for (const Case& c : aCases) {
@@ -475,6 +515,16 @@ TEST_F(ConnectionHelperTest, SettingsAreReadAndWrittenBack) {
     EXPECT_EQ(Stored("ipport"), c.pszWantPort);
     EXPECT_EQ(Stored("slowbaud"), "1");
   }
+
+  // A saved device that is unplugged stays in its field; connecting to it is refused.
+  Seed("connectmethod", "0");
+  Seed("comport", "/dev/ttyUSB1");
+  Record.Errors.clear();
+  ConnectionHelper Dialog(nullptr);
+  EXPECT_EQ(FieldText(Dialog, 7), "/dev/ttyUSB1");
+  EXPECT_EQ(RunModal(Dialog, [&] { ClickRect(Dialog, ConnectionRectConnect); }), StillOpen);
+  EXPECT_EQ(Record.Errors.size(), 1u);
+  EXPECT_EQ(Stored("comport"), "/dev/ttyUSB1");
 }
 
 TEST_F(ConnectionHelperTest, ButtonsActOnlyOnReleaseOverThem) {

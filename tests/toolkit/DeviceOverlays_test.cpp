@@ -187,7 +187,7 @@ TEST_F(DeviceOverlaysTest, MissingRuleImageFailsTheLoad) {
                     "0x20 0 0 0 0 device Nowhere\n"
                     "0x40 0 0 0 0 device Second\n"));
   ASSERT_EQ(RecordedImageFailures().size(), 1u);
-  EXPECT_EQ(RecordedImageFailures()[0].sText, "Failed to load image 'Nowhere'");
+  EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Nowhere"));
   EXPECT_NE(sErrors.find(sRules + ":2: Failed to load image 'Nowhere'"), std::string::npos)
       << sErrors;
   EXPECT_EQ(GetDeviceOverlayRule(0x20, 0), nullptr);

@@ -89,6 +89,11 @@ protected:
       Store.Remove(Key);
   }
 
+  // The failure box's text for a picture found in none of the scratch folders.
+  std::string FailureText(const std::string& sName) const {
+    return "Failed to load image '" + sName + "'\nFolders searched:\n" + sDir + "/ui\n" + sDir +
+           "/devices";
+  }
   std::string Folder(const char* pszName) const {
     const std::string sPath = sDir + "/" + pszName;
     std::filesystem::create_directories(sPath);

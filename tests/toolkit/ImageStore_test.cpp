@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "comms/DeviceTypeTable.h"
@@ -63,7 +64,7 @@ TEST_F(ImageStoreTest, MissingRequiredImageFailsWithOneBox) {
   EXPECT_FALSE(LoadImageFile(Other, AString("No Such Picture"), true));
   const std::string sErrors = testing::internal::GetCapturedStderr();
   ASSERT_EQ(RecordedImageFailures().size(), 1u);
-  EXPECT_EQ(RecordedImageFailures()[0].sText, "Failed to load image 'Help Button Pressed'");
+  EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Help Button Pressed"));
   EXPECT_EQ(RecordedImageFailures()[0].sCaption, "Error");
   EXPECT_NE(sErrors.find("Help Button Pressed"), std::string::npos);
   EXPECT_FALSE(Other.IsOk());
@@ -79,7 +80,7 @@ TEST_F(ImageStoreTest, MissingDeviceImageFailsAndActiveImageIsOptional) {
   WritePng(sDevices, "Window Contact", 21, 4, Rgb{100, 100, 100});
   EXPECT_FALSE(LoadAllImages());
   ASSERT_EQ(RecordedImageFailures().size(), 1u);
-  EXPECT_EQ(RecordedImageFailures()[0].sText, "Failed to load image 'Smoke Detector'");
+  EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Smoke Detector"));
   // The types before the failure keep their images; the optional active picture is taken.
   EXPECT_EQ(GetDeviceImage(0x20, DeviceImageActivePicture)->GetWidth(), 22);
   EXPECT_TRUE(HasActiveImage(0x20));
@@ -115,6 +116,24 @@ TEST_F(ImageStoreTest, SearchPathOrderQuotesAndBrokenFiles) {
   ResetImageStore();
   EXPECT_TRUE(LoadImageFile(Again, AString("Pic"), false));
   EXPECT_EQ(Again.GetWidth(), 3);
+}
+
+TEST_F(ImageStoreTest, TheFailureNamesTheFoldersSearched) {
+  // Relative folders are named under the current directory, where the program runs.
+  Setting("icondir", ("Device Images;;\"" + sDir + "/quoted\"").c_str());
+  Setting("usericondir", "/nowhere/mine");
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(sDir.c_str()), 0);
+  testing::internal::CaptureStderr();
+  wxBitmap None;
+  EXPECT_FALSE(LoadImageFile(None, AString("Front Door Contact"), true));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(szCwd), 0);
+  ASSERT_EQ(RecordedImageFailures().size(), 1u);
+  EXPECT_EQ(RecordedImageFailures()[0].sText,
+            "Failed to load image 'Front Door Contact'\nFolders searched:\n" + sDir +
+                "/Device Images\n" + sDir + "/quoted\n/nowhere/mine");
 }
 
 TEST_F(ImageStoreTest, DeviceImageFallbacks) {
@@ -247,6 +266,37 @@ TEST_F(ImageStoreTest, ColourOverlaySetsAreMadeOncePerText) {
     EXPECT_EQ(PixelOf(*pBitmap, 0, 0), (Rgb{0, 0, 200}));
   EXPECT_EQ(GetColourOverlaySet(AString("#12345")), nullptr);
   EXPECT_EQ(GetColourOverlaySet(AString("")), nullptr);
+}
+
+// The example line in the header of the shipped user-devices.txt works as written: the
+// renamed type finds the picture shipped under its new description.
+TEST_F(ImageStoreTest, TheUserDevicesExampleWorksAsWritten) {
+  const std::string sData = QM_SHIPPED_DATA_DIR;
+  std::ifstream In(sData + "/user-devices.txt");
+  std::string sLine, sExample;
+  while (std::getline(In, sLine))
+    if (sLine.rfind("#   0x", 0) == 0)
+      sExample = sLine.substr(4);
+  ASSERT_FALSE(sExample.empty());
+  const std::string sUser = sDir + "/user-devices.txt";
+  std::ofstream(sUser) << sExample << "\n";
+  ASSERT_TRUE(DeviceTypeTable::LoadFiles(AString((sData + "/devices.txt;" + sUser).c_str())));
+  const DeviceTypeEntry& Renamed = DeviceTypeTable::Get(0x20);
+  ASSERT_STREQ(Renamed.description.pText, "Front Door Contact");
+
+  Setting("icondir", nullptr);
+  Setting("deviceoverlayfile", nullptr);
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(sData.c_str()), 0);
+  testing::internal::CaptureStderr();
+  const bool bLoaded = LoadAllImages();
+  const std::string sErrors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(szCwd), 0);
+  EXPECT_TRUE(bLoaded) << sErrors;
+  EXPECT_TRUE(RecordedImageFailures().empty());
+  EXPECT_NE(GetDeviceImage(0x20, DeviceImagePlain),
+            GetDeviceImage(DeviceTypeTable::UnlearntType, DeviceImagePlain));
 }
 
 // Everything the program ships loads, with the folder names and file names it uses by default.

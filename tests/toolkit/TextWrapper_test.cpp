@@ -83,10 +83,12 @@ TEST_F(TextWrapperTest, BreaksBetweenWords) {
       {"Update Devices", nWhole - 1, {"Update", "Devices"}}, // one pixel short
       {"Update   Devices", nWhole, {"Update Devices"}},      // a run of blanks is one blank
       {"  Update Devices  ", nWhole, {"Update Devices"}},    // blanks around the text
-      {"Devices Update Devices", nDevices, {"Devices", "Update", "Devices"}},
-      // A word wider than the box stands alone, also as the first word: no
-      // empty line is left above it.
-      {"Devices", 1, {"Devices"}},
+      {"Devices Update Devices", Width(" Devices"), {"Devices", "Update", "Devices"}},
+      // The first word is measured with a blank before it: when that does not fit, line 1
+      // stays empty and the word starts on line 2.
+      {"Devices Update Devices", nDevices, {"", "Devices", "Update", "Devices"}},
+      {"Devices", 1, {"", "Devices"}},
+      // A word wider than the box stands alone.
       {"a Devices b", nDevices - 1, {"a", "Devices", "b"}},
       {"", 100, {}},
       {"     ", 100, {}},
@@ -114,9 +116,9 @@ TEST_F(TextWrapperTest, LaysOutAgainOnlyWhenTextWidthOrFontChange) {
 
   // A shorter text after a longer one keeps none of the old words.
   Wrap("one two three", 1);
-  EXPECT_EQ(Lines().size(), 3u);
-  EXPECT_EQ(Wrap("four", 1), (std::vector<std::string>{"four"}));
-  EXPECT_EQ(Wrapper->GetLine(1), wxString());
+  EXPECT_EQ(Lines().size(), 4u); // line 1 left empty: "one" is wider than the box
+  EXPECT_EQ(Wrap("four", 1), (std::vector<std::string>{"", "four"}));
+  EXPECT_EQ(Wrapper->GetLine(2), wxString());
 }
 
 TEST_F(TextWrapperTest, WordsBeyondTheLastLineJoinIt) {
@@ -127,10 +129,11 @@ TEST_F(TextWrapperTest, WordsBeyondTheLastLineJoinIt) {
   Wrapper->SetSize(1, 10);
   const std::vector<std::string> aLines = Lines();
   ASSERT_EQ(aLines.size(), static_cast<size_t>(TextWrapper::MaxLines));
-  EXPECT_EQ(aLines[0], "w0");
-  EXPECT_EQ(aLines[98], "w98");
+  EXPECT_EQ(aLines[0], ""); // the first word does not fit with its blank
+  EXPECT_EQ(aLines[1], "w0");
+  EXPECT_EQ(aLines[98], "w97");
   std::string sLast;
-  for (int i = 99; i < TextWrapper::MaxLines + 50; ++i)
+  for (int i = 98; i < TextWrapper::MaxLines + 50; ++i)
     sLast += (sLast.empty() ? "w" : " w") + std::to_string(i);
   EXPECT_EQ(aLines[99], sLast);
 }
