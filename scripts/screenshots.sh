@@ -2,6 +2,7 @@
 # Takes one picture of every screen of the window program, for looking at them at their real
 # size:
 #   scripts/screenshots.sh [FOLDER]      (default build/screenshots)
+#   QM_SCREENS='panel|dialog' scripts/screenshots.sh    only the screens whose names match
 #
 # Each screen is one run of build/bin/quillmar-monitor on a virtual display of its own, with a
 # scratch HOME whose settings answer the first-run questions and place a 1000 x 700 window at
@@ -69,9 +70,10 @@ stretch=$((H - 2 * B + bar_overflow - bar_h))
 # 5 Delete, 6 Walk test, 7 3D): two columns of 75 x 62 cells from (15, 374) in the bar.
 button_x() { echo $((bar_x + 15 + ($1 % 2) * 75 + button_w / 2)); }
 button_y() { echo $((B + 374 + stretch + ($1 / 2) * 62 + button_h / 2)); }
-# The expander's icon in the side bar's information panel.
-expander_x=$((bar_x + 6 + 30))
-expander_y=$((B + 103 + stretch + 40))
+# The expander's picture below the information box (6, 103, 143, 160) of the bar, inside the
+# box's 7-pixel border; the device pictures' centre is (30, 23).
+expander_x=$((bar_x + 6 + 7 + 30))
+expander_y=$((B + 103 + stretch + 160 + 7 + 7 + 23))
 
 # ---- Playback files --------------------------------------------------------------------
 # A demonstration without its pacing (and without its closing control lines, which would
@@ -90,12 +92,16 @@ playback() {
 }
 
 # ---- One screen ------------------------------------------------------------------------
-# shot NAME SETTLE URI [CLICK x,y ...]: starts the program on URI (empty for none), waits
-# until its window is up and SETTLE seconds more, clicks at each point (half a second apart),
-# and saves the program's newest top-level window as NAME.png.
+# shot NAME SETTLE URI [POINT ...]: starts the program on URI (empty for none), waits until its
+# window is up and SETTLE seconds more, and clicks at each point "x,y" in turn; "hover:x,y"
+# only moves the pointer there and "double:x,y" clicks twice.  Then it
+# saves the program's newest top-level window as NAME.png.
 shot() {
   local name=$1 settle=$2 uri=$3
   shift 3
+  if [ -n "${QM_SCREENS:-}" ] && ! [[ $name =~ $QM_SCREENS ]]; then
+    return 0
+  fi
   local home="$work/home-$name"
   mkdir -p "$home"
   printf '%s\n' locale=57 shownscreenwarning=1 windowleft=0 windowtop=0 \
@@ -106,23 +112,30 @@ shot() {
     >"$work/$name.log" 2>&1 &
   program_pid=$!
   local window=""
-  for _ in $(seq 100); do
+  # A loaded machine takes a while to start the toolkit; half a minute at most.
+  for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --pid "$program_pid" --name '.+' 2>/dev/null | tail -n 1 || true)
     [ -z "$window" ] && window=$(xdotool search --onlyvisible --name '^(Quillmar Monitor|Connection Setup)' 2>/dev/null | tail -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done
   if [ -z "$window" ]; then
-    echo "  $name: no window appeared (see $work/$name.log)" >&2
+    echo "  $name: no window appeared; the program said:" >&2
+    tail -n 5 "$work/$name.log" >&2
   else
     sleep "$settle"
-    local point
+    local point xy hover=0
     for point in "$@"; do
-      xdotool mousemove "${point%,*}" "${point#*,}" click 1
+      xy=${point#*:}
+      case $point in
+        hover:*) xdotool mousemove "${xy%,*}" "${xy#*,}"; hover=1 ;;
+        double:*) xdotool mousemove "${xy%,*}" "${xy#*,}" click --repeat 2 --delay 80 1 ;;
+        *) xdotool mousemove "${xy%,*}" "${xy#*,}" click 1 ;;
+      esac
       sleep 0.7
     done
     # Away from the toolbar, so no hover label hides what the click opened.
-    [ $# -gt 0 ] && xdotool mousemove 5 $((H - 3)) && sleep 0.5
+    [ $# -gt 0 ] && [ $hover -eq 0 ] && xdotool mousemove 5 $((H - 3)) && sleep 0.5
     timeout 20 import -window "$window" "$out/$name.png" 2>/dev/null ||
       echo "  $name: could not capture the screen" >&2
     echo "  $out/$name.png"
@@ -165,5 +178,10 @@ shot 14-expander-information 2 "$house_matrix" "$expander_x,$expander_y"
 extended_matrix=$(playback quillmardemo-extended.txt extended-selector "0.2 view 0" "0.2 wait")
 shot 15-expander-selector 2 "$extended_matrix"
 shot 16-signal-security 3 "$(playback quillmardemo-house.txt house-security "0.2 view 1" "0.2 view3d 0" "0.2 wait")"
+
+# A recording started by a double click on the logging trigger at (11, 12) of the bar, and the
+# name of the unit under the pointer on the information line.
+shot 17-recording 2 "$house_matrix" "double:$((bar_x + 11 + 16)),$((B + 12 + 16))"
+shot 18-hovered-unit 2 "$house_matrix" "hover:$unit_x,$unit_y"
 
 echo "Screenshots are in $out"
