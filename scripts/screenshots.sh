@@ -76,13 +76,13 @@ expander_x=$((bar_x + 6 + 7 + 30))
 expander_y=$((B + 103 + stretch + 160 + 7 + 7 + 23))
 
 # ---- Playback files --------------------------------------------------------------------
-# A demonstration without its pacing (and without its closing control lines, which would
-# start it again), then the given script lines.
+# A demonstration without its pacing (and without its closing script and control lines, which
+# would hold or restart it), then the given script lines.
 playback() {
   local demo=$1 name=$2
   shift 2
   local file="$work/$name.txt"
-  awk '!/^#/ && NF && $2 != "restart" && $2 != "button" { $1 = "0.0"; print }' \
+  awk '!/^#/ && NF && $2 != "restart" && $2 != "button" && $2 != "wait" { $1 = "0.0"; print }' \
     "$bin/$demo" >"$file"
   local line
   for line in "$@"; do
@@ -138,6 +138,14 @@ shot() {
     [ $# -gt 0 ] && [ $hover -eq 0 ] && xdotool mousemove 5 $((H - 3)) && sleep 0.5
     timeout 20 import -window "$window" "$out/$name.png" 2>/dev/null ||
       echo "  $name: could not capture the screen" >&2
+    # The recording caption blinks once a second: of two pictures half a second apart, the
+    # one with more in it shows the caption.
+    if [[ $name == *recording* ]]; then
+      sleep 0.5
+      timeout 20 import -window "$window" "$work/again.png" 2>/dev/null &&
+        [ "$(stat -c %s "$work/again.png")" -gt "$(stat -c %s "$out/$name.png")" ] &&
+        mv "$work/again.png" "$out/$name.png"
+    fi
     echo "  $out/$name.png"
   fi
   kill "$program_pid" 2>/dev/null || true

@@ -388,15 +388,15 @@ TEST_F(MainLoopTest, PlaybackFillsTheModelTickByTick) {
 
 namespace {
 
-// Each shipped demonstration, played past its end, starts again: the playback stays open and
-// the units stay on screen, also after the second round.
-TEST_F(MainLoopTest, ShippedDemonstrationsPlayAgainFromTheStart) {
+// Each shipped demonstration, played past its end, holds its last picture: the playback stays
+// open and the units stay on screen.
+TEST_F(MainLoopTest, ShippedDemonstrationsHoldTheirLastPicture) {
   for (const char* pszDemo : {"quillmardemo-house.txt", "quillmardemo-extended.txt"}) {
     SCOPED_TRACE(pszDemo);
     WirelessMonitor& w = Build({ShippedFile(pszDemo)});
     w.ConnectAtStartup();
     ASSERT_TRUE(w.engine.IsPlaying());
-    // Both demonstrations last under four minutes; this is two rounds and more.
+    // Both demonstrations last under four minutes; this is well past their end.
     int nFewestUnits = -1;
     for (int nSecond = 0; nSecond < 600; nSecond++) {
       Tick(1000);
