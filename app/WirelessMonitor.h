@@ -307,6 +307,9 @@ public:
   wxRect sideBarRect{0, 0, 0, 0};
   wxRect toolbarRects[ToolbarButtonCount];
   wxRect devicesBox{0, 0, 0, 0};
+  // Where the blinking recording caption goes: the devices box's gutter between its title
+  // and its count; empty while there is no room.
+  wxRect recordingCaptionRect{0, 0, 0, 0};
   wxRect freeDevicesBox{0, 0, 0, 0};
   wxRect keyfobsBox{0, 0, 0, 0};
   wxRect freeKeyfobsBox{0, 0, 0, 0};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/SideBarText.h"
 #include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
@@ -185,6 +186,11 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     wxCoord w = 0;
     Dc.GetTextExtent(Line, &w, nullptr);
     const wxRect& t = g_TextInfoRect;
+    // A unit's name or a label wider than the line would run off both ends of the side bar.
+    if (w > t.width) {
+      Line = FitTextToWidth(Dc, Line, t.width);
+      Dc.GetTextExtent(Line, &w, nullptr);
+    }
     Dc.DrawText(Line, t.x + sideBarRect.x + (t.width - w) / 2,
                 t.y + sideBarRect.y + nStretch + (t.height - nBannerFontHeight) / 2);
   }
@@ -238,12 +244,18 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
 
   if (bScriptButtonShown) scriptButton.Draw(Dc);
 
-  if (engine.IsRecording() && (nRecordElapsed / 500) % 2 == 0) {
+  // The recording caption has the devices box's gutter between its title and its count to
+  // itself, in the light text of the dark box, so it covers neither a unit nor a caption.
+  const wxRect& Place = recordingCaptionRect;
+  if (engine.IsRecording() && (nRecordElapsed / 500) % 2 == 0 && !Place.IsEmpty()) {
     wxString Caption;
     Caption.Printf(Translate("Logging to '%s'"), wxString::FromUTF8(recordingFileName.pText));
     Dc.SetFont(smallFont);
-    Dc.SetTextForeground(g_PanelTextColour);
-    Dc.DrawText(Caption, 2 * B, 2 * B);
+    Dc.SetTextForeground(g_BannerTextInfoColour);
+    Caption = FitTextToWidth(Dc, Caption, Place.width, wxELLIPSIZE_MIDDLE);
+    wxCoord w = 0, h = 0;
+    Dc.GetTextExtent(Caption, &w, &h);
+    Dc.DrawText(Caption, Place.x + (Place.width - w) / 2, Place.y + (Place.height - h) / 2);
   }
 
   Dc.SetFont(wxNullFont);
@@ -372,10 +384,12 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   };
   MakeBoxes(leftArea, static_cast<int>(devicesSplit), devicesBox, freeDevicesBox);
   MakeBoxes(rightArea, static_cast<int>(keyfobSplit), keyfobsBox, freeKeyfobsBox);
+  // Draws a box and its caption; answers the widths of its title and its count, or 0 x 0 when
+  // the caption did not fit.
   auto Caption = [&](const wxRect& Box, int nImage, const char* pszTitle, const char* pszCount,
                      unsigned nCount) {
     if (Box.width <= 0 || Box.height <= 0)
-      return;
+      return wxSize();
     NineSlicePainter(Dc, Box, GetImage(static_cast<uint32_t>(nImage)), g_PanelBorder);
     const wxString Title = Translate(pszTitle);
     wxString Count;
@@ -384,24 +398,26 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
     Dc.GetTextExtent(Title, &tw, nullptr);
     Dc.GetTextExtent(Count, &cw, nullptr);
     if (tw + cw >= Box.width - pb.nLeft - pb.nRight)
-      return;
+      return wxSize();
     const int y = Box.y + Box.height - g_PanelGutterSize + (g_PanelGutterSize - c0) / 2;
     Dc.DrawText(Title, Box.x + pb.nLeft, y);
     Dc.DrawText(Count, Box.x + Box.width - pb.nLeft - cw, y);
+    return wxSize(tw, cw);
   };
   const unsigned nDevices = static_cast<unsigned>(std::max(nLearntDevices, 0));
   const unsigned nKeyfobs = static_cast<unsigned>(std::max(nLearntKeyfobs, 0));
   // A slot count below the learnt count (a stale panel reply) shows no free slots.
   const unsigned nFreeDevices = nSlots > nDevices ? nSlots - nDevices : 0;
   const unsigned nFreeKeyfobs = nKeyfobs < 16 ? 16 - nKeyfobs : 0;
+  wxSize DevicesCaption;
   if (bExtended) {
-    Caption(devicesBox, ImageDarkBox, wxTRANSLATE("SYSTEM DEVICES"), wxTRANSLATE("DEVICES: %u"),
-            nDevices);
+    DevicesCaption = Caption(devicesBox, ImageDarkBox, wxTRANSLATE("SYSTEM DEVICES"),
+                             wxTRANSLATE("DEVICES: %u"), nDevices);
     Caption(freeDevicesBox, ImageLightBox, wxTRANSLATE("FREE DEVICE SLOTS"),
             wxTRANSLATE("FREE SLOTS: %u"), nFreeDevices);
   } else {
-    Caption(devicesBox, ImageDarkBox, wxTRANSLATE("SYSTEM DEVICES AND TALLYFOBS"),
-            wxTRANSLATE("DEVICES AND TALLYFOBS: %u"), nDevices);
+    DevicesCaption = Caption(devicesBox, ImageDarkBox, wxTRANSLATE("SYSTEM DEVICES AND TALLYFOBS"),
+                             wxTRANSLATE("DEVICES AND TALLYFOBS: %u"), nDevices);
     Caption(freeDevicesBox, ImageLightBox, wxTRANSLATE("FREE DEVICE AND TALLYFOB SLOTS"),
             wxTRANSLATE("FREE SLOTS: %u"), nFreeDevices);
   }
@@ -409,6 +425,10 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
           nKeyfobs);
   Caption(freeKeyfobsBox, ImageLightBox, wxTRANSLATE("FREE KEYFOB SLOTS"),
           wxTRANSLATE("FREE SLOTS: %u"), nFreeKeyfobs);
+  recordingCaptionRect = DevicesCaption.x > 0
+                             ? RecordingCaptionPlace(devicesBox, pb.nLeft, g_PanelGutterSize,
+                                                     DevicesCaption.x, DevicesCaption.y, 2 * B)
+                             : wxRect();
 
   // 11.
   LayoutDrawingArea();

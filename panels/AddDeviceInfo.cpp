@@ -61,8 +61,10 @@ void AddDeviceInfo::Paint(wxDC& Dc, bool& bToken) {
   if (ShowsButtons(state.GetState()))
     buttons.Draw(Dc);
   UpdateStateText();
+  // A text too long for the panel goes on to a second line rather than past its edge.
   DrawInfoBoxText(Dc, font, textColour, stateText,
-                  wxPoint(rect.x + textPosition.x, rect.y + textPosition.y));
+                  wxPoint(rect.x + textPosition.x, rect.y + textPosition.y),
+                  InfoBoxTextWidth(rect, textPosition.GetTopLeft()));
   Dc.SetFont(wxNullFont);
 }
 

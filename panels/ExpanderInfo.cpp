@@ -1,5 +1,6 @@
 #include "panels/ExpanderInfo.h"
 
+#include <wx/control.h>
 #include <wx/dc.h>
 #include <wx/image.h>
 #include <wx/pen.h>
@@ -152,9 +153,14 @@ void ExpanderInfo::DrawBox(wxDC& Dc) {
             "Radio Icon");
 
   const int tx = rect.x + border.nLeft + 6;
+  // A line too long for the box (the expander's label, say) ends in an ellipsis at its edge.
+  const int nTextWidth = rect.x + rect.width - border.nRight - tx;
   auto Line = [&](const wxString& Text) {
     y -= H + nLineGap;
-    Dc.DrawText(Text, tx, y);
+    if (Dc.GetTextExtent(Text).GetWidth() <= nTextWidth)
+      Dc.DrawText(Text, tx, y);
+    else
+      Dc.DrawText(wxControl::Ellipsize(Text, Dc, wxELLIPSIZE_END, nTextWidth), tx, y);
   };
   Line(Translate("Mode: ") + (bCommission ? Translate("Commission") : Translate("Operational")));
   Line(wxString::Format(Translate("Panel Number: %u"), static_cast<unsigned>(nPanelNumber)));

@@ -1,5 +1,6 @@
 #include "panels/InfoBox.h"
 
+#include <wx/arrstr.h>
 #include <wx/dc.h>
 
 #include "toolkit/ImageStore.h"
@@ -36,6 +37,34 @@ void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const
   Dc.SetFont(Font);
   Dc.SetTextForeground(Colour);
   Dc.DrawText(Text, Point);
+}
+
+void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
+                     const wxPoint& Point, int nWidth) {
+  Dc.SetFont(Font);
+  Dc.SetTextForeground(Colour);
+  const wxArrayString Words = wxSplit(Text, ' ', '\0');
+  const int nLineHeight = Dc.GetCharHeight();
+  int y = Point.y;
+  wxString Line;
+  for (const wxString& Word : Words) {
+    if (Word.empty())
+      continue;
+    const wxString Longer = Line.empty() ? Word : Line + " " + Word;
+    if (Line.empty() || Dc.GetTextExtent(Longer).GetWidth() <= nWidth) {
+      Line = Longer;
+      continue;
+    }
+    Dc.DrawText(Line, Point.x, y);
+    y += nLineHeight;
+    Line = Word;
+  }
+  if (!Line.empty())
+    Dc.DrawText(Line, Point.x, y);
+}
+
+int InfoBoxTextWidth(const wxRect& Rect, const wxPoint& TextOffset) {
+  return Rect.width - 2 * TextOffset.x;
 }
 
 void SetUpTickButton(ButtonControl& Tick) {

@@ -54,6 +54,13 @@ void DrawInfoBoxBackground(wxDC& Dc, const wxRect& Rect, const SkinBorder& Borde
 // Selects the font and colour and draws the text as one line with its top-left corner at Point.
 void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
                      const wxPoint& Point);
+// The same, broken at blanks into lines of at most nWidth pixels, one below the other from
+// Point down; a text that fits is the one line above. A word wider than nWidth stands on a line
+// of its own.
+void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
+                     const wxPoint& Point, int nWidth);
+// The width the panel's text may take: the rectangle less the text's offset on both sides.
+int InfoBoxTextWidth(const wxRect& Rect, const wxPoint& TextOffset);
 
 // Gives the buttons their "SMALL" tick and cross faces (pressed, over, unpressed, so each is
 // as big as its pressed face) and the ids 1 and 2.

@@ -385,3 +385,28 @@ TEST_F(MainLoopTest, PlaybackFillsTheModelTickByTick) {
 }
 
 } // namespace
+
+namespace {
+
+// Each shipped demonstration, played past its end, holds its last picture: the playback stays
+// open and the units stay on screen.
+TEST_F(MainLoopTest, ShippedDemonstrationsHoldTheirLastPicture) {
+  for (const char* pszDemo : {"quillmardemo-house.txt", "quillmardemo-extended.txt"}) {
+    SCOPED_TRACE(pszDemo);
+    WirelessMonitor& w = Build({ShippedFile(pszDemo)});
+    w.ConnectAtStartup();
+    ASSERT_TRUE(w.engine.IsPlaying());
+    // Both demonstrations last under four minutes; this is well past their end.
+    int nFewestUnits = -1;
+    for (int nSecond = 0; nSecond < 600; nSecond++) {
+      Tick(1000);
+      ASSERT_TRUE(w.engine.IsPlaying()) << "ended after " << nSecond << " s";
+      if (nSecond >= 10 && (nFewestUnits < 0 || w.nLearntDevices < nFewestUnits))
+        nFewestUnits = w.nLearntDevices;
+    }
+    EXPECT_GT(nFewestUnits, 0);
+    EXPECT_GT(w.instances.Count(), 0u);
+  }
+}
+
+} // namespace

@@ -70,7 +70,8 @@ protected:
                       Rect.y + InfoBoxCrossOffsetY, true);
       }
       DrawInfoBoxText(Dc, MakeInfoBoxFont(), InfoBoxTextColour(), Text,
-                      wxPoint(Rect.x + TextOffset.x, Rect.y + TextOffset.y));
+                      wxPoint(Rect.x + TextOffset.x, Rect.y + TextOffset.y),
+                      InfoBoxTextWidth(Rect, TextOffset));
     });
   }
 

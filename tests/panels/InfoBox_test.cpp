@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
@@ -166,6 +168,34 @@ TEST_F(InfoBoxTest, TextPositionFollowsItsSkinKey) {
       Setting((std::string(pszKey) + "rectleft").c_str(), nullptr);
       EXPECT_EQ(nMoved - nDefault, std::string(pszKey) == r.pszKey ? 10 : 0);
     }
+  }
+}
+
+// A state text wider than its panel goes on to a second line instead of past the right edge,
+// and keeps every word.
+TEST_F(InfoBoxTest, LongStateTextsWrapInsideThePanel) {
+  const wxRect Rect(6, 20, 110, 80);
+  AddDeviceInfo Learn;
+  DeleteDeviceInfo Delete;
+  Learn.SetRect(Rect);
+  Delete.SetRect(Rect);
+  Learn.SetState(1);
+  Delete.SetState(1);
+  const std::pair<const char*, wxImage> aRows[] = {{"learn", PaintPanel(Learn)},
+                                                   {"delete", PaintPanel(Delete)}};
+  for (const auto& [pszPanel, Image] : aRows) {
+    SCOPED_TRACE(pszPanel);
+    int nRight = -1, nBottom = -1;
+    for (int x = 0; x < Image.GetWidth(); x++)
+      for (int y = Rect.y; y < Rect.y + Rect.height; y++)
+        if (Image.GetRed(x, y) > 200 && Image.GetGreen(x, y) > 200 && Image.GetBlue(x, y) > 200) {
+          nRight = std::max(nRight, x);
+          nBottom = std::max(nBottom, y);
+        }
+    ASSERT_GE(nRight, 0) << "no text drawn";
+    EXPECT_LT(nRight, Rect.x + Rect.width - 10);
+    // The first line's text stands within its first 16 pixels; a second line reaches below.
+    EXPECT_GT(nBottom, Rect.y + 9 + 16);
   }
 }
 

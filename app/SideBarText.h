@@ -1,0 +1,22 @@
+#pragma once
+// Where the main window's short texts go when they compete with the layout for room: the
+// information line in the side bar and the blinking recording caption. Pure geometry and
+// measuring; the paint draws what these answer. GUI thread only.
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxDC;
+
+// The text as it fits nWidth pixels in the dc's current font: unchanged when it fits, else
+// shortened with an ellipsis where Mode says (at the end by default); empty for no width.
+wxString FitTextToWidth(wxDC& Dc, const wxString& Text, int nWidth,
+                        wxEllipsizeMode Mode = wxELLIPSIZE_END);
+
+// The place of the recording caption: the bottom gutter of the system-devices box, between its
+// title (nTitleWidth pixels from the box's left padding) and its count (nCountWidth pixels
+// ending at the right padding), with nGap pixels kept from both, as high as the gutter.
+// Nothing of it overlaps the box's rows, which end where the gutter starts. An empty
+// rectangle when the box has no gutter or no room is left between the two texts.
+wxRect RecordingCaptionPlace(const wxRect& Box, int nPadding, int nGutter, int nTitleWidth,
+                             int nCountWidth, int nGap);

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Takes one picture of every screen of the window program, for looking at them at their real
+# size:
+#   scripts/screenshots.sh [FOLDER]      (default build/screenshots)
+#   QM_SCREENS='panel|dialog' scripts/screenshots.sh    only the screens whose names match
+#
+# Each screen is one run of build/bin/quillmar-monitor on a virtual display of its own, with a
+# scratch HOME whose settings answer the first-run questions and place a 1000 x 700 window at
+# the top left.  The program is driven by what it reads itself: playback files built from the
+# shipped demonstrations (their lines with the times taken out, so a demonstration has played
+# in a moment, followed by the window's script lines "view", "view3d" and "wait"), and by mouse
+# clicks (xdotool) at the places the side bar's layout gives its buttons.  Every wait is
+# bounded, and every program is stopped by its process id.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+out=${1:-build/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+bin=$root/build/bin
+program=$bin/quillmar-monitor
+if [ ! -x "$program" ]; then
+  echo "No program at $program: build it first (scripts/build.sh)." >&2
+  exit 1
+fi
+for tool in Xvfb xdotool import identify; do
+  command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/setup.sh." >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/qm-screenshots-XXXXXX)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses, and a virtual screen on it.
+display=""
+for n in $(seq 170 230); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || { echo "No free display number." >&2; exit 1; }
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "The virtual display did not start." >&2; exit 1; }
+
+# ---- The layout the clicks aim at (the skin's defaults, the pictures' own sizes) ----------
+W=1000 H=700 B=6
+size_of() { identify -format "%w %h\n" "$bin/User Images/$1.png"; }
+read -r bar_w bar_h < <(size_of "Side Menu Bar")
+read -r button_w button_h < <(size_of "Topology Button Over")
+bar_x=$((W - bar_w - B))
+# The bar stretches (or shrinks) to the window's height; what it gains shifts the toolbar.
+bar_overflow=$((bar_h - 209 > H ? bar_h - 209 - H : 0))
+stretch=$((H - 2 * B + bar_overflow - bar_h))
+# Centre of toolbar button i (0 Matrix, 1 Network, 2 Attributes, 3 Connect, 4 Learn,
+# 5 Delete, 6 Walk test, 7 3D): two columns of 75 x 62 cells from (15, 374) in the bar.
+button_x() { echo $((bar_x + 15 + ($1 % 2) * 75 + button_w / 2)); }
+button_y() { echo $((B + 374 + stretch + ($1 / 2) * 62 + button_h / 2)); }
+# The expander's picture below the information box (6, 103, 143, 160) of the bar, inside the
+# box's 7-pixel border; the device pictures' centre is (30, 23).
+expander_x=$((bar_x + 6 + 7 + 30))
+expander_y=$((B + 103 + stretch + 160 + 7 + 7 + 23))
+
+# ---- Playback files --------------------------------------------------------------------
+# A demonstration without its pacing (and without its closing script and control lines, which
+# would hold or restart it), then the given script lines.
+playback() {
+  local demo=$1 name=$2
+  shift 2
+  local file="$work/$name.txt"
+  awk '!/^#/ && NF && $2 != "restart" && $2 != "button" && $2 != "wait" { $1 = "0.0"; print }' \
+    "$bin/$demo" >"$file"
+  local line
+  for line in "$@"; do
+    echo "$line" >>"$file"
+  done
+  echo "$file"
+}
+
+# ---- One screen ------------------------------------------------------------------------
+# shot NAME SETTLE URI [POINT ...]: starts the program on URI (empty for none), waits until its
+# window is up and SETTLE seconds more, and clicks at each point "x,y" in turn; "hover:x,y"
+# only moves the pointer there and "double:x,y" clicks twice.  Then it
+# saves the program's newest top-level window as NAME.png.
+shot() {
+  local name=$1 settle=$2 uri=$3
+  shift 3
+  if [ -n "${QM_SCREENS:-}" ] && ! [[ $name =~ $QM_SCREENS ]]; then
+    return 0
+  fi
+  local home="$work/home-$name"
+  mkdir -p "$home"
+  printf '%s\n' locale=57 shownscreenwarning=1 windowleft=0 windowtop=0 \
+    windowwidth=$W windowheight=$H >"$home/Quillmar Monitor.conf"
+  local args=()
+  [ -n "$uri" ] && args=("$uri")
+  (cd "$bin" && HOME="$home" exec timeout 60 "$program" "${args[@]}") \
+    >"$work/$name.log" 2>&1 &
+  program_pid=$!
+  local window=""
+  # A loaded machine takes a while to start the toolkit; half a minute at most.
+  for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --pid "$program_pid" --name '.+' 2>/dev/null | tail -n 1 || true)
+    [ -z "$window" ] && window=$(xdotool search --onlyvisible --name '^(Quillmar Monitor|Connection Setup)' 2>/dev/null | tail -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "  $name: no window appeared; the program said:" >&2
+    tail -n 5 "$work/$name.log" >&2
+  else
+    sleep "$settle"
+    local point xy hover=0
+    for point in "$@"; do
+      xy=${point#*:}
+      case $point in
+        hover:*) xdotool mousemove "${xy%,*}" "${xy#*,}"; hover=1 ;;
+        double:*) xdotool mousemove "${xy%,*}" "${xy#*,}" click --repeat 2 --delay 80 1 ;;
+        *) xdotool mousemove "${xy%,*}" "${xy#*,}" click 1 ;;
+      esac
+      sleep 0.7
+    done
+    # Away from the toolbar, so no hover label hides what the click opened.
+    [ $# -gt 0 ] && [ $hover -eq 0 ] && xdotool mousemove 5 $((H - 3)) && sleep 0.5
+    timeout 20 import -window "$window" "$out/$name.png" 2>/dev/null ||
+      echo "  $name: could not capture the screen" >&2
+    # The recording caption blinks once a second: of two pictures half a second apart, the
+    # one with more in it shows the caption.
+    if [[ $name == *recording* ]]; then
+      sleep 0.5
+      timeout 20 import -window "$window" "$work/again.png" 2>/dev/null &&
+        [ "$(stat -c %s "$work/again.png")" -gt "$(stat -c %s "$out/$name.png")" ] &&
+        mv "$work/again.png" "$out/$name.png"
+    fi
+    echo "  $out/$name.png"
+  fi
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+}
+
+echo "Taking screenshots into $out"
+
+# The connection dialog, as a first start without a connection opens it.
+shot 01-connection-dialog 1 ""
+
+n=2
+for demo in house extended; do
+  file=quillmardemo-$demo.txt
+  shot "$(printf %02d $n)-$demo-matrix" 2 "$(playback "$file" "$demo-matrix" "0.2 view 0" "0.2 wait")"
+  n=$((n + 1))
+  shot "$(printf %02d $n)-$demo-network" 3 "$(playback "$file" "$demo-network" "0.2 view 1" "0.2 view3d 0" "0.2 wait")"
+  n=$((n + 1))
+  shot "$(printf %02d $n)-$demo-3d" 4 "$(playback "$file" "$demo-3d" "0.2 view 1" "0.2 view3d 1" "0.2 wait")"
+  n=$((n + 1))
+done
+
+house_matrix=$(playback quillmardemo-house.txt house-panels "0.2 view 0" "0.2 wait")
+# The first unit of the matrix: first of four columns, first of the nine rows the house's
+# 13 learnt and 19 free device slots take.
+unit_x=$((B + (bar_x - B) / 8))
+unit_y=$((B + (H - 2 * B) / 9 / 2))
+shot 08-device-panel 2 "$house_matrix" "$unit_x,$unit_y"
+shot 09-learn-panel 2 "$house_matrix" "$(button_x 4),$(button_y 4)"
+shot 10-delete-panel 2 "$house_matrix" "$(button_x 5),$(button_y 5)"
+shot 11-attribute-panel 2 "$house_matrix" "$(button_x 2),$(button_y 2)" "$unit_x,$unit_y"
+shot 12-walk-test-panel 2 "$house_matrix" "$(button_x 6),$(button_y 6)"
+shot 13-broadcast 2 "$(playback quillmardemo-house.txt house-broadcast "0.2 view 0" \
+  '0.0 0 broadcast 1 bcpending "1 2 3 4 5 6 7 8 9 10 11 12 13"' \
+  '0.5 0 bcpending "6 7 8 9 10 11 12 13"' "0.2 wait")"
+shot 14-expander-information 2 "$house_matrix" "$expander_x,$expander_y"
+extended_matrix=$(playback quillmardemo-extended.txt extended-selector "0.2 view 0" "0.2 wait")
+shot 15-expander-selector 2 "$extended_matrix"
+shot 16-signal-security 3 "$(playback quillmardemo-house.txt house-security "0.2 view 1" "0.2 view3d 0" "0.2 wait")"
+
+# A recording started by a double click on the logging trigger at (11, 12) of the bar, and the
+# name of the unit under the pointer on the information line.
+shot 17-recording 2 "$house_matrix" "double:$((bar_x + 11 + 16)),$((B + 12 + 16))"
+shot 18-hovered-unit 2 "$house_matrix" "hover:$unit_x,$unit_y"
+
+echo "Screenshots are in $out"

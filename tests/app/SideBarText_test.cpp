@@ -1,0 +1,60 @@
+#include "app/SideBarText.h"
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+
+namespace {
+
+TEST(SideBarText, LongTextsEndInAnEllipsisWithinTheWidth) {
+  wxBitmap Bitmap(10, 10);
+  wxMemoryDC Dc(Bitmap);
+  Dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS)));
+  const wxString Long = "Pet Tolerant Infra-Red Detector 1048841 in the back bedroom";
+  const int nWidth = 131;
+  ASSERT_GT(Dc.GetTextExtent(Long).GetWidth(), nWidth);
+  struct Case {
+    wxEllipsizeMode Mode;
+    bool bKeepsStart;
+    bool bKeepsEnd;
+  } const aCases[] = {{wxELLIPSIZE_END, true, false}, {wxELLIPSIZE_MIDDLE, true, true}};
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(static_cast<int>(c.Mode));
+    const wxString Fitted = FitTextToWidth(Dc, Long, nWidth, c.Mode);
+    EXPECT_LE(Dc.GetTextExtent(Fitted).GetWidth(), nWidth);
+    EXPECT_FALSE(Fitted.empty());
+    EXPECT_EQ(Fitted.StartsWith("Pet"), c.bKeepsStart) << Fitted;
+    EXPECT_EQ(Fitted.EndsWith("bedroom"), c.bKeepsEnd) << Fitted;
+  }
+  EXPECT_EQ(FitTextToWidth(Dc, "Door Contact", nWidth), wxString("Door Contact"));
+  EXPECT_TRUE(FitTextToWidth(Dc, Long, 0).empty());
+}
+
+TEST(SideBarText, RecordingCaptionGoesBetweenTheBoxCaptionsInItsGutter) {
+  struct Case {
+    const char* pszName;
+    wxRect Box;
+    int nTitle, nCount;
+    wxRect Want;
+  } const aCases[] = {
+      // A 826 x 300 box, padding 10, gutter 19, gap 12: from the title's end to the count's start.
+      {"room", wxRect(6, 6, 826, 300), 200, 150,
+       wxRect(6 + 10 + 200 + 12, 6 + 300 - 19, 826 - 20 - 200 - 150 - 24, 19)},
+      {"no room between", wxRect(6, 6, 300, 300), 150, 120, wxRect()},
+      {"box lower than its gutter", wxRect(6, 6, 826, 10), 200, 150, wxRect()},
+      {"no box", wxRect(0, 0, 0, 0), 0, 0, wxRect()},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    const wxRect Place = RecordingCaptionPlace(c.Box, 10, 19, c.nTitle, c.nCount, 12);
+    EXPECT_EQ(Place, c.Want);
+    if (Place.IsEmpty())
+      continue;
+    // Inside the box, below its last row of units.
+    EXPECT_TRUE(c.Box.Contains(Place));
+    EXPECT_GE(Place.y, c.Box.y + c.Box.height - 19);
+  }
+}
+
+} // namespace
