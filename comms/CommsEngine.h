@@ -349,6 +349,10 @@ private:
 
   uint8_t nPolynomial{PanelPolynomial};
   uint8_t crcTable[256]{};
+  // crcShift[m][r]: the register r after m more zero bytes.  The checksum is linear, so a
+  // message's two halves run as two independent chains that this table joins.
+  static constexpr uint32_t CrcShiftMax = 40;
+  uint8_t crcShift[CrcShiftMax + 1][256]{};
   // Offset of the message being parsed within rxBuffer, during a pass.
   uint32_t nParseHead{0};
   // Tick the current parse pass works with.
