@@ -24,6 +24,7 @@
 // differences.
 
 #include <cstdint>
+#include <vector>
 
 #include "comms/PanelInfo.h"
 #include "comms/TrafficMeters.h"
@@ -275,6 +276,9 @@ public:
   uint32_t nTcpTimeout{10000};
   uint32_t nLastPollTick{0};
   AString currentLine;
+  // The bytes of the line being read, kept between lines so that reading one costs no
+  // allocation but the line's own text.
+  std::vector<char> playbackLineBytes;
   ADateTime engineClock;
   ADateTime lineClock;
   ADateTime recordClock;

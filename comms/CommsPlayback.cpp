@@ -16,6 +16,8 @@
 #include <time.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
@@ -83,13 +85,33 @@ uint64_t RealMs() {
   return uint64_t(Now.tv_sec) * 1000u + uint64_t(Now.tv_nsec) / 1000000u;
 }
 
-// Reads the next line of the playback file into Line; false at the end of the file.  Every
-// line the engine writes ends in a line feed, so a last line without one was cut off in the
-// writing (the recording process killed or the disk full): it is not played in part but
-// skipped, with one message, as the end of the file.
-bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber) {
-  if (Line.ReadLine(File) < 0)
+// Reads the next line of the playback file into Line; false at the end of the file.  NUL and
+// carriage return bytes are skipped.  The bytes come straight from the file's stdio buffer
+// into Bytes, which keeps its room from line to line.  Every line the engine writes ends in a
+// line feed, so a last line without one was cut off in the writing (the recording process
+// killed or the disk full): it is not played in part but skipped, with one message, as the
+// end of the file.
+bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber,
+                      std::vector<char>& Bytes) {
+  FILE* pFile = File.GetFile();
+  if (pFile == nullptr) {
+    Line.Clear();
     return false;
+  }
+  Bytes.clear();
+  int c = 0;
+  bool bStored = false;
+  while ((c = getc_unlocked(pFile)) != EOF && c != '\n') {
+    if (c == 0 || c == '\r')
+      continue;
+    Bytes.push_back(char(c));
+    bStored = true;
+  }
+  if (c == EOF && !bStored) {
+    Line.Clear();
+    return false;
+  }
+  Line.Assign(Bytes.data(), int(Bytes.size()));
   if (File.IsEOF() == 0)
     return true;
   DebugPrint("Skipping line %u of the playback file: it ends without a line feed, so it was "
@@ -193,7 +215,7 @@ int CommsEngine::OfferScriptLine(const AString& Line) {
 void CommsEngine::NextPlaybackLine() {
   nPlaybackReads++;
   if (!playbackFile.IsOpen() ||
-      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1)) {
+      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes)) {
     currentLine.Clear();
     if (pReceiver != nullptr)
       pReceiver->OnPlaybackEnded(this);
@@ -281,7 +303,7 @@ void CommsEngine::ProcessPlayback() {
     lineClock.AddMilliseconds(nWait);
 
     nPlaybackReads++;
-    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1)) {
+    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes)) {
       currentLine.Clear();
       playbackFile.Close();
       // Panel lines at the very end of a file are still reported.
