@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "comms/CommsEngine.h"
@@ -138,7 +139,7 @@ UnitStatus* CommsEngine::ParsePlaybackStatus(const UnitStatus& Base, unsigned nU
     nKind = UnitStatus::KindSystem;
   } else if (nUnit >= 49) {
     nKind = UnitStatus::KindKeyfob;
-  } else if (currentLine.Find("devtype") >= 0 || !Base.IsValid()) {
+  } else if (std::strstr(currentLine.pText, "devtype") != nullptr || !Base.IsValid()) {
     // Only a "devtype" key can change the kind of a device slot's record.
     return UnitStatus::ParseLine(&Base, &panelInfo, engineClock, currentLine);
   } else {
@@ -251,10 +252,12 @@ void CommsEngine::ProcessPlayback() {
     if (currentLine.nLength > 0 && currentLine.pText[0] != '#') {
       const uint32_t nReads = nPlaybackReads;
       const AString Key = Head.Word(currentLine, 1);
+      // Every keyword begins with a letter: a unit number needs no comparison with them.
+      const bool bWordKey = Key.nLength > 0 && !(Key.pText[0] >= '0' && Key.pText[0] <= '9');
       if (!bTimed) {
         DebugPrint("Skipping line %u of the playback file: it does not start with a time: '%s'\n",
                    nPlaybackLineNumber, currentLine.pText);
-      } else if (Key == "playbackrate") {
+      } else if (bWordKey && Key == "playbackrate") {
         double dRate = 0.0;
         ReadNumberWord(Head.Word(currentLine, 2), dRate);
         const double dPerMille = std::fabs(dRate) * 1000.0;
@@ -265,12 +268,13 @@ void CommsEngine::ProcessPlayback() {
           nPlaybackRate = MaxPlaybackRate;
         else
           nPlaybackRate = uint32_t(dPerMille);
-      } else if (Key == "restart") {
+      } else if (bWordKey && Key == "restart") {
         playbackFile.Rewind();
         nPlaybackLineNumber = 0;
       } else {
         // Only the three panel keywords can be panel lines; any other line goes straight on.
-        const bool bPanelLine = Key == "version" || Key == "pladus" || Key == "zonelist";
+        const bool bPanelLine =
+            bWordKey && (Key == "version" || Key == "pladus" || Key == "zonelist");
         const int nAnswer = bPanelLine ? HandleScriptLine(Head.Rest(currentLine))
                                        : OfferScriptLine(Head.Rest(currentLine));
         // The receiver may have closed the engine or moved the playback on.
