@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "comms/CommsEngine.h"
@@ -46,6 +47,12 @@ std::string ScratchFolder() {
     DeviceTypeTable::LoadFiles(AString(("\"" + sTypes + "\"").c_str()));
   }
   return sFolder;
+}
+
+double ProcessCpuSeconds() {
+  timespec Now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
+  return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
 }
 
 // Keeps the newest record of every unit, with a placeholder until the unit reports.
@@ -115,6 +122,7 @@ void BM_Playback(benchmark::State& State) {
   const std::string sPath = WriteRecording(nLines);
   double dLongestTickMs = 0.0;
   double dSeconds = 0.0;
+  double dCpuSeconds = 0.0;
   uint64_t nRecords = 0;
   for (auto _ : State) {
     KeepingReceiver Receiver;
@@ -125,6 +133,7 @@ void BM_Playback(benchmark::State& State) {
       break;
     }
     const auto Start = std::chrono::steady_clock::now();
+    const double dCpuStart = ProcessCpuSeconds();
     while (Engine.IsPlaying()) {
       AdvanceTestTickCount(1000);
       const auto TickStart = std::chrono::steady_clock::now();
@@ -136,11 +145,15 @@ void BM_Playback(benchmark::State& State) {
         dLongestTickMs = dMs;
     }
     dSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    dCpuSeconds += ProcessCpuSeconds() - dCpuStart;
     nRecords += Receiver.nRecords;
     Engine.SetReceiver(nullptr);
     ClearTestTickCount();
   }
   State.counters["lines_per_s"] = dSeconds > 0.0 ? double(nRecords) / dSeconds : 0.0;
+  // The same per second of this process's CPU time, which other work on a shared machine
+  // does not dilute.
+  State.counters["lines_per_cpu_s"] = dCpuSeconds > 0.0 ? double(nRecords) / dCpuSeconds : 0.0;
   State.counters["longest_tick_ms"] = dLongestTickMs;
   State.counters["records"] = double(nRecords) / double(State.iterations());
 }

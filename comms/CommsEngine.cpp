@@ -51,6 +51,11 @@ CommsEngine::CommsEngine(CommsReceiver* pReceiverIn, uint32_t nEngineNumberIn)
       nCrc = (nCrc & 0x80) ? uint8_t((nCrc << 1) ^ nPolynomial) : uint8_t(nCrc << 1);
     crcTable[i] = nCrc;
   }
+  for (uint32_t i = 0; i < 256; i++) {
+    crcShift[0][i] = uint8_t(i);
+    for (uint32_t m = 1; m <= CrcShiftMax; m++)
+      crcShift[m][i] = crcTable[crcShift[m - 1][i]];
+  }
 
   channel.SetOption("serialbaud",
                     intptr_t(SettingNumber(GetUserSettings(), "serialbaud", "19200")));
@@ -422,9 +427,12 @@ bool CommsEngine::HandleStatus(UnitStatus* pStatus) {
   else if (nUnit >= 49 && nUnit <= 64)
     nKeyfobPollMask = uint16_t(nKeyfobPollMask & ~(1u << (nUnit - 49)));
 
-  UnitStatus* pPrevious = CloneUnitStatus(nUnit);
-  if (pPrevious == nullptr)
+  // The old record is copied only when a recording or the status trace compares with it.
+  const UnitStatus* pOld = pReceiver != nullptr ? pReceiver->GetUnitStatus(this, nUnit) : nullptr;
+  if (pOld == nullptr)
     DebugPrint("No old status for device %u\n", nUnit);
+  UnitStatus* pPrevious =
+      pOld != nullptr && (recordingFile.IsOpen() || bDebugStatus) ? pOld->Clone() : nullptr;
 
   AttachStateMachine(pStatus, nUnit);
 

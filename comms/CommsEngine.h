@@ -24,6 +24,7 @@
 // differences.
 
 #include <cstdint>
+#include <vector>
 
 #include "comms/PanelInfo.h"
 #include "comms/TrafficMeters.h"
@@ -275,6 +276,9 @@ public:
   uint32_t nTcpTimeout{10000};
   uint32_t nLastPollTick{0};
   AString currentLine;
+  // The bytes of the line being read, kept between lines so that reading one costs no
+  // allocation but the line's own text.
+  std::vector<char> playbackLineBytes;
   ADateTime engineClock;
   ADateTime lineClock;
   ADateTime recordClock;
@@ -349,6 +353,10 @@ private:
 
   uint8_t nPolynomial{PanelPolynomial};
   uint8_t crcTable[256]{};
+  // crcShift[m][r]: the register r after m more zero bytes.  The checksum is linear, so a
+  // message's two halves run as two independent chains that this table joins.
+  static constexpr uint32_t CrcShiftMax = 40;
+  uint8_t crcShift[CrcShiftMax + 1][256]{};
   // Offset of the message being parsed within rxBuffer, during a pass.
   uint32_t nParseHead{0};
   // Tick the current parse pass works with.

@@ -16,6 +16,9 @@
 #include <time.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
@@ -83,13 +86,33 @@ uint64_t RealMs() {
   return uint64_t(Now.tv_sec) * 1000u + uint64_t(Now.tv_nsec) / 1000000u;
 }
 
-// Reads the next line of the playback file into Line; false at the end of the file.  Every
-// line the engine writes ends in a line feed, so a last line without one was cut off in the
-// writing (the recording process killed or the disk full): it is not played in part but
-// skipped, with one message, as the end of the file.
-bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber) {
-  if (Line.ReadLine(File) < 0)
+// Reads the next line of the playback file into Line; false at the end of the file.  NUL and
+// carriage return bytes are skipped.  The bytes come straight from the file's stdio buffer
+// into Bytes, which keeps its room from line to line.  Every line the engine writes ends in a
+// line feed, so a last line without one was cut off in the writing (the recording process
+// killed or the disk full): it is not played in part but skipped, with one message, as the
+// end of the file.
+bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber,
+                      std::vector<char>& Bytes) {
+  FILE* pFile = File.GetFile();
+  if (pFile == nullptr) {
+    Line.Clear();
     return false;
+  }
+  Bytes.clear();
+  int c = 0;
+  bool bStored = false;
+  while ((c = getc_unlocked(pFile)) != EOF && c != '\n') {
+    if (c == 0 || c == '\r')
+      continue;
+    Bytes.push_back(char(c));
+    bStored = true;
+  }
+  if (c == EOF && !bStored) {
+    Line.Clear();
+    return false;
+  }
+  Line.Assign(Bytes.data(), int(Bytes.size()));
   if (File.IsEOF() == 0)
     return true;
   DebugPrint("Skipping line %u of the playback file: it ends without a line feed, so it was "
@@ -116,7 +139,7 @@ UnitStatus* CommsEngine::ParsePlaybackStatus(const UnitStatus& Base, unsigned nU
     nKind = UnitStatus::KindSystem;
   } else if (nUnit >= 49) {
     nKind = UnitStatus::KindKeyfob;
-  } else if (currentLine.Find("devtype") >= 0 || !Base.IsValid()) {
+  } else if (std::strstr(currentLine.pText, "devtype") != nullptr || !Base.IsValid()) {
     // Only a "devtype" key can change the kind of a device slot's record.
     return UnitStatus::ParseLine(&Base, &panelInfo, engineClock, currentLine);
   } else {
@@ -193,7 +216,7 @@ int CommsEngine::OfferScriptLine(const AString& Line) {
 void CommsEngine::NextPlaybackLine() {
   nPlaybackReads++;
   if (!playbackFile.IsOpen() ||
-      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1)) {
+      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes)) {
     currentLine.Clear();
     if (pReceiver != nullptr)
       pReceiver->OnPlaybackEnded(this);
@@ -229,10 +252,12 @@ void CommsEngine::ProcessPlayback() {
     if (currentLine.nLength > 0 && currentLine.pText[0] != '#') {
       const uint32_t nReads = nPlaybackReads;
       const AString Key = Head.Word(currentLine, 1);
+      // Every keyword begins with a letter: a unit number needs no comparison with them.
+      const bool bWordKey = Key.nLength > 0 && !(Key.pText[0] >= '0' && Key.pText[0] <= '9');
       if (!bTimed) {
         DebugPrint("Skipping line %u of the playback file: it does not start with a time: '%s'\n",
                    nPlaybackLineNumber, currentLine.pText);
-      } else if (Key == "playbackrate") {
+      } else if (bWordKey && Key == "playbackrate") {
         double dRate = 0.0;
         ReadNumberWord(Head.Word(currentLine, 2), dRate);
         const double dPerMille = std::fabs(dRate) * 1000.0;
@@ -243,12 +268,13 @@ void CommsEngine::ProcessPlayback() {
           nPlaybackRate = MaxPlaybackRate;
         else
           nPlaybackRate = uint32_t(dPerMille);
-      } else if (Key == "restart") {
+      } else if (bWordKey && Key == "restart") {
         playbackFile.Rewind();
         nPlaybackLineNumber = 0;
       } else {
         // Only the three panel keywords can be panel lines; any other line goes straight on.
-        const bool bPanelLine = Key == "version" || Key == "pladus" || Key == "zonelist";
+        const bool bPanelLine =
+            bWordKey && (Key == "version" || Key == "pladus" || Key == "zonelist");
         const int nAnswer = bPanelLine ? HandleScriptLine(Head.Rest(currentLine))
                                        : OfferScriptLine(Head.Rest(currentLine));
         // The receiver may have closed the engine or moved the playback on.
@@ -281,7 +307,7 @@ void CommsEngine::ProcessPlayback() {
     lineClock.AddMilliseconds(nWait);
 
     nPlaybackReads++;
-    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1)) {
+    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes)) {
       currentLine.Clear();
       playbackFile.Close();
       // Panel lines at the very end of a file are still reported.

@@ -72,10 +72,27 @@ uint8_t CommsEngine::Crc8Update(uint8_t nCrc, uint8_t nByte) const {
 }
 
 uint8_t CommsEngine::Crc8(const uint8_t* pBytes, uint32_t n) const {
-  uint8_t nCrc = 0xFF;
-  for (uint32_t i = 0; i < n; i++)
-    nCrc = crcTable[nCrc ^ pBytes[i]];
-  return nCrc;
+  // One table lookup per byte waits for the one before.  The register is linear in its
+  // input, so the second half starts from 0 as a chain of its own, interleaved with the
+  // first, and the first half's result is carried over the second half's length by the
+  // shift table: crc(A B) = shift(crc(A), |B|) ^ crc0(B).
+  const uint32_t nSecond = n - n / 2;
+  if (n < 16 || nSecond > CrcShiftMax) {
+    uint8_t nCrc = 0xFF;
+    for (uint32_t i = 0; i < n; i++)
+      nCrc = crcTable[nCrc ^ pBytes[i]];
+    return nCrc;
+  }
+  const uint8_t* pSecond = pBytes + n / 2;
+  uint8_t nFirst = 0xFF;
+  uint8_t nRest = 0;
+  for (uint32_t i = 0; i < n / 2; i++) {
+    nFirst = crcTable[nFirst ^ pBytes[i]];
+    nRest = crcTable[nRest ^ pSecond[i]];
+  }
+  if (nSecond != n / 2)
+    nRest = crcTable[nRest ^ pSecond[nSecond - 1]];
+  return uint8_t(crcShift[nSecond][nFirst] ^ nRest);
 }
 
 bool CommsEngine::CrcMatches(const uint8_t* p, uint32_t nLength) const {
@@ -263,7 +280,7 @@ uint32_t CommsEngine::ParseMessage(const uint8_t* p, uint32_t nAvail) {
 void CommsEngine::TakeStatus(uint8_t nKind, const uint8_t* pPayload, uint32_t nLength) {
   // The record copies at most its kind's payload and zero-fills the rest.
   UnitStatus* pStatus =
-      new (std::nothrow) UnitStatus(nKind, &panelInfo, engineClock, pPayload, nLength);
+      new (std::nothrow) UnitStatus(nKind, &panelInfo, engineClock, pPayload, nLength, nParseNow);
   if (pStatus != nullptr)
     HandleStatus(pStatus);
 }

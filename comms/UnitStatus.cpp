@@ -83,11 +83,18 @@ double DbmFromSignalSum(int32_t nSum, uint32_t nSamples) {
   return static_cast<double>(nSum) / (2.0 * static_cast<double>(nSamples)) - 74.0;
 }
 
-UnitStatus::UnitStatus() : nTick(GetTickCount()) {}
+UnitStatus::UnitStatus() : nTick(GetTickCount()) {
+  time.Now(false);
+}
 
 UnitStatus::UnitStatus(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time,
                        const uint8_t* pPayload, size_t nLength) {
   Init(nKind, pInfo, Time, pPayload, nLength);
+}
+
+UnitStatus::UnitStatus(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time,
+                       const uint8_t* pPayload, size_t nLength, uint32_t nArrivalTick) {
+  Fill(nKind, pInfo, Time, pPayload, nLength, nArrivalTick);
 }
 
 UnitStatus::UnitStatus(const UnitStatus& Other)
@@ -124,10 +131,15 @@ UnitStatus::~UnitStatus() {
 
 void UnitStatus::Init(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time,
                       const uint8_t* pPayload, size_t nLength) {
+  Fill(nKind, pInfo, Time, pPayload, nLength, GetTickCount());
+}
+
+void UnitStatus::Fill(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time,
+                      const uint8_t* pPayload, size_t nLength, uint32_t nArrivalTick) {
   ReleaseStateMachine();
   pPanelInfo = pInfo;
   time = Time;
-  nTick = GetTickCount();
+  nTick = nArrivalTick;
   kind = LayoutOf(nKind) != nullptr ? nKind : uint8_t(KindInvalid);
   std::memset(payload, 0, sizeof(payload));
   const size_t nCopy = nLength < PayloadLength(kind) ? nLength : PayloadLength(kind);

@@ -90,6 +90,10 @@ public:
   // makes an invalid record whose payload stays 0.
   UnitStatus(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
              size_t nLength);
+  // The same with the tick count of arrival given: the parser reads the clock once per pass
+  // over the received bytes, not once per record.
+  UnitStatus(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
+             size_t nLength, uint32_t nArrivalTick);
   // Copies every field; the machine, if any, gains one count.
   UnitStatus(const UnitStatus& Other);
   // Releases this record's machine, then copies as the copy constructor does.
@@ -277,7 +281,9 @@ public:
   // extended, with 32 device slots and frequency 0).
   const PanelInfo* pPanelInfo{nullptr};
   DeviceStateMachine* pStateMachine{nullptr};
-  ADateTime time;
+  // Set by every constructor; starting from day 0 spares the message records a look at the
+  // clock whose result their constructor overwrites at once.
+  ADateTime time{0u, 0u};
   uint32_t nTick{0};
   uint8_t payload[PayloadSize]{};
   uint8_t kind{KindInvalid};
@@ -285,6 +291,8 @@ public:
 private:
   void Init(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
             size_t nLength);
+  void Fill(uint8_t nKind, const PanelInfo* pInfo, const ADateTime& Time, const uint8_t* pPayload,
+            size_t nLength, uint32_t nArrivalTick);
   // The panel information, or a default one.
   const PanelInfo& Panel() const;
   // The type entry the decoders read, or null.

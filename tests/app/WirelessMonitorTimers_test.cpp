@@ -1,5 +1,9 @@
 // The main window's main loop and flash timer, driven tick by tick with the test clocks.
 
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "MainWindowTestSupport.h"
@@ -350,6 +354,60 @@ TEST_F(MainLoopTest, FlashTimerFlipsThePhaseAndTogglesPrimaryInstances) {
   EXPECT_FALSE(pForced->bFlashPhase);
   Flash();
   EXPECT_FALSE(pForced->bFlashPhase);
+}
+
+// What a paint leaves behind: the background laid out again when asked, every instance image
+// rebuilt where it is dirty, both repaint flags down.
+void PaintAsIfShown(WirelessMonitor& w) {
+  const wxSize Client = w.GetClientSize();
+  const wxSize Size(std::max(Client.GetWidth(), 1), std::max(Client.GetHeight(), 1));
+  if (!w.backgroundCache.IsOk() || w.backgroundCache.GetSize() != Size)
+    w.backgroundCache = wxBitmap(Size.GetWidth(), Size.GetHeight());
+  if (w.bFullRedraw)
+    w.PaintBackground(Size);
+  w.bFullRedraw = w.bRefresh = false;
+  wxBitmap Screen(Size.GetWidth(), Size.GetHeight());
+  wxMemoryDC Dc(Screen);
+  for (int i = 0; i < w.instances.Count(); i++)
+    static_cast<WirelessDeviceDrawingInstance*>(w.instances[static_cast<unsigned>(i)])
+        ->Render(&w, Dc, w.drawingRect, false);
+}
+
+// Over a minute of both timers (a main tick every 50 ms, a flash every fourth), with the
+// window painted whenever it asks: a window where nothing flashes or moves asks for no
+// repaint at all, and one forced-flashing instance asks for one repaint per flash.
+TEST_F(MainLoopTest, AQuietMinuteAsksForNoRepaintAndEachFlashForOne) {
+  WirelessMonitor& w = Build();
+  auto RunMinute = [&](unsigned nSeconds) {
+    unsigned nRepaints = 0;
+    for (unsigned nTick = 0; nTick < nSeconds * 20; nTick++) {
+      if (nTick % 4 == 3)
+        Flash();
+      // The statistics must not restart in between: they are the count.
+      w.nStatsStartTick = GetTickCount();
+      const unsigned nBefore = w.nRefreshes + w.nRedraws;
+      Tick();
+      if (w.nRefreshes + w.nRedraws != nBefore) {
+        nRepaints++;
+        PaintAsIfShown(w);
+      }
+    }
+    return nRepaints;
+  };
+  // The start-up layout and the camera's ease onto the drawing area come to rest first.
+  RunMinute(30);
+  EXPECT_EQ(RunMinute(60), 0u);
+
+  WirelessDeviceDrawingInstance* pFlashing = nullptr;
+  for (int i = 0; i < w.instances.Count() && pFlashing == nullptr; i++)
+    if (InstanceAt(i)->bPrimary)
+      pFlashing = InstanceAt(i);
+  ASSERT_NE(pFlashing, nullptr);
+  pFlashing->SetFlashing(true);
+  EXPECT_EQ(RunMinute(60), 60u * 5u);
+  pFlashing->SetFlashing(false);
+  RunMinute(1);
+  EXPECT_EQ(RunMinute(60), 0u);
 }
 
 TEST_F(MainLoopTest, TimersStartAtTheirIntervals) {

@@ -72,6 +72,28 @@ TEST_F(ProtocolTest, ChecksumCheckValues) {
   EXPECT_EQ(Receiver.Crc8(&v, 1), 0x5E);
 }
 
+// Long messages are checked in two interleaved halves: every length, odd and even, on both
+// polynomials, must give what the byte-by-byte update gives.
+TEST_F(ProtocolTest, ChecksumOfEveryLengthMatchesTheByteByByteUpdate) {
+  Bytes Data(200);
+  uint32_t nSeed = 12345;
+  for (uint8_t& b : Data) {
+    nSeed = nSeed * 1103515245u + 12345u;
+    b = uint8_t(nSeed >> 16);
+  }
+  for (const char* pszStandalone : {"0", "1"}) {
+    SCOPED_TRACE(pszStandalone);
+    ScopedSetting Standalone(true, "standalonereceiver", pszStandalone);
+    CommsEngine Engine(nullptr, 0);
+    for (uint32_t n = 0; n <= Data.size(); n++) {
+      uint8_t nWant = 0xFF;
+      for (uint32_t i = 0; i < n; i++)
+        nWant = Engine.Crc8Update(nWant, Data[i]);
+      ASSERT_EQ(Engine.Crc8(Data.data(), n), nWant) << n;
+    }
+  }
+}
+
 // One row: bytes fed in one read on a plain panel, the reports they must produce and the
 // bytes that must be left waiting.
 struct ParseCase {
