@@ -6,38 +6,6 @@
 
 namespace enginetest {
 
-void UseTestSettings() {
-  static bool bDone = false;
-  if (bDone)
-    return;
-  bDone = true;
-  char szTemplate[] = "/tmp/qm-engine-test-XXXXXX";
-  const char* pszDir = mkdtemp(szTemplate);
-  ASSERT_NE(pszDir, nullptr);
-  SetUserSettingsDirectory(AString(pszDir));
-  // Changing the application directory also changes the current directory; keep it.
-  char szCwd[4096];
-  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-  SetApplicationDirectory(AString(pszDir));
-  if (bHaveCwd && chdir(szCwd) != 0)
-    ADD_FAILURE() << "cannot return to " << szCwd;
-}
-
-ScopedSetting::ScopedSetting(bool bGlobal, const char* pszKey, const char* pszValue)
-    : Store((UseTestSettings(), bGlobal ? GetGlobalSettings() : GetUserSettings())), Key(pszKey) {
-  bHadOld = Store.FindEntry(Key) != nullptr;
-  if (bHadOld)
-    Old = Store.Get(Key, AString(""));
-  Store.Set(Key, AString(pszValue));
-}
-
-ScopedSetting::~ScopedSetting() {
-  if (bHadOld)
-    Store.Set(Key, Old);
-  else
-    Store.Remove(Key);
-}
-
 // ---- TestReceiver ----------------------------------------------------------------------------
 
 TestReceiver::~TestReceiver() {

@@ -19,6 +19,7 @@
 #include "lib/SettingsFile.h"
 #include "lib/StdData.h"
 #include "lib/misc.h"
+#include "tests/ScratchHome.h"
 #include "tests/sim/PanelSim.h"
 
 namespace enginetest {
@@ -26,18 +27,22 @@ namespace enginetest {
 using Bytes = std::vector<uint8_t>;
 
 // Points both settings stores at a private folder, once per process.
-void UseTestSettings();
+inline void UseTestSettings() {
+  UseScratchSettings();
+}
 // Sets a global or user setting for the life of the object and restores it after.
 class ScopedSetting {
 public:
-  ScopedSetting(bool bGlobal, const char* pszKey, const char* pszValue);
-  ~ScopedSetting();
+  ScopedSetting(bool bGlobal, const char* pszKey, const char* pszValue) {
+    UseTestSettings();
+    if (bGlobal)
+      Scope.Global(pszKey, pszValue);
+    else
+      Scope.User(pszKey, pszValue);
+  }
 
 private:
-  SettingsFile& Store;
-  AString Key;
-  AString Old;
-  bool bHadOld{false};
+  SettingsScope Scope;
 };
 
 // The test tick for the life of the object, starting far from 0.

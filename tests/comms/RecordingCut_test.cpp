@@ -241,6 +241,9 @@ TEST(RecordingCutTest, AShippedDemonstrationCutAnywherePlaysToItsLastWholeLine) 
 
 TEST(RecordingCutTest, ARecordingProcessKilledMidWayLeavesAFileThatPlaysToItsLastWholeLine) {
   ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  // The settings folder is made here, so that the killed children share it and this
+  // process removes it.
+  enginetest::UseTestSettings();
   commstest::ScratchDir Dir;
   // Kill points spread over the first session and into the second.
   for (uint64_t nKillAt : {200u, 1500u, 4000u, 7000u, 12000u}) {
