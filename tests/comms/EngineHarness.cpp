@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "lib/DateTime.h"
+
 namespace enginetest {
 
 // ---- TestReceiver ----------------------------------------------------------------------------
@@ -96,6 +98,24 @@ UnitStatus* TestReceiver::GetNewestStatus(unsigned nUnit) {
 
 void TestReceiver::OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) {
   Note(pEngine, bSettingUp ? "settingup" : "ready");
+}
+
+UnitStatus* PlaceholderReceiver::GetNewestStatus(unsigned nUnit) {
+  if (UnitStatus* pStatus = TestReceiver::GetNewestStatus(nUnit))
+    return pStatus;
+  if (nUnit > 64 || (nUnit > 32 && nUnit < 49))
+    return nullptr;
+  const uint8_t nKind = nUnit == 0    ? UnitStatus::KindSystem
+                        : nUnit <= 32 ? UnitStatus::KindDevice
+                                      : UnitStatus::KindKeyfob;
+  uint8_t aPayload[UnitStatus::PayloadSize] = {};
+  std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
+  if (nKind != UnitStatus::KindSystem)
+    aPayload[0] = uint8_t(nUnit);
+  UnitStatus* pPlaceholder =
+      new UnitStatus(nKind, nullptr, ADateTime(), aPayload, UnitStatus::PayloadLength(nKind));
+  newest[nUnit] = pPlaceholder;
+  return pPlaceholder;
 }
 
 // ---- The in-process link -------------------------------------------------------------------
