@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "app/ExpanderInfo.h"
+#include "app/SignalSecurityView.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
@@ -16,9 +18,7 @@
 #include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
-#include "panels/ExpanderInfo.h"
 #include "panels/ExpanderSelector.h"
-#include "panels/SignalSecurityView.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"

@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
+#include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
@@ -15,7 +16,6 @@
 #include "panels/ConnectionHelper.h"
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
-#include "panels/ExpanderInfo.h"
 #include "panels/ExpanderSelector.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/Translation.h"

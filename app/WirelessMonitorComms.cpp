@@ -4,6 +4,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
@@ -12,7 +13,6 @@
 #include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
-#include "panels/ExpanderInfo.h"
 #include "panels/ExpanderSelector.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/ExpanderInfo.h"
 #include "app/SideBarText.h"
+#include "app/SignalSecurityView.h"
 #include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
@@ -15,9 +17,7 @@
 #include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
-#include "panels/ExpanderInfo.h"
 #include "panels/ExpanderSelector.h"
-#include "panels/SignalSecurityView.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/ExpanderInfo.h"
+#include "app/SignalSecurityView.h"
 #include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "app/WirelessMonitorAppStartup.h"
@@ -15,9 +17,7 @@
 #include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
-#include "panels/ExpanderInfo.h"
 #include "panels/ExpanderSelector.h"
-#include "panels/SignalSecurityView.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/Skin.h"
 

@@ -1,4 +1,4 @@
-#include "panels/ExpanderInfo.h"
+#include "app/ExpanderInfo.h"
 
 #include <gtest/gtest.h>
 

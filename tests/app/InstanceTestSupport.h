@@ -16,20 +16,13 @@
 #include "comms/PanelInfo.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
+#include "tests/ScratchHome.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 
 // Loads what the painters need, once; again when another test has reset the image store.
 inline void EnsureInstanceWorld() {
-  if (GetApplicationDirectory().nLength == 0) {
-    static char szTemplate[] = "/tmp/qm-instances-app-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    char szCwd[4096];
-    ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
-    SetApplicationDirectory(AString(szTemplate));
-    SetUserSettingsDirectory(AString(szTemplate));
-    ASSERT_EQ(chdir(szCwd), 0);
-  }
+  UseScratchSettings();
   if (GetImage(0).IsOk() && DeviceTypeTable::Get(0x20).bDefined &&
       GetDeviceImage(DeviceTypeTable::UnlearntType, DeviceImagePlain)->IsOk())
     return;

@@ -15,71 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "../comms/TestHome.h"
 #include "app/WirelessMonitor.h"
 #include "app/WirelessUnit.h"
 #include "comms/DeviceTypeTable.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
 #include "panels/WalkTestTimer.h"
+#include "tests/ScratchHome.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
-
-// The application directory and the user settings folder point at one scratch folder for the
-// whole test program; the first suite that needs them sets them.
-inline void UseScratchMonitorDirectories() {
-  if (GetApplicationDirectory().nLength > 0)
-    return;
-  static char szTemplate[] = "/tmp/qm-monitor-app-XXXXXX";
-  ASSERT_NE(mkdtemp(szTemplate), nullptr);
-  char szCwd[4096];
-  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-  SetApplicationDirectory(AString(szTemplate));
-  SetUserSettingsDirectory(AString(szTemplate));
-  if (bHaveCwd && chdir(szCwd) != 0)
-    ADD_FAILURE() << "cannot return to " << szCwd;
-}
-
-// Sets settings for one test and puts the old values back afterwards.
-class SettingsScope {
-public:
-  SettingsScope() = default;
-  SettingsScope(const SettingsScope&) = delete;
-  SettingsScope& operator=(const SettingsScope&) = delete;
-  ~SettingsScope() {
-    for (auto It = saved.rbegin(); It != saved.rend(); ++It) {
-      SettingsFile& Store = It->bUser ? GetUserSettings() : GetGlobalSettings();
-      if (It->bHad)
-        Store.Set(AString(It->key.c_str()), It->value);
-      else
-        Store.Remove(AString(It->key.c_str()));
-    }
-  }
-  // null removes the key.
-  void User(const char* pszKey, const char* pszValue) { Put(true, pszKey, pszValue); }
-  void Global(const char* pszKey, const char* pszValue) { Put(false, pszKey, pszValue); }
-
-private:
-  struct Saved {
-    bool bUser;
-    std::string key;
-    bool bHad;
-    AString value;
-  };
-  void Put(bool bUser, const char* pszKey, const char* pszValue) {
-    SettingsFile& Store = bUser ? GetUserSettings() : GetGlobalSettings();
-    const AString Key(pszKey);
-    Saved Old{bUser, pszKey, Store.FindEntry(Key) != nullptr, AString()};
-    if (Old.bHad)
-      Old.value = Store.Get(Key, AString(""));
-    saved.push_back(Old);
-    if (pszValue != nullptr)
-      Store.Set(Key, AString(pszValue));
-    else
-      Store.Remove(Key);
-  }
-  std::vector<Saved> saved;
-};
 
 // A command line in the toolkit's form: element 0 is the program.
 class CommandLine {
@@ -106,7 +50,7 @@ private:
 class MainWindowTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    UseScratchMonitorDirectories();
+    UseScratchSettings();
     const std::string sData = QM_SHIPPED_DATA_DIR;
     SettingsFile& Global = GetGlobalSettings();
     Global.Set(AString("icondir"), AString((sData + "/User Images;" + sData + "/Device Images;" +

@@ -1,4 +1,4 @@
-#include "panels/SignalSecurityView.h"
+#include "app/SignalSecurityView.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "MainWindowTestSupport.h"
+#include "app/ExpanderInfo.h"
 #include "comms/LinkMatrix.h"
 #include "comms/UnitStatus.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
 #include "panels/DeviceAttributes.h"
-#include "panels/ExpanderInfo.h"
 #include "toolkit/Skin.h"
 
 namespace {

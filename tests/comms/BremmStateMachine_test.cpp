@@ -14,7 +14,7 @@
 #include "lib/DateTime.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
-#include "tests/comms/TestHome.h"
+#include "tests/ScratchHome.h"
 
 namespace {
 

@@ -25,30 +25,13 @@
 
 namespace {
 
+using enginetest::PlaceholderReceiver;
 using enginetest::SimLink;
-using enginetest::TestReceiver;
+using enginetest::TestClocks;
 
-// Keeps a placeholder record for every unit until it reports, as the main window does, so
-// that the first report of each unit is recorded and every playback line has a base.
-class ModelReceiver : public TestReceiver {
+// The placeholders, and a log of the script lines and playback ends.
+class ModelReceiver : public PlaceholderReceiver {
 public:
-  UnitStatus* GetNewestStatus(unsigned nUnit) override {
-    if (UnitStatus* pStatus = TestReceiver::GetNewestStatus(nUnit))
-      return pStatus;
-    if (nUnit > 64 || (nUnit > 32 && nUnit < 49))
-      return nullptr;
-    const uint8_t nKind = nUnit == 0    ? UnitStatus::KindSystem
-                          : nUnit <= 32 ? UnitStatus::KindDevice
-                                        : UnitStatus::KindKeyfob;
-    uint8_t aPayload[UnitStatus::PayloadSize] = {};
-    std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
-    if (nKind != UnitStatus::KindSystem)
-      aPayload[0] = uint8_t(nUnit);
-    UnitStatus* pPlaceholder =
-        new UnitStatus(nKind, nullptr, ADateTime(), aPayload, UnitStatus::PayloadLength(nKind));
-    newest[nUnit] = pPlaceholder;
-    return pPlaceholder;
-  }
   int OnScriptCommand(CommsEngine* pEngine, const AString& Line) override {
     (void)pEngine;
     scripts.push_back(std::string(Line.pText) + "@" + std::to_string(GetTickCount() - nStart));
@@ -66,24 +49,6 @@ public:
   std::vector<std::string> scripts;
   uint32_t nStart{GetTickCount()};
   unsigned nEnded{0};
-};
-
-// The test tick and the test calendar, moved on together.
-class TestClocks {
-public:
-  TestClocks() {
-    enginetest::UseTestSettings();
-    SetTestTickCount(5000000u);
-    SetTestCalendarTime(1765800000000LL);
-  }
-  ~TestClocks() {
-    ClearTestTickCount();
-    ClearTestCalendarTime();
-  }
-  static void Advance(uint32_t nMs) {
-    AdvanceTestTickCount(nMs);
-    AdvanceTestCalendarTime(nMs);
-  }
 };
 
 std::string ReadFile(const std::string& sPath) {

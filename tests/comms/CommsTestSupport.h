@@ -2,13 +2,12 @@
 
 // Helpers shared by the comms tests: the shipped device type table, and scratch files.
 
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "comms/DeviceTypeTable.h"
 #include "lib/strsup.h"
+#include "tests/ScratchHome.h"
 
 // Lets test failures show strings as text.
 inline void PrintTo(const AString& Text, std::ostream* pStream) {
@@ -23,34 +22,15 @@ inline bool LoadShippedDeviceTypes() {
       "\"" QM_SHIPPED_DATA_DIR "/devices.txt\";\"" QM_SHIPPED_DATA_DIR "/user-devices.txt\""));
 }
 
-// A directory of its own under the system's temporary folder, removed with its files.
-class ScratchDir {
-public:
-  ScratchDir() {
-    char szTemplate[] = "/tmp/qm-comms-XXXXXX";
-    const char* pszDir = mkdtemp(szTemplate);
-    Path = pszDir != nullptr ? pszDir : "/tmp";
-  }
-  ~ScratchDir() {
-    const std::string Command = "rm -rf '" + Path + "'";
-    if (std::system(Command.c_str()) != 0) {
-      std::fprintf(stderr, "could not remove %s\n", Path.c_str());
-    }
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  // Writes a file in the directory and answers its path.
+// The comms tests' scratch folder, its path at hand as a member.
+struct ScratchDir {
+  // Writes a file in the folder and answers its path.
   std::string Write(const char* pszName, const char* pszText) const {
-    const std::string File = Path + "/" + pszName;
-    if (FILE* pFile = std::fopen(File.c_str(), "w")) {
-      std::fputs(pszText, pFile);
-      std::fclose(pFile);
-    }
-    return File;
+    return Folder.Write(pszName, pszText);
   }
 
-  std::string Path;
+  ScratchFolder Folder{"qm-comms"};
+  const std::string Path{Folder.Path()};
 };
 
 } // namespace commstest

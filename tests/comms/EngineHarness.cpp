@@ -4,39 +4,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "lib/DateTime.h"
+
 namespace enginetest {
-
-void UseTestSettings() {
-  static bool bDone = false;
-  if (bDone)
-    return;
-  bDone = true;
-  char szTemplate[] = "/tmp/qm-engine-test-XXXXXX";
-  const char* pszDir = mkdtemp(szTemplate);
-  ASSERT_NE(pszDir, nullptr);
-  SetUserSettingsDirectory(AString(pszDir));
-  // Changing the application directory also changes the current directory; keep it.
-  char szCwd[4096];
-  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-  SetApplicationDirectory(AString(pszDir));
-  if (bHaveCwd && chdir(szCwd) != 0)
-    ADD_FAILURE() << "cannot return to " << szCwd;
-}
-
-ScopedSetting::ScopedSetting(bool bGlobal, const char* pszKey, const char* pszValue)
-    : Store((UseTestSettings(), bGlobal ? GetGlobalSettings() : GetUserSettings())), Key(pszKey) {
-  bHadOld = Store.FindEntry(Key) != nullptr;
-  if (bHadOld)
-    Old = Store.Get(Key, AString(""));
-  Store.Set(Key, AString(pszValue));
-}
-
-ScopedSetting::~ScopedSetting() {
-  if (bHadOld)
-    Store.Set(Key, Old);
-  else
-    Store.Remove(Key);
-}
 
 // ---- TestReceiver ----------------------------------------------------------------------------
 
@@ -128,6 +98,24 @@ UnitStatus* TestReceiver::GetNewestStatus(unsigned nUnit) {
 
 void TestReceiver::OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) {
   Note(pEngine, bSettingUp ? "settingup" : "ready");
+}
+
+UnitStatus* PlaceholderReceiver::GetNewestStatus(unsigned nUnit) {
+  if (UnitStatus* pStatus = TestReceiver::GetNewestStatus(nUnit))
+    return pStatus;
+  if (nUnit > 64 || (nUnit > 32 && nUnit < 49))
+    return nullptr;
+  const uint8_t nKind = nUnit == 0    ? UnitStatus::KindSystem
+                        : nUnit <= 32 ? UnitStatus::KindDevice
+                                      : UnitStatus::KindKeyfob;
+  uint8_t aPayload[UnitStatus::PayloadSize] = {};
+  std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
+  if (nKind != UnitStatus::KindSystem)
+    aPayload[0] = uint8_t(nUnit);
+  UnitStatus* pPlaceholder =
+      new UnitStatus(nKind, nullptr, ADateTime(), aPayload, UnitStatus::PayloadLength(nKind));
+  newest[nUnit] = pPlaceholder;
+  return pPlaceholder;
 }
 
 // ---- The in-process link -------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
-// Test support for the comms engine: test settings, the test tick, a receiver that keeps
-// the newest record of every unit and logs every report, and an in-process channel that
-// connects an engine to a PanelSim (scheme "sim") without sockets or sleeps.
+// Test support for the comms engine: test settings, the test tick and calendar, a receiver
+// that keeps the newest record of every unit and logs every report (and one that also holds
+// placeholders, for recording and playback), and an in-process channel that connects an
+// engine to a PanelSim (scheme "sim") without sockets or sleeps.
 
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "lib/SettingsFile.h"
 #include "lib/StdData.h"
 #include "lib/misc.h"
+#include "tests/ScratchHome.h"
 #include "tests/sim/PanelSim.h"
 
 namespace enginetest {
@@ -26,24 +28,47 @@ namespace enginetest {
 using Bytes = std::vector<uint8_t>;
 
 // Points both settings stores at a private folder, once per process.
-void UseTestSettings();
+inline void UseTestSettings() {
+  UseScratchSettings();
+}
 // Sets a global or user setting for the life of the object and restores it after.
 class ScopedSetting {
 public:
-  ScopedSetting(bool bGlobal, const char* pszKey, const char* pszValue);
-  ~ScopedSetting();
+  ScopedSetting(bool bGlobal, const char* pszKey, const char* pszValue) {
+    UseTestSettings();
+    if (bGlobal)
+      Scope.Global(pszKey, pszValue);
+    else
+      Scope.User(pszKey, pszValue);
+  }
 
 private:
-  SettingsFile& Store;
-  AString Key;
-  AString Old;
-  bool bHadOld{false};
+  SettingsScope Scope;
 };
 
 // The test tick for the life of the object, starting far from 0.
 struct TestTick {
   explicit TestTick(uint32_t nStart = 5000000u) { SetTestTickCount(nStart); }
   ~TestTick() { ClearTestTickCount(); }
+};
+
+// The test tick and the test calendar for the life of the object, moved on together, with
+// the settings stores in their scratch folder: the set-up of the recording tests.
+class TestClocks {
+public:
+  TestClocks() {
+    UseTestSettings();
+    SetTestTickCount(5000000u);
+    SetTestCalendarTime(1765800000000LL);
+  }
+  ~TestClocks() {
+    ClearTestTickCount();
+    ClearTestCalendarTime();
+  }
+  static void Advance(uint32_t nMs) {
+    AdvanceTestTickCount(nMs);
+    AdvanceTestCalendarTime(nMs);
+  }
 };
 
 // Keeps the newest record of each unit (like the main window does) and logs the reports.
@@ -78,6 +103,14 @@ public:
 
 private:
   void Note(CommsEngine* pEngine, const std::string& sEvent);
+};
+
+// Keeps a placeholder record for every unit until it reports, as the main window does, so
+// that the first report of each unit is recorded and every playback line has a record to
+// build on.
+class PlaceholderReceiver : public TestReceiver {
+public:
+  UnitStatus* GetNewestStatus(unsigned nUnit) override;
 };
 
 class SimLink;

@@ -29,48 +29,9 @@
 
 namespace {
 
+using enginetest::PlaceholderReceiver;
 using enginetest::SimLink;
-using enginetest::TestReceiver;
-
-// A placeholder record for every unit until it reports, as the main window keeps, so that
-// every playback line has a record to build on.
-class PlaceholderReceiver : public TestReceiver {
-public:
-  UnitStatus* GetNewestStatus(unsigned nUnit) override {
-    if (UnitStatus* pStatus = TestReceiver::GetNewestStatus(nUnit))
-      return pStatus;
-    if (nUnit > 64 || (nUnit > 32 && nUnit < 49))
-      return nullptr;
-    const uint8_t nKind = nUnit == 0    ? UnitStatus::KindSystem
-                          : nUnit <= 32 ? UnitStatus::KindDevice
-                                        : UnitStatus::KindKeyfob;
-    uint8_t aPayload[UnitStatus::PayloadSize] = {};
-    std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
-    if (nKind != UnitStatus::KindSystem)
-      aPayload[0] = uint8_t(nUnit);
-    UnitStatus* pPlaceholder =
-        new UnitStatus(nKind, nullptr, ADateTime(), aPayload, UnitStatus::PayloadLength(nKind));
-    newest[nUnit] = pPlaceholder;
-    return pPlaceholder;
-  }
-};
-
-class TestClocks {
-public:
-  TestClocks() {
-    enginetest::UseTestSettings();
-    SetTestTickCount(5000000u);
-    SetTestCalendarTime(1765800000000LL);
-  }
-  ~TestClocks() {
-    ClearTestTickCount();
-    ClearTestCalendarTime();
-  }
-  static void Advance(uint32_t nMs) {
-    AdvanceTestTickCount(nMs);
-    AdvanceTestCalendarTime(nMs);
-  }
-};
+using enginetest::TestClocks;
 
 std::string ReadFile(const std::string& sPath) {
   std::ifstream In(sPath, std::ios::binary);
@@ -241,6 +202,9 @@ TEST(RecordingCutTest, AShippedDemonstrationCutAnywherePlaysToItsLastWholeLine) 
 
 TEST(RecordingCutTest, ARecordingProcessKilledMidWayLeavesAFileThatPlaysToItsLastWholeLine) {
   ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  // The settings folder is made here, so that the killed children share it and this
+  // process removes it.
+  enginetest::UseTestSettings();
   commstest::ScratchDir Dir;
   // Kill points spread over the first session and into the second.
   for (uint64_t nKillAt : {200u, 1500u, 4000u, 7000u, 12000u}) {

@@ -18,7 +18,7 @@
 #include "lib/SettingsFile.h"
 #include "lib/SocketSet.h"
 #include "lib/StdUri.h"
-#include "tests/comms/TestHome.h"
+#include "tests/ScratchHome.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,22 +13,16 @@
 #include <vector>
 
 #include "lib/misc.h"
+#include "tests/ScratchHome.h"
 
 namespace {
-
-int RemoveEntry(const char* pszPath, const struct stat*, int, struct FTW*) {
-  chmod(pszPath, 0755);
-  return remove(pszPath);
-}
 
 // A temporary folder with a small tree of files, removed afterwards; the
 // clock zone is UTC so that file times read as written.
 class DirListTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char szTemplate[] = "/tmp/qm-dirlist-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    root = szTemplate;
+    ASSERT_FALSE(root.empty());
     const char* pszZone = getenv("TZ");
     bHadZone = pszZone != nullptr;
     if (bHadZone)
@@ -37,7 +30,6 @@ protected:
     SetZone("UTC0");
   }
   void TearDown() override {
-    nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     if (bHadZone)
       setenv("TZ", oldZone.c_str(), 1);
     else
@@ -66,7 +58,8 @@ protected:
     ASSERT_EQ(utimensat(AT_FDCWD, Path(rel).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << rel;
   }
 
-  std::string root;
+  ScratchFolder Folder{"qm-dirlist"};
+  std::string root{Folder.Path()};
   bool bHadZone{false};
   std::string oldZone;
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <ftw.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,26 +17,16 @@
 
 #include "lib/DirList.h"
 #include "lib/misc.h"
+#include "tests/ScratchHome.h"
 
 namespace {
-
-int RemoveEntry(const char* pszPath, const struct stat*, int, struct FTW*) {
-  return remove(pszPath);
-}
 
 // A temporary folder, a held tick count starting at 0, and HOME pointing at
 // the folder; all restored afterwards.
 class SettingsFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char szTemplate[] = "/tmp/qm-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    root = szTemplate;
-    const char* pszHome = getenv("HOME");
-    bHadHome = pszHome != nullptr;
-    if (bHadHome)
-      oldHome = pszHome;
-    setenv("HOME", root.c_str(), 1);
+    ASSERT_FALSE(root.empty());
     cwd = GetWorkingDirectory().pText;
     SetTestTickCount(0);
   }
@@ -46,11 +35,6 @@ protected:
     SetUserSettingsDirectory(AString());
     if (chdir(cwd.c_str()) != 0)
       ADD_FAILURE() << "could not return to " << cwd;
-    if (bHadHome)
-      setenv("HOME", oldHome.c_str(), 1);
-    else
-      unsetenv("HOME");
-    nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
 
   std::string Path(const std::string& rel) const { return root + "/" + rel; }
@@ -77,10 +61,9 @@ protected:
   }
   AString Folder() const { return AString(root.c_str()); }
 
-  std::string root;
+  TestHome Home;
+  std::string root{Home.Path()};
   std::string cwd;
-  bool bHadHome{false};
-  std::string oldHome;
 };
 
 std::string Value(const SettingsFile& store, const char* pszKey) {

@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures and helpers several library tests share: a scratch folder per
-// test with whole-file reads and writes, a pseudo-terminal pair, raw loopback
-// peers for the socket tests, and the monotonic clock their bounded waits use.
+// test with whole-file reads and writes (over tests/ScratchHome.h), a
+// pseudo-terminal pair, raw loopback peers for the socket tests, and the
+// monotonic clock their bounded waits use.
 // Every wait here gives up after 5 s, so a broken channel fails a test
 // instead of hanging it.
 
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "lib/SocketSet.h"
+#include "tests/ScratchHome.h"
 
 // ------------------------------------------------------------------ time
 
@@ -52,20 +54,6 @@ inline bool PollUntil(SocketSet& Set, const std::function<bool()>& Done, int nSt
 
 // ----------------------------------------------------------------- files
 
-// The whole content of a file, or "<missing>" when it cannot be opened.
-inline std::string ReadWholeFile(const std::string& sPath) {
-  FILE* pFile = fopen(sPath.c_str(), "rb");
-  if (pFile == nullptr)
-    return "<missing>";
-  std::string sData;
-  char aBuffer[4096];
-  size_t n;
-  while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
-    sData.append(aBuffer, n);
-  fclose(pFile);
-  return sData;
-}
-
 inline bool PathExists(const std::string& sPath) {
   struct stat Info {};
   return stat(sPath.c_str(), &Info) == 0;
@@ -75,27 +63,20 @@ inline bool PathExists(const std::string& sPath) {
 // afterwards.
 class ScratchFolderTest : public testing::Test {
 protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/qm-test-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr) << strerror(errno);
-    sDir = szTemplate;
-  }
+  void SetUp() override { ASSERT_FALSE(sDir.empty()); }
   void TearDown() override {
-    std::error_code Error;
-    std::filesystem::remove_all(sDir, Error);
+    const std::error_code Error = Folder.Remove();
     EXPECT_FALSE(Error) << Error.message();
   }
 
-  std::string Path(const char* pszName) const { return sDir + "/" + pszName; }
+  std::string Path(const char* pszName) const { return Folder.File(pszName); }
   void WriteFile(const char* pszName, const std::string& sData) const {
-    FILE* pFile = fopen(Path(pszName).c_str(), "wb");
-    ASSERT_NE(pFile, nullptr);
-    fwrite(sData.data(), 1, sData.size(), pFile);
-    fclose(pFile);
+    Folder.Write(pszName, sData);
   }
-  std::string ReadFile(const char* pszName) const { return ReadWholeFile(Path(pszName)); }
+  std::string ReadFile(const char* pszName) const { return Folder.Read(pszName); }
 
-  std::string sDir;
+  ScratchFolder Folder;
+  std::string sDir{Folder.Path()};
 };
 
 // ------------------------------------------------------ pseudo-terminals

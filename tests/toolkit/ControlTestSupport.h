@@ -1,18 +1,17 @@
-// Shared helpers of the drawn-control tests: a scratch application directory
-// for the global settings the skin reads, an owner that counts repaint
-// requests, a log of the messages a control fires, and solid test bitmaps.
+// Shared helpers of the drawn-control tests: scratch settings for the skin to
+// read (tests/ScratchHome.h), an owner that counts repaint requests, a log of
+// the messages a control fires, and solid test bitmaps.
 #pragma once
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lib/SettingsFile.h"
+#include "tests/ScratchHome.h"
 #include "toolkit/BaseControl.h"
 #include "toolkit/Messages.h"
 #include "toolkit/Resource.h"
@@ -52,25 +51,6 @@ inline wxBitmap SolidBitmap(int nWidth, int nHeight, const wxColour& Colour) {
   Dc.Clear();
   Dc.SelectObject(wxNullBitmap);
   return Bitmap;
-}
-
-// Before the global settings are first read, points the application directory
-// at a fresh scratch folder (removed at exit), so that the skin readers see an
-// empty settings file and no test touches a real one. Each test runs in its own
-// process, so the store starts empty for every test.
-inline void UseScratchSettings() {
-  static std::string sFolder;
-  if (!sFolder.empty())
-    return;
-  std::string sTemplate = (std::filesystem::temp_directory_path() / "qmcontrolsXXXXXX").string();
-  if (mkdtemp(sTemplate.data()) == nullptr)
-    return;
-  sFolder = sTemplate;
-  SetApplicationDirectory(AString(sFolder.c_str()));
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(sFolder, ec);
-  });
 }
 
 // Sets a skin key in the global settings for the rest of the test's process.

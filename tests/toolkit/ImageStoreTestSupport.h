@@ -8,8 +8,6 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "comms/DeviceTypeTable.h"
 #include "lib/SettingsFile.h"
+#include "tests/ScratchHome.h"
 #include "toolkit/ImageStore.h"
 
 struct ImageFailure {
@@ -46,10 +45,8 @@ constexpr const char* ScratchDeviceTypes = "0x20 DC Door Contact\n"
 class ImageFolderTest : public testing::Test {
 protected:
   void SetUp() override {
-    UseScratchApplicationDirectory();
-    char szTemplate[] = "/tmp/qm-images-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr) << strerror(errno);
-    sDir = szTemplate;
+    UseScratchSettings();
+    ASSERT_FALSE(sDir.empty());
     ResetImageStore();
     RecordedImageFailures().clear();
     SetImageFailureReporter(RecordImageFailure);
@@ -63,31 +60,12 @@ protected:
     ResetImageStore();
     SetImageFailureReporter(nullptr);
     DeviceTypeTable::Load(AString(""));
-    SettingsFile& Store = GetGlobalSettings();
-    for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) {
-      if (It->second.bHad)
-        Store.Set(AString(It->first.c_str()), It->second.Value);
-      else
-        Store.Remove(AString(It->first.c_str()));
-    }
-    std::error_code Error;
-    std::filesystem::remove_all(sDir, Error);
+    Settings.Restore();
+    Scratch.Remove();
   }
 
   // Sets a global setting for this test; null removes it.
-  void Setting(const char* pszKey, const char* pszValue) {
-    SettingsFile& Store = GetGlobalSettings();
-    const AString Key(pszKey);
-    SavedValue Old;
-    Old.bHad = Store.FindEntry(Key) != nullptr;
-    if (Old.bHad)
-      Old.Value = Store.Get(Key, AString(""));
-    Saved.emplace_back(pszKey, Old);
-    if (pszValue != nullptr)
-      Store.Set(Key, AString(pszValue));
-    else
-      Store.Remove(Key);
-  }
+  void Setting(const char* pszKey, const char* pszValue) { Settings.Global(pszKey, pszValue); }
 
   // The failure box's text for a picture found in none of the scratch folders.
   std::string FailureText(const std::string& sName) const {
@@ -144,29 +122,11 @@ protected:
     WriteDeviceImages();
   }
 
-  std::string sDir;
+  ScratchFolder Scratch{"qm-images"};
+  std::string sDir{Scratch.Path()};
 
 private:
-  // The global store lives in the application directory, which must be set before first
-  // use; a scratch folder keeps the tests off every real settings file.
-  static void UseScratchApplicationDirectory() {
-    if (GetApplicationDirectory().nLength > 0)
-      return;
-    static char szTemplate[] = "/tmp/qm-images-app-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    char szCwd[4096];
-    const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-    SetApplicationDirectory(AString(szTemplate));
-    SetUserSettingsDirectory(AString(szTemplate));
-    if (bHaveCwd && chdir(szCwd) != 0)
-      ADD_FAILURE() << "cannot return to " << szCwd;
-  }
-
-  struct SavedValue {
-    bool bHad{false};
-    AString Value;
-  };
-  std::vector<std::pair<std::string, SavedValue>> Saved;
+  SettingsScope Settings;
 };
 
 inline Rgb PixelOf(const wxBitmap& Bitmap, int x, int y) {

@@ -1,64 +1,29 @@
 // The skin readers and the skin table, read from a global settings store in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lib/SettingsFile.h"
+#include "tests/ScratchHome.h"
 #include "toolkit/Skin.h"
 
 namespace {
-
-// Points the application and user settings folders at a scratch folder once, before any
-// store is made, so that no test reads or writes a real settings file.
-void UseScratchSettings() {
-  static bool bDone = false;
-  if (bDone)
-    return;
-  bDone = true;
-  char szTemplate[] = "/tmp/qm-skin-test-XXXXXX";
-  const char* pszDir = mkdtemp(szTemplate);
-  ASSERT_NE(pszDir, nullptr);
-  SetUserSettingsDirectory(AString(pszDir));
-  char szCwd[4096];
-  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-  SetApplicationDirectory(AString(pszDir));
-  if (bHaveCwd && chdir(szCwd) != 0)
-    ADD_FAILURE() << "cannot return to " << szCwd;
-}
 
 // Global settings set by a test, removed again (or given back their old values) afterwards.
 class SkinTest : public testing::Test {
 protected:
   void SetUp() override { UseScratchSettings(); }
   void TearDown() override {
-    SettingsFile& Store = GetGlobalSettings();
-    for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) {
-      if (It->bHad)
-        Store.Set(AString(It->sKey.c_str()), AString(It->sOld.c_str()));
-      else
-        Store.Remove(AString(It->sKey.c_str()));
-    }
+    Settings.Restore();
     SkinSettings();
   }
 
-  void Set(const char* pszKey, const char* pszValue) {
-    SettingsFile& Store = GetGlobalSettings();
-    const AString Key(pszKey);
-    Saved.push_back({pszKey, Store.FindEntry(Key) != nullptr, Store.Get(Key, AString()).pText});
-    Store.Set(Key, AString(pszValue));
-  }
+  void Set(const char* pszKey, const char* pszValue) { Settings.Global(pszKey, pszValue); }
 
 private:
-  struct SavedKey {
-    std::string sKey;
-    bool bHad;
-    std::string sOld;
-  };
-  std::vector<SavedKey> Saved;
+  SettingsScope Settings;
 };
 
 wxColour Rgb(unsigned char r, unsigned char g, unsigned char b) {

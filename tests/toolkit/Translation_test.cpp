@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lib/SettingsFile.h"
+#include "tests/ScratchHome.h"
 #include "toolkit/Translation.h"
 
 namespace fs = std::filesystem;
@@ -28,24 +29,6 @@ namespace {
 
 const char* const ShippedGermanCatalog = QM_SHIPPED_DATA_DIR "/Translation/German.mo";
 const char* const ShippedGermanSource = QM_SHIPPED_DATA_DIR "/Translation/German.po";
-
-// Points the application and user settings folders at a scratch folder once, before any
-// store is made, so that no test reads or writes a real settings file.
-void UseScratchSettings() {
-  static bool bDone = false;
-  if (bDone)
-    return;
-  bDone = true;
-  char szTemplate[] = "/tmp/qm-translation-settings-XXXXXX";
-  const char* pszDir = mkdtemp(szTemplate);
-  ASSERT_NE(pszDir, nullptr);
-  SetUserSettingsDirectory(AString(pszDir));
-  char szCwd[4096];
-  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-  SetApplicationDirectory(AString(pszDir));
-  if (bHaveCwd && chdir(szCwd) != 0)
-    ADD_FAILURE() << "cannot return to " << szCwd;
-}
 
 std::string ToUtf8(const wxString& Text) {
   return std::string(Text.utf8_str());
@@ -94,10 +77,7 @@ protected:
   void SetUp() override {
     UseScratchSettings();
     ReleaseLocale();
-    SettingsFile& User = GetUserSettings();
-    bHadLocale = User.FindEntry(AString("locale")) != nullptr;
-    sOldLocale = User.Get(AString("locale"), AString()).pText;
-    User.Remove(AString("locale"));
+    Settings.User("locale", nullptr);
 
     LanguagePrompts Prompts;
     Prompts.pChoose = PromptRecorder::Choose;
@@ -108,9 +88,7 @@ protected:
     char szCwd[4096];
     ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
     sOldCwd = szCwd;
-    char szTemplate[] = "/tmp/qm-translation-test-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    sDir = szTemplate;
+    ASSERT_FALSE(sDir.empty());
     fs::create_directory(sDir + "/Translation");
     ASSERT_EQ(chdir(sDir.c_str()), 0);
   }
@@ -118,14 +96,9 @@ protected:
   void TearDown() override {
     ReleaseLocale();
     SetLanguagePrompts(nullptr);
-    SettingsFile& User = GetUserSettings();
-    if (bHadLocale)
-      User.Set(AString("locale"), AString(sOldLocale.c_str()));
-    else
-      User.Remove(AString("locale"));
+    Settings.Restore();
     EXPECT_EQ(chdir(sOldCwd.c_str()), 0);
-    std::error_code Error;
-    fs::remove_all(sDir, Error);
+    Folder.Remove();
   }
 
   // A catalog file under the scratch folder's Translation folder: a copy of the shipped
@@ -156,12 +129,12 @@ protected:
   }
 
   PromptRecorder Recorder;
-  std::string sDir;
+  ScratchFolder Folder{"qm-translation-test"};
+  std::string sDir{Folder.Path()};
 
 private:
+  SettingsScope Settings;
   std::string sOldCwd;
-  bool bHadLocale{false};
-  std::string sOldLocale;
 };
 
 // The message entries of a .po file (the header entry left out): msgid -> msgstr.

@@ -1,4 +1,4 @@
-#include "panels/SignalSecurityView.h"
+#include "app/SignalSecurityView.h"
 
 #include <wx/dc.h>
 #include <wx/string.h>

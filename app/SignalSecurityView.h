@@ -13,6 +13,9 @@
 // The view owns its fonts, brushes and pens; it reads the window's panel information and
 // link matrix (neither owned) and the drawing instances it is handed.  Every setting is
 // read once, in the constructor.  It takes no mouse input.
+//
+// An information panel, it lives in app/ beside the drawing instances and the unit painters it
+// reads.
 
 #include <wx/brush.h>
 #include <wx/font.h>

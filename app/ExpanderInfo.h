@@ -8,6 +8,8 @@
 // The owner (the main window) gives the box its rectangle, writes the status values and the
 // panel information directly, forwards mouse points and paints it.  The box takes part in the
 // side bar's paint token; the icon column does not.  The unit is not owned.  GUI thread only.
+//
+// One of the side bar's panels, it lives in app/ beside the expander unit it reads the label of.
 
 #include <wx/bitmap.h>
 #include <wx/font.h>

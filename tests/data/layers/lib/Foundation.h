@@ -1,0 +1,4 @@
+#pragma once
+#include <vector>
+#include "lib/Other.h"
+#include <wx/string.h>

@@ -1,0 +1,2 @@
+#include "app/Window.h"
+#include "tests/lib/TestSupport.h"
