@@ -136,6 +136,10 @@ shot() {
     done
     # Away from the toolbar, so no hover label hides what the click opened.
     [ $# -gt 0 ] && [ $hover -eq 0 ] && xdotool mousemove 5 $((H - 3)) && sleep 0.5
+    # A dialog the program opened is the screen to show, not the main window behind it.
+    local dialog
+    dialog=$(xdotool search --onlyvisible --name '^Connection Setup$' 2>/dev/null | tail -n 1 || true)
+    [ -n "$dialog" ] && window=$dialog
     timeout 20 import -window "$window" "$out/$name.png" 2>/dev/null ||
       echo "  $name: could not capture the screen" >&2
     # The recording caption blinks once a second: of two pictures half a second apart, the
