@@ -157,7 +157,7 @@ void WirelessDevice::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
     Layout.text.y += S.rowStep;
   }
   if (bShown && pStatus->IsKeyfob() && nPresentation == 3)
-    controls.Draw(Dc);
+    DrawControls(Dc);
   Dc.SetFont(wxNullFont);
   DrawIconAndNumber(Dc, Area.GetTopLeft(), GetConditionIcon(nPresentation));
 }
@@ -309,7 +309,19 @@ void WirelessDevice::PaintDeviceRows(CommsReceiver* pOwner, wxDC& Dc, PanelLayou
   }
   DrawFooter(pOwner, Dc, Layout.area, wxPoint(Layout.ledX, Layout.ledY), Dc.GetTextForeground(),
              bShowSignals);
-  controls.Draw(Dc);
+  DrawControls(Dc);
+}
+
+// The Set button sends what the attribute buttons chose. Without them (an extended panel, a
+// system record) it has nothing to send, and the extended panel's narrower device panel has no
+// room for its column: like the attribute box, it is left out there.
+void WirelessDevice::DrawControls(wxDC& Dc) {
+  for (int i = 0; i < controls.Count(); i++) {
+    Resource* pControl = controls.Get(i);
+    if (pControl == nullptr || (pControl == &AttributesSetButton && !bAttributeButtonsShown))
+      continue;
+    pControl->Draw(Dc);
+  }
 }
 
 void WirelessDevice::PaintSliderRows(wxDC& Dc, PanelLayout& Layout, const UnitStatus& Status) {

@@ -332,9 +332,12 @@ void WirelessDevice::AddStatus(UnitStatus* pStatus) {
       controls.Remove(&LedButton);
     }
     bAttributeButtonsShown = 0;
+    // Hidden with the attribute buttons, the Set button takes no clicks either.
+    AttributesSetButton.SetSize(wxSize(0, 0));
   } else {
     WirelessUnit::AddStatus(pStatus);
     bAttributeButtonsShown = 1;
+    AttributesSetButton.SetSize(GetImage(UnitImageId("Attributes Set Button Pressed")).GetSize());
     if (bTypeChanged) {
       if (bKeyfob) {
         controls.Remove(&AutoButton);

@@ -256,6 +256,8 @@ private:
   void PaintKeyfobRows(wxDC& Dc, PanelLayout& Layout, const UnitStatus& Status,
                        bool bFlashPhase);
   void PaintSliderRows(wxDC& Dc, PanelLayout& Layout, const UnitStatus& Status);
+  // Draws controls; the Set button only while the attribute buttons it sends are shown.
+  void DrawControls(wxDC& Dc);
 
   std::unique_ptr<SliderControl> apSliders[SliderCount];
 };

@@ -194,6 +194,19 @@ TEST_F(WirelessUnitTest, AttributeButtonsFollowTheRecords) {
   EXPECT_EQ(Unit.controls.Count(), 1 + WirelessDevice::SliderCount);
 }
 
+TEST_F(WirelessUnitTest, SetButtonGoesWithTheAttributeButtons) {
+  WirelessDevice Unit;
+  Unit.AddStatus(MakeDevice(&plainPanel, 1, PirType, {{5, 3}}));
+  const wxPoint Inside = Unit.AttributesSetButton.GetRect().GetTopLeft() + wxPoint(2, 2);
+  ASSERT_TRUE(Unit.AttributesSetButton.HitTest(Inside));
+  // An extended panel shows no attribute buttons, so the Set button has nothing to send.
+  Unit.AddStatus(MakeDevice(&extendedPanel, 1, PirType, {{5, 3}}));
+  EXPECT_TRUE(Unit.controls.Contains(&Unit.AttributesSetButton));
+  EXPECT_FALSE(Unit.AttributesSetButton.HitTest(Inside));
+  Unit.AddStatus(MakeDevice(&plainPanel, 1, PirType, {{5, 3}}));
+  EXPECT_TRUE(Unit.AttributesSetButton.HitTest(Inside));
+}
+
 TEST_F(WirelessUnitTest, V2NodeButtonNeedsItsSetting) {
   Setting("allowv2nodeattribute", "1");
   WirelessDevice Unit;
