@@ -152,6 +152,7 @@ void CommsEngine::Reset() {
   txRate.Reset();
   rxRate.Reset();
   nLastTick = GetTickCount();
+  nLastMessageTick = nLastTick;
   roundTrip.Fill(0);
   nRoundTripMax = 0;
   bVersionAsked = bZoneListAsked = bExpanderPending = bJustConnected = false;
@@ -257,7 +258,7 @@ void CommsEngine::PollConnection() {
   pDelegate = channel.GetDelegate();
   const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
   const uint32_t nLimit = bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
-  const uint32_t nSilence = now - rxRate.nLastActivity;
+  const uint32_t nSilence = now - nLastMessageTick;
   if (nSilence >= nLimit) {
     if (bDebugIo)
       DebugPrint("%s: Disconnecting because last data received %lus ago\n",

@@ -264,6 +264,9 @@ public:
   AStdFile recordingFile;
   uint8_t* rxBuffer{nullptr};
   uint32_t nLastDataTick{0};
+  // Tick of the last whole message that passed its checksum: the silence time-out counts
+  // from here, so a line that delivers only noise is reported like a silent one.
+  uint32_t nLastMessageTick{0};
   uint32_t nRxCount{0};
   uint32_t nRxCapacity{RxCapacity};
   MovingSum roundTrip{10};
@@ -323,6 +326,8 @@ private:
   // Builds a record from a message payload and hands it to HandleStatus.
   void TakeStatus(uint8_t nKind, const uint8_t* pPayload, uint32_t nLength);
   void MatchReply(const uint8_t* p, uint32_t n);
+  // Whether cLetter opens the reply that the sent request at the head of the queue awaits.
+  bool IsAwaitedLetter(uint8_t cLetter);
   // Fewer than the needed bytes: 0 while the waiting window is open, else 1.
   uint32_t WaitOrDrop() const;
   bool WaitWindowOpen() const;
