@@ -336,8 +336,8 @@ bool CommsEngine::SelectExpander(unsigned n) {
       panelInfo.nSelectedExpander = 0;
   }
   if (recordingFile.IsOpen())
-    recordingFile.Printf("%0.1f expander %u\n", double(nElapsed) / 1000.0,
-                         panelInfo.nSelectedExpander);
+    WriteRecording(AString::Formatify("%0.1f expander %u\n", double(nElapsed) / 1000.0,
+                                      panelInfo.nSelectedExpander));
   recordClock = Now;
   if (IsConnected() && !ConnectionChangedSince(nGeneration)) {
     ClearQueue();
@@ -376,10 +376,7 @@ void CommsEngine::NotifyPanelInfo() {
   AString Lines;
   panelInfo.Format(Lines, recordClock);
   panelInfo.bChanged = false;
-  if (recordingFile.IsOpen()) {
-    recordingFile.PutS(Lines.pText);
-    recordingFile.Flush();
-  }
+  WriteRecording(Lines);
   if (bDebugStatus) {
     const char* pszLine = Lines.pText;
     while (*pszLine != '\0') {
@@ -448,11 +445,7 @@ bool CommsEngine::HandleStatus(UnitStatus* pStatus) {
     const AString Line = UnitStatus::FormatLine(recordClock, pPrevious, *pStatus);
     if (bDebugStatus)
       DebugPrint("Status change: '%s'\n", Line.pText);
-    if (recordingFile.IsOpen()) {
-      recordingFile.PutS(Line.pText);
-      recordingFile.PutS("\n");
-      recordingFile.Flush();
-    }
+    WriteRecording(Line + "\n");
   }
 
   if (!bBroadcastActive && IsConnected())

@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
@@ -156,9 +158,21 @@ bool CommsEngine::StartRecording(const AString& Path) {
   recordingPath = Path;
   AString Lines;
   panelInfo.Format(Lines, recordClock);
-  recordingFile.PutS(Lines.pText);
-  recordingFile.Flush();
-  return true;
+  return WriteRecording(Lines);
+}
+
+bool CommsEngine::WriteRecording(const AString& Text) {
+  if (!recordingFile.IsOpen())
+    return false;
+  // Every line goes out at once, so a failure (a full disk) shows at the line that met it.
+  if (recordingFile.PutS(Text.pText) >= 0 && recordingFile.Flush() == 0)
+    return true;
+  // The recording ends at the first write that fails: what was written before stays, and
+  // the user sees the recording stop instead of a caption that blinks over lost lines.
+  const int nErrno = errno;
+  recordingFile.Close();
+  DebugPrint("Recording to '%s' stopped: %s\n", recordingPath.pText, strerror(nErrno));
+  return false;
 }
 
 void CommsEngine::StopRecording() {
@@ -229,7 +243,10 @@ void CommsEngine::ProcessPlayback() {
     if (currentLine.nLength > 0 && currentLine.pText[0] != '#') {
       const uint32_t nReads = nPlaybackReads;
       const AString Key = Head.Word(currentLine, 1);
-      if (!bTimed) {
+      if (currentLine.nLength > MaxPlaybackLineLength) {
+        DebugPrint("Skipping line %u of the playback file: it is %d bytes long\n",
+                   nPlaybackLineNumber, currentLine.nLength);
+      } else if (!bTimed) {
         DebugPrint("Skipping line %u of the playback file: it does not start with a time: '%s'\n",
                    nPlaybackLineNumber, currentLine.pText);
       } else if (Key == "playbackrate") {
