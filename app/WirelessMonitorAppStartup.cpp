@@ -10,6 +10,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <csignal>
 #include <cstdint>
 
 #include "app/WirelessMonitor.h"
@@ -86,6 +87,9 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   if (ppWindow != nullptr)
     *ppWindow = nullptr;
   wxSetAssertHandler(ReportToolkitAssert);
+  // A write to a pipe or terminal whose reader has gone (a recording, the diagnostics, a
+  // remote-control device) fails with EPIPE and is reported; it never ends the program.
+  std::signal(SIGPIPE, SIG_IGN);
 
   SocketSet* pSet = GetSocketSet();
   g_GlobalOptions.Insert("socketserver", reinterpret_cast<uintptr_t>(pSet));

@@ -157,6 +157,7 @@ void CommsEngine::Reset() {
   txRate.Reset();
   rxRate.Reset();
   nLastTick = GetTickCount();
+  nLastMessageTick = nLastTick;
   roundTrip.Fill(0);
   nRoundTripMax = 0;
   bVersionAsked = bZoneListAsked = bExpanderPending = bJustConnected = false;
@@ -262,7 +263,7 @@ void CommsEngine::PollConnection() {
   pDelegate = channel.GetDelegate();
   const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
   const uint32_t nLimit = bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
-  const uint32_t nSilence = now - rxRate.nLastActivity;
+  const uint32_t nSilence = now - nLastMessageTick;
   if (nSilence >= nLimit) {
     if (bDebugIo)
       DebugPrint("%s: Disconnecting because last data received %lus ago\n",
@@ -340,8 +341,8 @@ bool CommsEngine::SelectExpander(unsigned n) {
       panelInfo.nSelectedExpander = 0;
   }
   if (recordingFile.IsOpen())
-    recordingFile.Printf("%0.1f expander %u\n", double(nElapsed) / 1000.0,
-                         panelInfo.nSelectedExpander);
+    WriteRecording(AString::Formatify("%0.1f expander %u\n", double(nElapsed) / 1000.0,
+                                      panelInfo.nSelectedExpander));
   recordClock = Now;
   if (IsConnected() && !ConnectionChangedSince(nGeneration)) {
     ClearQueue();
@@ -380,10 +381,7 @@ void CommsEngine::NotifyPanelInfo() {
   AString Lines;
   panelInfo.Format(Lines, recordClock);
   panelInfo.bChanged = false;
-  if (recordingFile.IsOpen()) {
-    recordingFile.PutS(Lines.pText);
-    recordingFile.Flush();
-  }
+  WriteRecording(Lines);
   if (bDebugStatus) {
     const char* pszLine = Lines.pText;
     while (*pszLine != '\0') {
@@ -455,11 +453,7 @@ bool CommsEngine::HandleStatus(UnitStatus* pStatus) {
     const AString Line = UnitStatus::FormatLine(recordClock, pPrevious, *pStatus);
     if (bDebugStatus)
       DebugPrint("Status change: '%s'\n", Line.pText);
-    if (recordingFile.IsOpen()) {
-      recordingFile.PutS(Line.pText);
-      recordingFile.PutS("\n");
-      recordingFile.Flush();
-    }
+    WriteRecording(Line + "\n");
   }
 
   if (!bBroadcastActive && IsConnected())

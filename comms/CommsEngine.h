@@ -198,9 +198,13 @@ public:
   // OnPlaybackEnded.
   void NextPlaybackLine();
   // False when a recording is open already or the file cannot be opened; else opens it,
-  // remembers the path and writes the panel-information lines.
+  // remembers the path and writes the panel-information lines (false, and closed again,
+  // when they cannot be written).
   bool StartRecording(const AString& Path);
   void StopRecording();
+  // Writes Text to the open recording and flushes it; false when none is open or the write
+  // fails, which closes the recording with one diagnostic.
+  bool WriteRecording(const AString& Text);
 
   // ---- Device rules (CommsRules.cpp) ----
   // Reads a device-rules file, clearing the old rules first when asked.
@@ -213,6 +217,9 @@ public:
   // file of zero-time lines (with "restart") cannot hold the owner's thread.
   static constexpr uint32_t MaxPlaybackLinesPerTick = 4000;
   static constexpr uint32_t MaxPlaybackTickMs = 15;
+  // The longest playback line that is played; a longer one (the engine writes none of more
+  // than a few hundred bytes) is skipped, so that no single line can take a tick's time.
+  static constexpr int MaxPlaybackLineLength = 65536;
   // "playbackrate" is held to 0 .. 1000 times real time, a time word to 0 .. one day.
   static constexpr uint32_t MaxPlaybackRate = 1000000;
   static constexpr uint64_t MaxPlaybackLineMs = 86400000;
@@ -265,6 +272,9 @@ public:
   AStdFile recordingFile;
   uint8_t* rxBuffer{nullptr};
   uint32_t nLastDataTick{0};
+  // Tick of the last whole message that passed its checksum: the silence time-out counts
+  // from here, so a line that delivers only noise is reported like a silent one.
+  uint32_t nLastMessageTick{0};
   uint32_t nRxCount{0};
   uint32_t nRxCapacity{RxCapacity};
   MovingSum roundTrip{10};
@@ -327,6 +337,8 @@ private:
   // Builds a record from a message payload and hands it to HandleStatus.
   void TakeStatus(uint8_t nKind, const uint8_t* pPayload, uint32_t nLength);
   void MatchReply(const uint8_t* p, uint32_t n);
+  // Whether cLetter opens the reply that the sent request at the head of the queue awaits.
+  bool IsAwaitedLetter(uint8_t cLetter);
   // Fewer than the needed bytes: 0 while the waiting window is open, else 1.
   uint32_t WaitOrDrop() const;
   bool WaitWindowOpen() const;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -179,9 +180,21 @@ bool CommsEngine::StartRecording(const AString& Path) {
   recordingPath = Path;
   AString Lines;
   panelInfo.Format(Lines, recordClock);
-  recordingFile.PutS(Lines.pText);
-  recordingFile.Flush();
-  return true;
+  return WriteRecording(Lines);
+}
+
+bool CommsEngine::WriteRecording(const AString& Text) {
+  if (!recordingFile.IsOpen())
+    return false;
+  // Every line goes out at once, so a failure (a full disk) shows at the line that met it.
+  if (recordingFile.PutS(Text.pText) >= 0 && recordingFile.Flush() == 0)
+    return true;
+  // The recording ends at the first write that fails: what was written before stays, and
+  // the user sees the recording stop instead of a caption that blinks over lost lines.
+  const int nErrno = errno;
+  recordingFile.Close();
+  DebugPrint("Recording to '%s' stopped: %s\n", recordingPath.pText, strerror(nErrno));
+  return false;
 }
 
 void CommsEngine::StopRecording() {
@@ -254,7 +267,10 @@ void CommsEngine::ProcessPlayback() {
       const AString Key = Head.Word(currentLine, 1);
       // Every keyword begins with a letter: a unit number needs no comparison with them.
       const bool bWordKey = Key.nLength > 0 && !(Key.pText[0] >= '0' && Key.pText[0] <= '9');
-      if (!bTimed) {
+      if (currentLine.nLength > MaxPlaybackLineLength) {
+        DebugPrint("Skipping line %u of the playback file: it is %d bytes long\n",
+                   nPlaybackLineNumber, currentLine.nLength);
+      } else if (!bTimed) {
         DebugPrint("Skipping line %u of the playback file: it does not start with a time: '%s'\n",
                    nPlaybackLineNumber, currentLine.pText);
       } else if (bWordKey && Key == "playbackrate") {

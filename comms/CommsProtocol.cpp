@@ -173,8 +173,15 @@ void CommsEngine::ParseReceived() {
     }
     if (n == 0)
       break;
-    if (n >= 2)
+    // A whole message that passed its checksum shows the peer is there, and so does a
+    // reply to the request waiting for one that arrived damaged; other dropped bytes, the
+    // noise of a dead line, do not.
+    if (n >= 2) {
+      nLastMessageTick = nParseNow;
       MatchReply(p, n);
+    } else if (IsAwaitedLetter(p[0])) {
+      nLastMessageTick = nParseNow;
+    }
     nParseHead += n;
   }
   if (nParseHead > 0) {
@@ -194,6 +201,11 @@ void CommsEngine::ReportReadyState() {
   bSettingUpReported = bSettingUp;
   if (pReceiver != nullptr)
     pReceiver->OnReadyChanged(this, bSettingUp);
+}
+
+bool CommsEngine::IsAwaitedLetter(uint8_t cLetter) {
+  const SendQueueItem* pHead = QueueHead();
+  return pHead != nullptr && pHead->bSent && pHead->nMatch > 0 && pHead->Bytes()[0] == cLetter;
 }
 
 void CommsEngine::MatchReply(const uint8_t* p, uint32_t n) {

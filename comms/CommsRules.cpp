@@ -12,12 +12,14 @@
 // newest records, runs the rules in file order and sends an 'M' command for every device
 // whose resulting mode differs from its current one, followed by one broadcast.
 
+#include <string>
 #include <vector>
 
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
 #include "comms/DeviceRules.h"
 #include "comms/UnitStatus.h"
+#include "lib/TextWords.h"
 #include "lib/misc.h"
 
 namespace {
@@ -60,14 +62,15 @@ struct ParsedRuleLine {
 
 ParsedRuleLine ParseStoredLine(const AString& Stored) {
   ParsedRuleLine Parsed;
-  const int nCount = Stored.CountWords(RuleWordFlags);
+  const ATextWords Words(Stored, RuleWordFlags);
   int n = 1;
-  if (nCount > 1 && Stored.Words(1, 1, RuleWordFlags) == "not") {
+  if (Words.Is(1, "not")) {
     Parsed.bNot = true;
     n = 2;
   }
-  for (; n < nCount; n++) {
-    const AString Word = Stored.Words(n, 1, RuleWordFlags);
+  Parsed.terms.reserve(size_t(Words.Count()));
+  for (; n < Words.Count(); n++) {
+    const AString Word = Words.Word(n);
     RuleTerm Term;
     // A term that cannot be read back counts as satisfied.
     if (ReadStoredRuleTerm(Word, Term))
@@ -96,40 +99,42 @@ void CommsEngine::ClearRules() {
 }
 
 bool CommsEngine::ParseRulesLine(const AString& Line, int& nState) {
-  const AString Text = WithoutComment(Line.ToLowerCopy());
-  const int nWords = Text.CountWords(RuleWordFlags);
+  // The line is split once and the stored text built in one buffer: a line of many terms
+  // costs its length, not its square.
+  const ATextWords Words(WithoutComment(Line.ToLowerCopy()), RuleWordFlags);
+  const int nWords = Words.Count();
   if (nWords == 0)
     return true;
-  const AString Keyword = Text.Words(0, 1, RuleWordFlags);
+  const AString Keyword = Words.Word(0);
   if ((nState == 0 && Keyword == "where") || (nState == 1 && IsConditionKeyword(Keyword))) {
-    AString* pStored = new AString(Keyword);
-    *pStored += " ";
+    std::string Stored(Keyword.pText);
+    Stored += " ";
     int nFirstTerm = 1;
-    if (nWords > 1 && Text.Words(1, 1, RuleWordFlags) == "not") {
-      *pStored += "not ";
+    if (Words.Is(1, "not")) {
+      Stored += "not ";
       nFirstTerm = 2;
     }
     for (int n = nFirstTerm; n < nWords; n++) {
       RuleTerm Term;
       AString Cleaned;
-      if (!ParseRuleTerm(Text.Words(n, 1, RuleWordFlags), Term, &Cleaned)) {
+      if (!ParseRuleTerm(Words.Word(n), Term, &Cleaned)) {
         DebugPrint("Unrecognized rules term '%s'\n", Cleaned.pText);
-        delete pStored;
         return false;
       }
-      *pStored += FormatStoredRuleTerm(Term);
+      const AString Formatted = FormatStoredRuleTerm(Term);
+      Stored.append(Formatted.pText, size_t(Formatted.nLength));
     }
-    rules.Append(pStored);
+    rules.Append(new AString(Stored.data(), static_cast<int>(Stored.size())));
     if (Keyword == "where")
       nState = 1;
     return true;
   }
   if (nState == 1 && Keyword == "mode") {
-    rules.Append(new AString(Text.Words(0, AString::AllWords, RuleWordFlags)));
+    rules.Append(new AString(Words.From(0)));
     nState = 0;
     return true;
   }
-  DebugPrint("Unrecognized line '%s'\n", Text.Words(0, AString::AllWords, RuleWordFlags).pText);
+  DebugPrint("Unrecognized line '%s'\n", Words.From(0).pText);
   return false;
 }
 
@@ -175,14 +180,15 @@ bool CommsEngine::ReadRulesText(const AString& Text) {
 }
 
 bool CommsEngine::CheckRuleTerm(const uint32_t* pRow, const AString& Stored, bool bTrace) const {
-  const int nCount = Stored.CountWords(RuleWordFlags);
+  const ATextWords Words(Stored, RuleWordFlags);
+  const int nCount = Words.Count();
   int n = 1;
-  const bool bNot = nCount > 1 && Stored.Words(1, 1, RuleWordFlags) == "not";
+  const bool bNot = Words.Is(1, "not");
   if (bNot)
     n = 2;
   bool bResult = true;
   for (; n < nCount; n++) {
-    const AString Word = Stored.Words(n, 1, RuleWordFlags);
+    const AString Word = Words.Word(n);
     RuleTerm Term;
     if (!ReadStoredRuleTerm(Word, Term)) {
       DebugPrint("Unable to parse '%s'\n", Word.pText);
@@ -271,9 +277,10 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
     bool bConditionsDone = false;
     bool bAccumulated = true;
     const AString& Mode = *Lines[m];
-    const AString Then = Mode.Words(1, 1, RuleWordFlags);
-    const bool bHasElse = Mode.Words(2, 1, RuleWordFlags) == "else";
-    const AString Else = Mode.Words(3, 1, RuleWordFlags);
+    const ATextWords ModeWords(Mode, RuleWordFlags);
+    const AString Then = ModeWords.Word(1);
+    const bool bHasElse = ModeWords.Is(2, "else");
+    const AString Else = ModeWords.Word(3);
     for (uint32_t j = 0; j < nSlots; j++) {
       if (!abActive[j] || !RowPasses(ruleRows[j], Parsed[i]))
         continue;

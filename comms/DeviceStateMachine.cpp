@@ -3,6 +3,7 @@
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
+#include "lib/TextWords.h"
 #include "lib/EvalNumber.h"
 #include "lib/misc.h"
 
@@ -176,9 +177,10 @@ int StateMachineRegistry::Register(const char* pszName, StateMachineFactoryFn pF
   if (pList == nullptr) {
     return 0;
   }
-  const int nWords = pList->CountWords(0);
-  for (int n = 0; n < nWords; n++) {
-    const uint32_t nType = pList->Words(n, 1, 0).ToUnsigned() & 0xFFu;
+  // Split once: the list comes from a file and may be of any length.
+  const ATextWords Types(*pList, 0);
+  for (int n = 0; n < Types.Count(); n++) {
+    const uint32_t nType = Types.Word(n).ToUnsigned() & 0xFFu;
     const AString Key = TypeKey(nType);
     if (Factories.Exists(Key.pText)) {
       continue;

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <string>
 
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
+#include "lib/TextWords.h"
 #include "lib/EvalNumber.h"
 #include "lib/misc.h"
 
@@ -149,6 +151,31 @@ uint8_t PollTimeFromMinutes(double dMinutes) {
                           : dHalves <= -dLimit ? -INT64_C(4611686018427387904)
                                                : static_cast<int64_t>(dHalves);
   return static_cast<uint8_t>(static_cast<uint64_t>(nHalves) & 0xFFu);
+}
+
+// Source with every cOpen .. cClose group taken out, as taking out the first group again and
+// again would leave it, but in one pass: a line of many groups costs its length, not its
+// square.  An unclosed group runs to the end.
+AString WithoutBracketGroups(const AString& Source, char cOpen, char cClose) {
+  std::string Kept;
+  int nCopied = 0;
+  for (int n = 0; n < Source.nLength; n++) {
+    if (Source.pText[n] == '\\') {
+      n++;
+      continue;
+    }
+    if (Source.pText[n] != cOpen) {
+      continue;
+    }
+    Kept.append(Source.pText + nCopied, size_t(n - nCopied));
+    const int nAfter = ScanPart(Source, cClose, n + 1, 1);
+    nCopied = nAfter < 0 ? Source.nLength : nAfter;
+    n = nCopied - 1;
+  }
+  if (nCopied < Source.nLength) {
+    Kept.append(Source.pText + nCopied, size_t(Source.nLength - nCopied));
+  }
+  return AString(Kept.data(), static_cast<int>(Kept.size())).Trim();
 }
 
 uint32_t CountLabelLines(const AString& Label) {
@@ -366,9 +393,7 @@ bool DeviceTypeTable::ParseLine(const AString& Line, const char* pszSource, uint
 
   AString Poll;
   if (ExtractBracketGroup(Poll, ItemText, '(', ')')) {
-    AString Comment;
-    while (ExtractBracketGroup(Comment, Poll, '[', ']')) {
-    }
+    Poll = WithoutBracketGroups(Poll, '[', ']');
   }
   Entry.nPollTime =
       Poll.nLength == 0 ? DeviceTypeEntry::DefaultPollTime : PollTimeFromMinutes(Poll.ToDouble());
@@ -384,12 +409,13 @@ bool DeviceTypeTable::ParseLine(const AString& Line, const char* pszSource, uint
 }
 
 uint8_t DeviceTypeTable::FindTypeToken(const AString& Line, uint8_t nDefaultKind) {
-  const int nWords = Line.CountWords(QuoteFlags);
-  for (int n = 2; n < nWords; n++) {
-    if (Line.Words(n, 1, QuoteFlags) != "devtype") {
+  // Split once: playback asks this of every system line, whatever its length.
+  const ATextWords Words(Line, QuoteFlags);
+  for (int n = 2; n < Words.Count(); n++) {
+    if (!Words.Is(n, "devtype")) {
       continue;
     }
-    const int64_t nType = Line.Words(n + 1, 1, QuoteFlags).ToInt64();
+    const int64_t nType = Words.Word(n + 1).ToInt64();
     if (nType == 0) {
       return 2;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "comms/DeviceTypeTable.h"
+#include "lib/TextWords.h"
 
 namespace {
 
@@ -99,11 +100,11 @@ bool ReadScaledByte(const AString& Word, double dScale, uint8_t& nByte) {
 
 // A quoted list of unit numbers as a 32-bit mask; numbers other than 1 to 32 are ignored.
 uint32_t ReadUnitList(const AString& Word) {
-  const AString List = Word.DeQuotify();
+  // Split once: a list of any length costs its length.
+  const ATextWords List(Word.DeQuotify(), 0);
   uint32_t nMask = 0;
-  const int nCount = List.CountWords(0);
-  for (int n = 0; n < nCount; n++) {
-    const int64_t nUnit = List.Words(n, 1, 0).ToInt64();
+  for (int n = 0; n < List.Count(); n++) {
+    const int64_t nUnit = List.Word(n).ToInt64();
     if (nUnit >= 1 && nUnit <= 32) {
       nMask |= 1u << (nUnit - 1);
     }

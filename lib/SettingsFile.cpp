@@ -84,7 +84,8 @@ SettingsFile::~SettingsFile() {
 void SettingsFile::Load() {
   Entries.DeleteAll();
   if (Path.nLength) {
-    FILE* pFile = fopen(Path.pText, "rb");
+    // A settings path that names a FIFO or a device is refused, never waited on.
+    FILE* pFile = OpenRegularFileToRead(Path.pText);
     if (pFile) {
       std::string line;
       for (;;) {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,20 +72,30 @@ int AStdFile::BytesAvailable() {
   return INT_MAX;
 }
 
+// A write to a pipe or socket whose reader has gone fails with EPIPE (the
+// signal that would end the process is ignored): said once per channel.
+int AStdFile::CheckWritten(int nResult) {
+  if (nResult < 0 && errno == EPIPE && !bBrokenPipeReported) {
+    bBrokenPipeReported = true;
+    DebugPrint("Write failed: the reader of the stream has gone (%s)\n", strerror(EPIPE));
+  }
+  return nResult;
+}
+
 int AStdFile::VPrintf(const char* pszFormat, va_list va) {
   if (pFile == nullptr)
     return -1;
   ACLocaleScope Scope;
-  return vfprintf(pFile, pszFormat, va);
+  return CheckWritten(vfprintf(pFile, pszFormat, va));
 }
 int AStdFile::PutC(int c) {
-  return pFile ? fputc(c, pFile) : -1;
+  return pFile ? CheckWritten(fputc(c, pFile)) : -1;
 }
 int AStdFile::GetC() {
   return pFile ? fgetc(pFile) : -1;
 }
 int AStdFile::PutS(const char* pszText) {
-  return pFile && pszText ? fputs(pszText, pFile) : -1;
+  return pFile && pszText ? CheckWritten(fputs(pszText, pFile)) : -1;
 }
 
 char* AStdFile::GetS(char* pBuffer, int nSize) {
@@ -102,7 +115,7 @@ int AStdFile::Seek(int32_t nOffset, int nWhence) {
   return pFile ? fseek(pFile, nOffset, nWhence) : -1;
 }
 int AStdFile::Flush() {
-  return pFile ? fflush(pFile) : -1;
+  return pFile ? CheckWritten(fflush(pFile)) : -1;
 }
 
 void AStdFile::Rewind() {
@@ -140,7 +153,41 @@ int AStdFile::WriteRaw(const void* pBuffer, uint32_t nBytes) {
   if (nBytes > INT_MAX)
     nBytes = INT_MAX;
   const size_t n = fwrite(pBuffer, 1, nBytes, pFile);
-  return n == 0 && nBytes > 0 ? -1 : static_cast<int>(n);
+  if (n < nBytes && ferror(pFile))
+    return CheckWritten(-1);
+  return static_cast<int>(n);
+}
+
+FILE* OpenRegularFileToRead(const char* pszPath) {
+  if (pszPath == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Opened without waiting, so that a FIFO without a writer cannot hold the
+  // open; what the descriptor names is then checked, not the path again.
+  const int nFd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (nFd < 0)
+    return nullptr;
+  struct stat st;
+  if (fstat(nFd, &st) != 0) {
+    const int nErrno = errno;
+    close(nFd);
+    errno = nErrno;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(nFd);
+    DebugPrint("Not reading '%s': it is not a regular file\n", pszPath);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int nFlags = fcntl(nFd, F_GETFL);
+  if (nFlags >= 0)
+    fcntl(nFd, F_SETFL, nFlags & ~O_NONBLOCK);
+  FILE* pStream = fdopen(nFd, "rb");
+  if (pStream == nullptr)
+    close(nFd);
+  return pStream;
 }
 
 bool FileExists(const char* pszPath) {
@@ -181,6 +228,50 @@ mode_t PermissionsFor(const std::string& sTarget) {
   return 0666 & ~nMask;
 }
 
+// A temporary file is the target's name, this mark and six letters, a name
+// that no file of the user's is likely to have: files so named are removed.
+constexpr const char* TempMark = ".tmp-";
+
+// The letters mkostemp fills in.
+bool IsTempNameLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Removes the temporary files that saves of sTarget left behind when they were
+// killed half-way.  A save in progress holds a lock on its temporary file, so
+// a file whose lock can be taken has no live writer; one that is locked
+// belongs to another process's save and stays.
+void RemoveAbandonedTemps(const std::string& sTarget) {
+  const std::string::size_type nSlash = sTarget.rfind('/');
+  const std::string sFolder = nSlash == std::string::npos ? "." : sTarget.substr(0, nSlash + 1);
+  const std::string sPrefix =
+      (nSlash == std::string::npos ? sTarget : sTarget.substr(nSlash + 1)) + TempMark;
+  DIR* pDir = opendir(sFolder.c_str());
+  if (pDir == nullptr)
+    return;
+  while (const dirent* pEntry = readdir(pDir)) {
+    const std::string sName = pEntry->d_name;
+    if (sName.size() != sPrefix.size() + 6 || sName.compare(0, sPrefix.size(), sPrefix) != 0)
+      continue;
+    bool bTempName = true;
+    for (size_t i = sPrefix.size(); i < sName.size(); i++)
+      bTempName = bTempName && IsTempNameLetter(sName[i]);
+    if (!bTempName)
+      continue;
+    const std::string sPath = (nSlash == std::string::npos ? "" : sFolder) + sName;
+    const int nFd = open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (nFd < 0)
+      continue;
+    struct stat Open, Named;
+    if (flock(nFd, LOCK_EX | LOCK_NB) == 0 && fstat(nFd, &Open) == 0 && S_ISREG(Open.st_mode) &&
+        lstat(sPath.c_str(), &Named) == 0 && Open.st_dev == Named.st_dev &&
+        Open.st_ino == Named.st_ino)
+      unlink(sPath.c_str());
+    close(nFd);
+  }
+  closedir(pDir);
+}
+
 bool WriteAll(int nFd, const uint8_t* pData, size_t nBytes) {
   while (nBytes > 0) {
     const ssize_t n = write(nFd, pData, nBytes);
@@ -202,10 +293,16 @@ bool WriteFileSafely(const char* pszPath, const void* pData, size_t nBytes) {
     return false;
   }
   const std::string sTarget = ReplacementTarget(pszPath);
-  // Only a regular file is replaced; a device or a pipe is written as it is.
+  // Only a regular file is replaced, and a character device (/dev/null, a
+  // terminal) is written as it is, without waiting.  Anything else (a FIFO,
+  // which would wait for a reader, a socket, a folder) is refused.
   struct stat st;
   if (stat(sTarget.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const int nFd = open(sTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (!S_ISCHR(st.st_mode)) {
+      errno = EINVAL;
+      return false;
+    }
+    const int nFd = open(sTarget.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (nFd < 0)
       return false;
     bool bOk = WriteAll(nFd, static_cast<const uint8_t*>(pData), nBytes);
@@ -215,10 +312,13 @@ bool WriteFileSafely(const char* pszPath, const void* pData, size_t nBytes) {
     errno = nErrno;
     return bOk;
   }
-  std::string sTemp = sTarget + ".XXXXXX";
+  RemoveAbandonedTemps(sTarget);
+  std::string sTemp = sTarget + TempMark + "XXXXXX";
   const int nFd = mkostemp(&sTemp[0], O_CLOEXEC);
   if (nFd < 0)
     return false;
+  // Held until the descriptor closes: marks the file as a save in progress.
+  flock(nFd, LOCK_EX);
 
   bool bOk = fchmod(nFd, PermissionsFor(sTarget)) == 0 &&
              WriteAll(nFd, static_cast<const uint8_t*>(pData), nBytes) && fsync(nFd) == 0;
@@ -309,9 +409,13 @@ int AStdDev::TranslateFlags(int nFlags) {
 bool AStdDev::Open(const char* pszPath, int nFlags) {
   if (nFd >= 0 || pszPath == nullptr)
     return false;
+  // Non-blocking from the open on: a FIFO without a writer, or a terminal
+  // waiting for its carrier, must not hold the caller inside open(), and a
+  // read or write that would have to wait answers 0 instead.  Writing to a
+  // FIFO that has no reader fails at once (ENXIO).
   int nOpened;
   do {
-    nOpened = open(pszPath, TranslateFlags(nFlags), 0666);
+    nOpened = open(pszPath, TranslateFlags(nFlags) | O_NONBLOCK, 0666);
   } while (nOpened < 0 && errno == EINTR);
   if (nOpened < 0)
     return false;
@@ -335,6 +439,15 @@ int AStdDev::Flush() {
   if (fsync(nFd) == 0)
     return 0;
   return errno == EINVAL || errno == EROFS ? 0 : -1;
+}
+
+int AStdDev::BytesAvailable() {
+  if (nFd < 0)
+    return -1;
+  int nQueued = 0;
+  if (ioctl(nFd, FIONREAD, &nQueued) == 0 && nQueued >= 0)
+    return nQueued;
+  return AStdData::BytesAvailable();
 }
 
 int AStdDev::ReadRaw(void* pBuffer, uint32_t nBytes) {
@@ -363,6 +476,13 @@ int AStdDev::WriteRaw(const void* pBuffer, uint32_t nBytes) {
       return static_cast<int>(n);
     if (errno == EINTR)
       continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+      return 0;
+    if (errno == EPIPE && !bBrokenPipeReported) {
+      bBrokenPipeReported = true;
+      DebugPrint("Write failed: the reader of the device has gone (%s)\n", strerror(EPIPE));
+      errno = EPIPE;
+    }
+    return -1;
   }
 }

@@ -60,9 +60,18 @@ public:
   virtual FILE* GetFile() const { return pFile; }
 
 private:
+  // nResult, after saying once when it is a write to a reader that has gone.
+  int CheckWritten(int nResult);
+
   FILE* pFile{nullptr};
   bool bOwned{false};
+  bool bBrokenPipeReported{false};
 };
+
+// Opens the regular file pszPath for reading ("rb"), never waiting.  Null when
+// it does not open (errno tells why) or is no regular file: a FIFO, device,
+// socket or folder is refused with one diagnostic naming it, errno EINVAL.
+FILE* OpenRegularFileToRead(const char* pszPath);
 
 // True when pszPath can be opened for reading; the file is closed again.
 bool FileExists(const char* pszPath);
@@ -71,7 +80,10 @@ bool FileExists(const char* pszPath);
 // file in the same folder, flushed to the disk and renamed over the old one,
 // so a failure at any step leaves the old file as it was.  An existing file
 // keeps its permissions (a symbolic link is followed to the file it names).
-// Something other than a regular file (a device, a pipe) is written in place.
+// A character device is written in place, without waiting; anything else that
+// is no regular file (a FIFO, a socket, a folder) is refused with EINVAL.  The
+// temporary files of earlier saves that were killed half-way are removed
+// first, so at most one is ever left beside the file.
 // True only when every step succeeded; on failure errno tells why.
 bool WriteFileSafely(const char* pszPath, const void* pData, size_t nBytes);
 
@@ -112,13 +124,19 @@ public:
   // Commits written data to the device; 0 for a device that has no such
   // commit (a terminal or a pipe), -1 when closed or the commit fails.
   int Flush() override;
-  // A read or write that would have to wait answers 0; -1 on failure.
+  // The bytes queued for reading on a terminal, pipe, socket or file (what
+  // FIONREAD tells); the base answer for a device that cannot tell.
+  int BytesAvailable() override;
+  // A read or write that would have to wait answers 0; -1 on failure.  A
+  // write to a pipe whose reader has gone answers -1 and is said once.
   int ReadRaw(void* pBuffer, uint32_t nBytes) override;
   int WriteRaw(const void* pBuffer, uint32_t nBytes) override;
 
-  // Opens pszPath with the flags above; a created file gets read and write
-  // permission for everyone the process's umask allows.  False when already
-  // open (the open descriptor is kept) or the open fails.
+  // Opens pszPath with the flags above, never waiting: the descriptor is
+  // non-blocking from the start (a FIFO opened for writing without a reader
+  // fails).  A created file gets read and write permission for everyone the
+  // process's umask allows.  False when already open (the open descriptor is
+  // kept) or the open fails.
   virtual bool Open(const char* pszPath, int nFlags);
 
   // The system open flags for a set of the flags above.
@@ -126,4 +144,5 @@ public:
 
 private:
   int nFd{-1};
+  bool bBrokenPipeReported{false};
 };

@@ -183,9 +183,11 @@ bool AStdSerial::Configure(const char* pszPath, uint32_t nBaud, bool bFlow, int 
   cfmakeraw(&Want);
   Want.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   Want.c_cflag &= ~kLineMask;
+  // Parity is generated and expected, but not checked on input: with INPCK the
+  // line discipline would hand a byte that fails its parity to the reader as
+  // 0x00.  The byte goes through as the port received it, and the wire
+  // parser's checksum judges the message it belongs to.
   Want.c_cflag |= LineBits(bFlow, nMode) | CREAD | CLOCAL;
-  if ((Want.c_cflag & PARENB) != 0)
-    Want.c_iflag |= INPCK;
   Want.c_cc[VMIN] = 0;
   Want.c_cc[VTIME] = 0;
 

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <sys/stat.h>
 
 #include "lib/StdFile.h"
 #include "lib/misc.h"
@@ -38,6 +40,12 @@ bool AString::SaveToFile(const char* pszPath, const char* pszMode) const {
     return false;
   }
 
+  // Appending to a FIFO would wait in the open for a reader.
+  struct stat st;
+  if (stat(pszPath, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    DebugPrint("Failed to save file '%s': %s\n", pszPath, strerror(EINVAL));
+    return false;
+  }
   AStdFile File;
   if (!File.Open(pszPath, pszMode))
     return false;
@@ -50,8 +58,11 @@ bool AString::SaveToFile(const char* pszPath, const char* pszMode) const {
 }
 
 bool AString::LoadFile(const char* pszPath, bool bAppend) {
+  // Only a regular file is read whole: a FIFO or a terminal would wait for a
+  // writer, or never end.
+  std::unique_ptr<FILE, int (*)(FILE*)> pStream(OpenRegularFileToRead(pszPath), fclose);
   AStdFile File;
-  if (pszPath == nullptr || !File.Open(pszPath, "r"))
+  if (pStream == nullptr || !File.Attach(pStream.get()))
     return false;
 
   int nSize = 0;

@@ -3,6 +3,7 @@
 
 #include "app/WirelessMonitorAppStartup.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <wx/app.h>
@@ -100,6 +101,17 @@ TEST_F(StartupTest, StartsConnectedWithTheTimersRunning) {
   // The user-interface images stay until the process ends; the device images are freed.
   EXPECT_TRUE(GetImage(111).IsOk());
   ASSERT_TRUE(LoadAllImages());
+}
+
+// A write to a pipe whose reader has gone fails instead of ending the program.
+TEST_F(StartupTest, StartingIgnoresBrokenPipes) {
+  std::signal(SIGPIPE, SIG_DFL);
+  ASSERT_TRUE(Start({ShippedFile("quillmardemo-house.txt")}));
+  struct sigaction Action {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &Action), 0);
+  EXPECT_EQ(Action.sa_handler, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  window.reset();
 }
 
 TEST_F(StartupTest, SmallScreenWarnsOnce) {

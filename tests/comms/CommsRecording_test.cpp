@@ -4,6 +4,8 @@
 // demonstration recordings that the program ships.
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -497,6 +499,54 @@ TEST_F(PlaybackTest, TheFileBeingPlayedIsNeverOpenedForRecording) {
   EXPECT_TRUE(Engine.StartRecording(AString(sRecording.c_str())));
   EXPECT_TRUE(Engine.IsRecording());
   EXPECT_EQ(ReadFile(sRecording).find("0.0 version 0 0 0 32 0\n"), 0u) << ReadFile(sRecording);
+}
+
+// A write that fails ends the recording at once, with one diagnostic, so that the caption
+// stops: on a full device the header fails, through a pipe whose reader has gone a later line.
+TEST_F(PlaybackTest, AFailedWriteEndsTheRecordingAndSaysSoOnce) {
+  const std::string sPath = Write("1 cmd a\n");
+  ASSERT_TRUE(Connect(sPath));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Engine.StartRecording(AString("/dev/full")));
+  EXPECT_FALSE(Engine.IsRecording());
+  std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_NE(sLog.find("Recording to '/dev/full' stopped"), std::string::npos) << sLog;
+
+  const std::string sFifo = Dir.Path + "/fifo";
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  const int nReader = open(sFifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(nReader, 0);
+  ASSERT_TRUE(Engine.StartRecording(AString(sFifo.c_str())));
+  char aHead[256] = {};
+  EXPECT_GT(read(nReader, aHead, sizeof(aHead) - 1), 0);
+  EXPECT_EQ(std::string(aHead).find("0.0 version"), 0u) << aHead; // what was written arrived
+  close(nReader);
+  testing::internal::CaptureStderr();
+  for (int n = 0; n < 3; n++)
+    Engine.NotifyPanelInfo();
+  sLog = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Engine.IsRecording());
+  size_t nSaid = 0;
+  for (size_t p = sLog.find("stopped"); p != std::string::npos; p = sLog.find("stopped", p + 1))
+    nSaid++;
+  EXPECT_EQ(nSaid, 1u) << sLog;
+}
+
+// A line longer than any the engine writes is skipped with one message, whatever it holds,
+// so that no line of a file can hold a playback tick past its time; the lines around it play.
+TEST_F(PlaybackTest, AnOverlongLineIsSkipped) {
+  std::string sText = "0 cmd a\n0 cmd " + std::string(CommsEngine::MaxPlaybackLineLength, 'x');
+  sText += "\n0 cmd b\n";
+  ASSERT_TRUE(Connect(Write(sText.c_str())));
+  testing::internal::CaptureStderr();
+  PlayToEnd(Engine, 100, 5000);
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(Receiver.scripts.size(), 2u);
+  EXPECT_EQ(Receiver.scripts[0].find("cmd a@"), 0u);
+  EXPECT_EQ(Receiver.scripts[1].find("cmd b@"), 0u);
+  EXPECT_NE(sLog.find("Skipping line 2 of the playback file: it is 65542 bytes long"),
+            std::string::npos)
+      << sLog.substr(0, 300);
 }
 
 } // namespace

@@ -229,6 +229,24 @@ TEST_F(DeviceRulesTest, RulesChooseDevicesAndModes) {
   }
 }
 
+// A rules line of 40,000 terms (320 KB) is read, and passed over, in time linear in its
+// length: taking word n afresh for every n would keep this test busy for many minutes.
+TEST_F(DeviceRulesTest, AVeryLongRuleLineIsReadAndCheckedInOnePass) {
+  std::string sWhere = "where";
+  for (int n = 0; n < 40000; n++)
+    sWhere += n % 2 == 0 ? " dev!=7" : " type=0x20";
+  std::string sCondition = "and";
+  for (int n = 0; n < 40000; n++)
+    sCondition += " dev!=9";
+  ASSERT_TRUE(Read((sWhere + "\n" + sCondition + "\nmode 3 else 2").c_str())) << sReadLog;
+  EXPECT_EQ(Engine.rules.GetCount(), 3u);
+  EXPECT_EQ(Pass(), (std::map<unsigned, unsigned>{{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}));
+  uint32_t aRow[30] = {};
+  aRow[RuleVarDev] = 7;
+  const AString& Stored = *static_cast<const AString*>(Engine.rules.GetFirst());
+  EXPECT_FALSE(Engine.CheckRuleTerm(aRow, Stored, false));
+}
+
 TEST_F(DeviceRulesTest, AModeIsSentOnceHeldBackAndSentAgainWhenNotTaken) {
   ASSERT_TRUE(Read("where dev=5\nmode 3"));
   std::string sLog;

@@ -73,6 +73,20 @@ TEST_F(DeviceTypeTableTest, LinesOfOneType) {
   }
 }
 
+// A device line of 400 KB whose poll part is mostly comments is read in time linear in its
+// length: taking the comments out one at a time would cost the square of it.
+TEST_F(DeviceTypeTableTest, AVeryLongLineIsReadInOnePass) {
+  std::string sComments;
+  for (int n = 0; n < 50000; n++)
+    sComments += "[c] ";
+  const std::string sLine = "0x10 a () () () (" + sComments + "2.5 " + sComments + ") Name";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Parse(sLine.c_str()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(E(0x10).nPollTime, 5);
+  EXPECT_EQ(E(0x10).description, "Name");
+}
+
 TEST_F(DeviceTypeTableTest, ItemFieldsAndCodes) {
   ASSERT_TRUE(Parse("0x10 a (Alarm:A, Level;Lo;Hi{2:1}, Count #{3/5}, Wide{12}, Zero{0}, "
                     "a<comma>b:ZZ, [spare], Last:I9)"));

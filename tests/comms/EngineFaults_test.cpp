@@ -4,7 +4,9 @@
 // every message it takes must name a unit that exists.
 
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -154,6 +156,39 @@ TEST_F(EngineFaultsTest, PseudoTerminalHangUpIsReported) {
   EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
   EXPECT_FALSE(Engine.IsConnected());
   EXPECT_EQ(Engine.nRxCount, 0u);
+}
+
+// A line that sends only noise, bytes that never make a message, is as good as silent: the
+// silence time-out counts from the last whole message, not from the last byte.
+TEST_F(EngineFaultsTest, ALineOfNoiseIsReportedLikeASilentOne) {
+  int nMaster = -1, nSlave = -1;
+  char szName[128] = {};
+  ASSERT_EQ(openpty(&nMaster, &nSlave, szName, nullptr, nullptr), 0);
+  TestReceiver Receiver;
+  CloseOnLoss(Receiver);
+  CommsEngine Engine(&Receiver, 0);
+  ASSERT_TRUE(Engine.Connect(AString((std::string("serial://") + szName + ":baud19200").c_str())));
+  const uint32_t nConnected = GetTickCount();
+  fcntl(nMaster, F_SETFL, fcntl(nMaster, F_GETFL) | O_NONBLOCK);
+  const uint8_t aNoise[] = {0x00, 0xFF, 0x01, 'z', 0x7E, 0x80, 0x10, 0x03};
+  uint32_t nSent = 0;
+  for (uint32_t t = 0; t < Engine.nSerialTimeout + 5000 && Engine.IsConnected(); t += 50) {
+    if (write(nMaster, aNoise, sizeof(aNoise)) == ssize_t(sizeof(aNoise)))
+      nSent += sizeof(aNoise);
+    poll(nullptr, 0, 1);
+    AdvanceTestTickCount(50);
+    Engine.Tick();
+    char aDrain[256];
+    while (read(nMaster, aDrain, sizeof(aDrain)) > 0) {
+    }
+  }
+  EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
+  EXPECT_FALSE(Engine.IsConnected());
+  const uint32_t nGaveUp = GetTickCount() - nConnected;
+  EXPECT_GE(nGaveUp, Engine.nSerialTimeout);
+  EXPECT_LE(nGaveUp, Engine.nSerialTimeout + 100) << nSent << " bytes of noise";
+  close(nMaster);
+  close(nSlave);
 }
 
 // ---- Over real loopback TCP ----------------------------------------------------------------

@@ -288,6 +288,28 @@ TEST_F(UnitStatusTextTest, BitsReadBackAsShownAcrossAChangeOfType) {
   }
 }
 
+// A line of 400 KB: long unit lists, many unknown words and the "devtype" near its end.  It
+// is read in time linear in its length; splitting it again for every word would keep this
+// test busy for many minutes.
+TEST_F(UnitStatusTextTest, AVeryLongLineIsReadInOnePass) {
+  std::string sList;
+  for (int n = 0; n < 40000; n++)
+    sList += std::to_string(n % 40) + " ";
+  std::string sLine = "0 0 bcpending \"" + sList + "\" security 3 \"" + sList + "\"";
+  for (int n = 0; n < 20000; n++)
+    sLine += " wibble";
+  sLine += " devtype 0 network 9";
+  const AString Line(sLine.c_str());
+  EXPECT_EQ(DeviceTypeTable::FindTypeToken(Line, 1), 2);
+  const UnitStatus Device = FullDevice();
+  const std::unique_ptr<UnitStatus> pGot(UnitStatus::ParseLine(&Device, &Info, Base, Line));
+  ASSERT_EQ(pGot->kind, UnitStatus::KindSystem);
+  EXPECT_EQ(pGot->payload[2], 9);
+  EXPECT_EQ(pGot->payload[12], 3);
+  for (size_t n : {7u, 8u, 9u, 10u, 13u, 14u, 15u, 16u})
+    EXPECT_EQ(pGot->payload[n], 0xFF) << "payload byte " << n; // units 1 to 32, all listed
+}
+
 TEST_F(UnitStatusTextTest, TextsCannotBreakTheLine) {
   UnitStatus Device = FullDevice();
   std::memset(&Device.payload[15], 0, 32);

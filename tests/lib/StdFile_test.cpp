@@ -1,5 +1,7 @@
 #include "lib/StdFile.h"
+#include "lib/SettingsFile.h"
 #include "lib/StdMemFile.h"
+#include "lib/StdUri.h"
 #include "lib/strsup.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,3 +267,228 @@ TEST(StdFileTypes, IdsOfEachChannel) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------- outside input
+
+namespace {
+
+// Turns a channel operation that waits for ever into a failed test: the alarm ends the test
+// program after 10 s instead of letting it hang.
+struct HangGuard {
+  HangGuard() { alarm(10); }
+  ~HangGuard() { alarm(0); }
+};
+
+// The lines of the diagnostics that contain pszText.
+int CountLines(const std::string& sLog, const char* pszText) {
+  int n = 0;
+  for (size_t p = sLog.find(pszText); p != std::string::npos; p = sLog.find(pszText, p + 1))
+    n++;
+  return n;
+}
+
+} // namespace
+
+class StdDevPty : public PtyPairTest {};
+
+TEST_F(StdDevPty, IdleTerminalNeverWaitsAndTellsWhatIsQueued) {
+  HangGuard Guard;
+  termios Raw{};
+  ASSERT_EQ(tcgetattr(nSlave, &Raw), 0);
+  cfmakeraw(&Raw);
+  ASSERT_EQ(tcsetattr(nSlave, TCSANOW, &Raw), 0);
+  AStdDev Dev;
+  ASSERT_TRUE(Dev.Open(sPath.c_str(), AStdDev::OpenReadWrite));
+  char aBuffer[16] = {};
+  EXPECT_EQ(Dev.ReadRaw(aBuffer, sizeof(aBuffer)), 0); // nothing came: no wait
+  EXPECT_EQ(Dev.BytesAvailable(), 0);
+  ASSERT_EQ(write(nMaster, "abcde", 5), 5);
+  const uint64_t nDeadline = NowMs() + 5000;
+  while (Dev.BytesAvailable() < 5 && NowMs() < nDeadline)
+    usleep(1000);
+  EXPECT_EQ(Dev.BytesAvailable(), 5);
+  EXPECT_EQ(Dev.ReadRaw(aBuffer, sizeof(aBuffer)), 5);
+  EXPECT_STREQ(aBuffer, "abcde");
+  EXPECT_EQ(Dev.BytesAvailable(), 0);
+}
+
+TEST_F(StdFileTest, FifoNeverWaits) {
+  HangGuard Guard;
+  const std::string sFifo = Path("fifo");
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  // Without a writer the open returns at once, and so does a read.
+  AStdDev Reader;
+  ASSERT_TRUE(Reader.Open(sFifo.c_str(), AStdDev::OpenReadOnly));
+  char aBuffer[8] = {};
+  EXPECT_EQ(Reader.ReadRaw(aBuffer, sizeof(aBuffer)), 0);
+  EXPECT_EQ(Reader.BytesAvailable(), 0);
+  int16_t nItem = 0;
+  EXPECT_FALSE(Reader.ReadLE(nItem));
+
+  // Without a reader an open for writing fails at once.
+  Reader.Close();
+  AStdDev Writer;
+  EXPECT_FALSE(Writer.Open(sFifo.c_str(), AStdDev::OpenWriteOnly));
+  EXPECT_EQ(errno, ENXIO);
+
+  // A full pipe takes nothing more, and says so with 0.
+  ASSERT_TRUE(Reader.Open(sFifo.c_str(), AStdDev::OpenReadOnly));
+  ASSERT_TRUE(Writer.Open(sFifo.c_str(), AStdDev::OpenWriteOnly));
+  const std::string sBlock(65536, 'x');
+  int nLast = 1;
+  int nTotal = 0;
+  for (int i = 0; i < 64 && nLast > 0; i++) {
+    nLast = Writer.WriteRaw(sBlock.data(), uint32_t(sBlock.size()));
+    nTotal += nLast > 0 ? nLast : 0;
+  }
+  EXPECT_EQ(nLast, 0);
+  EXPECT_GT(nTotal, 0);
+  EXPECT_EQ(Reader.BytesAvailable(), nTotal);
+}
+
+TEST_F(StdFileTest, WriteToAGoneReaderFailsOnceSaid) {
+  // The test program, like the program, ignores the signal that would end it.
+  struct sigaction Action {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &Action), 0);
+  EXPECT_EQ(Action.sa_handler, SIG_IGN);
+
+  const std::string sFifo = Path("fifo");
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  const int nReader = open(sFifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(nReader, 0);
+  AStdDev Writer;
+  ASSERT_TRUE(Writer.Open(sFifo.c_str(), AStdDev::OpenWriteOnly));
+  close(nReader);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Writer.WriteRaw("ab", 2), -1);
+  EXPECT_EQ(Writer.PutS("cd"), -1);
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CountLines(sLog, "reader"), 1) << sLog;
+}
+
+TEST(StdFileStreams, StandardOutputToAGoneReaderFailsOnceSaid) {
+  int aPipe[2];
+  ASSERT_EQ(pipe(aPipe), 0);
+  close(aPipe[0]);
+  fflush(stdout);
+  const int nSaved = dup(1);
+  ASSERT_GE(nSaved, 0);
+  ASSERT_EQ(dup2(aPipe[1], 1), 1);
+  close(aPipe[1]);
+
+  AStdUri Uri;
+  const bool bOpened = Uri.Open("file://stdout", true);
+  testing::internal::CaptureStderr();
+  const std::string sBlock(65536, 'x');
+  const int nWritten = Uri.WriteRaw(sBlock.data(), uint32_t(sBlock.size()));
+  const int nFlushed = Uri.Flush();
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  Uri.Close();
+
+  // Standard output back as it was, before anything is reported.
+  clearerr(stdout);
+  dup2(nSaved, 1);
+  close(nSaved);
+  ASSERT_TRUE(bOpened);
+  EXPECT_TRUE(nWritten == -1 || nFlushed == -1) << nWritten << " " << nFlushed;
+  EXPECT_EQ(CountLines(sLog, "reader"), 1) << sLog;
+}
+
+namespace {
+
+// The names in sDir that begin with the name of the file they replace, and are not it.
+int TempsBeside(const std::string& sDir, const char* pszName) {
+  int n = 0;
+  const size_t nName = strlen(pszName);
+  DIR* pDir = opendir(sDir.c_str());
+  while (dirent* pEntry = readdir(pDir)) {
+    if (strncmp(pEntry->d_name, pszName, nName) == 0 && pEntry->d_name[nName] != 0)
+      n++;
+  }
+  closedir(pDir);
+  return n;
+}
+
+} // namespace
+
+TEST_F(StdFileTest, SavesKilledHalfWayLeaveAtMostOneTemporaryFile) {
+  const std::string sTarget = Path("s.conf");
+  const std::string sText(1 << 20, 'k');
+  ASSERT_TRUE(WriteFileSafely(sTarget.c_str(), sText.data(), sText.size()));
+  for (int nKill = 0; nKill < 30; nKill++) {
+    SCOPED_TRACE(nKill);
+    const pid_t nChild = fork();
+    ASSERT_GE(nChild, 0);
+    if (nChild == 0) {
+      for (;;)
+        WriteFileSafely(sTarget.c_str(), sText.data(), sText.size());
+    }
+    usleep(static_cast<useconds_t>(1000 + 997 * nKill % 7000));
+    kill(nChild, SIGKILL);
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
+    EXPECT_LE(TempsBeside(sDir, "s.conf"), 1);
+    EXPECT_EQ(ReadFile("s.conf").size(), sText.size()); // the file itself stays whole
+  }
+  ASSERT_TRUE(WriteFileSafely(sTarget.c_str(), "new", 3));
+  EXPECT_EQ(TempsBeside(sDir, "s.conf"), 0);
+  EXPECT_EQ(ReadFile("s.conf"), "new");
+}
+
+TEST_F(StdFileTest, ASaveLeavesTheFilesOfOthersAlone) {
+  // A save in progress elsewhere holds its temporary file locked; names of other shapes are
+  // not temporary files at all.
+  WriteFile("s.conf.tmp-Live00", "live");
+  WriteFile("s.conf.backup", "mine");
+  WriteFile("s.conf.tmp-Gone00", "stale");
+  const int nLive = open(Path("s.conf.tmp-Live00").c_str(), O_RDONLY);
+  ASSERT_GE(nLive, 0);
+  ASSERT_EQ(flock(nLive, LOCK_EX), 0);
+  ASSERT_TRUE(WriteFileSafely(Path("s.conf").c_str(), "x", 1));
+  close(nLive);
+  EXPECT_EQ(ReadFile("s.conf.tmp-Live00"), "live");
+  EXPECT_EQ(ReadFile("s.conf.backup"), "mine");
+  EXPECT_FALSE(PathExists(Path("s.conf.tmp-Gone00")));
+}
+
+TEST_F(StdFileTest, WholeFilesRefuseWhatIsNotARegularFile) {
+  HangGuard Guard;
+  const std::string sFifo = Path("fifo");
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  struct Case {
+    const char* pszWhat;
+    std::function<bool()> Run;
+  } const aCases[] = {
+      {"load", [&] { AString Text("kept"); return Text.LoadFile(sFifo.c_str()); }},
+      {"save", [&] { return AString("x").SaveToFile(sFifo.c_str(), "w"); }},
+      {"append", [&] { return AString("x").SaveToFile(sFifo.c_str(), "a"); }},
+      {"folder", [&] { AString Text; return Text.LoadFile(sDir.c_str()); }},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.Run());
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    const std::string sPath = strcmp(c.pszWhat, "folder") == 0 ? sDir : sFifo;
+    EXPECT_EQ(CountLines(sLog, ("'" + sPath + "'").c_str()), 1) << sLog;
+  }
+  // The settings store reads and writes through the same doors.
+  const std::string sStore = Path("store.conf");
+  ASSERT_EQ(mkfifo(sStore.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  {
+    SettingsFile Store(AString(sDir.c_str()), "store", 0);
+    Store.Set(AString("key"), AString("value"));
+    EXPECT_FALSE(Store.Save());
+  }
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  // One line for the load and one for each save the store tried; each names the file.
+  EXPECT_EQ(CountLines(sLog, "Not reading"), 1) << sLog;
+  EXPECT_GE(CountLines(sLog, "not saved"), 1) << sLog;
+  EXPECT_EQ(CountLines(sLog, sStore.c_str()), CountLines(sLog, "\n")) << sLog;
+  for (const std::string& sPath : {sFifo, sStore}) {
+    struct stat st;
+    ASSERT_EQ(stat(sPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+}

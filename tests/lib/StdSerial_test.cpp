@@ -162,6 +162,8 @@ TEST_F(StdSerialPty, LineSettingsReadBack) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u);
+    // A byte with a parity error reaches the reader as it came, never as 0x00.
+    EXPECT_EQ(t.c_iflag & (INPCK | PARMRK), 0u);
     EXPECT_NE(t.c_cflag & CREAD, 0u);
     EXPECT_EQ(t.c_cc[VMIN], 0);
     EXPECT_EQ(t.c_cc[VTIME], 0);

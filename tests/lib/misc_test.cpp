@@ -74,6 +74,12 @@ TEST(LibraryAssertDeathTest, PrintsTheConditionFileAndLineThenAborts) {
   QM_ASSERT(Length == 3); // passes silently
 }
 
+TEST(LibraryAssertDeathTest, NamesTheFileRelativeToTheSourceRoot) {
+  unsigned char aBuffer[17] = {};
+  // "lib/misc.cpp", never the build machine's absolute path to it.
+  EXPECT_DEATH(SwapItems(aBuffer, 17, 1), "file [^/][^,]*lib/misc\\.cpp, line [0-9]+");
+}
+
 TEST(Clock, TickHookHoldsAndAdvances) {
   SetTestTickCount(0xFFFFFFF0u);
   EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);

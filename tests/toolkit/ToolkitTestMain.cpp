@@ -7,6 +7,7 @@
 #include <wx/debug.h>
 #include <wx/image.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,8 @@ static void FailOnToolkitAssertion(const wxString& File, int nLine, const wxStri
 }
 
 int main(int argc, char** argv) {
+  // As in the program: a write to a pipe whose reader has gone fails, never ends the process.
+  std::signal(SIGPIPE, SIG_IGN);
   // The arguments as given, for starting afresh: the test framework takes its own out of argv.
   std::vector<char*> aOriginalArgs(argv, argv + argc);
   aOriginalArgs.push_back(nullptr);

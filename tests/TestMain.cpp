@@ -1,0 +1,13 @@
+// The main of the test programs that need no display.
+//
+// Like the program, a test program ignores SIGPIPE, so that a write to a pipe whose reader
+// has gone fails with EPIPE instead of ending the process.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
