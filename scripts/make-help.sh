@@ -25,6 +25,23 @@ if [ -x scripts/screenshots.sh ]; then
   scripts/screenshots.sh "$screens" || echo "make-help: scripts/screenshots.sh failed; taking the screens here" >&2
 fi
 
+# take <guide name> <screenshot> [crop]: one of those screens under the guide's name, cut to
+# the part the guide shows.
+take() {
+  local from="$screens/$2.png"
+  [ -s "$from" ] || return 0
+  if [ -n "${3:-}" ]; then
+    convert "$from" -crop "$3" +repage "$screens/$1.png"
+  else
+    cp "$from" "$screens/$1.png"
+  fi
+}
+take connection 01-connection-dialog
+take matrix 02-house-matrix
+take network 03-house-network
+take device-panel 08-device-panel 560x400+0+0
+take walktest 12-walk-test-panel 170x330+824+0
+
 # shot <name> <user settings lines> <pointer action> <crop> [program arguments]: one screen,
 # taken when the program has settled, after the pointer action (xdotool arguments, or empty),
 # cut to the crop geometry when one is given.  A screen that is there already is kept.
