@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchDevices.h"
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
 #include "comms/DeviceTypeTable.h"
@@ -86,16 +87,8 @@ void UseScratchSettings() {
 class DevicesReceiver : public CommsReceiver {
 public:
   DevicesReceiver() {
-    for (unsigned n = 1; n <= 32; n++) {
-      uint8_t aPayload[UnitStatus::DevicePayloadLength] = {};
-      aPayload[0] = uint8_t(n);
-      aPayload[1] = 0x20;
-      aPayload[4] = uint8_t(n);
-      aPayload[6] = 1;
-      aPayload[12] = 40;
-      apUnits[n].reset(new UnitStatus(UnitStatus::KindDevice, nullptr, ADateTime(), aPayload,
-                                      sizeof(aPayload)));
-    }
+    for (unsigned n = 1; n <= 32; n++)
+      apUnits[n].reset(NewBenchDevice(n));
   }
   UnitStatus* GetNewestStatus(unsigned nUnit) override {
     return nUnit <= 32 ? apUnits[nUnit].get() : nullptr;

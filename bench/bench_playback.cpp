@@ -18,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/BenchDevices.h"
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
 #include "comms/DeviceTypeTable.h"
@@ -164,15 +165,7 @@ void BM_RulesPass(benchmark::State& State) {
   KeepingReceiver Receiver;
   CommsEngine Engine(&Receiver, 0);
   for (unsigned n = 1; n <= 32; n++) {
-    uint8_t aPayload[UnitStatus::DevicePayloadLength] = {};
-    aPayload[0] = uint8_t(n);
-    aPayload[1] = 0x20;
-    aPayload[4] = uint8_t(n);
-    aPayload[6] = 1;
-    aPayload[12] = 40;
-    aPayload[14] = uint8_t(n % 2);
-    Receiver.OnStatus(&Engine, new UnitStatus(UnitStatus::KindDevice, nullptr, ADateTime(),
-                                              aPayload, sizeof(aPayload)));
+    Receiver.OnStatus(&Engine, NewBenchDevice(n, uint8_t(n % 2)));
   }
   // 50 rules whose results keep every device at its mode, so that every pass does the whole
   // work and sends nothing.

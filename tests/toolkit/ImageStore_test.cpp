@@ -14,6 +14,18 @@ namespace {
 
 class ImageStoreTest : public ImageFolderTest {};
 
+// Loads every image the way the program does, from the folder it runs in; what the loading
+// wrote to the diagnostics lands in sErrors.
+bool LoadAllImagesIn(const std::string& sFolder, std::string& sErrors) {
+  char szCwd[4096];
+  if (getcwd(szCwd, sizeof(szCwd)) == nullptr || chdir(sFolder.c_str()) != 0)
+    return false;
+  testing::internal::CaptureStderr();
+  const bool bLoaded = LoadAllImages();
+  sErrors = testing::internal::GetCapturedStderr();
+  return chdir(szCwd) == 0 && bLoaded;
+}
+
 TEST_F(ImageStoreTest, NameTableHasButtonTriplesInOrder) {
   // A control that names its "Over" image finds "Pressed" and "Unpressed" at the next two
   // indexes.  (The tick and cross buttons come in large and small forms that interleave in
@@ -286,14 +298,8 @@ TEST_F(ImageStoreTest, TheUserDevicesExampleWorksAsWritten) {
 
   Setting("icondir", nullptr);
   Setting("deviceoverlayfile", nullptr);
-  char szCwd[4096];
-  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
-  ASSERT_EQ(chdir(sData.c_str()), 0);
-  testing::internal::CaptureStderr();
-  const bool bLoaded = LoadAllImages();
-  const std::string sErrors = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(chdir(szCwd), 0);
-  EXPECT_TRUE(bLoaded) << sErrors;
+  std::string sErrors;
+  EXPECT_TRUE(LoadAllImagesIn(sData, sErrors)) << sErrors;
   EXPECT_TRUE(RecordedImageFailures().empty());
   EXPECT_NE(GetDeviceImage(0x20, DeviceImagePlain),
             GetDeviceImage(DeviceTypeTable::UnlearntType, DeviceImagePlain));
@@ -306,15 +312,8 @@ TEST_F(ImageStoreTest, ShippedImagesAndOverlaysAllLoad) {
   Setting("deviceoverlayfile", nullptr);
   ASSERT_TRUE(DeviceTypeTable::LoadFiles(
       AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
-  char szCwd[4096];
-  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
-  ASSERT_EQ(chdir(sData.c_str()), 0);
-  testing::internal::CaptureStderr();
-  const bool bLoaded = LoadAllImages();
-  const std::string sErrors = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(chdir(szCwd), 0);
-
-  EXPECT_TRUE(bLoaded);
+  std::string sErrors;
+  EXPECT_TRUE(LoadAllImagesIn(sData, sErrors));
   EXPECT_TRUE(RecordedImageFailures().empty());
   for (const char* pszBad : {"Failed", "not valid", "ignored", "Unrecognized", "not a readable"})
     EXPECT_EQ(sErrors.find(pszBad), std::string::npos) << sErrors;
