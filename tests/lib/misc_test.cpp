@@ -76,8 +76,9 @@ TEST(LibraryAssertDeathTest, PrintsTheConditionFileAndLineThenAborts) {
 
 TEST(LibraryAssertDeathTest, NamesTheFileRelativeToTheSourceRoot) {
   unsigned char aBuffer[17] = {};
-  // "lib/misc.cpp", never the build machine's absolute path to it.
-  EXPECT_DEATH(SwapItems(aBuffer, 17, 1), "file [^/][^,]*lib/misc\\.cpp, line [0-9]+");
+  // "lib/misc.cpp" (or a compiler cache's "../../lib/misc.cpp"), never the build machine's
+  // absolute path to it.
+  EXPECT_DEATH(SwapItems(aBuffer, 17, 1), "file [^/,][^,]*misc\\.cpp, line [0-9]+");
 }
 
 TEST(Clock, TickHookHoldsAndAdvances) {
