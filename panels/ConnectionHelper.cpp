@@ -475,8 +475,7 @@ void ConnectionHelper::ChooseDemo() {
   const int nChoice =
       g_Prompts.pChooseDemo != nullptr
           ? g_Prompts.pChooseDemo(this, Message, Caption, titles, g_Prompts.pContext)
-          : wxGetSingleChoiceIndex(Message, Caption, titles, this, wxDefaultCoord, wxDefaultCoord,
-                                   true, 150, 200);
+          : AskSingleChoice(this, Message, Caption, titles);
   if (nChoice < 0 || static_cast<uint32_t>(nChoice) >= demoFiles.GetCount())
     return;
   uri = *static_cast<AString*>(demoFiles.GetAt(nChoice));

@@ -271,17 +271,6 @@ std::vector<LanguageChoice>& Choices() {
 wxLocale* g_Locale = nullptr;
 LanguagePrompts g_Prompts;
 
-int AskWithDialog(wxWindow* pParent, const wxString& Message, const wxString& Caption,
-                  const wxArrayString& Names) {
-  wxSingleChoiceDialog Dialog(pParent, Message, Caption, Names);
-  Dialog.SetSelection(0);
-  // The dialog fits itself to a list a few rows high, less than GTK's scrolled list needs
-  // for its scroll bar; give the list room for several languages before it is shown.
-  Dialog.SetSize(Dialog.FromDIP(wxSize(300, 320)));
-  Dialog.Centre();
-  return Dialog.ShowModal() == wxID_OK ? Dialog.GetSelection() : -1;
-}
-
 void ReportWithMessageBox(const wxString& Message, const wxString& Caption) {
   wxMessageBox(Message, Caption, wxOK | wxICON_ERROR, nullptr);
 }
@@ -291,7 +280,7 @@ int Ask(wxWindow* pParent, const wxArrayString& Names) {
   const wxString Caption = Translate("Language");
   if (g_Prompts.pChoose)
     return g_Prompts.pChoose(pParent, Message, Caption, Names, g_Prompts.pContext);
-  return AskWithDialog(pParent, Message, Caption, Names);
+  return AskSingleChoice(pParent, Message, Caption, Names);
 }
 
 void ReportUnsupported(const wxString& Name) {
@@ -489,4 +478,17 @@ bool GetLanguageChoice(size_t nIndex, wxString& Name, int& nNumber, AString& Cat
 
 void SetLanguagePrompts(const LanguagePrompts* pPrompts) {
   g_Prompts = pPrompts ? *pPrompts : LanguagePrompts();
+}
+
+int AskSingleChoice(wxWindow* pParent, const wxString& Message, const wxString& Caption,
+                    const wxArrayString& Names) {
+  wxSingleChoiceDialog Dialog(pParent, Message, Caption, Names);
+  Dialog.SetSelection(0);
+  // The dialog fits itself to a list a few rows high, less than GTK's scrolled list needs
+  // for its scroll bar; give the list room for several rows (and keep any wider fit).
+  wxSize Size = Dialog.GetSize();
+  Size.IncTo(Dialog.FromDIP(wxSize(300, 320)));
+  Dialog.SetSize(Size);
+  Dialog.Centre();
+  return Dialog.ShowModal() == wxID_OK ? Dialog.GetSelection() : -1;
 }

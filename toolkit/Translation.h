@@ -69,6 +69,11 @@ wxLocale* GetInstalledLocale();
 size_t GetLanguageChoiceCount();
 bool GetLanguageChoice(size_t nIndex, wxString& Name, int& nNumber, AString& Catalog);
 
+// Asks the user to pick one of Names in a modal list, the first one selected; the list is given
+// room for several rows whatever their number.  The index chosen, or -1 when cancelled.
+int AskSingleChoice(wxWindow* pParent, const wxString& Message, const wxString& Caption,
+                    const wxArrayString& Names);
+
 // The two questions LanguageSelection may put to the user.  Tests and scripted runs replace
 // them so that nothing waits on a modal window; null members (or a null pointer to
 // SetLanguagePrompts) restore the toolkit's own dialogs.

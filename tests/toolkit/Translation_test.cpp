@@ -2,6 +2,7 @@
 // recorders, so nothing here waits on a modal window; catalogs are laid out in a scratch
 // folder that becomes the current directory, or read from the shipped data folder.
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
 #include <wx/timer.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -435,12 +437,11 @@ private:
 
 } // namespace
 
-// The real choice dialog, as a first start shows it: GTK has no complaint about the size it
-// gets, and its list shows several rows.  A timer cancels the dialog once it is up.
-TEST_F(LanguageSelectionTest, ChoiceDialogShowsWithoutToolkitComplaints) {
-  AddCatalog("German.mo");
-  SetLanguagePrompts(nullptr);
-  StandardErrorCatcher Catcher;
+namespace {
+
+// Runs Show, which opens a modal single-choice dialog; a timer cancels the dialog once it is up
+// and notes the size its list was given.
+wxSize ListSizeOfChoiceDialog(const std::function<void()>& Show) {
   wxSize ListSize;
   wxTimer Closer;
   Closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -457,11 +458,43 @@ TEST_F(LanguageSelectionTest, ChoiceDialogShowsWithoutToolkitComplaints) {
     }
   });
   Closer.Start(200);
-  EXPECT_TRUE(LanguageSelection(nullptr, false));
+  Show();
   Closer.Stop();
+  return ListSize;
+}
+
+} // namespace
+
+// The real choice dialog, as a first start shows it: GTK has no complaint about the size it
+// gets, and its list shows several rows.
+TEST_F(LanguageSelectionTest, ChoiceDialogShowsWithoutToolkitComplaints) {
+  AddCatalog("German.mo");
+  SetLanguagePrompts(nullptr);
+  StandardErrorCatcher Catcher;
+  const wxSize ListSize =
+      ListSizeOfChoiceDialog([] { EXPECT_TRUE(LanguageSelection(nullptr, false)); });
   EXPECT_EQ(GetUserSettings().FindEntry(AString("locale")), nullptr);
   EXPECT_GE(ListSize.GetHeight(), 4 * ListSize.GetWidth() / 10) << "the list is a thin strip";
   const std::string sErrors = Catcher.Restore();
   EXPECT_EQ(sErrors.find("Gtk-CRITICAL"), std::string::npos) << sErrors;
   EXPECT_EQ(sErrors.find("Gtk-WARNING"), std::string::npos) << sErrors;
+}
+
+// The demonstration chooser asks the same way with longer names: the list keeps room for its
+// rows and is as wide as the longest name.
+TEST_F(LanguageSelectionTest, ChoiceWithLongNamesShowsThemWhole) {
+  wxArrayString Names;
+  Names.Add("An extended panel: keyfobs and a second expander");
+  Names.Add("A house on a plain panel: doors, a smoke alarm and a walk test");
+  StandardErrorCatcher Catcher;
+  int nAnswer = 0;
+  const wxSize ListSize = ListSizeOfChoiceDialog(
+      [&] { nAnswer = AskSingleChoice(nullptr, "Please Select Demo:", "Demo", Names); });
+  EXPECT_EQ(nAnswer, -1);
+  wxMemoryDC Measure;
+  Measure.SetFont(*wxNORMAL_FONT);
+  EXPECT_GT(ListSize.GetWidth(), Measure.GetTextExtent(Names[1]).GetWidth());
+  EXPECT_GE(ListSize.GetHeight(), 4 * Measure.GetCharHeight());
+  const std::string sErrors = Catcher.Restore();
+  EXPECT_EQ(sErrors.find("Gtk-CRITICAL"), std::string::npos) << sErrors;
 }
