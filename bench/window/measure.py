@@ -45,6 +45,9 @@ def run_idle(seconds, settle, uri, home):
                                     stderr=subprocess.DEVNULL, env=env, text=True),
         "empty frame": subprocess.Popen([EMPTY] + probe, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, env=env, text=True),
+        # The same frame with two idle timers at the monitor's rates: what the wake-ups cost.
+        "empty+timers": subprocess.Popen([EMPTY, "--timers"] + probe, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, env=env, text=True),
     }
     figures = {}
     for name, p in programs.items():
