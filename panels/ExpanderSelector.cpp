@@ -176,14 +176,16 @@ void ExpanderSelector::Paint(wxDC& Dc, bool& bToken) {
       Dc.DrawBitmap(Face, nLeft + (nCellWidth - nImageWidth) / 2,
                     nTop + (nCellHeight - nImageHeight) / 2, true);
 
-    const wxString Label = wxString::Format("%u", static_cast<unsigned>(i + 1));
-    wxCoord nLabelWidth = 0;
-    wxCoord nLabelHeight = 0;
-    Dc.GetTextExtent(Label, &nLabelWidth, &nLabelHeight);
+    CellLabel& Label = labels[i];
+    if (!bLabelsMeasured) {
+      Label.text = wxString::Format("%u", static_cast<unsigned>(i + 1));
+      Dc.GetTextExtent(Label.text, &Label.nWidth, &Label.nHeight);
+    }
     Dc.SetTextForeground(bExists ? textColour : greyColour);
-    Dc.DrawText(Label, nLeft + (nCellWidth - nLabelWidth) / 2,
-                nTop + (nCellHeight - nLabelHeight) / 2);
+    Dc.DrawText(Label.text, nLeft + (nCellWidth - Label.nWidth) / 2,
+                nTop + (nCellHeight - Label.nHeight) / 2);
   }
+  bLabelsMeasured = true;
 
   Dc.SetPen(wxNullPen);
   Dc.SetFont(wxNullFont);

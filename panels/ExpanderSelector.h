@@ -26,6 +26,7 @@
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
+#include <wx/string.h>
 
 #include <cstdint>
 
@@ -108,6 +109,15 @@ private:
   bool TakesMouse() const;
 
   wxFont font;
+  // The cells' numbers and their extents in the selector's font, measured at the first
+  // drawn paint: the font never changes, so neither do they.
+  struct CellLabel {
+    wxString text;
+    wxCoord nWidth{0};
+    wxCoord nHeight{0};
+  };
+  CellLabel labels[CellCount];
+  bool bLabelsMeasured{false};
   wxColour textColour{0xff, 0xff, 0xff};
   wxColour greyColour{0x60, 0x60, 0x60};
   wxRect rect{0, 0, 0, 0};

@@ -45,6 +45,9 @@ def run_idle(seconds, settle, uri, home):
                                     stderr=subprocess.DEVNULL, env=env, text=True),
         "empty frame": subprocess.Popen([EMPTY] + probe, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, env=env, text=True),
+        # The same frame with two idle timers at the monitor's rates: what the wake-ups cost.
+        "empty+timers": subprocess.Popen([EMPTY, "--timers"] + probe, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, env=env, text=True),
     }
     figures = {}
     for name, p in programs.items():
@@ -69,6 +72,9 @@ def report_idle(title, figures):
     bound = 3.0 * e + 0.2
     print("  CPU ratio monitor / empty frame: %.2f; bound 3 x empty + 0.2 %% = %.3f %%: %s"
           % (m / e if e > 0 else float("inf"), bound, "met" if m <= bound else "NOT MET"))
+    t = rows["empty+timers"][1]
+    print("  monitor beyond an empty frame with the same two timers: %+.3f %% of a core (%.2f x)"
+          % (m - t, m / t if t > 0 else float("inf")))
     print("  paints: monitor %.2f/s, empty frame %.2f/s: %s"
           % (rows["monitor"][0], rows["empty frame"][0],
              "none" if figures["monitor"][0] == 0 else "NOT ZERO"))

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/dc.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +260,48 @@ TEST_F(ExpanderSelectorTest, ThreeExpandersOfSixteenCells) {
   Click(5);
   EXPECT_EQ(CountSelections(), 0);
   EXPECT_EQ(pSelector->nPressedCell, -1);
+}
+
+// What the selector measures once and keeps must not show: through a run of state changes,
+// each paint of the long-lived selector matches, pixel for pixel, a new selector's first
+// paint of the same state.
+TEST_F(ExpanderSelectorTest, RepeatedPaintsDrawWhatAFreshSelectorDraws) {
+  const struct {
+    const char* pszStep;
+    PanelInfo info;
+    int nHover;
+    int nPressed;
+    wxRect rect;
+  } Steps[] = {
+      {"first", Extended(3, 0), -1, -1, wxRect(10, 10, 290, 200)},
+      {"again", Extended(3, 0), -1, -1, wxRect(10, 10, 290, 200)},
+      {"hover", Extended(3, 0), 2, -1, wxRect(10, 10, 290, 200)},
+      {"pressed", Extended(3, 0), 1, 1, wxRect(10, 10, 290, 200)},
+      {"more expanders", Extended(12, 7), 9, -1, wxRect(10, 10, 290, 200)},
+      {"moved and smaller", Extended(12, 7), -1, -1, wxRect(20, 4, 200, 170)},
+      {"all sixteen", Extended(16, 15), -1, -1, wxRect(20, 4, 200, 170)},
+  };
+  for (const auto& Step : Steps) {
+    SCOPED_TRACE(Step.pszStep);
+    pSelector->SetRect(Step.rect);
+    pSelector->SetPanelInfo(Step.info);
+    pSelector->nHoverCell = Step.nHover;
+    pSelector->nPressedCell = Step.nPressed;
+    const wxImage Kept = PaintOnce(true);
+
+    ExpanderSelector Fresh;
+    Fresh.SetRect(Step.rect);
+    Fresh.SetPanelInfo(Step.info);
+    Fresh.nHoverCell = Step.nHover;
+    Fresh.nPressedCell = Step.nPressed;
+    bool bToken = true;
+    const wxImage Want = RenderToImage(320, 230, Background,
+                                       [&](wxDC& Dc) { Fresh.Paint(Dc, bToken); });
+    ASSERT_EQ(Kept.GetWidth(), Want.GetWidth());
+    ASSERT_EQ(Kept.GetHeight(), Want.GetHeight());
+    const size_t nBytes = static_cast<size_t>(Want.GetWidth()) * Want.GetHeight() * 3;
+    EXPECT_EQ(std::memcmp(Kept.GetData(), Want.GetData(), nBytes), 0);
+  }
 }
 
 TEST_F(ExpanderSelectorTest, MoreThanSixteenExpandersMakeEveryCellAvailable) {
