@@ -171,8 +171,7 @@ void InfoBoxPanel::OnMotionForwarder(IBaseControl* pOwner, const wxPoint& Point,
   static_cast<InfoBoxPanel*>(pContext)->OnMotion(pOwner, Point);
 }
 
-void InfoBoxPanel::OnLeftDownForwarder(IBaseControl* pOwner, const wxPoint& Point,
-                                       void* pContext) {
+void InfoBoxPanel::OnLeftDownForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
   static_cast<InfoBoxPanel*>(pContext)->OnLeftDown(pOwner, Point);
 }
 

@@ -178,15 +178,13 @@ public:
 protected:
   // The border and the text position come from the skin under the prefixes; pShowsButtons
   // answers for a state whether the buttons are drawn and take clicks. Starts hidden.
-  InfoBoxPrompt(const char* pszBorderPrefix, const char* pszTextPrefix,
-                bool (*pShowsButtons)(int));
+  InfoBoxPrompt(const char* pszBorderPrefix, const char* pszTextPrefix, bool (*pShowsButtons)(int));
 
   // Draws the panel when it is shown and the token is still true, taking the token: the
   // background, the buttons in a state that shows them, and Text (which becomes the state
   // text), broken into lines that fit the panel. The panel's font stays selected in the dc.
   // Text is asked for only when the panel draws. True when it drew.
-  template <typename TextForState>
-  bool PaintPrompt(wxDC& Dc, bool& bToken, TextForState Text) {
+  template <typename TextForState> bool PaintPrompt(wxDC& Dc, bool& bToken, TextForState Text) {
     if (!TakeToken(bToken))
       return false;
     DrawPrompt(Dc, Text());
