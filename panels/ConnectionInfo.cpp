@@ -13,13 +13,11 @@ void SetFaces(ButtonControl& Button, const char* pszPressed, const char* pszOver
 
 } // namespace
 
-ConnectionInfo::ConnectionInfo() : border(GetSkinBorder(AString("deviceattributes"), 7, 7, 7, 7)) {
+ConnectionInfo::ConnectionInfo() : InfoBoxPanel("deviceattributes", OnButton, false) {
   SetFaces(usbButton, "USB Connect Button Pressed SMALL", "USB Connect Button Over SMALL",
            "USB Connect Button Unpressed SMALL");
   SetFaces(networkButton, "Network Connect Button Pressed SMALL",
            "Network Connect Button Over SMALL", "Network Connect Button Unpressed SMALL");
-  SetUpTickButton(tickButton);
-  SetUpCrossButton(crossButton);
   usbButton.nId = UsbButtonId;
   networkButton.nId = NetworkButtonId;
   tickButton.nId = TickButtonId;
@@ -30,26 +28,18 @@ ConnectionInfo::ConnectionInfo() : border(GetSkinBorder(AString("deviceattribute
   networkButton.nToggleMode = 1;
   usbButton.SetToggled(true);
 
-  controls.Add(&usbButton);
-  controls.Add(&networkButton);
-  controls.Add(&tickButton);
-  controls.Add(&crossButton);
-  controls.Add(&firstTextBox);
-  controls.Add(&secondTextBox);
-  tickButton.Subscribe(OnButton, this);
-  crossButton.Subscribe(OnButton, this);
+  buttons.Add(&usbButton);
+  buttons.Add(&networkButton);
+  buttons.Add(&tickButton);
+  buttons.Add(&crossButton);
+  buttons.Add(&firstTextBox);
+  buttons.Add(&secondTextBox);
   usbButton.Subscribe(OnButton, this);
   networkButton.Subscribe(OnButton, this);
   SetState(0);
 }
 
 ConnectionInfo::~ConnectionInfo() = default;
-
-void ConnectionInfo::SetState(int nState) {
-  state.RequestState(nState);
-  state.Update();
-  bShown = state.GetState() != 0;
-}
 
 // Every control is placed from the panel's top-left corner.
 void ConnectionInfo::PlaceControls() {
@@ -71,32 +61,7 @@ void ConnectionInfo::Paint(wxDC& Dc, bool& bToken) {
     return;
   DrawInfoBoxBackground(Dc, rect, border);
   PlaceControls();
-  controls.Draw(Dc);
-}
-
-void ConnectionInfo::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
-  controls.OnMotion(pOwner, Point);
-}
-
-void ConnectionInfo::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
-  controls.OnLeftDown(pOwner, Point);
-}
-
-void ConnectionInfo::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
-  controls.OnLeftUp(pOwner, Point);
-}
-
-void ConnectionInfo::OnMotionForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
-  static_cast<ConnectionInfo*>(pContext)->OnMotion(pOwner, Point);
-}
-
-void ConnectionInfo::OnLeftDownForwarder(IBaseControl* pOwner, const wxPoint& Point,
-                                         void* pContext) {
-  static_cast<ConnectionInfo*>(pContext)->OnLeftDown(pOwner, Point);
-}
-
-void ConnectionInfo::OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
-  static_cast<ConnectionInfo*>(pContext)->OnLeftUp(pOwner, Point);
+  buttons.Draw(Dc);
 }
 
 void ConnectionInfo::OnButton(IBaseControl* /*pOwner*/, const AMessageType& Message,
@@ -119,13 +84,5 @@ void ConnectionInfo::OnButton(IBaseControl* /*pOwner*/, const AMessageType& Mess
     Other.SetToggled(pToggle->IsToggled());
     return;
   }
-  AMessageType Action(0);
-  if (Message.nId == TickButtonId) {
-    Action.nId = pPanel->nConfirmAction;
-    pPanel->Messages.Fire(Action);
-  }
-  if (Message.nId == CrossButtonId) {
-    Action.nId = pPanel->nCancelAction;
-    pPanel->Messages.Fire(Action);
-  }
+  pPanel->SendButtonAction(Message);
 }

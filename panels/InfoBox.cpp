@@ -118,3 +118,95 @@ wxString FillNumbers(const wxString& Text, std::initializer_list<unsigned> Numbe
 wxString TranslateWithNumbers(const char* pszText, std::initializer_list<unsigned> Numbers) {
   return FillNumbers(Translate(wxString(pszText)), Numbers);
 }
+
+InfoBoxPanel::InfoBoxPanel(const char* pszBorderPrefix, MessageEvent::Callback pOnButton,
+                           bool bPointsOnlyWhenActiveIn)
+    : border(GetSkinBorder(AString(pszBorderPrefix), 7, 7, 7, 7)),
+      bPointsOnlyWhenActive(bPointsOnlyWhenActiveIn) {
+  SetUpTickButton(tickButton);
+  SetUpCrossButton(crossButton);
+  tickButton.Subscribe(pOnButton, this);
+  crossButton.Subscribe(pOnButton, this);
+}
+
+InfoBoxPanel::~InfoBoxPanel() = default;
+
+bool InfoBoxPanel::ApplyState(int nState) {
+  state.RequestState(nState);
+  const bool bChanged = state.Update();
+  bShown = state.GetState() != 0;
+  return bChanged;
+}
+
+void InfoBoxPanel::SendButtonAction(const AMessageType& Message) {
+  AMessageType Action(0);
+  if (Message.nId == tickButton.nId) {
+    Action.nId = nConfirmAction;
+    Messages.Fire(Action);
+  }
+  if (Message.nId == crossButton.nId) {
+    Action.nId = nCancelAction;
+    Messages.Fire(Action);
+  }
+}
+
+void InfoBoxPanel::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
+  if (!bPointsOnlyWhenActive || (bShown && bActive))
+    buttons.OnMotion(pOwner, Point);
+}
+
+void InfoBoxPanel::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
+  if (!bPointsOnlyWhenActive || (bShown && bActive))
+    buttons.OnLeftDown(pOwner, Point);
+}
+
+void InfoBoxPanel::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
+  if (!bPointsOnlyWhenActive || (bShown && bActive))
+    buttons.OnLeftUp(pOwner, Point);
+}
+
+// The owner subscribes with the address of the panel itself; the skeleton is its only base,
+// so that is also the skeleton's address.
+void InfoBoxPanel::OnMotionForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
+  static_cast<InfoBoxPanel*>(pContext)->OnMotion(pOwner, Point);
+}
+
+void InfoBoxPanel::OnLeftDownForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
+  static_cast<InfoBoxPanel*>(pContext)->OnLeftDown(pOwner, Point);
+}
+
+void InfoBoxPanel::OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
+  static_cast<InfoBoxPanel*>(pContext)->OnLeftUp(pOwner, Point);
+}
+
+InfoBoxPrompt::InfoBoxPrompt(const char* pszBorderPrefix, const char* pszTextPrefix,
+                             bool (*pShowsButtonsIn)(int))
+    : InfoBoxPanel(pszBorderPrefix, OnButton, false), font(MakeInfoBoxFont()),
+      textColour(InfoBoxTextColour()),
+      textPosition(GetSkinRect(AString(pszTextPrefix), 10, 9, 0, 0)),
+      pShowsButtons(pShowsButtonsIn) {
+  buttons.Add(&tickButton);
+  buttons.Add(&crossButton);
+  SetState(0);
+}
+
+void InfoBoxPrompt::OnButton(IBaseControl* /*pOwner*/, const AMessageType& Message,
+                             void* pContext) {
+  InfoBoxPrompt* pPanel = static_cast<InfoBoxPrompt*>(pContext);
+  if (!pPanel->bShown || !pPanel->bActive || !pPanel->pShowsButtons(pPanel->state.GetState()))
+    return;
+  pPanel->SendButtonAction(Message);
+}
+
+void InfoBoxPrompt::DrawPrompt(wxDC& Dc, const wxString& Text) {
+  stateText = Text;
+  // The buttons follow the panel wherever the owner puts it, even while they are not shown.
+  PlaceInfoBoxButtons(tickButton, crossButton, rect);
+  DrawInfoBoxBackground(Dc, rect, border);
+  if (pShowsButtons(state.GetState()))
+    buttons.Draw(Dc);
+  // A text too long for the panel goes on to a second line rather than past its edge.
+  DrawInfoBoxText(Dc, font, textColour, stateText,
+                  wxPoint(rect.x + textPosition.x, rect.y + textPosition.y),
+                  InfoBoxTextWidth(rect, textPosition.GetTopLeft()));
+}

@@ -86,7 +86,7 @@ WalkTestStrip StripFromSkin(const char* pszPrefix, int x, int y, int nWidth, int
 } // namespace
 
 WalkTestTimer::WalkTestTimer()
-    : border(GetSkinBorder(AString("infobox"), 7, 7, 7, 7)),
+    : InfoBoxPanel("infobox", OnButton, true),
       timerSource(GetSkinRect(AString("walktest"), 0, 0, 129, 58)),
       timerRect(GetSkinRect(AString("walktesttimer"), 7, 85, 128, 56)),
       textPosition(GetSkinRect(AString("walktesttoptext"), 10, 9, 0, 0).GetTopLeft()),
@@ -96,12 +96,8 @@ WalkTestTimer::WalkTestTimer()
   WalkTestSegments.Right = StripFromSkin("walktesttimerright", 114, 15, 15, 28);
   WalkTestSegments.Bottom = StripFromSkin("walktesttimerbottom", 15, 43, 98, 15);
   WalkTestSegments.Left = StripFromSkin("walktesttimerleft", 0, 15, 15, 28);
-  SetUpTickButton(tickButton);
-  SetUpCrossButton(crossButton);
   buttons.Add(&tickButton);
   buttons.Add(&crossButton);
-  tickButton.Subscribe(OnButton, this);
-  crossButton.Subscribe(OnButton, this);
   SetState(StateHidden);
 }
 
@@ -110,13 +106,6 @@ WalkTestTimer::~WalkTestTimer() = default;
 void WalkTestTimer::ApplyRequestedState() {
   state.Update();
   bShown = state.GetState() != StateHidden;
-}
-
-bool WalkTestTimer::SetState(int nState) {
-  state.RequestState(nState);
-  const bool bChanged = state.Update();
-  bShown = state.GetState() != StateHidden;
-  return bChanged;
 }
 
 bool WalkTestTimer::SetTime(uint32_t nTimeIn) {
@@ -230,46 +219,10 @@ void WalkTestTimer::DrawCountdown(wxDC& Dc) {
   Dc.DrawText(Number, x, y);
 }
 
-void WalkTestTimer::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
-  if (bShown && bActive)
-    buttons.OnMotion(pOwner, Point);
-}
-
-void WalkTestTimer::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
-  if (bShown && bActive)
-    buttons.OnLeftUp(pOwner, Point);
-}
-
-void WalkTestTimer::OnLeftDown(IBaseControl* pOwner, const wxPoint& Point) {
-  if (bShown && bActive)
-    buttons.OnLeftDown(pOwner, Point);
-}
-
-void WalkTestTimer::OnMotionForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
-  static_cast<WalkTestTimer*>(pContext)->OnMotion(pOwner, Point);
-}
-
-void WalkTestTimer::OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext) {
-  static_cast<WalkTestTimer*>(pContext)->OnLeftUp(pOwner, Point);
-}
-
-void WalkTestTimer::OnLeftDownForwarder(IBaseControl* pOwner, const wxPoint& Point,
-                                        void* pContext) {
-  static_cast<WalkTestTimer*>(pContext)->OnLeftDown(pOwner, Point);
-}
-
 void WalkTestTimer::OnButton(IBaseControl* /*pOwner*/, const AMessageType& Message,
                              void* pContext) {
   WalkTestTimer* pPanel = static_cast<WalkTestTimer*>(pContext);
   if (!pPanel->bShown || !pPanel->bActive || pPanel->state.GetState() != StateConfirm)
     return;
-  AMessageType Action(0);
-  if (Message.nId == pPanel->tickButton.nId) {
-    Action.nId = pPanel->nConfirmAction;
-    pPanel->Messages.Fire(Action);
-  }
-  if (Message.nId == pPanel->crossButton.nId) {
-    Action.nId = pPanel->nCancelAction;
-    pPanel->Messages.Fire(Action);
-  }
+  pPanel->SendButtonAction(Message);
 }

@@ -23,9 +23,6 @@
 #include <cstdint>
 
 #include "panels/InfoBox.h"
-#include "toolkit/BaseControl.h"
-#include "toolkit/Resource.h"
-#include "toolkit/Skin.h"
 
 class wxDC;
 
@@ -63,7 +60,7 @@ extern WalkTestSegmentRecord WalkTestSegments;
 // 120) and the lit count to 0.
 void LoadWalkTestSegmentSettings();
 
-class WalkTestTimer : public IBaseControl {
+class WalkTestTimer : public InfoBoxPanel {
 public:
   enum : int {
     StateHidden = 0,
@@ -76,21 +73,13 @@ public:
   // Reads the skin ("infobox" border and font, "walktest" timer source, "walktesttimer" timer
   // place, "walktesttoptext" text position, and the strips "walktesttimertop", "...right",
   // "...bottom" and "...left"), writes the strip rectangles into WalkTestSegments, takes the
-  // button faces from the image store (load the images first), and starts hidden.
+  // button faces from the image store (load the images first), and starts hidden. The panel
+  // takes mouse points only while it is shown and had the token at its last paint.
   WalkTestTimer();
-  WalkTestTimer(const WalkTestTimer&) = delete;
-  WalkTestTimer& operator=(const WalkTestTimer&) = delete;
   virtual ~WalkTestTimer();
 
-  void RequestRepaint() override {}
-  void Notify() override {}
-
-  void SetRect(const wxRect& Rect) { rect = Rect; }
-  const wxRect& GetRect() const { return rect; }
-
   // Makes the state current at once and recomputes bShown; true when it changed.
-  bool SetState(int nState);
-  int GetState() const { return state.GetState(); }
+  bool SetState(int nState) { return ApplyState(nState); }
   // While the panel asks for confirmation the owner paints it before the other panels.
   bool IsConfirming() const { return state.GetState() == StateConfirm; }
 
@@ -99,24 +88,9 @@ public:
   // the lit segments. True when the panel changed and must be repainted.
   bool SetTime(uint32_t nTimeIn);
 
-  // Subscribes to the panel's actions; an identical pair is not added twice.
-  void AddListener(MessageEvent::Callback pCallback, void* pContext) {
-    Messages.Subscribe(pCallback, pContext);
-  }
-
   // Draws the face of the current state when the panel is shown and the token is still true,
   // taking the token.
   void Paint(wxDC& Dc, bool& bToken);
-
-  // Hand the point to the buttons, but only while the panel is shown and had the token at its
-  // last paint.
-  void OnMotion(IBaseControl* pOwner, const wxPoint& Point);
-  void OnLeftUp(IBaseControl* pOwner, const wxPoint& Point);
-  void OnLeftDown(IBaseControl* pOwner, const wxPoint& Point);
-  // The same, for subscribing to the owner's point events with the panel as context.
-  static void OnMotionForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext);
-  static void OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext);
-  static void OnLeftDownForwarder(IBaseControl* pOwner, const wxPoint& Point, void* pContext);
 
   // The buttons' subscriber (context: the panel): in state 1 only, the tick sends the confirm
   // action and the cross the cancel action.
@@ -128,17 +102,12 @@ public:
   // The number the countdown shows: half the time, rounded up.
   uint32_t GetCountdown() const { return nTime / 2 + (nTime & 1); }
   const wxRect& GetTimerRect() const { return timerRect; }
-  const ButtonControl& GetTickButton() const { return tickButton; }
-  const ButtonControl& GetCrossButton() const { return crossButton; }
 
 private:
   void ApplyRequestedState();
   void UpdateTexts();
   void DrawStrips(wxDC& Dc, const wxPoint& Timer);
   void DrawCountdown(wxDC& Dc);
-
-  StateMachine state;
-  SkinBorder border;
 
 public:
   // The last time given to SetTime.
@@ -148,29 +117,10 @@ public:
 
 private:
   wxRect timerSource;
-  wxRect rect{0, 0, 0, 0};
   wxRect timerRect;
   wxPoint textPosition;
   wxString stateText;
   wxString secondLine;
-  ButtonControl tickButton;
-  ButtonControl crossButton;
-  MessageEvent Messages{this};
   wxFont font;
   wxColour colour;
-
-public:
-  // The current state is not 0.
-  bool bShown{false};
-  // The token's value at the last paint: a panel that was not offered the paint takes no
-  // mouse input and sends nothing.
-  bool bActive{false};
-
-private:
-  ResourceCollection buttons;
-
-public:
-  // Action values the owner writes after construction; 0 until then.
-  int nCancelAction{0};
-  int nConfirmAction{0};
 };

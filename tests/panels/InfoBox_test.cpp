@@ -199,4 +199,27 @@ TEST_F(InfoBoxTest, LongStateTextsWrapInsideThePanel) {
   }
 }
 
+// The walk test takes mouse points only while it is on the screen; the delete panel's buttons
+// follow the pointer even when another panel had the paint.
+TEST_F(InfoBoxTest, OnlyTheWalkTestDropsPointsWhileNotOnTheScreen) {
+  const wxRect Rect(5, 5, 143, 150);
+  DeleteDeviceInfo Delete;
+  WalkTestTimer Walk;
+  Delete.SetRect(Rect);
+  Walk.SetRect(Rect);
+  Delete.SetState(DeleteDeviceInfo::StateConfirmAndStay);
+  Walk.SetState(WalkTestTimer::StateConfirm);
+  const auto Hover = [](auto& Panel) {
+    bool bToken = true;
+    PaintPanel(Panel, bToken); // places the buttons
+    bToken = false;
+    PaintPanel(Panel, bToken); // another panel had the paint
+    const wxPoint Point = CentreOf(Panel.GetTickButton().GetRect());
+    Panel.OnMotionForwarder(nullptr, Point, &Panel);
+    return Panel.GetTickButton().GetStateMachine().GetRequestedState();
+  };
+  EXPECT_EQ(Hover(Delete), ButtonControlBase::StateHover);
+  EXPECT_EQ(Hover(Walk), ButtonControlBase::StateNormal);
+}
+
 } // namespace
