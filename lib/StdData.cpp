@@ -49,9 +49,12 @@ int AStdData::BytesPending() {
 }
 
 int AStdData::ReadItems(void* pBuffer, uint32_t nItemSize, uint32_t nItems, uint32_t swap) {
-  QM_ASSERT(swap < NUMBEROF(SwapNeeded));
-  if (nItemSize == 0 || nItems == 0)
+  // The swap mode is checked once the read has been made (the bytes it took are gone when
+  // the check fails); a call that reads nothing is checked at once.
+  if (nItemSize == 0 || nItems == 0) {
+    QM_ASSERT(swap < NUMBEROF(SwapNeeded));
     return 0;
+  }
   nItems = ItemsThatFit(nItemSize, nItems);
 
   // A channel that knows its queue is asked only for the whole items in it,
@@ -60,8 +63,10 @@ int AStdData::ReadItems(void* pBuffer, uint32_t nItemSize, uint32_t nItems, uint
     const int nAvailable = BytesAvailable();
     if (nAvailable >= 0 && nAvailable < INT_MAX) {
       const uint32_t nWhole = static_cast<uint32_t>(nAvailable) / nItemSize;
-      if (nWhole == 0)
+      if (nWhole == 0) {
+        QM_ASSERT(swap < NUMBEROF(SwapNeeded));
         return 0;
+      }
       if (nWhole < nItems)
         nItems = nWhole;
     }
@@ -69,6 +74,7 @@ int AStdData::ReadItems(void* pBuffer, uint32_t nItemSize, uint32_t nItems, uint
 
   uint8_t* pBytes = static_cast<uint8_t*>(pBuffer);
   const int nRead = ReadRaw(pBytes, nItemSize * nItems);
+  QM_ASSERT(swap < NUMBEROF(SwapNeeded));
   if (nRead <= 0)
     return nRead;
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -300,6 +301,30 @@ TEST(StdDataDeathTest, SwapModeOutOfRange) {
   uint8_t aBuffer[4];
   EXPECT_DEATH(Channel.ReadItems(aBuffer, 2, 2, 4), "swap < NUMBEROF\\(SwapNeeded\\)");
   EXPECT_DEATH(Channel.WriteItems(aBuffer, 2, 2, 4), "swap < NUMBEROF\\(SwapNeeded\\)");
+}
+
+// The read happens first and the swap mode is checked on what it brought: the bytes a read
+// takes from the channel are gone when the check aborts.  The dying child tells the parent
+// through a pipe that it read.
+TEST(StdDataDeathTest, SwapModeIsCheckedAfterTheRead) {
+  int aPipe[2];
+  ASSERT_EQ(pipe(aPipe), 0);
+  struct TellingChannel : ScriptedChannel {
+    int nTellFd = -1;
+    int ReadRaw(void* pBuffer, uint32_t nBytes) override {
+      if (write(nTellFd, "r", 1) != 1)
+        return -1;
+      return ScriptedChannel::ReadRaw(pBuffer, nBytes);
+    }
+  } Channel;
+  Channel.nTellFd = aPipe[1];
+  Channel.sIn = "abcd";
+  uint8_t aBuffer[4];
+  EXPECT_DEATH(Channel.ReadItems(aBuffer, 2, 2, 4), "swap < NUMBEROF\\(SwapNeeded\\)");
+  close(aPipe[1]);
+  char c = 0;
+  EXPECT_EQ(read(aPipe[0], &c, 1), 1) << "the child aborted before it read";
+  close(aPipe[0]);
 }
 
 } // namespace
