@@ -50,14 +50,13 @@ AString UnitList(uint32_t nMask) {
 // The words of a line with the values of its keys.  A value that is missing reads as 0.
 class LineWords {
 public:
-  // One pass over the line: playback parses every status line of a recording.
+  // One pass over the line: playback parses every status line of a recording.  The key
+  // readers take the words by reference, so each is made once here.
   explicit LineWords(const AString& Line) {
-    Words.reserve(16);
-    for (int p = Line.SkipBlanks(0); p < Line.nLength;) {
-      const int nEnd = Line.WordEnd(p, WordFlags);
-      Words.push_back(Line.Mid(p, nEnd - p));
-      p = Line.SkipBlanks(nEnd);
-    }
+    const ATextWords Split(Line, WordFlags);
+    Words.reserve(size_t(Split.Count()));
+    for (int n = 0; n < Split.Count(); n++)
+      Words.push_back(Split.Word(n));
   }
 
   int Count() const { return static_cast<int>(Words.size()); }

@@ -72,13 +72,24 @@ int AStdFile::BytesAvailable() {
   return INT_MAX;
 }
 
+namespace {
+
 // A write to a pipe or socket whose reader has gone fails with EPIPE (the
-// signal that would end the process is ignored): said once per channel.
+// signal that would end the process is ignored): said once per channel, with
+// errno kept for the caller.
+void SayWhenReaderGone(bool& bReported, const char* pszWhat) {
+  if (errno != EPIPE || bReported)
+    return;
+  bReported = true;
+  DebugPrint("Write failed: the reader of the %s has gone (%s)\n", pszWhat, strerror(EPIPE));
+  errno = EPIPE;
+}
+
+} // namespace
+
 int AStdFile::CheckWritten(int nResult) {
-  if (nResult < 0 && errno == EPIPE && !bBrokenPipeReported) {
-    bBrokenPipeReported = true;
-    DebugPrint("Write failed: the reader of the stream has gone (%s)\n", strerror(EPIPE));
-  }
+  if (nResult < 0)
+    SayWhenReaderGone(bBrokenPipeReported, "stream");
   return nResult;
 }
 
@@ -478,11 +489,7 @@ int AStdDev::WriteRaw(const void* pBuffer, uint32_t nBytes) {
       continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK)
       return 0;
-    if (errno == EPIPE && !bBrokenPipeReported) {
-      bBrokenPipeReported = true;
-      DebugPrint("Write failed: the reader of the device has gone (%s)\n", strerror(EPIPE));
-      errno = EPIPE;
-    }
+    SayWhenReaderGone(bBrokenPipeReported, "device");
     return -1;
   }
 }
