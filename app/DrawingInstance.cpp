@@ -161,11 +161,13 @@ ASize2 WirelessDeviceDrawingInstance::PresentationSize(int nKind) const {
 bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProjection3D& Camera,
                                             const ViewBlend& Blend, double dRate) {
   now = Now;
-  ApproachVector3(matrixPos, matrixTarget, dRate);
-  ApproachSpherical(networkPos, networkTarget, dRate, true);
+  // Each easing step answers whether it moved; none moving means every eased value sits on
+  // its target and stays there until a target changes.
+  bool bMoved = ApproachVector3(matrixPos, matrixTarget, dRate);
+  bMoved |= ApproachSpherical(networkPos, networkTarget, dRate, true);
   // No unit has a building position of its own: in the building view every instance
   // heads for the origin unless it is dragged.
-  ApproachVector3(buildingPos, AVector3{}, dRate);
+  bMoved |= ApproachVector3(buildingPos, AVector3{}, dRate);
 
   const double w0 = Blend.blend[0], w1 = Blend.blend[1], w2 = Blend.blend[2];
   const AVector3 Network = SphericalToCartesian(networkPos);
@@ -181,9 +183,9 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
 
   // Picked up faster than put back.
   const double dDragTarget = bDragged ? 1.0 : 0.0;
-  ApproachValue(dragBlend, dDragTarget, dDragTarget >= dragBlend ? std::sqrt(dRate) : dRate,
-                Tolerance);
-  ApproachVector3(dragPos, dragTarget, DragFollowRate);
+  bMoved |= ApproachValue(dragBlend, dDragTarget,
+                         dDragTarget >= dragBlend ? std::sqrt(dRate) : dRate, Tolerance);
+  bMoved |= ApproachVector3(dragPos, dragTarget, DragFollowRate);
   if (dragBlend == 0.0)
     worldPos = blendedPos;
   else
@@ -221,8 +223,9 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
     nKind = nViewState == 0 && bLearnt ? ShowBox : ShowIcon;
   targetSize = PresentationSize(nKind);
   const double dSizeRate = std::sqrt(dRate);
-  ApproachValue(curSize.width, targetSize.width, dSizeRate, Tolerance);
-  ApproachValue(curSize.height, targetSize.height, dSizeRate, Tolerance);
+  bMoved |= ApproachValue(curSize.width, targetSize.width, dSizeRate, Tolerance);
+  bMoved |= ApproachValue(curSize.height, targetSize.height, dSizeRate, Tolerance);
+  bEasing = bMoved;
   if (nKind != nDisplayKind)
     bDirty = true;
   nDisplayKind = nKind;
@@ -273,6 +276,28 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
          CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
          CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty ||
          bChangeBlink != bOldChange || bAlarmBlink != bOldAlarm;
+}
+
+bool WirelessDeviceDrawingInstance::IsAtRest(uint32_t nNow) const {
+  if (bEasing || bDirty || bImageStale || bDragged || nViewState == ViewMoving ||
+      nShownKind != nDisplayKind)
+    return false;
+  // Flashing, and the way back to phase off, need the flash timer.
+  if (bFlashPhase || bForcedFlashing || (pUnit != nullptr && pUnit->HasAlarmFlags()))
+    return false;
+  const UnitStatus* pStatus = NewestStatus();
+  if (pStatus == nullptr)
+    return true;
+  // The hover box of a learnt or system unit opens after a delay.
+  if (bHighlighted && !bOpen && nDisplayKind != ShowInfoBox &&
+      (pStatus->IsLearnt() || pStatus->IsSystem()))
+    return false;
+  if (!pStatus->IsLearnt())
+    return true;
+  // The change blink runs for a while after a change; the alarm blink runs on.
+  if (pUnit != nullptr && nNow - pUnit->nLastChangeTick < ChangeBlinkMs)
+    return false;
+  return !pStatus->HasAlarmData();
 }
 
 // ---- painting -----------------------------------------------------------------------------

@@ -79,6 +79,10 @@ public:
   // changed (integer screen movement, a dirty image, a blink edge).
   bool Project(const ADateTime& Now, const AProjection3D& Camera, const ViewBlend& Blend,
                double dRate);
+  // True when another Project, with the same camera, view and targets, would move nothing
+  // and report nothing however much time passed: no easing, flash, blink or hover delay
+  // under way, and nothing waiting to be painted.
+  bool IsAtRest(uint32_t nNow) const;
   // Rebuilds the image when dirty or stale, then places the instance inside Area (drawPos
   // and hitRect).  Nothing is drawn on Dc; only its font is taken.
   void Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area, bool bShowRssi);
@@ -176,6 +180,8 @@ public:
   bool bForcedFlashing{false};
   bool bFlashPhase{false};
   bool bReplyPending{false};
+  // Whether the last Project moved any eased value.
+  bool bEasing{true};
   int nRepaintMessageId{0};
   MessageEvent listeners{this};
 

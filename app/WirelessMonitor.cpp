@@ -304,6 +304,8 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 }
 
 WirelessMonitor::~WirelessMonitor() {
+  if (pRestWaker != nullptr)
+    wxEvtHandler::RemoveFilter(pRestWaker.get());
   mainTimer.Stop();
   flashTimer.Stop();
   // A dated recording asked for at the last connect must not start from the report that

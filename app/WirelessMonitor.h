@@ -29,6 +29,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/font.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
@@ -36,6 +37,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "app/DrawingInstance.h"
 #include "app/NetworkLayout.h"
@@ -164,6 +166,18 @@ public:
   // The bubble-sort key of two neighbours: positive when a must come after b.
   static int DrawOrderKey(const WirelessDeviceDrawingInstance& a,
                           const WirelessDeviceDrawingInstance& b);
+  // Resting: once a tick finds that no later tick could change anything (nothing moves,
+  // flashes, blinks or waits to be painted, and no channel is open), both timers stop.  Any
+  // event from outside, or the next timed change (screensaver, banner time-out, settings
+  // write), starts them again on the beats they would have kept, so every tick that could
+  // change something still comes when it would have.
+  class RestWaker;
+  bool IsAtRest(bool bTickChanged) const;
+  // The time from nNow to the next change that time alone brings; false when there is none.
+  bool NextTimedChange(uint32_t nNow, uint32_t& nInMs) const;
+  void Rest(uint32_t nNow);
+  void EndRest();
+  void ResumeFlashTimer(uint32_t nNow);
   // ==== end of Main loop ====
 
   // ==== Comms events (WirelessMonitorComms.cpp) ====
@@ -424,6 +438,14 @@ public:
   Event<IBaseControl, int> keyEvent{this};
   Event<IBaseControl, unsigned int> unitSelectedEvent{this};
   GestureTable gestures;
+  // Resting, started with the timers.  While resting both timers are stopped, except for a
+  // single shot at the next timed change; a single shot also takes each back up on its beat.
+  std::unique_ptr<wxEventFilter> pRestWaker;
+  bool bResting{false};
+  bool bMainTimerOnce{false};
+  bool bFlashTimerOnce{false};
+  uint32_t nRestTick{0};
+  uint32_t nLastFlashTick{0};
 
 private:
   wxDECLARE_EVENT_TABLE();

@@ -1,6 +1,9 @@
 // The main window's two timers: the main tick that drives the engine, the animations and the
 // repaint decision, and the flash timer; with the drawing-area layout and the instance sort.
 
+#include <wx/eventfilter.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -39,11 +42,40 @@ int Nearest(double d) {
 
 } // namespace
 
+// Wakes a resting window on every event from outside: input, paints, dialogs, other timers.
+// The resting timers' own ticks and the toolkit's idle and update events wake nothing.
+class WirelessMonitor::RestWaker : public wxEventFilter {
+public:
+  explicit RestWaker(WirelessMonitor& Window) : window(Window) {}
+
+  int FilterEvent(wxEvent& Event) override {
+    if (window.bResting) {
+      const wxEventType nType = Event.GetEventType();
+      if (nType == wxEVT_TIMER) {
+        const wxTimer& Timer = static_cast<wxTimerEvent&>(Event).GetTimer();
+        if (&Timer != &window.mainTimer && &Timer != &window.flashTimer)
+          window.EndRest();
+      } else if (nType != wxEVT_IDLE && nType != wxEVT_UPDATE_UI) {
+        window.EndRest();
+      }
+    }
+    return Event_Skip;
+  }
+
+private:
+  WirelessMonitor& window;
+};
+
 void WirelessMonitor::StartTimers() {
   nLastActivityTick = GetTickCount();
+  nLastFlashTick = nLastActivityTick;
   mainTimer.Start(nTimerRate, wxTIMER_CONTINUOUS);
   flashTimer.Start(nFlashInterval, wxTIMER_CONTINUOUS);
   engine.ResetClock();
+  if (pRestWaker == nullptr) {
+    pRestWaker = std::make_unique<RestWaker>(*this);
+    wxEvtHandler::AddFilter(pRestWaker.get());
+  }
 }
 
 wxRect WirelessMonitor::GetDrawingRect() const {
@@ -80,6 +112,16 @@ int WirelessMonitor::GetPanelMask() const {
 
 void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   (void)Event;
+  // The first tick after a rest was a single shot on the old beat; the beat goes on from it.
+  if (bMainTimerOnce) {
+    bMainTimerOnce = false;
+    mainTimer.Start(nTimerRate, wxTIMER_CONTINUOUS);
+  }
+  // A rest that ends at its next timed change takes the flash timer back up as well.
+  if (bResting) {
+    bResting = false;
+    ResumeFlashTimer(GetTickCount());
+  }
   // A tick that begins inside another (a modal loop opened by this one) does nothing.
   if (bInTimer)
     return;
@@ -116,8 +158,9 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
                               Working.screenY == pTargetCamera->screenY);
 
   followTarget = mode == ModeTurnCamera ? rotatingFollowTarget : normalFollowTarget;
-  ApproachValue(followRate, followTarget, generalRate, 1e-7);
-  Working.Approach(*pTargetCamera, followRate, false);
+  // Whether any eased value of the window moved this tick.
+  bool bEased = ApproachValue(followRate, followTarget, generalRate, 1e-7);
+  bEased |= Working.Approach(*pTargetCamera, followRate, false);
 
   const double dTurn = std::max(std::fabs(Working.outer.angles.x - pTargetCamera->outer.angles.x),
                                 std::max(std::fabs(Working.outer.angles.y -
@@ -150,9 +193,11 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   const bool s1 = ApproachValueWhole(devicesSplit, devicesSplitTarget, generalRate);
   const bool s2 = ApproachValueWhole(keyfobSplit, keyfobSplitTarget, generalRate);
   const bool s3 = ApproachValue(matrixScale, matrixScaleTarget, generalRate, 1e-7);
+  bEased |= s3 || devicesSplit != devicesSplitTarget || keyfobSplit != keyfobSplitTarget;
 
   for (int i = 0; i < 3; i++)
-    ApproachValue(viewBlend.blend[i], i == viewBlend.nView ? 1.0 : 0.0, generalRate, 1e-7);
+    bEased |= ApproachValue(viewBlend.blend[i], i == viewBlend.nView ? 1.0 : 0.0, generalRate,
+                            1e-7);
 
   int nSettled = 3;
   if (viewBlend.blend[0] >= 0.9)
@@ -179,8 +224,8 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   }
 
   const int nOldOverflow = Nearest(sideBarOverflow);
-  ApproachValue(sideBarOverflow, sideBarOverflowTarget,
-                sideBarOverflowTarget > sideBarOverflow ? 0.4 : 0.1, 1e-7);
+  bEased |= ApproachValue(sideBarOverflow, sideBarOverflowTarget,
+                          sideBarOverflowTarget > sideBarOverflow ? 0.4 : 0.1, 1e-7);
   if (Nearest(sideBarOverflow) != nOldOverflow)
     bFullRedraw = true;
 
@@ -196,7 +241,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   if (sideBarScrollTarget < 0.0)
     sideBarScrollTarget = 0.0;
   const int nOldScroll = Nearest(sideBarScroll);
-  ApproachValue(sideBarScroll, sideBarScrollTarget, 0.5, 1e-7);
+  bEased |= ApproachValue(sideBarScroll, sideBarScrollTarget, 0.5, 1e-7);
   if (Nearest(sideBarScroll) != nOldScroll)
     bFullRedraw = true;
 
@@ -266,7 +311,100 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     nStatsStartTick = nStatsNow;
   }
   GetUserSettings().FlushIfDue();
+  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
+    Rest(GetTickCount());
   bInTimer = false;
+}
+
+namespace {
+
+// From a moment nSince ms after a beat, the time to the next beat of a timer of nPeriod ms.
+uint32_t ToNextBeat(uint32_t nSince, uint32_t nPeriod) {
+  return nPeriod - nSince % nPeriod;
+}
+
+} // namespace
+
+bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
+  if (nTimerRate <= 0 || nFlashInterval <= 0)
+    return false;
+  if (bTickChanged || bFullRedraw || bRefresh || bLayoutDirty || bCameraMoving ||
+      bScreensaverActive || GetPanelMask() != nPanelMask)
+    return false;
+  // Anything that can bring data in is read by the ticks.
+  if (engine.IsConnected() || engine.IsPlaying() || engine.IsRecording() ||
+      remoteControl.IsConnected() || !GetSocketSet()->IsEmpty())
+    return false;
+  if (broadcastProgress.bShown || walkTestTimer.bShown || expanderSelector.bBlinking)
+    return false;
+  const uint32_t nNow = GetTickCount();
+  for (int i = 0; i < instances.Count(); i++) {
+    const auto* pInstance = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance != nullptr && !pInstance->IsAtRest(nNow))
+      return false;
+  }
+  return true;
+}
+
+bool WirelessMonitor::NextTimedChange(uint32_t nNow, uint32_t& nInMs) const {
+  bool bAny = false;
+  const auto Take = [&](uint32_t nSince, uint32_t nWait) {
+    const uint32_t nElapsed = nNow - nSince;
+    const uint32_t nLeft = nElapsed >= nWait ? 0u : nWait - nElapsed;
+    nInMs = bAny ? std::min(nInMs, nLeft) : nLeft;
+    bAny = true;
+  };
+  if (bScreensaverEnabled && !bScreensaverActive)
+    Take(nLastActivityTick, nScreensaverTimeout);
+  if (!bannerText.IsEmpty() && nBannerTimeout != 0)
+    Take(nBannerStartTick, nBannerTimeout);
+  uint32_t nFlushIn = 0;
+  if (GetUserSettings().NextFlushIn(nNow, nFlushIn))
+    Take(nNow, nFlushIn);
+  return bAny;
+}
+
+void WirelessMonitor::Rest(uint32_t nNow) {
+  uint32_t nWakeIn = 0;
+  const bool bTimed = NextTimedChange(nNow, nWakeIn);
+  if (bTimed && nWakeIn == 0)
+    return;
+  bResting = true;
+  nRestTick = nNow;
+  mainTimer.Stop();
+  flashTimer.Stop();
+  bMainTimerOnce = bFlashTimerOnce = false;
+  if (bTimed) {
+    // The tick that makes the change comes on the beat the timer would have kept.
+    const uint32_t nRate = static_cast<uint32_t>(nTimerRate);
+    const uint32_t nBeats = (nWakeIn + nRate - 1) / nRate;
+    mainTimer.StartOnce(static_cast<int>(nBeats * nRate));
+    bMainTimerOnce = true;
+  }
+}
+
+void WirelessMonitor::EndRest() {
+  if (!bResting)
+    return;
+  bResting = false;
+  const uint32_t nNow = GetTickCount();
+  mainTimer.StartOnce(static_cast<int>(ToNextBeat(nNow - nRestTick,
+                                                  static_cast<uint32_t>(nTimerRate))));
+  bMainTimerOnce = true;
+  ResumeFlashTimer(nNow);
+}
+
+void WirelessMonitor::ResumeFlashTimer(uint32_t nNow) {
+  // The phase is where the flips of the rest would have left it; nothing showed them.
+  const uint32_t nInterval = static_cast<uint32_t>(nFlashInterval);
+  const uint32_t nSince = nNow - nLastFlashTick;
+  if ((nSince / nInterval) % 2 == 1) {
+    bFlashPhase = !bFlashPhase;
+    flashEvent.Fire(bFlashPhase);
+  }
+  nLastFlashTick = nNow - nSince % nInterval;
+  flashTimer.StartOnce(static_cast<int>(ToNextBeat(nSince, nInterval)));
+  bFlashTimerOnce = true;
 }
 
 void WirelessMonitor::LayoutDrawingArea() {
@@ -360,6 +498,11 @@ void WirelessMonitor::SortInstances() {
 
 void WirelessMonitor::OnFlashTimer(wxTimerEvent& Event) {
   (void)Event;
+  if (bFlashTimerOnce) {
+    bFlashTimerOnce = false;
+    flashTimer.Start(nFlashInterval, wxTIMER_CONTINUOUS);
+  }
+  nLastFlashTick = GetTickCount();
   bFlashPhase = !bFlashPhase;
   flashEvent.Fire(bFlashPhase);
   for (int i = 0; i < instances.Count(); i++) {

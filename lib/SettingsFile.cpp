@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -167,6 +168,19 @@ void SettingsFile::FlushIfDue() {
     return;
   if (nNow - nChangeTick >= nWriteDelay || nNow - nWriteTick >= MaxUnsavedMs)
     Save();
+}
+
+bool SettingsFile::NextFlushIn(uint32_t nNow, uint32_t& nInMs) const {
+  if (!dirty || !Path.nLength)
+    return false;
+  const auto Left = [nNow](uint32_t nSince, uint32_t nWait) {
+    const uint32_t nElapsed = nNow - nSince;
+    return nElapsed >= nWait ? 0u : nWait - nElapsed;
+  };
+  nInMs = std::min(Left(nChangeTick, nWriteDelay), Left(nWriteTick, MaxUnsavedMs));
+  if (bWriteFailed)
+    nInMs = std::max(nInMs, Left(nFailTick, MaxUnsavedMs));
+  return true;
 }
 
 bool SettingsFile::Save() {

@@ -69,6 +69,9 @@ public:
   // The write-back test: saves an unsaved store when nWriteDelay ms have
   // passed since the last change, or MaxUnsavedMs since the last load or save.
   void FlushIfDue();
+  // How long from nNow until FlushIfDue would write (0: it would now); false when it never
+  // will without another change (nothing unsaved, or no path).
+  bool NextFlushIn(uint32_t nNow, uint32_t& nInMs) const;
 
   const AString& GetPath() const { return Path; }
   const AList& GetEntries() const { return Entries; }

@@ -89,6 +89,8 @@ public:
   int Poll(uint32_t nTimeoutMs);
   // True while a poll or a close pass runs (inside a callback).
   bool IsBusy() const { return nDepth != 0; }
+  // True when the set holds no socket and no close is waiting: a Poll would do nothing.
+  bool IsEmpty() const { return Entries.IsEmpty() && Closing.IsEmpty(); }
 
   // Opens a socket of nType on pszHost (name or dotted address) and nPort and
   // answers its id, or -1 with the reason written to the diagnostics.

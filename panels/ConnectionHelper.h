@@ -193,6 +193,8 @@ public:
   int nSuppress{0};
   bool bControlDown{false};
   bool bSlowBaud{false};
+  // Whether the dialog's inside has been grown back to the background once.
+  bool bRegrown{false};
 
 private:
   void ReadSettings();

@@ -84,7 +84,7 @@ def idle(seconds):
     settle = 15  # the start-up camera ease takes about ten seconds to come to rest
     home = scratch_home()
     try:
-        # A recording that holds nothing ends at once, which leaves the window disconnected.
+        # A recording that holds nothing ends at once: the window then reads nothing at all.
         quiet = os.path.join(home, "quiet.txt")
         with open(quiet, "w") as f:
             f.write("#title nothing happens\n")

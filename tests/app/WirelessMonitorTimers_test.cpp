@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "MainWindowTestSupport.h"
 #include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "comms/UnitStatus.h"
+#include "panels/ExpanderSelector.h"
 #include "toolkit/Skin.h"
 
 namespace {
@@ -408,6 +410,137 @@ TEST_F(MainLoopTest, AQuietMinuteAsksForNoRepaintAndEachFlashForOne) {
   pFlashing->SetFlashing(false);
   RunMinute(1);
   EXPECT_EQ(RunMinute(60), 0u);
+}
+
+// A window with its timers started, ticked and painted as the running program would be
+// until it rests (or a minute has passed).
+class RestTest : public MainWindowTest {
+protected:
+  WirelessMonitor& BuildRunning() {
+    WirelessMonitor& w = Build();
+    w.StartTimers();
+    return w;
+  }
+  void RunUntilRest(WirelessMonitor& w) {
+    for (unsigned nTick = 0; nTick < 60 * 20 && !w.bResting; nTick++) {
+      if (nTick % 4 == 3)
+        Flash();
+      Tick();
+      if (w.bFullRedraw || w.bRefresh || w.nRefreshes + w.nRedraws != 0) {
+        PaintAsIfShown(w);
+        w.nRefreshes = w.nRedraws = 0;
+      }
+    }
+  }
+  static void SendOutsideEvent(WirelessMonitor& w) {
+    wxMouseEvent Motion(wxEVT_MOTION);
+    Motion.SetEventObject(&w);
+    w.GetEventHandler()->ProcessEvent(Motion);
+  }
+};
+
+// Once nothing can change, both timers stop; an event from outside takes each back up on the
+// beat it would have kept, with the flash phase where the missed flips would have left it.
+TEST_F(RestTest, AQuietWindowStopsBothTimersUntilAnEventComes) {
+  WirelessMonitor& w = BuildRunning();
+  RunUntilRest(w);
+  ASSERT_TRUE(w.bResting);
+  EXPECT_FALSE(w.mainTimer.IsRunning());
+  EXPECT_FALSE(w.flashTimer.IsRunning());
+
+  // The toolkit's own idle and update events are not from outside.
+  for (wxEventType Type : {wxEventType(wxEVT_IDLE), wxEventType(wxEVT_UPDATE_UI)}) {
+    wxCommandEvent Own(Type);
+    w.GetEventHandler()->ProcessEvent(Own);
+  }
+  EXPECT_TRUE(w.bResting);
+
+  const bool bPhase = w.bFlashPhase;
+  const uint32_t nSinceFlash = GetTickCount() - w.nLastFlashTick;
+  AdvanceTestTickCount(1070); // 21 main beats and 70 ms; 5 flash intervals and more
+  SendOutsideEvent(w);
+  EXPECT_FALSE(w.bResting);
+  ASSERT_TRUE(w.mainTimer.IsRunning());
+  EXPECT_TRUE(w.mainTimer.IsOneShot());
+  EXPECT_EQ(w.mainTimer.GetInterval(), 30);
+  ASSERT_TRUE(w.flashTimer.IsRunning());
+  EXPECT_TRUE(w.flashTimer.IsOneShot());
+  const uint32_t nFlashes = (nSinceFlash + 1070) / 200;
+  EXPECT_EQ(w.flashTimer.GetInterval(), static_cast<int>(200 - (nSinceFlash + 1070) % 200));
+  EXPECT_EQ(w.bFlashPhase, nFlashes % 2 == 1 ? !bPhase : bPhase);
+
+  // The single shots hand over to the steady beats.
+  Tick(30);
+  EXPECT_FALSE(w.mainTimer.IsOneShot());
+  EXPECT_EQ(w.mainTimer.GetInterval(), 50);
+  Flash();
+  EXPECT_FALSE(w.flashTimer.IsOneShot());
+  EXPECT_EQ(w.flashTimer.GetInterval(), 200);
+}
+
+// A change that time alone brings (here a banner's time-out) wakes the main timer on the beat
+// of the tick that makes it.
+TEST_F(RestTest, ARestEndsOnTheBeatOfTheNextTimedChange) {
+  WirelessMonitor& w = BuildRunning();
+  RunUntilRest(w);
+  ASSERT_TRUE(w.bResting);
+  SendOutsideEvent(w);
+  w.SetBanner("Power-Up Device", 0, 5000);
+  RunUntilRest(w);
+  ASSERT_TRUE(w.bResting);
+  ASSERT_TRUE(w.mainTimer.IsRunning());
+  EXPECT_TRUE(w.mainTimer.IsOneShot());
+  const uint32_t nLeft = 5000 - (GetTickCount() - w.nBannerStartTick);
+  EXPECT_EQ(w.mainTimer.GetInterval(), static_cast<int>((nLeft + 49) / 50 * 50));
+  EXPECT_FALSE(w.flashTimer.IsRunning());
+
+  // That tick clears the banner, and the paint after it lets the window rest for good.
+  AdvanceTestTickCount(static_cast<uint32_t>(w.mainTimer.GetInterval()) - 50);
+  Tick();
+  EXPECT_TRUE(w.flashTimer.IsRunning());
+  EXPECT_TRUE(w.bannerText.IsEmpty());
+  RunUntilRest(w);
+  EXPECT_TRUE(w.bResting);
+  EXPECT_FALSE(w.mainTimer.IsRunning());
+}
+
+// Anything that moves, flashes, waits to be painted or can bring data in keeps the ticks going.
+TEST_F(RestTest, AnythingUnderWayKeepsTheWindowAwake) {
+  WirelessMonitor& w = BuildRunning();
+  RunUntilRest(w);
+  ASSERT_TRUE(w.bResting);
+  ASSERT_TRUE(w.IsAtRest(false));
+  EXPECT_FALSE(w.IsAtRest(true)) << "a tick that changed something";
+  WirelessDeviceDrawingInstance* pInstance = InstanceAt(0);
+  const struct {
+    const char* pszName;
+    std::function<void(bool)> Set;
+  } Cases[] = {
+      {"a flashing unit", [&](bool b) { pInstance->SetFlashing(b); }},
+      {"a flash phase still on", [&](bool b) { pInstance->bFlashPhase = b; }},
+      {"an instance easing", [&](bool b) { pInstance->bEasing = b; }},
+      {"a repaint waiting", [&](bool b) { w.bRefresh = b; }},
+      {"a layout waiting", [&](bool b) { w.bLayoutDirty = b; }},
+      {"the camera turning", [&](bool b) { w.bCameraMoving = b; }},
+      {"the screensaver", [&](bool b) { w.bScreensaverActive = b; }},
+      {"a blinking selector", [&](bool b) { w.expanderSelector.bBlinking = b; }},
+  };
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    c.Set(true);
+    EXPECT_FALSE(w.IsAtRest(false));
+    c.Set(false);
+    EXPECT_TRUE(w.IsAtRest(false));
+  }
+  // A playback that is open.
+  WirelessMonitor& Playing = Build({ShippedFile("quillmardemo-house.txt")});
+  Playing.StartTimers();
+  Playing.ConnectAtStartup();
+  ASSERT_TRUE(Playing.engine.IsPlaying());
+  for (int i = 0; i < 40 * 20; i++)
+    Tick();
+  EXPECT_FALSE(Playing.bResting);
+  EXPECT_TRUE(Playing.mainTimer.IsRunning());
 }
 
 TEST_F(MainLoopTest, TimersStartAtTheirIntervals) {

@@ -223,6 +223,38 @@ TEST_F(SettingsFileTest, WriteBackDelays) {
   }
 }
 
+// How long until the write-back test writes: what lets a caller sleep until then.
+TEST_F(SettingsFileTest, NextFlushSaysWhenTheWriteBackTestWillWrite) {
+  SetTestTickCount(1000);
+  SettingsFile store(Folder(), "next", 5000);
+  uint32_t nIn = 12345;
+  EXPECT_FALSE(store.NextFlushIn(1000, nIn)) << "nothing unsaved";
+  store.Set(AString("a"), AString("1"));
+  const struct {
+    uint32_t nNow;
+    uint32_t nIn;
+  } Cases[] = {{1000, 5000}, {5999, 1}, {6000, 0}, {9000, 0}};
+  for (const auto& c : Cases) {
+    ASSERT_TRUE(store.NextFlushIn(c.nNow, nIn)) << c.nNow;
+    EXPECT_EQ(nIn, c.nIn) << c.nNow;
+  }
+  SetTestTickCount(6000);
+  store.FlushIfDue();
+  EXPECT_FALSE(store.NextFlushIn(6000, nIn));
+
+  // After a failed write the retry waits for its own pace, past the change delay.
+  ASSERT_EQ(mkdir(Path("next.conf.blocked").c_str(), 0755), 0);
+  ASSERT_EQ(rename(Path("next.conf").c_str(), Path("next.conf.old").c_str()), 0);
+  ASSERT_EQ(rename(Path("next.conf.blocked").c_str(), Path("next.conf").c_str()), 0);
+  SetTestTickCount(10000);
+  store.Set(AString("b"), AString("2"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(store.Save());
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(store.NextFlushIn(15000, nIn));
+  EXPECT_EQ(nIn, 55000u);
+}
+
 TEST_F(SettingsFileTest, FailedWriteKeepsTheStoreUnsaved) {
   // A folder where the file should be: the rename over it fails.
   ASSERT_EQ(mkdir(Path("busy.conf").c_str(), 0755), 0);

@@ -386,6 +386,19 @@ TEST_F(ConnectionHelperTest, DefaultsConnectToTheFirstSerialPort) {
   EXPECT_TRUE(Record.Errors.empty());
 }
 
+// A window manager that frames the dialog takes its frame out of the dialog's size; the inside
+// grows back to the background's size, so the buttons at the bottom are not cut off.
+TEST_F(ConnectionHelperTest, AFramedDialogGrowsBackToItsBackground) {
+  ConnectionHelper Dialog(nullptr);
+  const wxSize Wanted(622, 602);
+  wxSize Regrown;
+  RunModal(Dialog, [&] {
+    Dialog.SetClientSize(Wanted - wxSize(2, 25));
+    Regrown = Dialog.GetClientSize();
+  });
+  EXPECT_EQ(Regrown, Wanted);
+}
+
 TEST_F(ConnectionHelperTest, ConnectBuildsTheUriOrRefusesTheField) {
   const PseudoTerminal Pty;
   ASSERT_FALSE(Pty.sPath.empty());
