@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libserialport-dev
-  xvfb xauth gettext librsvg2-bin locales xdotool imagemagick
+  xvfb xauth gettext librsvg2-bin locales xdotool imagemagick openbox x11-utils
   clang libclang-rt-14-dev
   desktop-file-utils
 )

@@ -2,8 +2,10 @@
 
 #include <wx/choicdlg.h>
 #include <wx/filename.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/translation.h>
 
 #include <vector>
@@ -482,13 +484,24 @@ void SetLanguagePrompts(const LanguagePrompts* pPrompts) {
 
 int AskSingleChoice(wxWindow* pParent, const wxString& Message, const wxString& Caption,
                     const wxArrayString& Names) {
-  wxSingleChoiceDialog Dialog(pParent, Message, Caption, Names);
+  // The toolkit's dialog, with its list in reach.
+  class ChoiceDialog : public wxSingleChoiceDialog {
+  public:
+    using wxSingleChoiceDialog::wxSingleChoiceDialog;
+    wxWindow* List() const { return m_listbox; }
+  };
+  ChoiceDialog Dialog(pParent, Message, Caption, Names);
   Dialog.SetSelection(0);
   // The dialog fits itself to a list a few rows high, less than GTK's scrolled list needs
-  // for its scroll bar; give the list room for several rows (and keep any wider fit).
-  wxSize Size = Dialog.GetSize();
-  Size.IncTo(Dialog.FromDIP(wxSize(300, 320)));
-  Dialog.SetSize(Size);
+  // for its scroll bar.  The list is given room for several rows as its least size, so that
+  // no window manager's frame, taken out of the dialog's size, can squeeze it below that.
+  wxWindow* pList = Dialog.List();
+  if (pList != nullptr && Dialog.GetSizer() != nullptr) {
+    wxSize Least = pList->GetEffectiveMinSize();
+    Least.IncTo(Dialog.FromDIP(wxSize(260, 160)));
+    pList->SetMinSize(Least);
+    Dialog.GetSizer()->SetSizeHints(&Dialog);
+  }
   Dialog.Centre();
   return Dialog.ShowModal() == wxID_OK ? Dialog.GetSelection() : -1;
 }
