@@ -6,8 +6,13 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "comms/DeviceTypeTable.h"
@@ -231,7 +236,8 @@ struct ImageStoreState {
   wxColour aTints[TintCount];
   bool bTintsRead{false};
   AString SearchPath;
-  int nSearchFields{0};
+  // The non-empty fields of the search path, unquoted, in search order.
+  std::vector<AString> SearchFolders;
   bool bSearchPathBuilt{false};
   bool bFailureShown{false};
   AStringHash ColourCache;
@@ -275,8 +281,21 @@ void BuildSearchPath() {
       Settings.Get(AString("icondir"), AString("User Images;Device Images;Wireless Images"));
   s.SearchPath += ";";
   s.SearchPath += Settings.Get(AString("usericondir"), AString(""));
-  s.nSearchFields = s.SearchPath.CountColumns(";", SearchPathQuoteFlags);
+  const int nFields = s.SearchPath.CountColumns(";", SearchPathQuoteFlags);
+  s.SearchFolders.clear();
+  for (int i = 0; i < nFields; i++) {
+    AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
+    if (Field.nLength > 0)
+      s.SearchFolders.push_back(std::move(Field));
+  }
   s.bSearchPathBuilt = true;
+}
+
+// The decoder must be in the handler list before any image is read; the list is only read
+// afterwards, so decoding threads can share it.
+void AddPngHandler() {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    wxImage::AddHandler(new wxPNGHandler());
 }
 
 void ReadTintColours() {
@@ -300,7 +319,9 @@ void ReadTintColours() {
 }
 
 // Reads a PNG file through memory, so that the file name never passes a text conversion and a
-// broken file gives one diagnostic of ours instead of the toolkit's log window.
+// broken file gives one diagnostic of ours instead of the toolkit's log window.  Touches no
+// toolkit object but the image it fills, and silences the toolkit's log for its own thread
+// only, so it runs on any thread once the PNG handler is in place.
 bool ReadPngFile(const AString& Path, wxImage& Image) {
   FILE* pFile = fopen(Path.pText, "rb");
   if (pFile == nullptr)
@@ -314,11 +335,60 @@ bool ReadPngFile(const AString& Path, wxImage& Image) {
   fclose(pFile);
   if (bReadError || Data.empty())
     return false;
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-    wxImage::AddHandler(new wxPNGHandler());
   wxMemoryInputStream Stream(Data.data(), Data.size());
   wxLogNull Quiet;
   return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk();
+}
+
+// One name looked up along the search path: the image of the first folder that holds a
+// readable PNG of it, and the files of that name that were passed over on the way.  The
+// search touches no toolkit object but its own image, so searches run on worker threads;
+// what they found is handed to the store, and reported, on the GUI thread.
+struct ImageSearch {
+  explicit ImageSearch(AString Name) : Name(std::move(Name)) {}
+  AString Name;
+  wxImage Image;                   // Ok when a readable PNG was found
+  std::vector<AString> PassedOver; // paths that held no readable PNG, in search order
+};
+
+void Search(const std::vector<AString>& Folders, ImageSearch& Find) {
+  const AString FileName = Find.Name + ".png";
+  for (const AString& Folder : Folders) {
+    const AString Path = CatPath(Folder, FileName);
+    if (!FileExists(Path.pText))
+      continue;
+    if (ReadPngFile(Path, Find.Image))
+      return;
+    Find.Image = wxImage();
+    Find.PassedOver.push_back(Path);
+  }
+}
+
+// Runs the searches on a few worker threads, each taking the next search not yet taken, and
+// comes back when all are done.  Where no thread can be started the calling thread does the
+// rest.
+void SearchAll(std::vector<ImageSearch>& Finds) {
+  BuildSearchPath();
+  AddPngHandler();
+  const std::vector<AString>& Folders = Store().SearchFolders;
+  std::atomic<size_t> nNext{0};
+  auto Work = [&]() {
+    for (size_t i = nNext++; i < Finds.size(); i = nNext++)
+      Search(Folders, Finds[i]);
+  };
+  const unsigned nCores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t nThreads = std::min<size_t>({nCores, 4, Finds.size()});
+  std::vector<std::thread> Workers;
+  for (size_t i = 1; i < nThreads; i++) {
+    try {
+      Workers.emplace_back(Work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  Work();
+  for (std::thread& Worker : Workers)
+    Worker.join();
 }
 
 // The folders of the search path as the user can find them: relative ones under the
@@ -327,10 +397,7 @@ AString SearchedFolders() {
   ImageStoreState& s = Store();
   const AString Here = GetWorkingDirectory();
   AString List;
-  for (int i = 0; i < s.nSearchFields; i++) {
-    const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
-    if (Field.nLength == 0)
-      continue;
+  for (const AString& Field : s.SearchFolders) {
     List += "\n";
     List += Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
   }
@@ -391,10 +458,29 @@ void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, Tint
   Target = wxBitmap(Image);
 }
 
-void LoadDeviceType(uint32_t nType, const AString& Name, bool& bResult) {
+// Hands what a search found to the store: the diagnostics of the files passed over, then the
+// bitmap, or the failure.  The same words at the same point of the load as a search made
+// here and now.
+bool TakeImage(wxBitmap& Bitmap, const ImageSearch& Found, bool bReport) {
+  for (const AString& Path : Found.PassedOver)
+    DebugPrint("Image file '%s' is not a readable PNG image; it is passed over\n", Path.pText);
+  if (Found.Image.IsOk()) {
+    Bitmap = wxBitmap(Found.Image);
+    return true;
+  }
+  if (bReport) {
+    DebugPrint("Failed to load image '%s'\n", Found.Name.pText);
+    ReportFailure(Found.Name);
+  }
+  return false;
+}
+
+// Base and Active are the searches for the type's description and its " Active" picture.
+void LoadDeviceType(uint32_t nType, const ImageSearch& Base, const ImageSearch& Active,
+                    bool& bResult) {
   ImageStoreState& s = Store();
   wxBitmap* pBase = new wxBitmap();
-  if (!LoadImageFile(*pBase, Name, true)) {
+  if (!TakeImage(*pBase, Base, true)) {
     delete pBase;
     bResult = false;
     return;
@@ -408,7 +494,7 @@ void LoadDeviceType(uint32_t nType, const AString& Name, bool& bResult) {
     TintImageGrey(*apVariants[DeviceImageUpdating + v], *pBase, s.aTints[v]);
   }
   wxBitmap* pActive = new wxBitmap();
-  if (LoadImageFile(*pActive, Name + " Active", false))
+  if (TakeImage(*pActive, Active, false))
     apVariants[DeviceImageActivePicture] = pActive;
   else
     delete pActive;
@@ -427,36 +513,34 @@ int FindImageIndex(const char* pszName) {
 
 bool LoadImageFile(wxBitmap& Bitmap, const AString& Name, bool bReport) {
   BuildSearchPath();
-  ImageStoreState& s = Store();
-  const AString FileName = Name + ".png";
-  for (int i = 0; i < s.nSearchFields; i++) {
-    const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
-    if (Field.nLength == 0)
-      continue;
-    const AString Path = CatPath(Field, FileName);
-    if (!FileExists(Path.pText))
-      continue;
-    wxImage Image;
-    if (!ReadPngFile(Path, Image)) {
-      DebugPrint("Image file '%s' is not a readable PNG image; it is passed over\n", Path.pText);
-      continue;
-    }
-    Bitmap = wxBitmap(Image);
-    return true;
-  }
-  if (bReport) {
-    DebugPrint("Failed to load image '%s'\n", Name.pText);
-    ReportFailure(Name);
-  }
-  return false;
+  AddPngHandler();
+  ImageSearch Find(Name);
+  Search(Store().SearchFolders, Find);
+  return TakeImage(Bitmap, Find, bReport);
 }
 
 bool LoadAllImages() {
   ImageStoreState& s = Store();
   ReadTintColours();
+  // Every file the load needs is decoded first, side by side; the store then takes them in
+  // the order of a load one by one, so that it stops, and reports, where that load would.
+  std::vector<ImageSearch> Finds;
+  for (uint32_t i = 0; i < ImageCount; i++)
+    Finds.emplace_back(AString(ImageNames[i]));
+  std::vector<uint32_t> Types;
+  for (uint32_t nType = 0; nType < DeviceTypeCount; nType++) {
+    const DeviceTypeEntry& Entry = DeviceTypeTable::Get(static_cast<uint8_t>(nType));
+    if (!Entry.bDefined)
+      continue;
+    Types.push_back(nType);
+    Finds.emplace_back(Entry.description);
+    Finds.emplace_back(Entry.description + " Active");
+  }
+  SearchAll(Finds);
+
   bool bResult = true;
   for (uint32_t i = 0; i < ImageCount; i++) {
-    if (!LoadImageFile(s.aImages[i], AString(ImageNames[i]), true)) {
+    if (!TakeImage(s.aImages[i], Finds[i], true)) {
       bResult = false;
       break;
     }
@@ -465,10 +549,9 @@ bool LoadAllImages() {
   FreeDeviceImages();
   if (s.ColourCache.GetBucketCount() == 0)
     s.ColourCache.Create(ColourCacheBuckets, DeleteColourOverlaySet);
-  for (uint32_t nType = 0; bResult && nType < DeviceTypeCount; nType++) {
-    const DeviceTypeEntry& Entry = DeviceTypeTable::Get(static_cast<uint8_t>(nType));
-    if (Entry.bDefined)
-      LoadDeviceType(nType, Entry.description, bResult);
+  for (size_t k = 0; bResult && k < Types.size(); k++) {
+    const ImageSearch& Base = Finds[ImageCount + 2 * k];
+    LoadDeviceType(Types[k], Base, Finds[ImageCount + 2 * k + 1], bResult);
   }
   if (bResult && !ReadDeviceOverlays())
     bResult = false;
@@ -556,7 +639,7 @@ void ResetImageStore() {
   s.Empty = wxBitmap();
   s.bTintsRead = false;
   s.SearchPath.Clear();
-  s.nSearchFields = 0;
+  s.SearchFolders.clear();
   s.bSearchPathBuilt = false;
   s.bFailureShown = false;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -128,6 +130,44 @@ TEST_F(ImageStoreTest, SearchPathOrderQuotesAndBrokenFiles) {
   ResetImageStore();
   EXPECT_TRUE(LoadImageFile(Again, AString("Pic"), false));
   EXPECT_EQ(Again.GetWidth(), 3);
+}
+
+// The whole load decodes its files side by side, yet says what it says in the order of a load
+// one file after another, and stops where that load stops.
+TEST_F(ImageStoreTest, FullLoadReportsInLoadOrder) {
+  WriteCompleteSet();
+  const std::string sUi = Folder("ui"), sDevices = Folder("devices");
+  // Broken files that the search passes over on its way to a good one in the next folder...
+  WriteText(sUi + "/Smoke Detector.png", "no picture");
+  WriteText(sUi + "/Alarm Icon.png", "no picture");
+  WritePng(sDevices, "Alarm Icon", 8, 6, Rgb{10, 200, 30});
+  WriteText(sUi + "/Blank.png", "no picture");
+  WritePng(sDevices, "Blank", 8, 6, Rgb{10, 200, 30});
+  std::string sErrors;
+  ASSERT_TRUE(LoadAllImagesIn(sDir, sErrors)) << sErrors;
+  const std::string sWant = "Image file '" + sUi +
+                            "/Alarm Icon.png' is not a readable PNG image; it is passed over\n"
+                            "Image file '" +
+                            sUi +
+                            "/Blank.png' is not a readable PNG image; it is passed over\n"
+                            "Image file '" +
+                            sUi +
+                            "/Smoke Detector.png' is not a readable PNG image; it is passed "
+                            "over\n";
+  EXPECT_NE(sErrors.find(sWant), std::string::npos) << sErrors;
+  EXPECT_TRUE(RecordedImageFailures().empty());
+
+  // ... and with a required image missing, nothing is said about the files after it.
+  ResetImageStore();
+  std::filesystem::remove(sUi + "/Minus Button Over.png");
+  WriteText(sUi + "/Tamper Icon.png", "no picture");
+  EXPECT_FALSE(LoadAllImagesIn(sDir, sErrors));
+  EXPECT_NE(sErrors.find("/Alarm Icon.png' is not"), std::string::npos) << sErrors;
+  EXPECT_NE(sErrors.find("Failed to load image 'Minus Button Over'"), std::string::npos);
+  EXPECT_EQ(sErrors.find("Tamper Icon"), std::string::npos) << sErrors;
+  EXPECT_EQ(sErrors.find("Smoke Detector"), std::string::npos) << sErrors;
+  ASSERT_EQ(RecordedImageFailures().size(), 1u);
+  EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Minus Button Over"));
 }
 
 TEST_F(ImageStoreTest, TheFailureNamesTheFoldersSearched) {
@@ -331,6 +371,24 @@ TEST_F(ImageStoreTest, ShippedImagesAndOverlaysAllLoad) {
     EXPECT_NE(GetDeviceImage(nType, DeviceImagePlain), pDefault);
     EXPECT_TRUE(GetDeviceImage(nType, DeviceImageFault)->IsOk());
   }
+  // The whole load gives every picture exactly as loading it alone does.
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(sData.c_str()), 0);
+  for (uint32_t i = 0; i < ImageCount; i++) {
+    SCOPED_TRACE(ImageNames[i]);
+    wxBitmap Alone;
+    ASSERT_TRUE(LoadImageFile(Alone, AString(ImageNames[i]), false));
+    const wxImage Want = Alone.ConvertToImage(), Got = GetImage(i).ConvertToImage();
+    ASSERT_EQ(Got.GetSize(), Want.GetSize());
+    const size_t nPixels = static_cast<size_t>(Want.GetWidth()) * Want.GetHeight();
+    EXPECT_EQ(memcmp(Got.GetData(), Want.GetData(), 3 * nPixels), 0);
+    ASSERT_EQ(Got.HasAlpha(), Want.HasAlpha());
+    if (Want.HasAlpha()) {
+      EXPECT_EQ(memcmp(Got.GetAlpha(), Want.GetAlpha(), nPixels), 0);
+    }
+  }
+  ASSERT_EQ(chdir(szCwd), 0);
   // The shipped rules are in force: an open door contact shows its open picture.
   EXPECT_NE(FindDeviceImageOverlay(0x20, 0x01, 0x00, 0), nullptr);
   EXPECT_EQ(FindDeviceImageOverlay(0x20, 0x00, 0x00, 0), nullptr);
