@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -340,56 +342,152 @@ bool ReadPngFile(const AString& Path, wxImage& Image) {
   return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk();
 }
 
+enum class TintKey { Grey, Green };
+
+struct TintColour {
+  unsigned char r, g, b;
+};
+
+// Tints the keyed pixels of Image in place.  Plain pixel work on an image of its own, so it
+// runs on any thread.
+void TintPixels(wxImage& Image, TintColour Colour, TintKey Key) {
+  const unsigned R = Colour.r, G = Colour.g, B = Colour.b;
+  const bool bHasMask = Image.HasMask();
+  const unsigned char MaskR = bHasMask ? Image.GetMaskRed() : 0;
+  const unsigned char MaskG = bHasMask ? Image.GetMaskGreen() : 0;
+  const unsigned char MaskB = bHasMask ? Image.GetMaskBlue() : 0;
+  unsigned char* p = Image.GetData();
+  const size_t nPixels =
+      static_cast<size_t>(Image.GetWidth()) * static_cast<size_t>(Image.GetHeight());
+  for (size_t i = 0; i < nPixels; i++, p += 3) {
+    // Masked pixels keep the mask colour, or they would show.
+    if (bHasMask && p[0] == MaskR && p[1] == MaskG && p[2] == MaskB)
+      continue;
+    unsigned v;
+    if (Key == TintKey::Grey) {
+      if (p[0] != p[1] || p[1] != p[2] || p[0] == 0)
+        continue;
+      v = p[0];
+    } else {
+      if (p[1] <= p[0] || p[1] <= p[2])
+        continue;
+      v = p[1];
+    }
+    p[0] = static_cast<unsigned char>(v * R / 255);
+    p[1] = static_cast<unsigned char>(v * G / 255);
+    p[2] = static_cast<unsigned char>(v * B / 255);
+  }
+}
+
 // One name looked up along the search path: the image of the first folder that holds a
 // readable PNG of it, and the files of that name that were passed over on the way.  The
-// search touches no toolkit object but its own image, so searches run on worker threads;
+// search touches no toolkit object but its own images, so searches run on worker threads;
 // what they found is handed to the store, and reported, on the GUI thread.
 struct ImageSearch {
   explicit ImageSearch(AString Name) : Name(std::move(Name)) {}
   AString Name;
   wxImage Image;                   // Ok when a readable PNG was found
   std::vector<AString> PassedOver; // paths that held no readable PNG, in search order
+  // A device picture also gets its state variants, tinted from the image as decoded.
+  bool bTint{false};
+  wxImage aTinted[TintCount];
 };
 
-void Search(const std::vector<AString>& Folders, ImageSearch& Find) {
+void Search(const std::vector<AString>& Folders, const TintColour* pTints, ImageSearch& Find) {
   const AString FileName = Find.Name + ".png";
   for (const AString& Folder : Folders) {
     const AString Path = CatPath(Folder, FileName);
     if (!FileExists(Path.pText))
       continue;
     if (ReadPngFile(Path, Find.Image))
-      return;
+      break;
     Find.Image = wxImage();
     Find.PassedOver.push_back(Path);
   }
+  // A masked image is tinted from its bitmap, as the store always tints, so that its masked
+  // pixels come out as they always have.
+  if (!Find.bTint || !Find.Image.IsOk() || Find.Image.HasMask())
+    return;
+  for (uint32_t v = 0; v < TintCount; v++) {
+    Find.aTinted[v] = Find.Image.Copy();
+    TintPixels(Find.aTinted[v], pTints[v], TintKey::Grey);
+  }
 }
 
-// Runs the searches on a few worker threads, each taking the next search not yet taken, and
-// comes back when all are done.  Where no thread can be started the calling thread does the
-// rest.
-void SearchAll(std::vector<ImageSearch>& Finds) {
-  BuildSearchPath();
-  AddPngHandler();
-  const std::vector<AString>& Folders = Store().SearchFolders;
-  std::atomic<size_t> nNext{0};
-  auto Work = [&]() {
-    for (size_t i = nNext++; i < Finds.size(); i = nNext++)
-      Search(Folders, Finds[i]);
-  };
-  const unsigned nCores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t nThreads = std::min<size_t>({nCores, 4, Finds.size()});
-  std::vector<std::thread> Workers;
-  for (size_t i = 1; i < nThreads; i++) {
-    try {
-      Workers.emplace_back(Work);
-    } catch (const std::system_error&) {
-      break;
+// The searches of one load, made by a few worker threads in order, each taking the next
+// search not yet taken, while the GUI thread takes what is done.  Where no thread can be
+// started the waiting thread makes the searches itself.  The queue owns its threads: the
+// destructor stops them at the next search and joins them.
+class SearchQueue {
+public:
+  SearchQueue(std::vector<ImageSearch>& Finds, const std::vector<AString>& Folders,
+              const TintColour* pTints)
+      : Finds(Finds), Folders(Folders), pTints(pTints), abDone(Finds.size(), 0) {
+    const unsigned nCores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t nThreads = std::min<size_t>({nCores, 4, Finds.size()});
+    for (size_t i = 0; i < nThreads; i++) {
+      try {
+        Workers.emplace_back(&SearchQueue::Work, this);
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
-  Work();
-  for (std::thread& Worker : Workers)
-    Worker.join();
-}
+  ~SearchQueue() {
+    bStop = true;
+    for (std::thread& Worker : Workers)
+      Worker.join();
+  }
+  SearchQueue(const SearchQueue&) = delete;
+  SearchQueue& operator=(const SearchQueue&) = delete;
+
+  // Search i, once it has been made.
+  const ImageSearch& Wait(size_t i) {
+    if (Workers.empty()) {
+      while (!IsDone(i))
+        MakeNext();
+      return Finds[i];
+    }
+    std::unique_lock<std::mutex> Hold(Lock);
+    Done.wait(Hold, [&] { return abDone[i] != 0; });
+    return Finds[i];
+  }
+
+private:
+  bool IsDone(size_t i) {
+    std::lock_guard<std::mutex> Hold(Lock);
+    return abDone[i] != 0;
+  }
+
+  // Makes the next search not yet taken; false when none is left.
+  bool MakeNext() {
+    const size_t i = nNext++;
+    if (i >= Finds.size())
+      return false;
+    Search(Folders, pTints, Finds[i]);
+    {
+      std::lock_guard<std::mutex> Hold(Lock);
+      abDone[i] = 1;
+    }
+    Done.notify_all();
+    return true;
+  }
+
+  void Work() {
+    while (!bStop && MakeNext()) {
+    }
+  }
+
+  std::vector<ImageSearch>& Finds;
+  const std::vector<AString>& Folders;
+  const TintColour* pTints;
+  std::vector<char> abDone;
+  std::atomic<size_t> nNext{0};
+  std::atomic<bool> bStop{false};
+  std::mutex Lock;
+  std::condition_variable Done;
+  std::vector<std::thread> Workers;
+};
 
 // The folders of the search path as the user can find them: relative ones under the
 // current directory (the program's own), each on a line of its own after a line feed.
@@ -417,8 +515,6 @@ void ReportFailure(const AString& Name) {
   (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate("Error"));
 }
 
-enum class TintKey { Grey, Green };
-
 void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, TintKey Key) {
   if (!Source.IsOk()) {
     Target = wxBitmap();
@@ -429,32 +525,7 @@ void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, Tint
     return;
   }
   wxImage Image = Source.ConvertToImage();
-  const unsigned R = Colour.Red(), G = Colour.Green(), B = Colour.Blue();
-  const bool bHasMask = Image.HasMask();
-  const unsigned char MaskR = bHasMask ? Image.GetMaskRed() : 0;
-  const unsigned char MaskG = bHasMask ? Image.GetMaskGreen() : 0;
-  const unsigned char MaskB = bHasMask ? Image.GetMaskBlue() : 0;
-  unsigned char* p = Image.GetData();
-  const size_t nPixels =
-      static_cast<size_t>(Image.GetWidth()) * static_cast<size_t>(Image.GetHeight());
-  for (size_t i = 0; i < nPixels; i++, p += 3) {
-    // Masked pixels keep the mask colour, or they would show.
-    if (bHasMask && p[0] == MaskR && p[1] == MaskG && p[2] == MaskB)
-      continue;
-    unsigned v;
-    if (Key == TintKey::Grey) {
-      if (p[0] != p[1] || p[1] != p[2] || p[0] == 0)
-        continue;
-      v = p[0];
-    } else {
-      if (p[1] <= p[0] || p[1] <= p[2])
-        continue;
-      v = p[1];
-    }
-    p[0] = static_cast<unsigned char>(v * R / 255);
-    p[1] = static_cast<unsigned char>(v * G / 255);
-    p[2] = static_cast<unsigned char>(v * B / 255);
-  }
+  TintPixels(Image, TintColour{Colour.Red(), Colour.Green(), Colour.Blue()}, Key);
   Target = wxBitmap(Image);
 }
 
@@ -491,7 +562,10 @@ void LoadDeviceType(uint32_t nType, const ImageSearch& Base, const ImageSearch& 
     return;
   for (uint32_t v = 0; v < TintCount; v++) {
     apVariants[DeviceImageUpdating + v] = new wxBitmap();
-    TintImageGrey(*apVariants[DeviceImageUpdating + v], *pBase, s.aTints[v]);
+    if (Base.aTinted[v].IsOk())
+      *apVariants[DeviceImageUpdating + v] = wxBitmap(Base.aTinted[v]);
+    else
+      TintImageGrey(*apVariants[DeviceImageUpdating + v], *pBase, s.aTints[v]);
   }
   wxBitmap* pActive = new wxBitmap();
   if (TakeImage(*pActive, Active, false))
@@ -515,15 +589,24 @@ bool LoadImageFile(wxBitmap& Bitmap, const AString& Name, bool bReport) {
   BuildSearchPath();
   AddPngHandler();
   ImageSearch Find(Name);
-  Search(Store().SearchFolders, Find);
+  Search(Store().SearchFolders, nullptr, Find);
   return TakeImage(Bitmap, Find, bReport);
 }
 
 bool LoadAllImages() {
   ImageStoreState& s = Store();
   ReadTintColours();
-  // Every file the load needs is decoded first, side by side; the store then takes them in
-  // the order of a load one by one, so that it stops, and reports, where that load would.
+  BuildSearchPath();
+  AddPngHandler();
+  // Every file the load needs is decoded side by side on worker threads while the store takes
+  // the results in the order of a load one file after another, so that it stops, and reports,
+  // where that load would.
+  TintColour aTints[TintCount];
+  bool bTintsOk = true;
+  for (uint32_t v = 0; v < TintCount; v++) {
+    aTints[v] = TintColour{s.aTints[v].Red(), s.aTints[v].Green(), s.aTints[v].Blue()};
+    bTintsOk = bTintsOk && s.aTints[v].IsOk();
+  }
   std::vector<ImageSearch> Finds;
   for (uint32_t i = 0; i < ImageCount; i++)
     Finds.emplace_back(AString(ImageNames[i]));
@@ -534,13 +617,14 @@ bool LoadAllImages() {
       continue;
     Types.push_back(nType);
     Finds.emplace_back(Entry.description);
+    Finds.back().bTint = bTintsOk && nType != DeviceTypeTable::UnlearntType;
     Finds.emplace_back(Entry.description + " Active");
   }
-  SearchAll(Finds);
+  SearchQueue Queue(Finds, s.SearchFolders, aTints);
 
   bool bResult = true;
   for (uint32_t i = 0; i < ImageCount; i++) {
-    if (!TakeImage(s.aImages[i], Finds[i], true)) {
+    if (!TakeImage(s.aImages[i], Queue.Wait(i), true)) {
       bResult = false;
       break;
     }
@@ -550,8 +634,8 @@ bool LoadAllImages() {
   if (s.ColourCache.GetBucketCount() == 0)
     s.ColourCache.Create(ColourCacheBuckets, DeleteColourOverlaySet);
   for (size_t k = 0; bResult && k < Types.size(); k++) {
-    const ImageSearch& Base = Finds[ImageCount + 2 * k];
-    LoadDeviceType(Types[k], Base, Finds[ImageCount + 2 * k + 1], bResult);
+    const ImageSearch& Base = Queue.Wait(ImageCount + 2 * k);
+    LoadDeviceType(Types[k], Base, Queue.Wait(ImageCount + 2 * k + 1), bResult);
   }
   if (bResult && !ReadDeviceOverlays())
     bResult = false;

@@ -371,7 +371,18 @@ TEST_F(ImageStoreTest, ShippedImagesAndOverlaysAllLoad) {
     EXPECT_NE(GetDeviceImage(nType, DeviceImagePlain), pDefault);
     EXPECT_TRUE(GetDeviceImage(nType, DeviceImageFault)->IsOk());
   }
-  // The whole load gives every picture exactly as loading it alone does.
+  // The whole load gives every picture exactly as loading it alone does, and the state
+  // variants exactly as tinting the loaded picture does.
+  const auto ExpectSamePixels = [](const wxBitmap& Got, const wxBitmap& Want) {
+    const wxImage a = Got.ConvertToImage(), b = Want.ConvertToImage();
+    ASSERT_EQ(a.GetSize(), b.GetSize());
+    const size_t nPixels = static_cast<size_t>(b.GetWidth()) * b.GetHeight();
+    EXPECT_EQ(memcmp(a.GetData(), b.GetData(), 3 * nPixels), 0);
+    ASSERT_EQ(a.HasAlpha(), b.HasAlpha());
+    if (b.HasAlpha()) {
+      EXPECT_EQ(memcmp(a.GetAlpha(), b.GetAlpha(), nPixels), 0);
+    }
+  };
   char szCwd[4096];
   ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
   ASSERT_EQ(chdir(sData.c_str()), 0);
@@ -379,16 +390,20 @@ TEST_F(ImageStoreTest, ShippedImagesAndOverlaysAllLoad) {
     SCOPED_TRACE(ImageNames[i]);
     wxBitmap Alone;
     ASSERT_TRUE(LoadImageFile(Alone, AString(ImageNames[i]), false));
-    const wxImage Want = Alone.ConvertToImage(), Got = GetImage(i).ConvertToImage();
-    ASSERT_EQ(Got.GetSize(), Want.GetSize());
-    const size_t nPixels = static_cast<size_t>(Want.GetWidth()) * Want.GetHeight();
-    EXPECT_EQ(memcmp(Got.GetData(), Want.GetData(), 3 * nPixels), 0);
-    ASSERT_EQ(Got.HasAlpha(), Want.HasAlpha());
-    if (Want.HasAlpha()) {
-      EXPECT_EQ(memcmp(Got.GetAlpha(), Want.GetAlpha(), nPixels), 0);
-    }
+    ExpectSamePixels(GetImage(i), Alone);
   }
   ASSERT_EQ(chdir(szCwd), 0);
+  const char* const apszTints[] = {"#7ac142", "#ff0000", "#ffe703", "#e69f1c", "#00a5ff"};
+  for (uint32_t nType = 0; nType < DeviceTypeTable::UnlearntType; nType++) {
+    if (!DeviceTypeTable::Get(static_cast<uint8_t>(nType)).bDefined)
+      continue;
+    SCOPED_TRACE(DeviceTypeTable::Get(static_cast<uint8_t>(nType)).description.pText);
+    for (uint32_t v = 0; v < 5; v++) {
+      wxBitmap Want;
+      TintImageGrey(Want, *GetDeviceImage(nType, DeviceImagePlain), wxColour(apszTints[v]));
+      ExpectSamePixels(*GetDeviceImage(nType, DeviceImageUpdating + v), Want);
+    }
+  }
   // The shipped rules are in force: an open door contact shows its open picture.
   EXPECT_NE(FindDeviceImageOverlay(0x20, 0x01, 0x00, 0), nullptr);
   EXPECT_EQ(FindDeviceImageOverlay(0x20, 0x00, 0x00, 0), nullptr);
