@@ -232,6 +232,9 @@ void ShowFailureBox(const wxString& Text, const wxString& Caption) {
 
 struct ImageStoreState {
   wxBitmap aImages[ImageCount];
+  // A user-interface image decoded at start-up becomes a bitmap the first time it is asked
+  // for: many are shown only in dialogs, and making a bitmap is work for the GUI thread.
+  wxImage aDecoded[ImageCount];
   // What GetImage and GetDeviceImage hand out when there is nothing to give.
   wxBitmap Empty;
   wxBitmap* apDeviceImages[DeviceTypeCount][DeviceImageVariantCount]{};
@@ -530,13 +533,13 @@ void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, Tint
 }
 
 // Hands what a search found to the store: the diagnostics of the files passed over, then the
-// bitmap, or the failure.  The same words at the same point of the load as a search made
+// image, or the failure.  The same words at the same point of the load as a search made
 // here and now.
-bool TakeImage(wxBitmap& Bitmap, const ImageSearch& Found, bool bReport) {
+bool TakeImage(wxImage& Image, const ImageSearch& Found, bool bReport) {
   for (const AString& Path : Found.PassedOver)
     DebugPrint("Image file '%s' is not a readable PNG image; it is passed over\n", Path.pText);
   if (Found.Image.IsOk()) {
-    Bitmap = wxBitmap(Found.Image);
+    Image = Found.Image;
     return true;
   }
   if (bReport) {
@@ -544,6 +547,24 @@ bool TakeImage(wxBitmap& Bitmap, const ImageSearch& Found, bool bReport) {
     ReportFailure(Found.Name);
   }
   return false;
+}
+
+bool TakeImage(wxBitmap& Bitmap, const ImageSearch& Found, bool bReport) {
+  wxImage Image;
+  if (!TakeImage(Image, Found, bReport))
+    return false;
+  Bitmap = wxBitmap(Image);
+  return true;
+}
+
+// A user-interface image found by the load.  A slot that already holds a bitmap (a load
+// made again) gets its new one at once, so that whoever holds the slot sees it as before.
+bool TakeUserImage(uint32_t nIndex, const ImageSearch& Found) {
+  ImageStoreState& s = Store();
+  if (!s.aImages[nIndex].IsOk())
+    return TakeImage(s.aDecoded[nIndex], Found, true);
+  s.aDecoded[nIndex] = wxImage();
+  return TakeImage(s.aImages[nIndex], Found, true);
 }
 
 // Base and Active are the searches for the type's description and its " Active" picture.
@@ -624,7 +645,7 @@ bool LoadAllImages() {
 
   bool bResult = true;
   for (uint32_t i = 0; i < ImageCount; i++) {
-    if (!TakeImage(s.aImages[i], Queue.Wait(i), true)) {
+    if (!TakeUserImage(i, Queue.Wait(i))) {
       bResult = false;
       break;
     }
@@ -643,9 +664,14 @@ bool LoadAllImages() {
 }
 
 wxBitmap& GetImage(uint32_t nIndex) {
-  if (nIndex < ImageCount)
-    return Store().aImages[nIndex];
-  return EmptyBitmap();
+  if (nIndex >= ImageCount)
+    return EmptyBitmap();
+  ImageStoreState& s = Store();
+  if (s.aDecoded[nIndex].IsOk()) {
+    s.aImages[nIndex] = wxBitmap(s.aDecoded[nIndex]);
+    s.aDecoded[nIndex] = wxImage();
+  }
+  return s.aImages[nIndex];
 }
 
 wxBitmap* GetDeviceImage(uint32_t nType, uint32_t nVariant) {
@@ -720,6 +746,8 @@ void ResetImageStore() {
   FreeDeviceImages();
   for (wxBitmap& Image : s.aImages)
     Image = wxBitmap();
+  for (wxImage& Image : s.aDecoded)
+    Image = wxImage();
   s.Empty = wxBitmap();
   s.bTintsRead = false;
   s.SearchPath.Clear();
