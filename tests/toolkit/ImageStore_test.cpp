@@ -170,6 +170,22 @@ TEST_F(ImageStoreTest, FullLoadReportsInLoadOrder) {
   EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Minus Button Over"));
 }
 
+// A picture is made into a bitmap when first asked for; one already handed out is replaced
+// at once by a second load, so whoever keeps the slot sees the new picture.
+TEST_F(ImageStoreTest, ImagesHandedOutFollowALoadMadeAgain) {
+  WriteCompleteSet();
+  ASSERT_TRUE(LoadAllImages());
+  const uint32_t nSideBar = static_cast<uint32_t>(FindImageIndex("Side Menu Bar"));
+  const wxBitmap& Kept = GetImage(nSideBar);
+  EXPECT_EQ(Kept.GetWidth(), 8);
+  WritePng(Folder("ui"), "Side Menu Bar", 12, 6, Rgb{10, 200, 30});
+  WritePng(Folder("ui"), "Side Menu Bar Expander Box", 13, 6, Rgb{10, 200, 30});
+  ASSERT_TRUE(LoadAllImages());
+  EXPECT_EQ(Kept.GetWidth(), 12);
+  EXPECT_EQ(GetImage(static_cast<uint32_t>(FindImageIndex("Side Menu Bar Expander Box"))).GetWidth(),
+            13);
+}
+
 TEST_F(ImageStoreTest, TheFailureNamesTheFoldersSearched) {
   // Relative folders are named under the current directory, where the program runs.
   Setting("icondir", ("Device Images;;\"" + sDir + "/quoted\"").c_str());
