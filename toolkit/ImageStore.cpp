@@ -6,8 +6,15 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "comms/DeviceTypeTable.h"
@@ -225,13 +232,17 @@ void ShowFailureBox(const wxString& Text, const wxString& Caption) {
 
 struct ImageStoreState {
   wxBitmap aImages[ImageCount];
+  // A user-interface image decoded at start-up becomes a bitmap the first time it is asked
+  // for: many are shown only in dialogs, and making a bitmap is work for the GUI thread.
+  wxImage aDecoded[ImageCount];
   // What GetImage and GetDeviceImage hand out when there is nothing to give.
   wxBitmap Empty;
   wxBitmap* apDeviceImages[DeviceTypeCount][DeviceImageVariantCount]{};
   wxColour aTints[TintCount];
   bool bTintsRead{false};
   AString SearchPath;
-  int nSearchFields{0};
+  // The non-empty fields of the search path, unquoted, in search order.
+  std::vector<AString> SearchFolders;
   bool bSearchPathBuilt{false};
   bool bFailureShown{false};
   AStringHash ColourCache;
@@ -275,8 +286,21 @@ void BuildSearchPath() {
       Settings.Get(AString("icondir"), AString("User Images;Device Images;Wireless Images"));
   s.SearchPath += ";";
   s.SearchPath += Settings.Get(AString("usericondir"), AString(""));
-  s.nSearchFields = s.SearchPath.CountColumns(";", SearchPathQuoteFlags);
+  const int nFields = s.SearchPath.CountColumns(";", SearchPathQuoteFlags);
+  s.SearchFolders.clear();
+  for (int i = 0; i < nFields; i++) {
+    AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
+    if (Field.nLength > 0)
+      s.SearchFolders.push_back(std::move(Field));
+  }
   s.bSearchPathBuilt = true;
+}
+
+// The decoder must be in the handler list before any image is read; the list is only read
+// afterwards, so decoding threads can share it.
+void AddPngHandler() {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    wxImage::AddHandler(new wxPNGHandler());
 }
 
 void ReadTintColours() {
@@ -300,7 +324,9 @@ void ReadTintColours() {
 }
 
 // Reads a PNG file through memory, so that the file name never passes a text conversion and a
-// broken file gives one diagnostic of ours instead of the toolkit's log window.
+// broken file gives one diagnostic of ours instead of the toolkit's log window.  Touches no
+// toolkit object but the image it fills, and silences the toolkit's log for its own thread
+// only, so it runs on any thread once the PNG handler is in place.
 bool ReadPngFile(const AString& Path, wxImage& Image) {
   FILE* pFile = fopen(Path.pText, "rb");
   if (pFile == nullptr)
@@ -314,55 +340,21 @@ bool ReadPngFile(const AString& Path, wxImage& Image) {
   fclose(pFile);
   if (bReadError || Data.empty())
     return false;
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-    wxImage::AddHandler(new wxPNGHandler());
   wxMemoryInputStream Stream(Data.data(), Data.size());
   wxLogNull Quiet;
   return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk();
 }
 
-// The folders of the search path as the user can find them: relative ones under the
-// current directory (the program's own), each on a line of its own after a line feed.
-AString SearchedFolders() {
-  ImageStoreState& s = Store();
-  const AString Here = GetWorkingDirectory();
-  AString List;
-  for (int i = 0; i < s.nSearchFields; i++) {
-    const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
-    if (Field.nLength == 0)
-      continue;
-    List += "\n";
-    List += Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
-  }
-  return List;
-}
-
-void ReportFailure(const AString& Name) {
-  ImageStoreState& s = Store();
-  if (s.bFailureShown)
-    return;
-  s.bFailureShown = true;
-  // The placeholder is filled by replacement, not formatting: the text may come from a
-  // translation catalogue, which must not be able to change how the name is read.
-  wxString Text = Translate("Failed to load image '%s'");
-  Text.Replace("%s", ToToolkitText(Name), false);
-  Text << "\n" << Translate("Folders searched:") << ToToolkitText(SearchedFolders());
-  (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate("Error"));
-}
-
 enum class TintKey { Grey, Green };
 
-void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, TintKey Key) {
-  if (!Source.IsOk()) {
-    Target = wxBitmap();
-    return;
-  }
-  if (!Colour.IsOk()) {
-    Target = Source;
-    return;
-  }
-  wxImage Image = Source.ConvertToImage();
-  const unsigned R = Colour.Red(), G = Colour.Green(), B = Colour.Blue();
+struct TintColour {
+  unsigned char r, g, b;
+};
+
+// Tints the keyed pixels of Image in place.  Plain pixel work on an image of its own, so it
+// runs on any thread.
+void TintPixels(wxImage& Image, TintColour Colour, TintKey Key) {
+  const unsigned R = Colour.r, G = Colour.g, B = Colour.b;
   const bool bHasMask = Image.HasMask();
   const unsigned char MaskR = bHasMask ? Image.GetMaskRed() : 0;
   const unsigned char MaskG = bHasMask ? Image.GetMaskGreen() : 0;
@@ -388,13 +380,199 @@ void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, Tint
     p[1] = static_cast<unsigned char>(v * G / 255);
     p[2] = static_cast<unsigned char>(v * B / 255);
   }
+}
+
+// One name looked up along the search path: the image of the first folder that holds a
+// readable PNG of it, and the files of that name that were passed over on the way.  The
+// search touches no toolkit object but its own images, so searches run on worker threads;
+// what they found is handed to the store, and reported, on the GUI thread.
+struct ImageSearch {
+  explicit ImageSearch(AString Name) : Name(std::move(Name)) {}
+  AString Name;
+  wxImage Image;                   // Ok when a readable PNG was found
+  std::vector<AString> PassedOver; // paths that held no readable PNG, in search order
+  // A device picture also gets its state variants, tinted from the image as decoded.
+  bool bTint{false};
+  wxImage aTinted[TintCount];
+};
+
+void Search(const std::vector<AString>& Folders, const TintColour* pTints, ImageSearch& Find) {
+  const AString FileName = Find.Name + ".png";
+  for (const AString& Folder : Folders) {
+    const AString Path = CatPath(Folder, FileName);
+    if (!FileExists(Path.pText))
+      continue;
+    if (ReadPngFile(Path, Find.Image))
+      break;
+    Find.Image = wxImage();
+    Find.PassedOver.push_back(Path);
+  }
+  // A masked image is tinted from its bitmap, as the store always tints, so that its masked
+  // pixels come out as they always have.
+  if (!Find.bTint || !Find.Image.IsOk() || Find.Image.HasMask())
+    return;
+  for (uint32_t v = 0; v < TintCount; v++) {
+    Find.aTinted[v] = Find.Image.Copy();
+    TintPixels(Find.aTinted[v], pTints[v], TintKey::Grey);
+  }
+}
+
+// The searches of one load, made by a few worker threads in order, each taking the next
+// search not yet taken, while the GUI thread takes what is done.  Where no thread can be
+// started the waiting thread makes the searches itself.  The queue owns its threads: the
+// destructor stops them at the next search and joins them.
+class SearchQueue {
+public:
+  SearchQueue(std::vector<ImageSearch>& Finds, const std::vector<AString>& Folders,
+              const TintColour* pTints)
+      : Finds(Finds), Folders(Folders), pTints(pTints), abDone(Finds.size(), 0) {
+    const unsigned nCores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t nThreads = std::min<size_t>({nCores, 4, Finds.size()});
+    for (size_t i = 0; i < nThreads; i++) {
+      try {
+        Workers.emplace_back(&SearchQueue::Work, this);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+  ~SearchQueue() {
+    bStop = true;
+    for (std::thread& Worker : Workers)
+      Worker.join();
+  }
+  SearchQueue(const SearchQueue&) = delete;
+  SearchQueue& operator=(const SearchQueue&) = delete;
+
+  // Search i, once it has been made.
+  const ImageSearch& Wait(size_t i) {
+    if (Workers.empty()) {
+      while (!IsDone(i))
+        MakeNext();
+      return Finds[i];
+    }
+    std::unique_lock<std::mutex> Hold(Lock);
+    Done.wait(Hold, [&] { return abDone[i] != 0; });
+    return Finds[i];
+  }
+
+private:
+  bool IsDone(size_t i) {
+    std::lock_guard<std::mutex> Hold(Lock);
+    return abDone[i] != 0;
+  }
+
+  // Makes the next search not yet taken; false when none is left.
+  bool MakeNext() {
+    const size_t i = nNext++;
+    if (i >= Finds.size())
+      return false;
+    Search(Folders, pTints, Finds[i]);
+    {
+      std::lock_guard<std::mutex> Hold(Lock);
+      abDone[i] = 1;
+    }
+    Done.notify_all();
+    return true;
+  }
+
+  void Work() {
+    while (!bStop && MakeNext()) {
+    }
+  }
+
+  std::vector<ImageSearch>& Finds;
+  const std::vector<AString>& Folders;
+  const TintColour* pTints;
+  std::vector<char> abDone;
+  std::atomic<size_t> nNext{0};
+  std::atomic<bool> bStop{false};
+  std::mutex Lock;
+  std::condition_variable Done;
+  std::vector<std::thread> Workers;
+};
+
+// The folders of the search path as the user can find them: relative ones under the
+// current directory (the program's own), each on a line of its own after a line feed.
+AString SearchedFolders() {
+  ImageStoreState& s = Store();
+  const AString Here = GetWorkingDirectory();
+  AString List;
+  for (const AString& Field : s.SearchFolders) {
+    List += "\n";
+    List += Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
+  }
+  return List;
+}
+
+void ReportFailure(const AString& Name) {
+  ImageStoreState& s = Store();
+  if (s.bFailureShown)
+    return;
+  s.bFailureShown = true;
+  // The placeholder is filled by replacement, not formatting: the text may come from a
+  // translation catalogue, which must not be able to change how the name is read.
+  wxString Text = Translate("Failed to load image '%s'");
+  Text.Replace("%s", ToToolkitText(Name), false);
+  Text << "\n" << Translate("Folders searched:") << ToToolkitText(SearchedFolders());
+  (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate("Error"));
+}
+
+void Tint(wxBitmap& Target, const wxBitmap& Source, const wxColour& Colour, TintKey Key) {
+  if (!Source.IsOk()) {
+    Target = wxBitmap();
+    return;
+  }
+  if (!Colour.IsOk()) {
+    Target = Source;
+    return;
+  }
+  wxImage Image = Source.ConvertToImage();
+  TintPixels(Image, TintColour{Colour.Red(), Colour.Green(), Colour.Blue()}, Key);
   Target = wxBitmap(Image);
 }
 
-void LoadDeviceType(uint32_t nType, const AString& Name, bool& bResult) {
+// Hands what a search found to the store: the diagnostics of the files passed over, then the
+// image, or the failure.  The same words at the same point of the load as a search made
+// here and now.
+bool TakeImage(wxImage& Image, const ImageSearch& Found, bool bReport) {
+  for (const AString& Path : Found.PassedOver)
+    DebugPrint("Image file '%s' is not a readable PNG image; it is passed over\n", Path.pText);
+  if (Found.Image.IsOk()) {
+    Image = Found.Image;
+    return true;
+  }
+  if (bReport) {
+    DebugPrint("Failed to load image '%s'\n", Found.Name.pText);
+    ReportFailure(Found.Name);
+  }
+  return false;
+}
+
+bool TakeImage(wxBitmap& Bitmap, const ImageSearch& Found, bool bReport) {
+  wxImage Image;
+  if (!TakeImage(Image, Found, bReport))
+    return false;
+  Bitmap = wxBitmap(Image);
+  return true;
+}
+
+// A user-interface image found by the load.  A slot that already holds a bitmap (a load
+// made again) gets its new one at once, so that whoever holds the slot sees it as before.
+bool TakeUserImage(uint32_t nIndex, const ImageSearch& Found) {
+  ImageStoreState& s = Store();
+  if (!s.aImages[nIndex].IsOk())
+    return TakeImage(s.aDecoded[nIndex], Found, true);
+  s.aDecoded[nIndex] = wxImage();
+  return TakeImage(s.aImages[nIndex], Found, true);
+}
+
+// Base and Active are the searches for the type's description and its " Active" picture.
+void LoadDeviceType(uint32_t nType, const ImageSearch& Base, const ImageSearch& Active,
+                    bool& bResult) {
   ImageStoreState& s = Store();
   wxBitmap* pBase = new wxBitmap();
-  if (!LoadImageFile(*pBase, Name, true)) {
+  if (!TakeImage(*pBase, Base, true)) {
     delete pBase;
     bResult = false;
     return;
@@ -405,10 +583,13 @@ void LoadDeviceType(uint32_t nType, const AString& Name, bool& bResult) {
     return;
   for (uint32_t v = 0; v < TintCount; v++) {
     apVariants[DeviceImageUpdating + v] = new wxBitmap();
-    TintImageGrey(*apVariants[DeviceImageUpdating + v], *pBase, s.aTints[v]);
+    if (Base.aTinted[v].IsOk())
+      *apVariants[DeviceImageUpdating + v] = wxBitmap(Base.aTinted[v]);
+    else
+      TintImageGrey(*apVariants[DeviceImageUpdating + v], *pBase, s.aTints[v]);
   }
   wxBitmap* pActive = new wxBitmap();
-  if (LoadImageFile(*pActive, Name + " Active", false))
+  if (TakeImage(*pActive, Active, false))
     apVariants[DeviceImageActivePicture] = pActive;
   else
     delete pActive;
@@ -427,36 +608,44 @@ int FindImageIndex(const char* pszName) {
 
 bool LoadImageFile(wxBitmap& Bitmap, const AString& Name, bool bReport) {
   BuildSearchPath();
-  ImageStoreState& s = Store();
-  const AString FileName = Name + ".png";
-  for (int i = 0; i < s.nSearchFields; i++) {
-    const AString Field = s.SearchPath.Column(i, ";", SearchPathQuoteFlags).DeQuotify();
-    if (Field.nLength == 0)
-      continue;
-    const AString Path = CatPath(Field, FileName);
-    if (!FileExists(Path.pText))
-      continue;
-    wxImage Image;
-    if (!ReadPngFile(Path, Image)) {
-      DebugPrint("Image file '%s' is not a readable PNG image; it is passed over\n", Path.pText);
-      continue;
-    }
-    Bitmap = wxBitmap(Image);
-    return true;
-  }
-  if (bReport) {
-    DebugPrint("Failed to load image '%s'\n", Name.pText);
-    ReportFailure(Name);
-  }
-  return false;
+  AddPngHandler();
+  ImageSearch Find(Name);
+  Search(Store().SearchFolders, nullptr, Find);
+  return TakeImage(Bitmap, Find, bReport);
 }
 
 bool LoadAllImages() {
   ImageStoreState& s = Store();
   ReadTintColours();
+  BuildSearchPath();
+  AddPngHandler();
+  // Every file the load needs is decoded side by side on worker threads while the store takes
+  // the results in the order of a load one file after another, so that it stops, and reports,
+  // where that load would.
+  TintColour aTints[TintCount];
+  bool bTintsOk = true;
+  for (uint32_t v = 0; v < TintCount; v++) {
+    aTints[v] = TintColour{s.aTints[v].Red(), s.aTints[v].Green(), s.aTints[v].Blue()};
+    bTintsOk = bTintsOk && s.aTints[v].IsOk();
+  }
+  std::vector<ImageSearch> Finds;
+  for (uint32_t i = 0; i < ImageCount; i++)
+    Finds.emplace_back(AString(ImageNames[i]));
+  std::vector<uint32_t> Types;
+  for (uint32_t nType = 0; nType < DeviceTypeCount; nType++) {
+    const DeviceTypeEntry& Entry = DeviceTypeTable::Get(static_cast<uint8_t>(nType));
+    if (!Entry.bDefined)
+      continue;
+    Types.push_back(nType);
+    Finds.emplace_back(Entry.description);
+    Finds.back().bTint = bTintsOk && nType != DeviceTypeTable::UnlearntType;
+    Finds.emplace_back(Entry.description + " Active");
+  }
+  SearchQueue Queue(Finds, s.SearchFolders, aTints);
+
   bool bResult = true;
   for (uint32_t i = 0; i < ImageCount; i++) {
-    if (!LoadImageFile(s.aImages[i], AString(ImageNames[i]), true)) {
+    if (!TakeUserImage(i, Queue.Wait(i))) {
       bResult = false;
       break;
     }
@@ -465,10 +654,9 @@ bool LoadAllImages() {
   FreeDeviceImages();
   if (s.ColourCache.GetBucketCount() == 0)
     s.ColourCache.Create(ColourCacheBuckets, DeleteColourOverlaySet);
-  for (uint32_t nType = 0; bResult && nType < DeviceTypeCount; nType++) {
-    const DeviceTypeEntry& Entry = DeviceTypeTable::Get(static_cast<uint8_t>(nType));
-    if (Entry.bDefined)
-      LoadDeviceType(nType, Entry.description, bResult);
+  for (size_t k = 0; bResult && k < Types.size(); k++) {
+    const ImageSearch& Base = Queue.Wait(ImageCount + 2 * k);
+    LoadDeviceType(Types[k], Base, Queue.Wait(ImageCount + 2 * k + 1), bResult);
   }
   if (bResult && !ReadDeviceOverlays())
     bResult = false;
@@ -476,9 +664,14 @@ bool LoadAllImages() {
 }
 
 wxBitmap& GetImage(uint32_t nIndex) {
-  if (nIndex < ImageCount)
-    return Store().aImages[nIndex];
-  return EmptyBitmap();
+  if (nIndex >= ImageCount)
+    return EmptyBitmap();
+  ImageStoreState& s = Store();
+  if (s.aDecoded[nIndex].IsOk()) {
+    s.aImages[nIndex] = wxBitmap(s.aDecoded[nIndex]);
+    s.aDecoded[nIndex] = wxImage();
+  }
+  return s.aImages[nIndex];
 }
 
 wxBitmap* GetDeviceImage(uint32_t nType, uint32_t nVariant) {
@@ -553,10 +746,12 @@ void ResetImageStore() {
   FreeDeviceImages();
   for (wxBitmap& Image : s.aImages)
     Image = wxBitmap();
+  for (wxImage& Image : s.aDecoded)
+    Image = wxImage();
   s.Empty = wxBitmap();
   s.bTintsRead = false;
   s.SearchPath.Clear();
-  s.nSearchFields = 0;
+  s.SearchFolders.clear();
   s.bSearchPathBuilt = false;
   s.bFailureShown = false;
 }

@@ -1,17 +1,25 @@
 #include "toolkit/NineSlicePainter.h"
 
+#include <wx/graphics.h>
+
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-// Cuts the pieces of one painting.  The centre and the edges repeat the same few source
-// rectangles many times, so each distinct piece is cut once per call; nothing outlives it.
+// Draws the pieces of one painting.  Cutting a piece copies the whole source first, which
+// costs little for the small frames that are tiled many times: each distinct piece of those
+// is cut once per call and drawn as often as it repeats, and nothing cut outlives the call.
+// A large source (a side bar) is drawn whole through a clip of each piece's place instead,
+// where the device can clip: the source is made ready for drawing once and keeps that form
+// for every later painting.  Both ways put the same pixels in place, as pieces never overlap
+// and are drawn unscaled at whole pixels; devices that scale or mirror get cut pieces.
 class PieceCutter {
 public:
   PieceCutter(wxDC& Dc, const wxBitmap& Source)
       : Dc(Dc), Source(Source), nSourceWidth(Source.IsOk() ? Source.GetWidth() : 0),
-        nSourceHeight(Source.IsOk() ? Source.GetHeight() : 0) {}
+        nSourceHeight(Source.IsOk() ? Source.GetHeight() : 0),
+        pContext(nSourceWidth * nSourceHeight >= LargeSource ? ClippingContext(Dc) : nullptr) {}
 
   int SourceWidth() const { return nSourceWidth; }
   int SourceHeight() const { return nSourceHeight; }
@@ -24,10 +32,30 @@ public:
     if (Piece.x < 0 || Piece.y < 0 || Piece.x + Piece.width > nSourceWidth ||
         Piece.y + Piece.height > nSourceHeight)
       return;
-    Dc.DrawBitmap(Cut(Piece), x, y, true);
+    if (pContext == nullptr) {
+      Dc.DrawBitmap(Cut(Piece), x, y, true);
+      return;
+    }
+    pContext->PushState();
+    pContext->Clip(x, y, Piece.width, Piece.height);
+    Dc.DrawBitmap(Source, x - Piece.x, y - Piece.y, true);
+    pContext->PopState();
   }
 
 private:
+  // Pixels from which a source is drawn through clips rather than cut.
+  static constexpr int LargeSource = 128 * 128;
+
+  static wxGraphicsContext* ClippingContext(wxDC& Dc) {
+    double dUserX = 0, dUserY = 0, dLogicalX = 0, dLogicalY = 0;
+    Dc.GetUserScale(&dUserX, &dUserY);
+    Dc.GetLogicalScale(&dLogicalX, &dLogicalY);
+    if (dUserX != 1.0 || dUserY != 1.0 || dLogicalX != 1.0 || dLogicalY != 1.0 ||
+        Dc.GetLayoutDirection() == wxLayout_RightToLeft)
+      return nullptr;
+    return Dc.GetGraphicsContext();
+  }
+
   const wxBitmap& Cut(const wxRect& Piece) {
     for (const auto& Entry : Cuts) {
       if (Entry.first == Piece)
@@ -41,6 +69,7 @@ private:
   const wxBitmap& Source;
   int nSourceWidth;
   int nSourceHeight;
+  wxGraphicsContext* pContext;
   std::vector<std::pair<wxRect, wxBitmap>> Cuts;
 };
 

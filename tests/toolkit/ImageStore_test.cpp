@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -128,6 +130,60 @@ TEST_F(ImageStoreTest, SearchPathOrderQuotesAndBrokenFiles) {
   ResetImageStore();
   EXPECT_TRUE(LoadImageFile(Again, AString("Pic"), false));
   EXPECT_EQ(Again.GetWidth(), 3);
+}
+
+// The whole load decodes its files side by side, yet says what it says in the order of a load
+// one file after another, and stops where that load stops.
+TEST_F(ImageStoreTest, FullLoadReportsInLoadOrder) {
+  WriteCompleteSet();
+  const std::string sUi = Folder("ui"), sDevices = Folder("devices");
+  // Broken files that the search passes over on its way to a good one in the next folder...
+  WriteText(sUi + "/Smoke Detector.png", "no picture");
+  WriteText(sUi + "/Alarm Icon.png", "no picture");
+  WritePng(sDevices, "Alarm Icon", 8, 6, Rgb{10, 200, 30});
+  WriteText(sUi + "/Blank.png", "no picture");
+  WritePng(sDevices, "Blank", 8, 6, Rgb{10, 200, 30});
+  std::string sErrors;
+  ASSERT_TRUE(LoadAllImagesIn(sDir, sErrors)) << sErrors;
+  const std::string sWant = "Image file '" + sUi +
+                            "/Alarm Icon.png' is not a readable PNG image; it is passed over\n"
+                            "Image file '" +
+                            sUi +
+                            "/Blank.png' is not a readable PNG image; it is passed over\n"
+                            "Image file '" +
+                            sUi +
+                            "/Smoke Detector.png' is not a readable PNG image; it is passed "
+                            "over\n";
+  EXPECT_NE(sErrors.find(sWant), std::string::npos) << sErrors;
+  EXPECT_TRUE(RecordedImageFailures().empty());
+
+  // ... and with a required image missing, nothing is said about the files after it.
+  ResetImageStore();
+  std::filesystem::remove(sUi + "/Minus Button Over.png");
+  WriteText(sUi + "/Tamper Icon.png", "no picture");
+  EXPECT_FALSE(LoadAllImagesIn(sDir, sErrors));
+  EXPECT_NE(sErrors.find("/Alarm Icon.png' is not"), std::string::npos) << sErrors;
+  EXPECT_NE(sErrors.find("Failed to load image 'Minus Button Over'"), std::string::npos);
+  EXPECT_EQ(sErrors.find("Tamper Icon"), std::string::npos) << sErrors;
+  EXPECT_EQ(sErrors.find("Smoke Detector"), std::string::npos) << sErrors;
+  ASSERT_EQ(RecordedImageFailures().size(), 1u);
+  EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Minus Button Over"));
+}
+
+// A picture is made into a bitmap when first asked for; one already handed out is replaced
+// at once by a second load, so whoever keeps the slot sees the new picture.
+TEST_F(ImageStoreTest, ImagesHandedOutFollowALoadMadeAgain) {
+  WriteCompleteSet();
+  ASSERT_TRUE(LoadAllImages());
+  const uint32_t nSideBar = static_cast<uint32_t>(FindImageIndex("Side Menu Bar"));
+  const wxBitmap& Kept = GetImage(nSideBar);
+  EXPECT_EQ(Kept.GetWidth(), 8);
+  WritePng(Folder("ui"), "Side Menu Bar", 12, 6, Rgb{10, 200, 30});
+  WritePng(Folder("ui"), "Side Menu Bar Expander Box", 13, 6, Rgb{10, 200, 30});
+  ASSERT_TRUE(LoadAllImages());
+  EXPECT_EQ(Kept.GetWidth(), 12);
+  EXPECT_EQ(GetImage(static_cast<uint32_t>(FindImageIndex("Side Menu Bar Expander Box"))).GetWidth(),
+            13);
 }
 
 TEST_F(ImageStoreTest, TheFailureNamesTheFoldersSearched) {
@@ -330,6 +386,39 @@ TEST_F(ImageStoreTest, ShippedImagesAndOverlaysAllLoad) {
     SCOPED_TRACE(DeviceTypeTable::Get(static_cast<uint8_t>(nType)).description.pText);
     EXPECT_NE(GetDeviceImage(nType, DeviceImagePlain), pDefault);
     EXPECT_TRUE(GetDeviceImage(nType, DeviceImageFault)->IsOk());
+  }
+  // The whole load gives every picture exactly as loading it alone does, and the state
+  // variants exactly as tinting the loaded picture does.
+  const auto ExpectSamePixels = [](const wxBitmap& Got, const wxBitmap& Want) {
+    const wxImage a = Got.ConvertToImage(), b = Want.ConvertToImage();
+    ASSERT_EQ(a.GetSize(), b.GetSize());
+    const size_t nPixels = static_cast<size_t>(b.GetWidth()) * b.GetHeight();
+    EXPECT_EQ(memcmp(a.GetData(), b.GetData(), 3 * nPixels), 0);
+    ASSERT_EQ(a.HasAlpha(), b.HasAlpha());
+    if (b.HasAlpha()) {
+      EXPECT_EQ(memcmp(a.GetAlpha(), b.GetAlpha(), nPixels), 0);
+    }
+  };
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(sData.c_str()), 0);
+  for (uint32_t i = 0; i < ImageCount; i++) {
+    SCOPED_TRACE(ImageNames[i]);
+    wxBitmap Alone;
+    ASSERT_TRUE(LoadImageFile(Alone, AString(ImageNames[i]), false));
+    ExpectSamePixels(GetImage(i), Alone);
+  }
+  ASSERT_EQ(chdir(szCwd), 0);
+  const char* const apszTints[] = {"#7ac142", "#ff0000", "#ffe703", "#e69f1c", "#00a5ff"};
+  for (uint32_t nType = 0; nType < DeviceTypeTable::UnlearntType; nType++) {
+    if (!DeviceTypeTable::Get(static_cast<uint8_t>(nType)).bDefined)
+      continue;
+    SCOPED_TRACE(DeviceTypeTable::Get(static_cast<uint8_t>(nType)).description.pText);
+    for (uint32_t v = 0; v < 5; v++) {
+      wxBitmap Want;
+      TintImageGrey(Want, *GetDeviceImage(nType, DeviceImagePlain), wxColour(apszTints[v]));
+      ExpectSamePixels(*GetDeviceImage(nType, DeviceImageUpdating + v), Want);
+    }
   }
   // The shipped rules are in force: an open door contact shows its open picture.
   EXPECT_NE(FindDeviceImageOverlay(0x20, 0x01, 0x00, 0), nullptr);

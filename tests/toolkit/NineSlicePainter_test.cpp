@@ -190,3 +190,42 @@ TEST(NineSlicePainter, ClearSourcePixelsStayClear) {
     EXPECT_EQ(PixelAt(Image, p.x, p.y), p.bClear ? Background : wxColour(40, 90, 140));
   }
 }
+
+// Sources as large as a side bar are drawn another way than small frames; the pixels must be
+// the same: corners unchanged, edges and centre tiled, clear pixels clear.
+TEST(NineSlicePainter, LargeSourcesGiveTheSamePixels) {
+  const Case aCases[] = {
+      // A middle 13 wide tiled seven and a half times; the tall middle cut once from the top.
+      {"tall source", 20, 900, 3, 5, 4, 6, wxRect(2, 3, 100, 70), 3, 5, 4, 6, 0},
+      // A middle 10 high tiled down, drawn with a device origin.
+      {"wide source", 900, 20, 6, 4, 5, 6, wxRect(-3, 1, 110, 75), 6, 4, 5, 6, 7},
+  };
+  for (const Case& c : aCases)
+    CheckCase(c);
+
+  wxImage Source(20, 900);
+  Source.SetRGB(wxRect(0, 0, 20, 900), 40, 90, 140);
+  const wxColour Key(255, 0, 255);
+  const wxPoint aClear[] = {{0, 0}, {19, 899}, {8, 100}};
+  for (const wxPoint& p : aClear)
+    Source.SetRGB(p.x, p.y, Key.Red(), Key.Green(), Key.Blue());
+  Source.SetMaskColour(Key.Red(), Key.Green(), Key.Blue());
+  const wxBitmap Bitmap(Source, 24);
+  ASSERT_NE(Bitmap.GetMask(), nullptr);
+  // Borders 4 all round: the middle is 12 x 892, so the clear middle pixel (8, 100) shows at
+  // x = 8 and again a tile later at x = 20, 96 rows down.
+  const wxImage Image = RenderToImage(40, 120, Background, [&](wxDC& Dc) {
+    NineSlicePainter(Dc, wxRect(0, 0, 40, 120), Bitmap, 4, 4, 4, 4);
+  });
+  struct Probe {
+    int x, y;
+    bool bClear;
+  } const aProbes[] = {
+      {0, 0, true}, {39, 119, true}, {8, 100, true}, {20, 100, true},
+      {1, 0, false}, {9, 100, false}, {38, 119, false},
+  };
+  for (const Probe& p : aProbes) {
+    SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+    EXPECT_EQ(PixelAt(Image, p.x, p.y), p.bClear ? Background : wxColour(40, 90, 140));
+  }
+}
