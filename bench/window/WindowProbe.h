@@ -2,8 +2,10 @@
 // What the window benchmarks measure inside a program, the same way for the monitor and for
 // the empty frame: an event filter that sees every paint of a top-level window.
 //
-//   --first-paint      print "first-paint <CLOCK_MONOTONIC ns>" once the first paint of a
-//                      top-level window has been handled (at the next idle event), then exit
+//   --first-paint      print "first-paint <CLOCK_MONOTONIC ns>" as soon as the first paint of
+//                      a top-level window has been handled, then exit (so that whatever a
+//                      program does after its first paint, such as a timer's next tick, is
+//                      not counted)
 //   --idle SECONDS     after a settling time (--settle SECONDS, default 5) count the paints
 //                      of top-level windows and the process's CPU time for SECONDS, print
 //                      "paints <n> cpu_ms <ms> wall_ms <ms>", then exit
@@ -53,15 +55,19 @@ public:
 
   int FilterEvent(wxEvent& Event) override {
     const wxEventType Type = Event.GetEventType();
-    if (Type == wxEVT_PAINT && wxDynamicCast(Event.GetEventObject(), wxTopLevelWindow) != nullptr) {
-      nPaints++;
-      bPainted = true;
-    } else if (Type == wxEVT_IDLE && bPainted && Options().bFirstPaint) {
-      std::printf("first-paint %lld\n", static_cast<long long>(ClockNs(CLOCK_MONOTONIC)));
-      std::fflush(stdout);
-      std::_Exit(0);
-    }
-    return Event_Skip;
+    auto* pWindow = Type == wxEVT_PAINT ? wxDynamicCast(Event.GetEventObject(), wxTopLevelWindow)
+                                        : nullptr;
+    if (pWindow == nullptr)
+      return Event_Skip;
+    nPaints++;
+    if (!Options().bFirstPaint || bInFirstPaint)
+      return Event_Skip;
+    // The window's own handlers paint it here, inside its paint; then the time is taken.
+    bInFirstPaint = true;
+    pWindow->GetEventHandler()->ProcessEvent(Event);
+    std::printf("first-paint %lld\n", static_cast<long long>(ClockNs(CLOCK_MONOTONIC)));
+    std::fflush(stdout);
+    std::_Exit(0);
   }
 
 private:
@@ -104,7 +110,7 @@ private:
   }
 
   wxTimer timer;
-  bool bPainted{false};
+  bool bInFirstPaint{false};
   bool bMeasuring{false};
   unsigned nPaints{0};
   unsigned nPaintsAtStart{0};
