@@ -348,19 +348,17 @@ bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
 
 bool WirelessMonitor::NextTimedChange(uint32_t nNow, uint32_t& nInMs) const {
   bool bAny = false;
-  const auto Take = [&](uint32_t nSince, uint32_t nWait) {
-    const uint32_t nElapsed = nNow - nSince;
-    const uint32_t nLeft = nElapsed >= nWait ? 0u : nWait - nElapsed;
+  const auto Take = [&](uint32_t nLeft) {
     nInMs = bAny ? std::min(nInMs, nLeft) : nLeft;
     bAny = true;
   };
   if (bScreensaverEnabled && !bScreensaverActive)
-    Take(nLastActivityTick, nScreensaverTimeout);
+    Take(TicksLeft(nNow, nLastActivityTick, nScreensaverTimeout));
   if (!bannerText.IsEmpty() && nBannerTimeout != 0)
-    Take(nBannerStartTick, nBannerTimeout);
+    Take(TicksLeft(nNow, nBannerStartTick, nBannerTimeout));
   uint32_t nFlushIn = 0;
   if (GetUserSettings().NextFlushIn(nNow, nFlushIn))
-    Take(nNow, nFlushIn);
+    Take(nFlushIn);
   return bAny;
 }
 

@@ -173,13 +173,10 @@ void SettingsFile::FlushIfDue() {
 bool SettingsFile::NextFlushIn(uint32_t nNow, uint32_t& nInMs) const {
   if (!dirty || !Path.nLength)
     return false;
-  const auto Left = [nNow](uint32_t nSince, uint32_t nWait) {
-    const uint32_t nElapsed = nNow - nSince;
-    return nElapsed >= nWait ? 0u : nWait - nElapsed;
-  };
-  nInMs = std::min(Left(nChangeTick, nWriteDelay), Left(nWriteTick, MaxUnsavedMs));
+  nInMs = std::min(TicksLeft(nNow, nChangeTick, nWriteDelay),
+                   TicksLeft(nNow, nWriteTick, MaxUnsavedMs));
   if (bWriteFailed)
-    nInMs = std::max(nInMs, Left(nFailTick, MaxUnsavedMs));
+    nInMs = std::max(nInMs, TicksLeft(nNow, nFailTick, MaxUnsavedMs));
   return true;
 }
 

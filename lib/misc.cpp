@@ -135,6 +135,11 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(ClockMs(CLOCK_MONOTONIC));
 }
 
+uint32_t TicksLeft(uint32_t nNow, uint32_t nSince, uint32_t nWaitMs) {
+  const uint32_t nElapsed = nNow - nSince;
+  return nElapsed >= nWaitMs ? 0u : nWaitMs - nElapsed;
+}
+
 int64_t GetCalendarTimeMs() {
   if (g_pCalendarSource != nullptr) {
     return g_pCalendarSource(g_pCalendarContext);

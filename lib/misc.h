@@ -59,6 +59,8 @@ int32_t FormatAlloc(char** ppBuffer, const char* pszFormat, va_list va)
 // Milliseconds of CLOCK_MONOTONIC truncated to 32 bits. It wraps after about
 // 49.7 days: compare ticks only through unsigned differences (now - then).
 uint32_t GetTickCount();
+// What is left at tick nNow of a wait of nWaitMs that began at tick nSince; 0 once it is over.
+uint32_t TicksLeft(uint32_t nNow, uint32_t nSince, uint32_t nWaitMs);
 
 // The calendar clock: milliseconds since 1970-01-01 00:00:00 UTC (CLOCK_REALTIME).
 int64_t GetCalendarTimeMs();

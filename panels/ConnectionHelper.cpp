@@ -575,7 +575,7 @@ void ConnectionHelper::OnPaint(wxPaintEvent&) {
 void ConnectionHelper::OnSize(wxSizeEvent&) {
   // A window manager that frames the dialog takes its frame out of the size it was made
   // with, which would cut the bottom off the background and the buttons: the inside is
-  // grown back to the background's size, once per show.
+  // grown back to the background's size, once.
   const wxSize Wanted = BitmapSize(background) + wxSize(2, 2);
   const wxSize Client = GetClientSize();
   if (IsShown() && !bRegrown && (Client.x < Wanted.x || Client.y < Wanted.y)) {

@@ -449,10 +449,10 @@ TEST_F(RestTest, AQuietWindowStopsBothTimersUntilAnEventComes) {
   EXPECT_FALSE(w.flashTimer.IsRunning());
 
   // The toolkit's own idle and update events are not from outside.
-  for (wxEventType Type : {wxEventType(wxEVT_IDLE), wxEventType(wxEVT_UPDATE_UI)}) {
-    wxCommandEvent Own(Type);
-    w.GetEventHandler()->ProcessEvent(Own);
-  }
+  wxIdleEvent Idle;
+  w.GetEventHandler()->ProcessEvent(Idle);
+  wxUpdateUIEvent Update(w.GetId());
+  w.GetEventHandler()->ProcessEvent(Update);
   EXPECT_TRUE(w.bResting);
 
   const bool bPhase = w.bFlashPhase;

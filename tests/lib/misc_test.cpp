@@ -89,6 +89,10 @@ TEST(Clock, TickHookHoldsAndAdvances) {
   // Across the wrap the unsigned difference still tells the elapsed time.
   EXPECT_EQ(GetTickCount(), 0x10u);
   EXPECT_EQ(GetTickCount() - nStart, 0x20u);
+  // A wait that began before the wrap has its remainder counted across it.
+  EXPECT_EQ(TicksLeft(GetTickCount(), nStart, 0x30), 0x10u);
+  EXPECT_EQ(TicksLeft(GetTickCount(), nStart, 0x20), 0u);
+  EXPECT_EQ(TicksLeft(GetTickCount(), nStart, 0x10), 0u);
   ClearTestTickCount();
 
   struct Source {
