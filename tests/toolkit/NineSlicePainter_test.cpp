@@ -5,6 +5,8 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
+#include <initializer_list>
+
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/NineSlicePainter.h"
 
@@ -81,6 +83,30 @@ void CheckCase(const Case& c) {
     }
   }
   EXPECT_EQ(nWrong, 0);
+}
+
+// A source of one colour whose masked colour marks the given pixels.
+wxBitmap MaskedSource(int nWidth, int nHeight, std::initializer_list<wxPoint> Clear) {
+  wxImage Source(nWidth, nHeight);
+  Source.SetRGB(wxRect(0, 0, nWidth, nHeight), 40, 90, 140);
+  const wxColour Key(255, 0, 255);
+  for (const wxPoint& p : Clear)
+    Source.SetRGB(p.x, p.y, Key.Red(), Key.Green(), Key.Blue());
+  Source.SetMaskColour(Key.Red(), Key.Green(), Key.Blue());
+  return wxBitmap(Source, 24);
+}
+
+struct ClearProbe {
+  int x, y;
+  bool bClear;
+};
+
+// Each probe shows the background where the source was clear, else the source's colour.
+void CheckClearPixels(const wxImage& Image, std::initializer_list<ClearProbe> Probes) {
+  for (const ClearProbe& p : Probes) {
+    SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+    EXPECT_EQ(PixelAt(Image, p.x, p.y), p.bClear ? Background : wxColour(40, 90, 140));
+  }
 }
 
 } // namespace
@@ -161,34 +187,22 @@ TEST(NineSlicePainter, FrameLeftOfTheOriginKeepsItsRightBand) {
 
 TEST(NineSlicePainter, ClearSourcePixelsStayClear) {
   // A 12 x 12 source whose masked colour marks one pixel of each corner and of the middle.
-  wxImage Source(12, 12);
-  Source.SetRGB(wxRect(0, 0, 12, 12), 40, 90, 140);
-  const wxColour Key(255, 0, 255);
-  const wxPoint aClear[] = {{0, 0}, {11, 11}, {5, 5}};
-  for (const wxPoint& p : aClear)
-    Source.SetRGB(p.x, p.y, Key.Red(), Key.Green(), Key.Blue());
-  Source.SetMaskColour(Key.Red(), Key.Green(), Key.Blue());
-  const wxBitmap Bitmap(Source, 24);
+  const wxBitmap Bitmap = MaskedSource(12, 12, {{0, 0}, {11, 11}, {5, 5}});
   ASSERT_NE(Bitmap.GetMask(), nullptr);
 
   const wxImage Image = RenderToImage(40, 30, Background, [&](wxDC& Dc) {
     NineSlicePainter(Dc, wxRect(0, 0, 40, 30), Bitmap, 4, 4, 4, 4);
   });
-  struct Probe {
-    int x, y;
-    bool bClear;
-  } const aProbes[] = {
-      {0, 0, true},   // top-left corner's clear pixel
-      {39, 29, true}, // bottom-right corner's clear pixel
-      {5, 5, true},   // first centre tile
-      {9, 5, true},   // second centre tile (middle 4 wide)
-      {5, 9, true},   // second row of centre tiles
-      {1, 0, false},  {6, 5, false}, {38, 29, false},
-  };
-  for (const Probe& p : aProbes) {
-    SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
-    EXPECT_EQ(PixelAt(Image, p.x, p.y), p.bClear ? Background : wxColour(40, 90, 140));
-  }
+  CheckClearPixels(Image, {
+                              {0, 0, true},   // top-left corner's clear pixel
+                              {39, 29, true}, // bottom-right corner's clear pixel
+                              {5, 5, true},   // first centre tile
+                              {9, 5, true},   // second centre tile (middle 4 wide)
+                              {5, 9, true},   // second row of centre tiles
+                              {1, 0, false},
+                              {6, 5, false},
+                              {38, 29, false},
+                          });
 }
 
 // Sources as large as a side bar are drawn another way than small frames; the pixels must be
@@ -203,29 +217,18 @@ TEST(NineSlicePainter, LargeSourcesGiveTheSamePixels) {
   for (const Case& c : aCases)
     CheckCase(c);
 
-  wxImage Source(20, 900);
-  Source.SetRGB(wxRect(0, 0, 20, 900), 40, 90, 140);
-  const wxColour Key(255, 0, 255);
-  const wxPoint aClear[] = {{0, 0}, {19, 899}, {8, 100}};
-  for (const wxPoint& p : aClear)
-    Source.SetRGB(p.x, p.y, Key.Red(), Key.Green(), Key.Blue());
-  Source.SetMaskColour(Key.Red(), Key.Green(), Key.Blue());
-  const wxBitmap Bitmap(Source, 24);
+  const wxBitmap Bitmap = MaskedSource(20, 900, {{0, 0}, {19, 899}, {8, 100}});
   ASSERT_NE(Bitmap.GetMask(), nullptr);
   // Borders 4 all round: the middle is 12 x 892, so the clear middle pixel (8, 100) shows at
   // x = 8 and again a tile later at x = 20, 96 rows down.
   const wxImage Image = RenderToImage(40, 120, Background, [&](wxDC& Dc) {
     NineSlicePainter(Dc, wxRect(0, 0, 40, 120), Bitmap, 4, 4, 4, 4);
   });
-  struct Probe {
-    int x, y;
-    bool bClear;
-  } const aProbes[] = {
-      {0, 0, true}, {39, 119, true}, {8, 100, true}, {20, 100, true},
-      {1, 0, false}, {9, 100, false}, {38, 119, false},
-  };
-  for (const Probe& p : aProbes) {
-    SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
-    EXPECT_EQ(PixelAt(Image, p.x, p.y), p.bClear ? Background : wxColour(40, 90, 140));
-  }
+  CheckClearPixels(Image, {{0, 0, true},
+                           {39, 119, true},
+                           {8, 100, true},
+                           {20, 100, true},
+                           {1, 0, false},
+                           {9, 100, false},
+                           {38, 119, false}});
 }
