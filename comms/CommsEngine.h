@@ -289,6 +289,9 @@ public:
   // The bytes of the line being read, kept between lines so that reading one costs no
   // allocation but the line's own text.
   std::vector<char> playbackLineBytes;
+  // The length of the line being read as the file holds it; only its first
+  // MaxPlaybackLineLength + 1 bytes are kept in currentLine.
+  uint64_t nPlaybackLineLength{0};
   ADateTime engineClock;
   ADateTime lineClock;
   ADateTime recordClock;

@@ -89,12 +89,14 @@ uint64_t RealMs() {
 
 // Reads the next line of the playback file into Line; false at the end of the file.  NUL and
 // carriage return bytes are skipped.  The bytes come straight from the file's stdio buffer
-// into Bytes, which keeps its room from line to line.  Every line the engine writes ends in a
-// line feed, so a last line without one was cut off in the writing (the recording process
-// killed or the disk full): it is not played in part but skipped, with one message, as the
-// end of the file.
-bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber,
-                      std::vector<char>& Bytes) {
+// into Bytes, which keeps its room from line to line; past nKeep bytes the line is only
+// counted (into nLength), so that no line, however long, fills the memory.  Every line the
+// engine writes ends in a line feed, so a last line without one was cut off in the writing (the
+// recording process killed or the disk full): it is not played in part but skipped, with one
+// message, as the end of the file.
+bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber, std::vector<char>& Bytes,
+                      size_t nKeep, uint64_t& nLength) {
+  nLength = 0;
   FILE* pFile = File.GetFile();
   if (pFile == nullptr) {
     Line.Clear();
@@ -102,14 +104,13 @@ bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber,
   }
   Bytes.clear();
   int c = 0;
-  bool bStored = false;
   while ((c = getc_unlocked(pFile)) != EOF && c != '\n') {
     if (c == 0 || c == '\r')
       continue;
-    Bytes.push_back(char(c));
-    bStored = true;
+    if (nLength++ < nKeep)
+      Bytes.push_back(char(c));
   }
-  if (c == EOF && !bStored) {
+  if (c == EOF && nLength == 0) {
     Line.Clear();
     return false;
   }
@@ -229,7 +230,8 @@ int CommsEngine::OfferScriptLine(const AString& Line) {
 void CommsEngine::NextPlaybackLine() {
   nPlaybackReads++;
   if (!playbackFile.IsOpen() ||
-      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes)) {
+      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes,
+                        MaxPlaybackLineLength + 1, nPlaybackLineLength)) {
     currentLine.Clear();
     if (pReceiver != nullptr)
       pReceiver->OnPlaybackEnded(this);
@@ -267,9 +269,9 @@ void CommsEngine::ProcessPlayback() {
       const AString Key = Head.Word(currentLine, 1);
       // Every keyword begins with a letter: a unit number needs no comparison with them.
       const bool bWordKey = Key.nLength > 0 && !(Key.pText[0] >= '0' && Key.pText[0] <= '9');
-      if (currentLine.nLength > MaxPlaybackLineLength) {
-        DebugPrint("Skipping line %u of the playback file: it is %d bytes long\n",
-                   nPlaybackLineNumber, currentLine.nLength);
+      if (nPlaybackLineLength > uint64_t(MaxPlaybackLineLength)) {
+        DebugPrint("Skipping line %u of the playback file: it is %llu bytes long\n",
+                   nPlaybackLineNumber, static_cast<unsigned long long>(nPlaybackLineLength));
       } else if (!bTimed) {
         DebugPrint("Skipping line %u of the playback file: it does not start with a time: '%s'\n",
                    nPlaybackLineNumber, currentLine.pText);
@@ -323,7 +325,8 @@ void CommsEngine::ProcessPlayback() {
     lineClock.AddMilliseconds(nWait);
 
     nPlaybackReads++;
-    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes)) {
+    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes,
+                          MaxPlaybackLineLength + 1, nPlaybackLineLength)) {
       currentLine.Clear();
       playbackFile.Close();
       // Panel lines at the very end of a file are still reported.

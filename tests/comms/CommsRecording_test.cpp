@@ -549,4 +549,19 @@ TEST_F(PlaybackTest, AnOverlongLineIsSkipped) {
       << sLog.substr(0, 300);
 }
 
+// However long a line is, only what the skip needs of it is held in memory.
+TEST_F(PlaybackTest, AnOverlongLineIsNotHeldWhole) {
+  std::string sText = "0 cmd " + std::string(8u << 20, 'x') + "\n0 cmd b\n";
+  ASSERT_TRUE(Connect(Write(sText.c_str())));
+  testing::internal::CaptureStderr();
+  PlayToEnd(Engine, 100, 5000);
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(Receiver.scripts.size(), 1u);
+  EXPECT_EQ(Receiver.scripts[0].find("cmd b@"), 0u);
+  EXPECT_NE(sLog.find("Skipping line 1 of the playback file: it is 8388614 bytes long"),
+            std::string::npos)
+      << sLog.substr(0, 300);
+  EXPECT_LE(Engine.playbackLineBytes.capacity(), 2u * (CommsEngine::MaxPlaybackLineLength + 1));
+}
+
 } // namespace
