@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Rebuilds the help document from docs/help/help.html and pictures of the program's screens:
 #   scripts/make-help.sh
-# It builds the program when build/bin/quillmar-monitor is missing, takes the screens (with
-# scripts/screenshots.sh when it exists, otherwise itself: the program plays a demonstration
-# under a virtual display and the whole screen is saved), and writes
+# It builds the program when build/bin/quillmar-monitor is missing, takes the screens with
+# scripts/screenshots.sh (and one turned 3D view itself), and writes
 #   data/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf
 # with weasyprint.  Commit the PDF: the build only copies it.
 # Debian packages: weasyprint, xvfb, xauth, imagemagick (import), xdotool.
@@ -21,15 +20,12 @@ fi
 
 rm -rf "$screens"
 mkdir -p "$screens"
-if [ -x scripts/screenshots.sh ]; then
-  scripts/screenshots.sh "$screens" || echo "make-help: scripts/screenshots.sh failed; taking the screens here" >&2
-fi
+scripts/screenshots.sh "$screens"
 
 # take <guide name> <screenshot> [crop]: one of those screens under the guide's name, cut to
 # the part the guide shows.
 take() {
   local from="$screens/$2.png"
-  [ -s "$from" ] || return 0
   if [ -n "${3:-}" ]; then
     convert "$from" -crop "$3" +repage "$screens/$1.png"
   else
@@ -42,13 +38,11 @@ take network 03-house-network
 take device-panel 08-device-panel 560x400+0+0
 take walktest 12-walk-test-panel 170x330+824+0
 
-# shot <name> <user settings lines> <pointer action> <crop> [program arguments]: one screen,
-# taken when the program has settled, after the pointer action (xdotool arguments, or empty),
-# cut to the crop geometry when one is given.  A screen that is there already is kept.
+# shot <name> <user settings lines> <pointer action> [program arguments]: one screen, taken
+# when the program has settled, after the pointer action (xdotool arguments, or empty).
 shot() {
-  local name=$1 settings=$2 action=$3 crop=$4
-  shift 4
-  [ -s "$screens/$name.png" ] && return 0
+  local name=$1 settings=$2 action=$3
+  shift 3
   local home
   home=$(mktemp -d /tmp/qm-help-home-XXXXXX)
   printf 'locale=57\nshownscreenwarning=1\nwindowleft=0\nwindowtop=0\nwindowwidth=1024\nwindowheight=768\n%b' \
@@ -64,22 +58,12 @@ shot() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true' _ "$screens/$name.png" "$action" "$program" "$@"
   rm -rf "$home"
-  if [ -n "$crop" ]; then
-    convert "$screens/$name.png" -crop "$crop" +repage "$screens/$name.png"
-  fi
 }
 
-demo=quillmardemo-house.txt
-shot connection "" "" ""
-shot matrix "view=0\n" "" "" "$demo"
-shot network "view=1\n3dview=0\n" "mousemove 300 100" "" "$demo"
-# Turned a little by a drag, so that the depth shows.
+# The 3D network view turned a little by a drag, so that the depth shows.
 shot network-3d "view=1\n3dview=1\n" \
   "mousemove 150 600 mousedown 1 sleep 0.3 mousemove 190 570 sleep 0.3 mousemove 230 540 sleep 0.3 mouseup 1 sleep 2" \
-  "" "$demo"
-# The open device panel, and the side bar asking before the walk test.
-shot device-panel "view=0\n" "mousemove 117 125 click 1" "560x400+0+0" "$demo"
-shot walktest "view=0\n" "mousemove 915 672 click 1" "172x330+852+175" "$demo"
+  quillmardemo-house.txt
 
 work=$(mktemp -d /tmp/qm-help-XXXXXX)
 trap 'rm -rf "$work"' EXIT
