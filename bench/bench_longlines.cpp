@@ -39,14 +39,10 @@ void BM_LongStatusLine(benchmark::State& State) {
                       Repeated("wibble ", nBytes / 3) + "devtype 0 network 9")
                          .c_str());
   PanelInfo Info;
-  uint8_t aPayload[UnitStatus::PayloadSize] = {};
-  std::memcpy(aPayload, UnitStatus::DefaultPayload(UnitStatus::KindDevice),
-              UnitStatus::PayloadLength(UnitStatus::KindDevice));
-  aPayload[0] = 5;
-  const UnitStatus Base(UnitStatus::KindDevice, nullptr, ADateTime(), aPayload,
-                        UnitStatus::PayloadLength(UnitStatus::KindDevice));
+  const std::unique_ptr<UnitStatus> pBase(NewDefaultStatus(5));
   for (auto _ : State) {
-    std::unique_ptr<UnitStatus> pStatus(UnitStatus::ParseLine(&Base, &Info, ADateTime(), Line));
+    std::unique_ptr<UnitStatus> pStatus(
+        UnitStatus::ParseLine(pBase.get(), &Info, ADateTime(), Line));
     benchmark::DoNotOptimize(pStatus.get());
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * Line.nLength);
@@ -57,31 +53,14 @@ BENCHMARK(BM_LongStatusLine)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMil
 void BM_LongDeviceLine(benchmark::State& State) {
   const size_t nBytes = size_t(State.range(0));
   const AString Line(("0x10 a,b (Alarm:A, " + Repeated("x", nBytes / 4) + ") (" +
-                      Repeated("Tamper:T, ", nBytes / 4) + ") () (" +
-                      Repeated("[c] ", nBytes / 2) + "2.5) Name")
+                      Repeated("Tamper:T, ", nBytes / 4) + ") () (" + Repeated("[c] ", nBytes / 2) +
+                      "2.5) Name")
                          .c_str());
   for (auto _ : State)
     benchmark::DoNotOptimize(DeviceTypeTable::ParseLine(Line));
   State.SetBytesProcessed(int64_t(State.iterations()) * Line.nLength);
 }
 BENCHMARK(BM_LongDeviceLine)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-
-// The engine reads its settings: they live in a scratch folder of their own.
-void UseScratchSettings() {
-  static bool bDone = false;
-  if (bDone)
-    return;
-  char szTemplate[] = "/tmp/qm-bench-XXXXXX";
-  const char* pszDir = mkdtemp(szTemplate);
-  const AString Folder(pszDir != nullptr ? pszDir : "/tmp");
-  char szCwd[4096];
-  const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-  SetUserSettingsDirectory(Folder);
-  SetApplicationDirectory(Folder);
-  if (bHaveCwd && chdir(szCwd) != 0)
-    std::fprintf(stderr, "cannot return to %s\n", szCwd);
-  bDone = true;
-}
 
 // Keeps 32 learnt devices for the rules pass.
 class DevicesReceiver : public CommsReceiver {
@@ -103,7 +82,7 @@ AString LongRules(size_t nBytes) {
 }
 
 void BM_LongRulesLineRead(benchmark::State& State) {
-  UseScratchSettings();
+  BenchScratchFolder();
   const AString Rules = LongRules(size_t(State.range(0)));
   CommsEngine Engine(nullptr, 0);
   for (auto _ : State) {
@@ -115,7 +94,7 @@ void BM_LongRulesLineRead(benchmark::State& State) {
 BENCHMARK(BM_LongRulesLineRead)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_LongRulesLinePass(benchmark::State& State) {
-  UseScratchSettings();
+  BenchScratchFolder();
   DevicesReceiver Receiver;
   CommsEngine Engine(&Receiver, 0);
   if (!Engine.ReadRulesText(LongRules(size_t(State.range(0))))) {

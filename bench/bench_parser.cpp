@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchDevices.h"
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
 #include "comms/UnitStatus.h"
@@ -45,18 +46,6 @@ private:
   }
   UnitStatus* aNewest[128]{};
 };
-
-void UseScratchSettings() {
-  static bool bDone = false;
-  if (bDone)
-    return;
-  bDone = true;
-  char szDir[] = "/tmp/qm-bench-XXXXXX";
-  if (mkdtemp(szDir) == nullptr)
-    std::abort();
-  SetUserSettingsDirectory(AString(szDir));
-  SetApplicationDirectory(AString(szDir));
-}
 
 void Append(Bytes& Out, const CommsEngine& Engine, const Bytes& Message) {
   Out.insert(Out.end(), Message.begin(), Message.end());
@@ -124,7 +113,7 @@ void Feed(CommsEngine& Engine, const Bytes& Stream) {
 }
 
 void RunStream(benchmark::State& State, bool bNoise) {
-  UseScratchSettings();
+  BenchScratchFolder();
   KeepNewest Receiver;
   CommsEngine Engine(&Receiver, 0);
   Engine.panelInfo.bExtended = true;

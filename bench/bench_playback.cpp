@@ -29,17 +29,10 @@
 namespace {
 
 std::string ScratchFolder() {
-  static std::string sFolder;
-  if (sFolder.empty()) {
-    char szTemplate[] = "/tmp/qm-bench-XXXXXX";
-    const char* pszDir = mkdtemp(szTemplate);
-    sFolder = pszDir != nullptr ? pszDir : "/tmp";
-    char szCwd[4096];
-    const bool bHaveCwd = getcwd(szCwd, sizeof(szCwd)) != nullptr;
-    SetUserSettingsDirectory(AString(sFolder.c_str()));
-    SetApplicationDirectory(AString(sFolder.c_str()));
-    if (bHaveCwd && chdir(szCwd) != 0)
-      std::fprintf(stderr, "cannot return to %s\n", szCwd);
+  static bool bTypesLoaded = false;
+  const std::string& sFolder = BenchScratchFolder();
+  if (!bTypesLoaded) {
+    bTypesLoaded = true;
     // The device types shipped beside the benchmark, as beside the program.
     char szExe[4096] = {};
     const ssize_t nLength = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
@@ -78,17 +71,8 @@ public:
   UnitStatus* GetNewestStatus(unsigned nUnit) override {
     if (nUnit > 64)
       return nullptr;
-    if (apUnits[nUnit] == nullptr) {
-      const uint8_t nKind = nUnit == 0    ? UnitStatus::KindSystem
-                            : nUnit <= 32 ? UnitStatus::KindDevice
-                                          : UnitStatus::KindKeyfob;
-      uint8_t aPayload[UnitStatus::PayloadSize] = {};
-      std::memcpy(aPayload, UnitStatus::DefaultPayload(nKind), UnitStatus::PayloadLength(nKind));
-      if (nKind != UnitStatus::KindSystem)
-        aPayload[0] = uint8_t(nUnit);
-      apUnits[nUnit] =
-          new UnitStatus(nKind, nullptr, ADateTime(), aPayload, UnitStatus::PayloadLength(nKind));
-    }
+    if (apUnits[nUnit] == nullptr)
+      apUnits[nUnit] = NewDefaultStatus(nUnit);
     return apUnits[nUnit];
   }
 
