@@ -324,21 +324,39 @@ bool WriteFileSafely(const char* pszPath, const void* pData, size_t nBytes) {
     return bOk;
   }
   RemoveAbandonedTemps(sTarget);
-  std::string sTemp = sTarget + TempMark + "XXXXXX";
-  const int nFd = mkostemp(&sTemp[0], O_CLOEXEC);
-  if (nFd < 0)
+  std::string sTemp;
+  int nFd = -1;
+  // The lock, held until the descriptor closes, marks the file as a save in progress.  Another
+  // process's clean-up can take a new file for abandoned in the moment before it is locked:
+  // a file whose name no longer leads to it once locked is given up for a fresh one.
+  for (int nTry = 0; nTry < 3 && nFd < 0; nTry++) {
+    sTemp = sTarget + TempMark + "XXXXXX";
+    nFd = mkostemp(&sTemp[0], O_CLOEXEC);
+    if (nFd < 0)
+      return false;
+    flock(nFd, LOCK_EX);
+    struct stat Open, Named;
+    if (fstat(nFd, &Open) != 0 || lstat(sTemp.c_str(), &Named) != 0 ||
+        Open.st_dev != Named.st_dev || Open.st_ino != Named.st_ino) {
+      close(nFd);
+      nFd = -1;
+    }
+  }
+  if (nFd < 0) {
+    errno = EAGAIN;
     return false;
-  // Held until the descriptor closes: marks the file as a save in progress.
-  flock(nFd, LOCK_EX);
+  }
 
   bool bOk = fchmod(nFd, PermissionsFor(sTarget)) == 0 &&
              WriteAll(nFd, static_cast<const uint8_t*>(pData), nBytes) && fsync(nFd) == 0;
   int nErrno = errno;
-  if (close(nFd) != 0 && bOk) {
+  // Renamed while the lock is still held: once it is let go, another save's clean-up would
+  // take the finished file for abandoned.
+  if (bOk && rename(sTemp.c_str(), sTarget.c_str()) != 0) {
     bOk = false;
     nErrno = errno;
   }
-  if (bOk && rename(sTemp.c_str(), sTarget.c_str()) != 0) {
+  if (close(nFd) != 0 && bOk) {
     bOk = false;
     nErrno = errno;
   }

@@ -435,6 +435,27 @@ TEST_F(StdFileTest, SavesKilledHalfWayLeaveAtMostOneTemporaryFile) {
   EXPECT_EQ(ReadFile("s.conf"), "new");
 }
 
+// Two processes saving one file at once (two windows sharing a settings file): each save's
+// clean-up must leave the other's file, finished or not, alone, so every save succeeds.
+TEST_F(StdFileTest, SavesFromTwoProcessesAtOnceAllSucceed) {
+  const std::string sTarget = Path("s.conf");
+  const auto SaveMany = [&] {
+    int nFailed = 0;
+    for (int i = 0; i < 3000; i++)
+      nFailed += WriteFileSafely(sTarget.c_str(), "abc\n", 4) ? 0 : 1;
+    return nFailed;
+  };
+  const pid_t nChild = fork();
+  ASSERT_GE(nChild, 0);
+  if (nChild == 0)
+    _exit(SaveMany() == 0 ? 0 : 1);
+  EXPECT_EQ(SaveMany(), 0);
+  int nStatus = 0;
+  ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "the other process failed";
+  EXPECT_EQ(ReadFile("s.conf"), "abc\n");
+}
+
 TEST_F(StdFileTest, ASaveLeavesTheFilesOfOthersAlone) {
   // A save in progress elsewhere holds its temporary file locked; names of other shapes are
   // not temporary files at all.
