@@ -72,12 +72,15 @@ double RaiseRate(double r, double f) {
   return std::exp(std::log(r) * f);
 }
 
-// The application icon at every size the desktop asks for, from the "Icons" folder of the
-// application directory (the current directory); a size whose file is missing or unreadable
-// is left out, and with none the window manager falls back to its own.
+// The application icon at the sizes a window frame, a task bar and a window switcher take from
+// the window itself, from the "Icons" folder of the application directory (the current
+// directory); a size whose file is missing or unreadable is left out, and with none the window
+// manager falls back to its own.  The launcher's larger sizes come from the icon theme the
+// install puts them in: handed to the display with the window, they would cost its start-up
+// the time to send it a quarter of a megabyte.
 wxIconBundle LoadWindowIcons() {
   wxIconBundle Icons;
-  for (int nSize : {16, 22, 24, 32, 48, 64, 128, 256}) {
+  for (int nSize : {16, 22, 24, 32, 48, 64}) {
     const wxString Path = wxString::Format("Icons/quillmar-monitor-%d.png", nSize);
     if (!wxFileExists(Path))
       continue;

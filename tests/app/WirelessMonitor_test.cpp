@@ -290,16 +290,17 @@ TEST_F(WirelessMonitorTest, TeardownClosesThePlaybackAndWritesTheUserSettings) {
 }
 
 // Built in the folder that holds the program's files, the window carries the application
-// icon at every size the desktop asks for; elsewhere it carries none and still opens.
-TEST_F(WirelessMonitorTest, WindowIconAtEverySize) {
+// icon at the sizes drawn from a window, none larger; elsewhere it carries none and still
+// opens.
+TEST_F(WirelessMonitorTest, WindowIconAtTheSizesDrawnFromAWindow) {
   char szCwd[4096];
   ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
   ASSERT_EQ(chdir(QM_RUNTIME_DIR), 0);
   WirelessMonitor& w = Build();
   ASSERT_EQ(chdir(szCwd), 0);
   const wxIconBundle& Icons = w.GetIcons();
-  ASSERT_EQ(Icons.GetIconCount(), 8u);
-  for (int nSize : {16, 22, 24, 32, 48, 64, 128, 256}) {
+  ASSERT_EQ(Icons.GetIconCount(), 6u);
+  for (int nSize : {16, 22, 24, 32, 48, 64}) {
     SCOPED_TRACE(nSize);
     const wxIcon Icon = Icons.GetIconOfExactSize(wxSize(nSize, nSize));
     ASSERT_TRUE(Icon.IsOk());
