@@ -5,6 +5,8 @@
 
 class WirelessMonitorApp : public wxApp {
 public:
+  // Sets up the heap before the toolkit starts (PrepareHeapForStartup).
+  WirelessMonitorApp();
   bool OnInit() override;
   int OnExit() override;
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "app/WirelessMonitor.h"
+#include "app/StartupHeap.h"
 #include "app/WirelessMonitorApp.h"
 #include "app/WirelessUnit.h"
 #include "comms/DeviceStateMachine.h"
@@ -23,6 +24,7 @@
 #include "lib/StdUri.h"
 #include "lib/misc.h"
 #include "panels/WalkTestTimer.h"
+#include "toolkit/FontWarmUp.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
@@ -98,7 +100,12 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
     UseExecutableDirectory();
 
   AddPngHandler();
+  // The user-interface images decode while the language and the tables are set up.
+  ImageDecodingAhead Images;
   LanguageSelection(nullptr, false);
+  // With the C library's locale in place, the font configuration loads while the skin, the
+  // tables and the images are read.
+  FontWarmUp Fonts;
   SkinSettings();
   DeviceTypeTable::Load();
   StateMachineRegistry::Get().ReadFile();
@@ -111,6 +118,7 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
     return false;
   }
 
+  Fonts.Wait();
   WirelessDevice::InitDrawingStyle();
   LoadWalkTestSegmentSettings();
 
@@ -144,6 +152,10 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
 void StopWirelessMonitor() {
   FreeDeviceImages();
   ReleaseLocale();
+}
+
+WirelessMonitorApp::WirelessMonitorApp() {
+  PrepareHeapForStartup();
 }
 
 bool WirelessMonitorApp::OnInit() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -492,6 +493,35 @@ private:
   std::vector<std::thread> Workers;
 };
 
+// The searches of the user-interface images, in index order, with the folders they search;
+// the queue goes first, so that its threads have stopped before the searches go.
+struct UserImageSearches {
+  explicit UserImageSearches(const std::vector<AString>& SearchFolders)
+      : Folders(SearchFolders), Finds(MakeFinds()), Queue(Finds, Folders, nullptr) {}
+
+  static std::vector<ImageSearch> MakeFinds() {
+    std::vector<ImageSearch> Finds;
+    Finds.reserve(ImageCount);
+    for (uint32_t i = 0; i < ImageCount; i++)
+      Finds.emplace_back(AString(ImageNames[i]));
+    return Finds;
+  }
+
+  const std::vector<AString> Folders;
+  std::vector<ImageSearch> Finds;
+  SearchQueue Queue;
+};
+
+std::unique_ptr<UserImageSearches> StartUserImageSearches() {
+  return std::make_unique<UserImageSearches>(Store().SearchFolders);
+}
+
+// The user-interface images begun by an ImageDecodingAhead and not yet taken by a load.
+std::unique_ptr<UserImageSearches>& Ahead() {
+  static std::unique_ptr<UserImageSearches> pAhead;
+  return pAhead;
+}
+
 // The folders of the search path as the user can find them: relative ones under the
 // current directory (the program's own), each on a line of its own after a line feed.
 AString SearchedFolders() {
@@ -614,6 +644,16 @@ bool LoadImageFile(wxBitmap& Bitmap, const AString& Name, bool bReport) {
   return TakeImage(Bitmap, Find, bReport);
 }
 
+ImageDecodingAhead::ImageDecodingAhead() {
+  BuildSearchPath();
+  AddPngHandler();
+  Ahead() = StartUserImageSearches();
+}
+
+ImageDecodingAhead::~ImageDecodingAhead() {
+  Ahead().reset();
+}
+
 bool LoadAllImages() {
   ImageStoreState& s = Store();
   ReadTintColours();
@@ -621,7 +661,12 @@ bool LoadAllImages() {
   AddPngHandler();
   // Every file the load needs is decoded side by side on worker threads while the store takes
   // the results in the order of a load one file after another, so that it stops, and reports,
-  // where that load would.
+  // where that load would.  The user-interface images may have been begun ahead, along the
+  // same search path.
+  std::unique_ptr<UserImageSearches> pUser = std::move(Ahead());
+  if (!pUser || pUser->Folders != s.SearchFolders)
+    pUser = StartUserImageSearches();
+
   TintColour aTints[TintCount];
   bool bTintsOk = true;
   for (uint32_t v = 0; v < TintCount; v++) {
@@ -629,8 +674,6 @@ bool LoadAllImages() {
     bTintsOk = bTintsOk && s.aTints[v].IsOk();
   }
   std::vector<ImageSearch> Finds;
-  for (uint32_t i = 0; i < ImageCount; i++)
-    Finds.emplace_back(AString(ImageNames[i]));
   std::vector<uint32_t> Types;
   for (uint32_t nType = 0; nType < DeviceTypeCount; nType++) {
     const DeviceTypeEntry& Entry = DeviceTypeTable::Get(static_cast<uint8_t>(nType));
@@ -645,18 +688,19 @@ bool LoadAllImages() {
 
   bool bResult = true;
   for (uint32_t i = 0; i < ImageCount; i++) {
-    if (!TakeUserImage(i, Queue.Wait(i))) {
+    if (!TakeUserImage(i, pUser->Queue.Wait(i))) {
       bResult = false;
       break;
     }
   }
+  pUser.reset();
   // What an earlier load made goes first, so that loading again leaks nothing.
   FreeDeviceImages();
   if (s.ColourCache.GetBucketCount() == 0)
     s.ColourCache.Create(ColourCacheBuckets, DeleteColourOverlaySet);
   for (size_t k = 0; bResult && k < Types.size(); k++) {
-    const ImageSearch& Base = Queue.Wait(ImageCount + 2 * k);
-    LoadDeviceType(Types[k], Base, Queue.Wait(ImageCount + 2 * k + 1), bResult);
+    const ImageSearch& Base = Queue.Wait(2 * k);
+    LoadDeviceType(Types[k], Base, Queue.Wait(2 * k + 1), bResult);
   }
   if (bResult && !ReadDeviceOverlays())
     bResult = false;

@@ -72,6 +72,19 @@ struct ColourOverlaySet {
 // run also shows the failure box ("Failed to load image '<name>'", caption "Error").
 bool LoadImageFile(wxBitmap& Bitmap, const AString& Name, bool bReport);
 
+// Decoding of the user-interface images begun before LoadAllImages, on worker threads, while
+// start-up does other work; the next LoadAllImages takes what it made, reporting it as if it
+// had decoded it itself.  The search path is read when it begins, so make it once the global
+// settings and the current directory are in place.  What no load has taken by the time it
+// goes is stopped.
+class ImageDecodingAhead {
+public:
+  ImageDecodingAhead();
+  ~ImageDecodingAhead();
+  ImageDecodingAhead(const ImageDecodingAhead&) = delete;
+  ImageDecodingAhead& operator=(const ImageDecodingAhead&) = delete;
+};
+
 // Loads the user-interface images in index order, then the device images of every defined
 // device type with their tints, then the overlay rules.  Stops at the first required image
 // that fails and answers false; start-up ends the program then.  A second call frees what the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "comms/DeviceTypeTable.h"
@@ -16,13 +17,17 @@ namespace {
 
 class ImageStoreTest : public ImageFolderTest {};
 
-// Loads every image the way the program does, from the folder it runs in; what the loading
-// wrote to the diagnostics lands in sErrors.
-bool LoadAllImagesIn(const std::string& sFolder, std::string& sErrors) {
+// Loads every image the way the program does, from the folder it runs in, with the
+// user-interface images begun ahead as start-up begins them, or not; what the loading wrote
+// to the diagnostics lands in sErrors.
+bool LoadAllImagesIn(const std::string& sFolder, std::string& sErrors, bool bAhead = false) {
   char szCwd[4096];
   if (getcwd(szCwd, sizeof(szCwd)) == nullptr || chdir(sFolder.c_str()) != 0)
     return false;
   testing::internal::CaptureStderr();
+  std::optional<ImageDecodingAhead> Ahead;
+  if (bAhead)
+    Ahead.emplace();
   const bool bLoaded = LoadAllImages();
   sErrors = testing::internal::GetCapturedStderr();
   return chdir(szCwd) == 0 && bLoaded;
@@ -132,42 +137,71 @@ TEST_F(ImageStoreTest, SearchPathOrderQuotesAndBrokenFiles) {
   EXPECT_EQ(Again.GetWidth(), 3);
 }
 
-// The whole load decodes its files side by side, yet says what it says in the order of a load
-// one file after another, and stops where that load stops.
+// The whole load decodes its files side by side, the user-interface images perhaps begun
+// ahead, yet says what it says in the order of a load one file after another, and stops where
+// that load stops.
 TEST_F(ImageStoreTest, FullLoadReportsInLoadOrder) {
-  WriteCompleteSet();
-  const std::string sUi = Folder("ui"), sDevices = Folder("devices");
-  // Broken files that the search passes over on its way to a good one in the next folder...
-  WriteText(sUi + "/Smoke Detector.png", "no picture");
-  WriteText(sUi + "/Alarm Icon.png", "no picture");
-  WritePng(sDevices, "Alarm Icon", 8, 6, Rgb{10, 200, 30});
-  WriteText(sUi + "/Blank.png", "no picture");
-  WritePng(sDevices, "Blank", 8, 6, Rgb{10, 200, 30});
-  std::string sErrors;
-  ASSERT_TRUE(LoadAllImagesIn(sDir, sErrors)) << sErrors;
-  const std::string sWant = "Image file '" + sUi +
-                            "/Alarm Icon.png' is not a readable PNG image; it is passed over\n"
-                            "Image file '" +
-                            sUi +
-                            "/Blank.png' is not a readable PNG image; it is passed over\n"
-                            "Image file '" +
-                            sUi +
-                            "/Smoke Detector.png' is not a readable PNG image; it is passed "
-                            "over\n";
-  EXPECT_NE(sErrors.find(sWant), std::string::npos) << sErrors;
-  EXPECT_TRUE(RecordedImageFailures().empty());
+  for (const bool bAhead : {false, true}) {
+    SCOPED_TRACE(bAhead ? "decoded ahead" : "decoded by the load");
+    ResetImageStore();
+    RecordedImageFailures().clear();
+    WriteCompleteSet();
+    const std::string sUi = Folder("ui"), sDevices = Folder("devices");
+    // Broken files that the search passes over on its way to a good one in the next folder...
+    WriteText(sUi + "/Smoke Detector.png", "no picture");
+    WriteText(sUi + "/Alarm Icon.png", "no picture");
+    WritePng(sDevices, "Alarm Icon", 8, 6, Rgb{10, 200, 30});
+    WriteText(sUi + "/Blank.png", "no picture");
+    WritePng(sDevices, "Blank", 8, 6, Rgb{10, 200, 30});
+    std::string sErrors;
+    ASSERT_TRUE(LoadAllImagesIn(sDir, sErrors, bAhead)) << sErrors;
+    const std::string sWant = "Image file '" + sUi +
+                              "/Alarm Icon.png' is not a readable PNG image; it is passed over\n"
+                              "Image file '" +
+                              sUi +
+                              "/Blank.png' is not a readable PNG image; it is passed over\n"
+                              "Image file '" +
+                              sUi +
+                              "/Smoke Detector.png' is not a readable PNG image; it is passed "
+                              "over\n";
+    EXPECT_NE(sErrors.find(sWant), std::string::npos) << sErrors;
+    EXPECT_TRUE(RecordedImageFailures().empty());
+    EXPECT_EQ(GetImage(static_cast<uint32_t>(FindImageIndex("Alarm Icon"))).GetWidth(), 8);
 
-  // ... and with a required image missing, nothing is said about the files after it.
-  ResetImageStore();
-  std::filesystem::remove(sUi + "/Minus Button Over.png");
-  WriteText(sUi + "/Tamper Icon.png", "no picture");
-  EXPECT_FALSE(LoadAllImagesIn(sDir, sErrors));
-  EXPECT_NE(sErrors.find("/Alarm Icon.png' is not"), std::string::npos) << sErrors;
-  EXPECT_NE(sErrors.find("Failed to load image 'Minus Button Over'"), std::string::npos);
-  EXPECT_EQ(sErrors.find("Tamper Icon"), std::string::npos) << sErrors;
-  EXPECT_EQ(sErrors.find("Smoke Detector"), std::string::npos) << sErrors;
-  ASSERT_EQ(RecordedImageFailures().size(), 1u);
-  EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Minus Button Over"));
+    // ... and with a required image missing, nothing is said about the files after it.
+    ResetImageStore();
+    std::filesystem::remove(sUi + "/Minus Button Over.png");
+    WriteText(sUi + "/Tamper Icon.png", "no picture");
+    EXPECT_FALSE(LoadAllImagesIn(sDir, sErrors, bAhead));
+    EXPECT_NE(sErrors.find("/Alarm Icon.png' is not"), std::string::npos) << sErrors;
+    EXPECT_NE(sErrors.find("Failed to load image 'Minus Button Over'"), std::string::npos);
+    EXPECT_EQ(sErrors.find("Tamper Icon"), std::string::npos) << sErrors;
+    EXPECT_EQ(sErrors.find("Smoke Detector"), std::string::npos) << sErrors;
+    ASSERT_EQ(RecordedImageFailures().size(), 1u);
+    EXPECT_EQ(RecordedImageFailures()[0].sText, FailureText("Minus Button Over"));
+    std::filesystem::remove_all(sUi);
+    std::filesystem::remove_all(sDevices);
+  }
+}
+
+// Decoding begun ahead is taken only by a load along the same search path, and stops without
+// a load at all.
+TEST_F(ImageStoreTest, DecodingAheadIsTakenOnlyAlongItsOwnPath) {
+  WriteCompleteSet();
+  const uint32_t nBlank = static_cast<uint32_t>(FindImageIndex("Blank"));
+  const std::string sOther = Folder("other");
+  WritePng(sOther, "Blank", 5, 4, Rgb{10, 200, 30});
+  const std::string sPath = "\"" + sOther + "\";" + Folder("ui") + ";" + Folder("devices");
+  // Begun and never taken, it stops as it goes.
+  { ImageDecodingAhead Unused; }
+  {
+    ImageDecodingAhead Ahead;
+    // The path changes before the load: what was begun along the old one is not taken.
+    ResetImageStore();
+    Setting("icondir", sPath.c_str());
+    ASSERT_TRUE(LoadAllImages());
+  }
+  EXPECT_EQ(GetImage(nBlank).GetWidth(), 5);
 }
 
 // A picture is made into a bitmap when first asked for; one already handed out is replaced
