@@ -1,5 +1,5 @@
 #pragma once
-// How the program's heap is set up before the toolkit starts.
+// How the program's heap is set up for its start-up.
 
 // Start-up allocates some tens of megabytes at once: the decoded images, their bitmaps and
 // the window's paint buffers.  Where a page fault is dear, as on a virtual machine, faulting

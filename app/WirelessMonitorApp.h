@@ -5,8 +5,6 @@
 
 class WirelessMonitorApp : public wxApp {
 public:
-  // Sets up the heap before the toolkit starts (PrepareHeapForStartup).
-  WirelessMonitorApp();
   bool OnInit() override;
   int OnExit() override;
 };

@@ -154,11 +154,8 @@ void StopWirelessMonitor() {
   ReleaseLocale();
 }
 
-WirelessMonitorApp::WirelessMonitorApp() {
-  PrepareHeapForStartup();
-}
-
 bool WirelessMonitorApp::OnInit() {
+  PrepareHeapForStartup();
   return StartWirelessMonitor(argc, argv, nullptr);
 }
 
