@@ -6,6 +6,8 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -239,6 +241,10 @@ struct ImageStoreState {
   // What GetImage and GetDeviceImage hand out when there is nothing to give.
   wxBitmap Empty;
   wxBitmap* apDeviceImages[DeviceTypeCount][DeviceImageVariantCount]{};
+  // A device image, too, becomes a bitmap the first time it is asked for: most variants of
+  // most types are never shown.  Its bitmap object exists from the load on, so that pointers
+  // to it stay valid.
+  wxImage aDeviceDecoded[DeviceTypeCount][DeviceImageVariantCount];
   wxColour aTints[TintCount];
   bool bTintsRead{false};
   AString SearchPath;
@@ -424,9 +430,12 @@ void Search(const std::vector<AString>& Folders, const TintColour* pTints, Image
 // destructor stops them at the next search and joins them.
 class SearchQueue {
 public:
+  // Order, when given, is the order in which the searches are made: a permutation of the
+  // indexes of Finds.
   SearchQueue(std::vector<ImageSearch>& Finds, const std::vector<AString>& Folders,
-              const TintColour* pTints)
-      : Finds(Finds), Folders(Folders), pTints(pTints), abDone(Finds.size(), 0) {
+              const TintColour* pTints, std::vector<size_t> Order = {})
+      : Finds(Finds), Folders(Folders), pTints(pTints), Order(std::move(Order)),
+        abDone(Finds.size(), 0) {
     const unsigned nCores = std::max(1u, std::thread::hardware_concurrency());
     const size_t nThreads = std::min<size_t>({nCores, 4, Finds.size()});
     for (size_t i = 0; i < nThreads; i++) {
@@ -465,9 +474,10 @@ private:
 
   // Makes the next search not yet taken; false when none is left.
   bool MakeNext() {
-    const size_t i = nNext++;
-    if (i >= Finds.size())
+    const size_t n = nNext++;
+    if (n >= Finds.size())
       return false;
+    const size_t i = Order.empty() ? n : Order[n];
     Search(Folders, pTints, Finds[i]);
     {
       std::lock_guard<std::mutex> Hold(Lock);
@@ -485,6 +495,7 @@ private:
   std::vector<ImageSearch>& Finds;
   const std::vector<AString>& Folders;
   const TintColour* pTints;
+  const std::vector<size_t> Order;
   std::vector<char> abDone;
   std::atomic<size_t> nNext{0};
   std::atomic<bool> bStop{false};
@@ -493,11 +504,37 @@ private:
   std::vector<std::thread> Workers;
 };
 
+// The order in which to make the searches: the largest files first, so that the few big
+// pictures, each decoded by one thread, are not begun last and leave the load waiting for
+// them.  A name counts with the first file of that name along the folders, the one its search
+// most likely takes.  The order changes nothing but when each search is made.
+std::vector<size_t> LargestFirst(const std::vector<ImageSearch>& Finds,
+                                 const std::vector<AString>& Folders) {
+  std::vector<off_t> anSizes(Finds.size(), 0);
+  for (size_t i = 0; i < Finds.size(); i++) {
+    const AString FileName = Finds[i].Name + ".png";
+    for (const AString& Folder : Folders) {
+      struct stat Info {};
+      if (stat(CatPath(Folder, FileName).pText, &Info) == 0 && S_ISREG(Info.st_mode)) {
+        anSizes[i] = Info.st_size;
+        break;
+      }
+    }
+  }
+  std::vector<size_t> Order(Finds.size());
+  for (size_t i = 0; i < Order.size(); i++)
+    Order[i] = i;
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](size_t a, size_t b) { return anSizes[a] > anSizes[b]; });
+  return Order;
+}
+
 // The searches of the user-interface images, in index order, with the folders they search;
 // the queue goes first, so that its threads have stopped before the searches go.
 struct UserImageSearches {
   explicit UserImageSearches(const std::vector<AString>& SearchFolders)
-      : Folders(SearchFolders), Finds(MakeFinds()), Queue(Finds, Folders, nullptr) {}
+      : Folders(SearchFolders), Finds(MakeFinds()),
+        Queue(Finds, Folders, nullptr, LargestFirst(Finds, Folders)) {}
 
   static std::vector<ImageSearch> MakeFinds() {
     std::vector<ImageSearch> Finds;
@@ -597,32 +634,46 @@ bool TakeUserImage(uint32_t nIndex, const ImageSearch& Found) {
   return TakeImage(s.aImages[nIndex], Found, true);
 }
 
+// The bitmap of a device image the load made, made from its decoded picture first when it has
+// not been yet.
+wxBitmap& DeviceBitmap(uint32_t nType, uint32_t nVariant) {
+  ImageStoreState& s = Store();
+  wxImage& Decoded = s.aDeviceDecoded[nType][nVariant];
+  if (Decoded.IsOk()) {
+    *s.apDeviceImages[nType][nVariant] = wxBitmap(Decoded);
+    Decoded = wxImage();
+  }
+  return *s.apDeviceImages[nType][nVariant];
+}
+
 // Base and Active are the searches for the type's description and its " Active" picture.
 void LoadDeviceType(uint32_t nType, const ImageSearch& Base, const ImageSearch& Active,
                     bool& bResult) {
   ImageStoreState& s = Store();
-  wxBitmap* pBase = new wxBitmap();
-  if (!TakeImage(*pBase, Base, true)) {
-    delete pBase;
+  wxImage BaseImage;
+  if (!TakeImage(BaseImage, Base, true)) {
     bResult = false;
     return;
   }
   wxBitmap** apVariants = s.apDeviceImages[nType];
-  apVariants[DeviceImagePlain] = pBase;
+  wxImage* aDecoded = s.aDeviceDecoded[nType];
+  apVariants[DeviceImagePlain] = new wxBitmap();
+  aDecoded[DeviceImagePlain] = BaseImage;
   if (nType == DeviceTypeTable::UnlearntType)
     return;
   for (uint32_t v = 0; v < TintCount; v++) {
     apVariants[DeviceImageUpdating + v] = new wxBitmap();
     if (Base.aTinted[v].IsOk())
-      *apVariants[DeviceImageUpdating + v] = wxBitmap(Base.aTinted[v]);
+      aDecoded[DeviceImageUpdating + v] = Base.aTinted[v];
     else
-      TintImageGrey(*apVariants[DeviceImageUpdating + v], *pBase, s.aTints[v]);
+      TintImageGrey(*apVariants[DeviceImageUpdating + v], DeviceBitmap(nType, DeviceImagePlain),
+                    s.aTints[v]);
   }
-  wxBitmap* pActive = new wxBitmap();
-  if (TakeImage(*pActive, Active, false))
-    apVariants[DeviceImageActivePicture] = pActive;
-  else
-    delete pActive;
+  wxImage ActiveImage;
+  if (TakeImage(ActiveImage, Active, false)) {
+    apVariants[DeviceImageActivePicture] = new wxBitmap();
+    aDecoded[DeviceImageActivePicture] = ActiveImage;
+  }
 }
 
 } // namespace
@@ -722,12 +773,12 @@ wxBitmap* GetDeviceImage(uint32_t nType, uint32_t nVariant) {
   ImageStoreState& s = Store();
   if (nType < DeviceTypeCount && nVariant < DeviceImageVariantCount) {
     if (s.apDeviceImages[nType][nVariant] != nullptr)
-      return s.apDeviceImages[nType][nVariant];
+      return &DeviceBitmap(nType, nVariant);
     if (nType > 15 && s.apDeviceImages[nType & 0xF0u][nVariant] != nullptr)
-      return s.apDeviceImages[nType & 0xF0u][nVariant];
+      return &DeviceBitmap(nType & 0xF0u, nVariant);
   }
   if (s.apDeviceImages[DeviceTypeTable::UnlearntType][DeviceImagePlain] != nullptr)
-    return s.apDeviceImages[DeviceTypeTable::UnlearntType][DeviceImagePlain];
+    return &DeviceBitmap(DeviceTypeTable::UnlearntType, DeviceImagePlain);
   return &EmptyBitmap();
 }
 
@@ -779,6 +830,9 @@ void FreeDeviceImages() {
       pBitmap = nullptr;
     }
   }
+  for (auto& aDecoded : s.aDeviceDecoded)
+    for (wxImage& Decoded : aDecoded)
+      Decoded = wxImage();
 }
 
 void SetImageFailureReporter(ImageFailureReportFn pFn) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The image store: every picture of the user interface, loaded once at start-up from PNG files
-// and handed out by number afterwards.  A user-interface image is decoded (and its file
-// checked) at start-up, and made into a bitmap the first time it is asked for.
+// and handed out by number afterwards.  An image is decoded (and its file checked) at
+// start-up, and made into a bitmap the first time it is asked for.
 //
 // - 158 user-interface images, index 0 to 157, each loaded from "<name>.png" where the name is
 //   its entry in ImageNames.  Buttons take three neighbouring indexes: a control's index names
