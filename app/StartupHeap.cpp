@@ -14,8 +14,8 @@ namespace {
 
 #if QM_TUNE_HEAP
 constexpr size_t HugePage = size_t(2) << 20;
-// More than start-up needs, so that it never grows the heap again.
-constexpr size_t HeapPad = size_t(64) << 20;
+// More than the GUI thread's start-up takes, about 16 MB, so that it grows the heap only once.
+constexpr size_t HeapPad = size_t(32) << 20;
 // The largest block the C library lets its heap hold rather than map on its own.
 constexpr int LargestHeapBlock = 32 << 20;
 
@@ -35,10 +35,9 @@ void PrepareHeapForStartup() {
   // fault in one by one.  Worker threads keep heaps of their own: sharing this one would make
   // them wait on each other's allocations.
   mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
-  // The heap grows by the pad at once, and hands memory back only when more than twice the
-  // pad lies free at its top.
+  // The heap grows by the pad at once; what lies free at its top beyond the pad is handed
+  // back as before.
   mallopt(M_TOP_PAD, static_cast<int>(HeapPad));
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * HeapPad));
 
   const uintptr_t nBefore = reinterpret_cast<uintptr_t>(sbrk(0));
   // Through a volatile pointer, or the compiler drops an allocation that is only freed.
