@@ -268,9 +268,8 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
 
   const bool bOldChange = bChangeBlink, bOldAlarm = bAlarmBlink;
   const uint32_t t = GetTickCount();
-  bChangeBlink = bLearnt && pUnit != nullptr && t - pUnit->nLastChangeTick < ChangeBlinkMs &&
-                 (t / ChangeBlinkHalfPeriodMs) % 2 == 1;
-  bAlarmBlink = bLearnt && pStatus->HasAlarmData() && (t / AlarmBlinkHalfPeriodMs) % 2 == 1;
+  bChangeBlink = ChangeBlinkRuns(pStatus, t) && (t / ChangeBlinkHalfPeriodMs) % 2 == 1;
+  bAlarmBlink = AlarmBlinkRuns(pStatus) && (t / AlarmBlinkHalfPeriodMs) % 2 == 1;
 
   return CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
          CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
@@ -286,18 +285,20 @@ bool WirelessDeviceDrawingInstance::IsAtRest(uint32_t nNow) const {
   if (bFlashPhase || bForcedFlashing || (pUnit != nullptr && pUnit->HasAlarmFlags()))
     return false;
   const UnitStatus* pStatus = NewestStatus();
-  if (pStatus == nullptr)
-    return true;
   // The hover box of a learnt or system unit opens after a delay.
-  if (bHighlighted && !bOpen && nDisplayKind != ShowInfoBox &&
+  if (pStatus != nullptr && bHighlighted && !bOpen && nDisplayKind != ShowInfoBox &&
       (pStatus->IsLearnt() || pStatus->IsSystem()))
     return false;
-  if (!pStatus->IsLearnt())
-    return true;
-  // The change blink runs for a while after a change; the alarm blink runs on.
-  if (pUnit != nullptr && nNow - pUnit->nLastChangeTick < ChangeBlinkMs)
-    return false;
-  return !pStatus->HasAlarmData();
+  return !ChangeBlinkRuns(pStatus, nNow) && !AlarmBlinkRuns(pStatus);
+}
+
+bool WirelessDeviceDrawingInstance::ChangeBlinkRuns(const UnitStatus* pStatus, uint32_t t) const {
+  return pStatus != nullptr && pStatus->IsLearnt() && pUnit != nullptr &&
+         t - pUnit->nLastChangeTick < ChangeBlinkMs;
+}
+
+bool WirelessDeviceDrawingInstance::AlarmBlinkRuns(const UnitStatus* pStatus) {
+  return pStatus != nullptr && pStatus->IsLearnt() && pStatus->HasAlarmData();
 }
 
 // ---- painting -----------------------------------------------------------------------------

@@ -186,6 +186,11 @@ public:
   MessageEvent listeners{this};
 
 private:
+  // Whether the change blink, and the alarm blink, run at tick t for the unit's newest record:
+  // the change blink for a while after a learnt unit changes, the alarm blink for as long as it
+  // reports alarm data.
+  bool ChangeBlinkRuns(const UnitStatus* pStatus, uint32_t t) const;
+  static bool AlarmBlinkRuns(const UnitStatus* pStatus);
   // The frame image of the current state and, for a colour rule, the text colour to use.
   const wxBitmap& ChooseFrame(const UnitStatus& Status, wxColour& TextColour) const;
   // Fires a plain message with nId to every listener.

@@ -5,7 +5,6 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/filename.h>
-#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
@@ -67,11 +66,6 @@ void UseExecutableDirectory() {
   wxSetWorkingDirectory(Folder);
   const wxCharBuffer Bytes = Folder.mb_str(*wxConvCurrent);
   SetApplicationDirectory(AString(Bytes.data() != nullptr ? Bytes.data() : ""));
-}
-
-void AddPngHandler() {
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-    wxImage::AddHandler(new wxPNGHandler);
 }
 
 } // namespace

@@ -24,7 +24,6 @@
 #include "lib/DirList.h"
 #include "lib/Hash.h"
 #include "lib/SettingsFile.h"
-#include "lib/StdFile.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/Translation.h"
@@ -303,11 +302,11 @@ void BuildSearchPath() {
   s.bSearchPathBuilt = true;
 }
 
-// The decoder must be in the handler list before any image is read; the list is only read
-// afterwards, so decoding threads can share it.
-void AddPngHandler() {
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-    wxImage::AddHandler(new wxPNGHandler());
+// What every search needs first: the folders, and the decoder in the handler list (the list
+// is only read afterwards, so decoding threads can share it).
+void PrepareSearch() {
+  BuildSearchPath();
+  AddPngHandler();
 }
 
 void ReadTintColours() {
@@ -330,14 +329,17 @@ void ReadTintColours() {
   }
 }
 
+enum class PngRead { NoFile, Broken, Read };
+
 // Reads a PNG file through memory, so that the file name never passes a text conversion and a
-// broken file gives one diagnostic of ours instead of the toolkit's log window.  Touches no
+// broken file gives one diagnostic of ours instead of the toolkit's log window.  A file that
+// cannot be opened is no file; one that opens but reads as no PNG is broken.  Touches no
 // toolkit object but the image it fills, and silences the toolkit's log for its own thread
 // only, so it runs on any thread once the PNG handler is in place.
-bool ReadPngFile(const AString& Path, wxImage& Image) {
-  FILE* pFile = fopen(Path.pText, "rb");
+PngRead ReadPngFile(const AString& Path, wxImage& Image) {
+  FILE* pFile = fopen(Path.pText, "rbe");
   if (pFile == nullptr)
-    return false;
+    return PngRead::NoFile;
   std::vector<unsigned char> Data;
   unsigned char aBuffer[16384];
   size_t n;
@@ -346,10 +348,16 @@ bool ReadPngFile(const AString& Path, wxImage& Image) {
   const bool bReadError = ferror(pFile) != 0;
   fclose(pFile);
   if (bReadError || Data.empty())
-    return false;
+    return PngRead::Broken;
   wxMemoryInputStream Stream(Data.data(), Data.size());
   wxLogNull Quiet;
-  return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk();
+  return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk() ? PngRead::Read
+                                                                   : PngRead::Broken;
+}
+
+// Where a folder of the search path would hold the picture of a name.
+AString PngPath(const AString& Folder, const AString& Name) {
+  return CatPath(Folder, Name + ".png");
 }
 
 enum class TintKey { Grey, Green };
@@ -404,15 +412,14 @@ struct ImageSearch {
 };
 
 void Search(const std::vector<AString>& Folders, const TintColour* pTints, ImageSearch& Find) {
-  const AString FileName = Find.Name + ".png";
   for (const AString& Folder : Folders) {
-    const AString Path = CatPath(Folder, FileName);
-    if (!FileExists(Path.pText))
-      continue;
-    if (ReadPngFile(Path, Find.Image))
+    const AString Path = PngPath(Folder, Find.Name);
+    const PngRead Result = ReadPngFile(Path, Find.Image);
+    if (Result == PngRead::Read)
       break;
     Find.Image = wxImage();
-    Find.PassedOver.push_back(Path);
+    if (Result == PngRead::Broken)
+      Find.PassedOver.push_back(Path);
   }
   // A masked image is tinted from its bitmap, as the store always tints, so that its masked
   // pixels come out as they always have.
@@ -512,10 +519,9 @@ std::vector<size_t> LargestFirst(const std::vector<ImageSearch>& Finds,
                                  const std::vector<AString>& Folders) {
   std::vector<off_t> anSizes(Finds.size(), 0);
   for (size_t i = 0; i < Finds.size(); i++) {
-    const AString FileName = Finds[i].Name + ".png";
     for (const AString& Folder : Folders) {
       struct stat Info {};
-      if (stat(CatPath(Folder, FileName).pText, &Info) == 0 && S_ISREG(Info.st_mode)) {
+      if (stat(PngPath(Folder, Finds[i].Name).pText, &Info) == 0 && S_ISREG(Info.st_mode)) {
         anSizes[i] = Info.st_size;
         break;
       }
@@ -634,16 +640,19 @@ bool TakeUserImage(uint32_t nIndex, const ImageSearch& Found) {
   return TakeImage(s.aImages[nIndex], Found, true);
 }
 
-// The bitmap of a device image the load made, made from its decoded picture first when it has
-// not been yet.
-wxBitmap& DeviceBitmap(uint32_t nType, uint32_t nVariant) {
-  ImageStoreState& s = Store();
-  wxImage& Decoded = s.aDeviceDecoded[nType][nVariant];
+// Bitmap, made from its decoded picture first when that is still waiting.
+wxBitmap& Realised(wxBitmap& Bitmap, wxImage& Decoded) {
   if (Decoded.IsOk()) {
-    *s.apDeviceImages[nType][nVariant] = wxBitmap(Decoded);
+    Bitmap = wxBitmap(Decoded);
     Decoded = wxImage();
   }
-  return *s.apDeviceImages[nType][nVariant];
+  return Bitmap;
+}
+
+// The bitmap of a device image the load made.
+wxBitmap& DeviceBitmap(uint32_t nType, uint32_t nVariant) {
+  ImageStoreState& s = Store();
+  return Realised(*s.apDeviceImages[nType][nVariant], s.aDeviceDecoded[nType][nVariant]);
 }
 
 // Base and Active are the searches for the type's description and its " Active" picture.
@@ -687,17 +696,20 @@ int FindImageIndex(const char* pszName) {
   return -1;
 }
 
+void AddPngHandler() {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    wxImage::AddHandler(new wxPNGHandler());
+}
+
 bool LoadImageFile(wxBitmap& Bitmap, const AString& Name, bool bReport) {
-  BuildSearchPath();
-  AddPngHandler();
+  PrepareSearch();
   ImageSearch Find(Name);
   Search(Store().SearchFolders, nullptr, Find);
   return TakeImage(Bitmap, Find, bReport);
 }
 
 ImageDecodingAhead::ImageDecodingAhead() {
-  BuildSearchPath();
-  AddPngHandler();
+  PrepareSearch();
   Ahead() = StartUserImageSearches();
 }
 
@@ -708,8 +720,7 @@ ImageDecodingAhead::~ImageDecodingAhead() {
 bool LoadAllImages() {
   ImageStoreState& s = Store();
   ReadTintColours();
-  BuildSearchPath();
-  AddPngHandler();
+  PrepareSearch();
   // Every file the load needs is decoded side by side on worker threads while the store takes
   // the results in the order of a load one file after another, so that it stops, and reports,
   // where that load would.  The user-interface images may have been begun ahead, along the
@@ -762,11 +773,7 @@ wxBitmap& GetImage(uint32_t nIndex) {
   if (nIndex >= ImageCount)
     return EmptyBitmap();
   ImageStoreState& s = Store();
-  if (s.aDecoded[nIndex].IsOk()) {
-    s.aImages[nIndex] = wxBitmap(s.aDecoded[nIndex]);
-    s.aDecoded[nIndex] = wxImage();
-  }
-  return s.aImages[nIndex];
+  return Realised(s.aImages[nIndex], s.aDecoded[nIndex]);
 }
 
 wxBitmap* GetDeviceImage(uint32_t nType, uint32_t nVariant) {

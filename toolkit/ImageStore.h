@@ -66,6 +66,10 @@ struct ColourOverlaySet {
   wxBitmap led;         // image 44 tinted green-keyed
 };
 
+// Adds the toolkit's PNG decoder to its handler list unless it is there already.  Every load
+// adds it itself; start-up adds it first of all.
+void AddPngHandler();
+
 // Loads Name + ".png" from the image search path into Bitmap.  A file that exists but is no
 // readable PNG is passed over with one diagnostic naming it, and the search goes on.  On
 // failure Bitmap is unchanged and the answer is false; with bReport, the first failure of the
