@@ -13,13 +13,13 @@
 #include <cstdint>
 
 #include "app/WirelessMonitor.h"
-#include "app/StartupHeap.h"
 #include "app/WirelessMonitorApp.h"
 #include "app/WirelessUnit.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
 #include "lib/SettingsFile.h"
 #include "lib/SocketSet.h"
+#include "lib/StartupHeap.h"
 #include "lib/StdUri.h"
 #include "lib/misc.h"
 #include "panels/WalkTestTimer.h"

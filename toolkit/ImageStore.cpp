@@ -24,6 +24,7 @@
 #include "lib/DirList.h"
 #include "lib/Hash.h"
 #include "lib/SettingsFile.h"
+#include "lib/StartupHeap.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/Translation.h"
@@ -495,6 +496,8 @@ private:
   }
 
   void Work() {
+    // The big pictures decode into whole huge pages instead of faulting in hundreds of pages.
+    StartupThreadHeap Heap;
     while (!bStop && MakeNext()) {
     }
   }

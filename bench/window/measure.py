@@ -4,7 +4,11 @@ figures and their ratio.  Started by bench/idle.sh and bench/startup.sh under Xv
 
   measure.py idle [SECONDS]     paints per second and CPU share of a core while nothing
                                 changes: disconnected, and connected to a quiet panel-sim
-  measure.py startup [RUNS]     start-up to the first painted window, median of RUNS
+  measure.py startup [RUNS] [fresh|in-use]
+                                start-up to the first painted window, median of RUNS, on a
+                                display that starts afresh for every run (the display server
+                                resets when its last program leaves), or on one in use, as a
+                                desktop's is (the server started with -noreset)
 """
 
 import os
@@ -118,20 +122,26 @@ def first_paint_ms(command, env):
     return (int(out[1]) - start) / 1e6
 
 
-def startup(runs):
+def startup(runs, situation):
     home = scratch_home()
     try:
         quiet = os.path.join(home, "quiet.txt")
         with open(quiet, "w") as f:
             f.write("#title nothing happens\n")
         env = environment(home)
+        if situation == "in-use":
+            # A program of the toolkit has run: the display holds what the first one leaves
+            # there, the keyboard map and the visuals it found, as on a desktop.
+            first_paint_ms([EMPTY, "--first-paint"], env)
         monitor, empty = [], []
         # Alternated, so that a busy moment of the machine falls on both alike.
         for _ in range(runs):
             empty.append(first_paint_ms([EMPTY, "--first-paint"], env))
             monitor.append(first_paint_ms([MONITOR, "--first-paint", quiet], env))
         m, e = statistics.median(monitor), statistics.median(empty)
-        print("Start-up to the first painted window, median of %d runs:" % runs)
+        where = ("a display that starts afresh for every run" if situation == "fresh"
+                 else "a display in use, as a desktop's")
+        print("Start-up to the first painted window on %s, median of %d runs:" % (where, runs))
         print("  monitor      %7.1f ms  (fastest %7.1f ms)" % (m, min(monitor)))
         print("  empty frame  %7.1f ms  (fastest %7.1f ms)" % (e, min(empty)))
         print("  ratio monitor / empty frame: %.2f (bound 1.2): %s"
@@ -150,7 +160,10 @@ def main():
     if sys.argv[1] == "idle":
         idle(int(sys.argv[2]) if len(sys.argv) > 2 else 30)
     else:
-        startup(int(sys.argv[2]) if len(sys.argv) > 2 else 11)
+        situation = sys.argv[3] if len(sys.argv) > 3 else "fresh"
+        if situation not in ("fresh", "in-use"):
+            sys.exit(__doc__)
+        startup(int(sys.argv[2]) if len(sys.argv) > 2 else 11, situation)
 
 
 if __name__ == "__main__":

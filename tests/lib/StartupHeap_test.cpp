@@ -1,4 +1,4 @@
-#include "app/StartupHeap.h"
+#include "lib/StartupHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -54,8 +55,9 @@ constexpr bool HeapIsOurs = true;
 constexpr bool HeapIsOurs = false;
 #endif
 
-// A block of a bitmap's size comes from the one grown heap, which the kernel may back with
-// huge pages, instead of a mapping of its own; and preparing again changes nothing.
+// A block of a bitmap's size comes from the one grown heap instead of a mapping of its own,
+// and lies wholly in whole huge pages advised for the kernel to back; preparing again changes
+// nothing.
 TEST(StartupHeapTest, LargeBlocksComeFromTheHeapAdvisedForHugePages) {
   if (!HeapIsOurs)
     GTEST_SKIP() << "the address sanitizer's allocator keeps its own heap";
@@ -64,14 +66,38 @@ TEST(StartupHeapTest, LargeBlocksComeFromTheHeapAdvisedForHugePages) {
   constexpr size_t Size = size_t(4) << 20;
   char* volatile pBlock = static_cast<char*>(std::malloc(Size));
   ASSERT_NE(pBlock, nullptr);
-  // Its middle: the advice covers whole huge pages only, so the block's first bytes may lie
-  // just below it.
-  const Mapping Where = MappingOf(pBlock + Size / 2);
+  const Mapping First = MappingOf(pBlock);
+  const Mapping Last = MappingOf(pBlock + Size - 1);
   std::free(pBlock);
-  EXPECT_EQ(Where.sName, "[heap]");
+  EXPECT_EQ(First.sName, "[heap]");
   if (KernelOffersHugePages()) {
-    EXPECT_NE(Where.sFlags.find(" hg "), std::string::npos) << Where.sFlags;
+    EXPECT_NE(First.sFlags.find(" hg "), std::string::npos) << First.sFlags;
+    EXPECT_NE(Last.sFlags.find(" hg "), std::string::npos) << Last.sFlags;
   }
+}
+
+// A worker thread's first large block, a decoded picture's size, lies wholly in its heap's part
+// advised for huge pages, not in the first huge page whose small pages the C library has used.
+TEST(StartupHeapTest, AWorkerThreadsLargeBlocksLieInWholeAdvisedHugePages) {
+  if (!HeapIsOurs)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps its own heap";
+  if (!KernelOffersHugePages())
+    GTEST_SKIP() << "the kernel offers no huge pages";
+  PrepareHeapForStartup();
+  Mapping First, Last;
+  std::thread Worker([&] {
+    StartupThreadHeap Heap;
+    constexpr size_t Size = size_t(1) << 20;
+    char* volatile pBlock = static_cast<char*>(std::malloc(Size));
+    ASSERT_NE(pBlock, nullptr);
+    First = MappingOf(pBlock);
+    Last = MappingOf(pBlock + Size - 1);
+    std::free(pBlock);
+  });
+  Worker.join();
+  EXPECT_NE(First.sFlags.find(" hg "), std::string::npos) << First.sFlags;
+  EXPECT_NE(Last.sFlags.find(" hg "), std::string::npos) << Last.sFlags;
+  EXPECT_NE(First.sName, "[heap]") << "a worker thread has a heap of its own";
 }
 
 } // namespace

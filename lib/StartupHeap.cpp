@@ -1,0 +1,98 @@
+#include "lib/StartupHeap.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#define QM_TUNE_HEAP 1
+#endif
+
+namespace {
+
+#if QM_TUNE_HEAP
+constexpr size_t HugePage = size_t(2) << 20;
+// More than the GUI thread's start-up takes, about 16 MB, so that it grows the heap only once.
+constexpr size_t HeapPad = size_t(32) << 20;
+// The largest block the C library lets its heap hold rather than map on its own.
+constexpr int LargestHeapBlock = 32 << 20;
+
+// What a worker thread's heap is grown by and advised in one step: more than a thread's
+// largest picture, its rows and its copies take.
+constexpr size_t ThreadHeapStep = size_t(8) << 20;
+
+// Set once the C library keeps blocks of ThreadHeapStep in its heaps.
+std::atomic<bool> g_bPrepared{false};
+
+uintptr_t RoundUp(uintptr_t n) {
+  return (n + HugePage - 1) & ~(HugePage - 1);
+}
+uintptr_t RoundDown(uintptr_t n) {
+  return n & ~(HugePage - 1);
+}
+
+// Advises the whole huge pages of [nFrom, nTo), a part of the heap just freed from nBlock at
+// its top on; a kernel without huge pages ignores the advice.  The huge page the freed block
+// began in has small pages in use already, and a large block begun there would fault in small
+// pages: the block answered holds the rest of it, so that the next blocks begin in whole huge
+// pages.  A block held from the top of the heap ends just where the next begins.  Answers null
+// when nothing needs holding.
+void* AdviseAndHold(uintptr_t nBlock, uintptr_t nFrom, uintptr_t nTo) {
+  const uintptr_t nStart = RoundUp(nFrom);
+  const uintptr_t nEnd = RoundDown(nTo);
+  if (nEnd <= nStart)
+    return nullptr;
+  madvise(reinterpret_cast<void*>(nStart), nEnd - nStart, MADV_HUGEPAGE);
+  return nStart > nBlock ? std::malloc(nStart - nBlock) : nullptr;
+}
+#endif
+
+} // namespace
+
+void PrepareHeapForStartup() {
+#if QM_TUNE_HEAP
+  // Blocks of a bitmap's size come from the heap too, instead of a mapping each whose pages
+  // fault in one by one.  Worker threads keep heaps of their own: sharing this one would make
+  // them wait on each other's allocations.
+  mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
+  // The heap grows by the pad at once; what lies free at its top beyond the pad is handed
+  // back as before.
+  mallopt(M_TOP_PAD, static_cast<int>(HeapPad));
+
+  const uintptr_t nBefore = reinterpret_cast<uintptr_t>(sbrk(0));
+  // Through a volatile pointer, or the compiler drops an allocation that is only freed.
+  void* volatile pGrow = std::malloc(HugePage);
+  std::free(pGrow);
+  const uintptr_t nAfter = reinterpret_cast<uintptr_t>(sbrk(0));
+  const uintptr_t nFailed = static_cast<uintptr_t>(-1);
+  // Advice for the new part only; called again, with the heap grown already, it changes
+  // nothing.
+  if (nBefore != nFailed && nAfter != nFailed && nAfter > nBefore) {
+    static void* pHeld = nullptr;
+    if (pHeld == nullptr)
+      pHeld = AdviseAndHold(reinterpret_cast<uintptr_t>(pGrow), nBefore, nAfter);
+  }
+  g_bPrepared = true;
+#endif
+}
+
+StartupThreadHeap::StartupThreadHeap() {
+#if QM_TUNE_HEAP
+  if (!g_bPrepared)
+    return;
+  // A block from the top of the thread's heap shows where the next large blocks will go.
+  void* volatile pGrow = std::malloc(ThreadHeapStep);
+  if (pGrow == nullptr)
+    return;
+  std::free(pGrow);
+  const uintptr_t nBlock = reinterpret_cast<uintptr_t>(pGrow);
+  pHeld = AdviseAndHold(nBlock, nBlock, nBlock + ThreadHeapStep);
+#endif
+}
+
+StartupThreadHeap::~StartupThreadHeap() {
+  std::free(pHeld);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// How the program's heaps are set up for its start-up.
+
+// Start-up allocates some tens of megabytes at once: the decoded images, their bitmaps and
+// the window's paint buffers.  Where a page fault is dear, as on a virtual machine, faulting
+// that in one 4 KB page at a time is a good part of the time to the first painted window.
+// This asks the C library to keep the GUI thread's allocations, large ones included, in one
+// heap grown in a single large step, and asks the kernel to back that heap with huge pages
+// where it offers them.  It changes nothing but where memory comes from, and is a no-op
+// under other allocators (the address sanitizer's).  Call it first thing; calling it again does
+// no harm.
+void PrepareHeapForStartup();
+
+// The same for a worker thread of the start-up, for as long as the object lives.  A worker
+// thread allocates from a heap of its own, whose first pages the C library has touched
+// already.  This advises the rest of that heap for huge pages and holds what is left of its
+// first huge page, so that the thread's large blocks (a decoded picture and its rows) fault in
+// a few huge pages instead of some hundreds of small ones.  Best effort: a block that fits a
+// space freed earlier in that heap still takes it.
+//
+// It does nothing before PrepareHeapForStartup, without which the C library maps large
+// blocks on their own, nor under other allocators.  The object belongs to the thread that
+// made it; its destructor gives the held part back.
+class StartupThreadHeap {
+public:
+  StartupThreadHeap();
+  ~StartupThreadHeap();
+  StartupThreadHeap(const StartupThreadHeap&) = delete;
+  StartupThreadHeap& operator=(const StartupThreadHeap&) = delete;
+
+private:
+  void* pHeld{nullptr};
+};
