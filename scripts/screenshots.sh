@@ -39,7 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses, and a virtual screen on it.
+# A display number nobody uses, and a virtual screen on it.  It stays as it is when its last
+# program leaves: one that resets turns away a program that starts meanwhile.
 display=""
 for n in $(seq 170 230); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
@@ -48,7 +49,7 @@ for n in $(seq 170 230); do
   fi
 done
 [ -n "$display" ] || { echo "No free display number." >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do

@@ -14,9 +14,10 @@ dir=build
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Window and drawing tests need a display; give them a virtual one.
+# Window and drawing tests need a display; give them a virtual one.  It stays as it is when its
+# last program leaves: one that resets turns away a test program that starts meanwhile.
 run=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 fi
 "${run[@]}" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
