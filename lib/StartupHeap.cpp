@@ -65,15 +65,16 @@ void PrepareHeapForStartup() {
   const uintptr_t nBefore = reinterpret_cast<uintptr_t>(sbrk(0));
   // Through a volatile pointer, or the compiler drops an allocation that is only freed.
   void* volatile pGrow = std::malloc(HugePage);
+  const uintptr_t nBlock = reinterpret_cast<uintptr_t>(pGrow);
   std::free(pGrow);
   const uintptr_t nAfter = reinterpret_cast<uintptr_t>(sbrk(0));
   const uintptr_t nFailed = static_cast<uintptr_t>(-1);
   // Advice for the new part only; called again, with the heap grown already, it changes
-  // nothing.
-  if (nBefore != nFailed && nAfter != nFailed && nAfter > nBefore) {
+  // nothing.  What is held stays held for the life of the process.
+  if (nBlock != 0 && nBefore != nFailed && nAfter != nFailed && nAfter > nBefore) {
     static void* pHeld = nullptr;
     if (pHeld == nullptr)
-      pHeld = AdviseAndHold(reinterpret_cast<uintptr_t>(pGrow), nBefore, nAfter);
+      pHeld = AdviseAndHold(nBlock, nBefore, nAfter);
   }
   g_bPrepared = true;
 #endif
@@ -87,8 +88,8 @@ StartupThreadHeap::StartupThreadHeap() {
   void* volatile pGrow = std::malloc(ThreadHeapStep);
   if (pGrow == nullptr)
     return;
-  std::free(pGrow);
   const uintptr_t nBlock = reinterpret_cast<uintptr_t>(pGrow);
+  std::free(pGrow);
   pHeld = AdviseAndHold(nBlock, nBlock, nBlock + ThreadHeapStep);
 #endif
 }

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -432,17 +432,40 @@ void Search(const std::vector<AString>& Folders, const TintColour* pTints, Image
   }
 }
 
+// The order in which to make the searches: the largest files first, so that the few big
+// pictures, each decoded by one thread, are not begun last and leave the load waiting for
+// them.  A name counts with the first file of that name along the folders, the one its search
+// most likely takes.  The order changes nothing but when each search is made.
+std::vector<size_t> LargestFirst(const std::vector<ImageSearch>& Finds,
+                                 const std::vector<AString>& Folders) {
+  std::vector<off_t> anSizes(Finds.size(), 0);
+  for (size_t i = 0; i < Finds.size(); i++) {
+    for (const AString& Folder : Folders) {
+      struct stat Info {};
+      if (stat(PngPath(Folder, Finds[i].Name).pText, &Info) == 0 && S_ISREG(Info.st_mode)) {
+        anSizes[i] = Info.st_size;
+        break;
+      }
+    }
+  }
+  std::vector<size_t> Order(Finds.size());
+  for (size_t i = 0; i < Order.size(); i++)
+    Order[i] = i;
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](size_t a, size_t b) { return anSizes[a] > anSizes[b]; });
+  return Order;
+}
+
 // The searches of one load, made by a few worker threads in order, each taking the next
 // search not yet taken, while the GUI thread takes what is done.  Where no thread can be
 // started the waiting thread makes the searches itself.  The queue owns its threads: the
 // destructor stops them at the next search and joins them.
 class SearchQueue {
 public:
-  // Order, when given, is the order in which the searches are made: a permutation of the
-  // indexes of Finds.
+  // With bLargestFirst the searches are made largest file first, else in index order.
   SearchQueue(std::vector<ImageSearch>& Finds, const std::vector<AString>& Folders,
-              const TintColour* pTints, std::vector<size_t> Order = {})
-      : Finds(Finds), Folders(Folders), pTints(pTints), Order(std::move(Order)),
+              const TintColour* pTints, bool bLargestFirst = false)
+      : Finds(Finds), Folders(Folders), pTints(pTints), bLargestFirst(bLargestFirst),
         abDone(Finds.size(), 0) {
     const unsigned nCores = std::max(1u, std::thread::hardware_concurrency());
     const size_t nThreads = std::min<size_t>({nCores, 4, Finds.size()});
@@ -482,6 +505,10 @@ private:
 
   // Makes the next search not yet taken; false when none is left.
   bool MakeNext() {
+    // The order's look at the files is made by the first thread to search, not by the one
+    // that starts the queue.
+    if (bLargestFirst)
+      std::call_once(OrderMade, [this] { Order = LargestFirst(Finds, Folders); });
     const size_t n = nNext++;
     if (n >= Finds.size())
       return false;
@@ -505,7 +532,11 @@ private:
   std::vector<ImageSearch>& Finds;
   const std::vector<AString>& Folders;
   const TintColour* pTints;
-  const std::vector<size_t> Order;
+  const bool bLargestFirst;
+  std::once_flag OrderMade;
+  // The order in which the searches are made, a permutation of the indexes of Finds; empty
+  // for index order.
+  std::vector<size_t> Order;
   std::vector<char> abDone;
   std::atomic<size_t> nNext{0};
   std::atomic<bool> bStop{false};
@@ -514,36 +545,11 @@ private:
   std::vector<std::thread> Workers;
 };
 
-// The order in which to make the searches: the largest files first, so that the few big
-// pictures, each decoded by one thread, are not begun last and leave the load waiting for
-// them.  A name counts with the first file of that name along the folders, the one its search
-// most likely takes.  The order changes nothing but when each search is made.
-std::vector<size_t> LargestFirst(const std::vector<ImageSearch>& Finds,
-                                 const std::vector<AString>& Folders) {
-  std::vector<off_t> anSizes(Finds.size(), 0);
-  for (size_t i = 0; i < Finds.size(); i++) {
-    for (const AString& Folder : Folders) {
-      struct stat Info {};
-      if (stat(PngPath(Folder, Finds[i].Name).pText, &Info) == 0 && S_ISREG(Info.st_mode)) {
-        anSizes[i] = Info.st_size;
-        break;
-      }
-    }
-  }
-  std::vector<size_t> Order(Finds.size());
-  for (size_t i = 0; i < Order.size(); i++)
-    Order[i] = i;
-  std::stable_sort(Order.begin(), Order.end(),
-                   [&](size_t a, size_t b) { return anSizes[a] > anSizes[b]; });
-  return Order;
-}
-
 // The searches of the user-interface images, in index order, with the folders they search;
 // the queue goes first, so that its threads have stopped before the searches go.
 struct UserImageSearches {
   explicit UserImageSearches(const std::vector<AString>& SearchFolders)
-      : Folders(SearchFolders), Finds(MakeFinds()),
-        Queue(Finds, Folders, nullptr, LargestFirst(Finds, Folders)) {}
+      : Folders(SearchFolders), Finds(MakeFinds()), Queue(Finds, Folders, nullptr, true) {}
 
   static std::vector<ImageSearch> MakeFinds() {
     std::vector<ImageSearch> Finds;

@@ -534,33 +534,23 @@ TEST_F(PlaybackTest, AFailedWriteEndsTheRecordingAndSaysSoOnce) {
 
 // A line longer than any the engine writes is skipped with one message, whatever it holds,
 // so that no line of a file can hold a playback tick past its time; the lines around it play.
+// However long the line is, only what the skip needs of it is held in memory.
 TEST_F(PlaybackTest, AnOverlongLineIsSkipped) {
-  std::string sText = "0 cmd a\n0 cmd " + std::string(CommsEngine::MaxPlaybackLineLength, 'x');
-  sText += "\n0 cmd b\n";
+  const std::string sJustOver(CommsEngine::MaxPlaybackLineLength, 'x');
+  const std::string sHuge(8u << 20, 'x');
+  const std::string sText =
+      "0 cmd a\n0 cmd " + sJustOver + "\n0 cmd b\n0 cmd " + sHuge + "\n0 cmd c\n";
   ASSERT_TRUE(Connect(Write(sText.c_str())));
   testing::internal::CaptureStderr();
   PlayToEnd(Engine, 100, 5000);
   const std::string sLog = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(Receiver.scripts.size(), 2u);
+  ASSERT_EQ(Receiver.scripts.size(), 3u);
   EXPECT_EQ(Receiver.scripts[0].find("cmd a@"), 0u);
   EXPECT_EQ(Receiver.scripts[1].find("cmd b@"), 0u);
-  EXPECT_NE(sLog.find("Skipping line 2 of the playback file: it is 65542 bytes long"),
-            std::string::npos)
-      << sLog.substr(0, 300);
-}
-
-// However long a line is, only what the skip needs of it is held in memory.
-TEST_F(PlaybackTest, AnOverlongLineIsNotHeldWhole) {
-  std::string sText = "0 cmd " + std::string(8u << 20, 'x') + "\n0 cmd b\n";
-  ASSERT_TRUE(Connect(Write(sText.c_str())));
-  testing::internal::CaptureStderr();
-  PlayToEnd(Engine, 100, 5000);
-  const std::string sLog = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(Receiver.scripts.size(), 1u);
-  EXPECT_EQ(Receiver.scripts[0].find("cmd b@"), 0u);
-  EXPECT_NE(sLog.find("Skipping line 1 of the playback file: it is 8388614 bytes long"),
-            std::string::npos)
-      << sLog.substr(0, 300);
+  EXPECT_EQ(Receiver.scripts[2].find("cmd c@"), 0u);
+  for (const char* pszSaid : {"Skipping line 2 of the playback file: it is 65542 bytes long",
+                              "Skipping line 4 of the playback file: it is 8388614 bytes long"})
+    EXPECT_NE(sLog.find(pszSaid), std::string::npos) << pszSaid << "\n" << sLog.substr(0, 300);
   EXPECT_LE(Engine.playbackLineBytes.capacity(), 2u * (CommsEngine::MaxPlaybackLineLength + 1));
 }
 
