@@ -263,7 +263,10 @@ void CommsEngine::PollConnection() {
   pDelegate = channel.GetDelegate();
   const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
   const uint32_t nLimit = bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
-  const uint32_t nSilence = now - nLastMessageTick;
+  // The parse reads the clock again for the messages it takes, which may be a millisecond
+  // later than now: the silence is measured from a fresh reading, or it would wrap round to
+  // some 49 days and end a working connection.
+  const uint32_t nSilence = GetTickCount() - nLastMessageTick;
   if (nSilence >= nLimit) {
     if (bDebugIo)
       DebugPrint("%s: Disconnecting because last data received %lus ago\n",

@@ -191,6 +191,32 @@ TEST_F(EngineFaultsTest, ALineOfNoiseIsReportedLikeASilentOne) {
   close(nSlave);
 }
 
+// The system clock moves on now and then between two readings within one tick: here it moves
+// on a millisecond at every reading.  A message parsed after the tick's first reading is no
+// silence; it once counted as some 49 days of it and ended the connection.
+TEST_F(EngineFaultsTest, AClockThatMovesWithinATickKeepsTheConnection) {
+  SimLink Link("house");
+  TestReceiver Receiver;
+  CommsEngine Engine(&Receiver, 0);
+  ASSERT_TRUE(Link.Connect(Engine));
+  RunChecked(Engine, Link, 1000);
+  ASSERT_TRUE(Engine.IsConnected());
+  const unsigned nStatusBefore = Receiver.nStatusCount;
+
+  static uint32_t nNow;
+  nNow = GetTickCount();
+  SetTickSource([](void*) { return nNow++; }, nullptr);
+  for (int i = 0; i < 250 && Engine.IsConnected(); i++) {
+    nNow += 20;
+    Link.Step(20);
+    Engine.Tick();
+  }
+  SetTestTickCount(nNow);
+  EXPECT_GT(Receiver.nStatusCount, nStatusBefore);
+  EXPECT_EQ(Receiver.Count("lost"), 0u) << Receiver.Log();
+  EXPECT_TRUE(Engine.IsConnected());
+}
+
 // ---- Over real loopback TCP ----------------------------------------------------------------
 
 // The engine's socket: the channel's delegate over the socket set.
