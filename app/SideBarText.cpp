@@ -21,3 +21,13 @@ wxRect RecordingCaptionPlace(const wxRect& Box, int nPadding, int nGutter, int n
     return wxRect();
   return wxRect(nLeft, Box.y + Box.height - nGutter, nRight - nLeft, nGutter);
 }
+
+bool BoxCaptionsFit(int nBoxWidth, int nPaddingLeft, int nPaddingRight, int nTitleWidth,
+                    int nCountWidth, int nSpaceWidth) {
+  if (nTitleWidth + nCountWidth >= nBoxWidth - nPaddingLeft - nPaddingRight)
+    return false;
+  // The count is placed from the left padding's width at the right edge, whatever the right
+  // padding is: the room between the two texts is measured from there.
+  const int nBetween = nBoxWidth - 2 * nPaddingLeft - nTitleWidth - nCountWidth;
+  return nBetween >= nSpaceWidth;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Where the main window's short texts go when they compete with the layout for room: the
-// information line in the side bar and the blinking recording caption. Pure geometry and
+// information line in the side bar, the captions of the matrix boxes and the blinking
+// recording caption. Pure geometry and
 // measuring; the paint draws what these answer. GUI thread only.
 
 #include <wx/gdicmn.h>
@@ -20,3 +21,10 @@ wxString FitTextToWidth(wxDC& Dc, const wxString& Text, int nWidth,
 // rectangle when the box has no gutter or no room is left between the two texts.
 wxRect RecordingCaptionPlace(const wxRect& Box, int nPadding, int nGutter, int nTitleWidth,
                              int nCountWidth, int nGap);
+
+// Whether a matrix box nBoxWidth pixels wide shows its title (from the left padding) and its
+// count (ending nPaddingLeft pixels from the right edge): only when the two together are
+// narrower than the box inside its paddings and at least nSpaceWidth pixels (one blank) stay
+// between them, so that two captions that barely fit never read as one run of letters.
+bool BoxCaptionsFit(int nBoxWidth, int nPaddingLeft, int nPaddingRight, int nTitleWidth,
+                    int nCountWidth, int nSpaceWidth);

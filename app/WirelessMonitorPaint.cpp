@@ -394,10 +394,11 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
     const wxString Title = Translate(pszTitle);
     wxString Count;
     Count.Printf(Translate(pszCount), nCount);
-    wxCoord tw = 0, cw = 0;
+    wxCoord tw = 0, cw = 0, sw = 0;
     Dc.GetTextExtent(Title, &tw, nullptr);
     Dc.GetTextExtent(Count, &cw, nullptr);
-    if (tw + cw >= Box.width - pb.nLeft - pb.nRight)
+    Dc.GetTextExtent(wxT(" "), &sw, nullptr);
+    if (!BoxCaptionsFit(Box.width, pb.nLeft, pb.nRight, tw, cw, sw))
       return wxSize();
     const int y = Box.y + Box.height - g_PanelGutterSize + (g_PanelGutterSize - c0) / 2;
     Dc.DrawText(Title, Box.x + pb.nLeft, y);

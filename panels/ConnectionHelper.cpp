@@ -254,6 +254,7 @@ wxBEGIN_EVENT_TABLE(ConnectionHelper, wxDialog)
   EVT_RIGHT_UP(ConnectionHelper::OnRightButton)
   EVT_MOTION(ConnectionHelper::OnMotion)
   EVT_MOUSE_CAPTURE_LOST(ConnectionHelper::OnCaptureLost)
+  EVT_CHAR_HOOK(ConnectionHelper::OnCharHook)
   EVT_TEXT(ConnectionHelper::ComPortFieldId, ConnectionHelper::OnComPortText)
   EVT_TEXT(ConnectionHelper::HostFieldId, ConnectionHelper::OnTcpText)
   EVT_TEXT(ConnectionHelper::PortFieldId, ConnectionHelper::OnTcpText)
@@ -670,6 +671,16 @@ void ConnectionHelper::OnMotion(wxMouseEvent& Event) {
 void ConnectionHelper::OnCaptureLost(wxMouseCaptureLostEvent&) {
   nPressed = -1;
   Refresh(false);
+}
+
+// The dialog has no caption bar and no toolkit Cancel button, so the toolkit's own Escape
+// handling finds nothing to press: Escape is taken here as the Cancel button.
+void ConnectionHelper::OnCharHook(wxKeyEvent& Event) {
+  if (Event.GetKeyCode() != WXK_ESCAPE) {
+    Event.Skip();
+    return;
+  }
+  Finish(wxID_CANCEL);
 }
 
 void ConnectionHelper::OnComPortText(wxCommandEvent&) {

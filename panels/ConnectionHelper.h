@@ -215,6 +215,7 @@ private:
   void OnRightButton(wxMouseEvent& Event);
   void OnMotion(wxMouseEvent& Event);
   void OnCaptureLost(wxMouseCaptureLostEvent& Event);
+  void OnCharHook(wxKeyEvent& Event);
   void OnComPortText(wxCommandEvent& Event);
   void OnTcpText(wxCommandEvent& Event);
   void OnComPortEnter(wxCommandEvent& Event);

@@ -31,6 +31,29 @@ TEST(SideBarText, LongTextsEndInAnEllipsisWithinTheWidth) {
   EXPECT_TRUE(FitTextToWidth(Dc, Long, 0).empty());
 }
 
+TEST(SideBarText, BoxCaptionsShowOnlyWithABlankBetweenThem) {
+  // A 255-pixel box with paddings of 10 and a blank 3 pixels wide: the title and the count may
+  // take 232 of the 235 pixels inside the paddings, leaving one blank between them.
+  struct Case {
+    const char* pszName;
+    int nPaddingRight, nTitle, nCount;
+    bool bWant;
+  } const aCases[] = {
+      {"room to spare", 10, 100, 60, true},
+      {"exactly one blank between", 10, 140, 92, true},
+      {"touching: they would read as one word", 10, 140, 93, false},
+      {"one pixel apart", 10, 140, 94, false},
+      {"wider than the box inside its paddings", 10, 140, 100, false},
+      // A narrow right padding: the count still ends at the left padding's distance from the
+      // edge, so the room between is measured from there.
+      {"narrow right padding", 2, 140, 93, false},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    EXPECT_EQ(BoxCaptionsFit(255, 10, c.nPaddingRight, c.nTitle, c.nCount, 3), c.bWant);
+  }
+}
+
 TEST(SideBarText, RecordingCaptionGoesBetweenTheBoxCaptionsInItsGutter) {
   struct Case {
     const char* pszName;

@@ -583,6 +583,27 @@ TEST_F(ConnectionHelperTest, CancelEndsAtOnceAndConnectRemembersCtrl) {
   }
 }
 
+// The key as the toolkit hands it to the dialog before the focused field sees it.
+void SendCharHook(ConnectionHelper& Dialog, int nKeyCode) {
+  wxKeyEvent Event(wxEVT_CHAR_HOOK);
+  Event.m_keyCode = nKeyCode;
+  Event.SetEventObject(&Dialog);
+  Dialog.GetEventHandler()->ProcessEvent(Event);
+}
+
+TEST_F(ConnectionHelperTest, EscapeCancelsAndOtherKeysReachTheFields) {
+  {
+    ConnectionHelper Dialog(nullptr);
+    EXPECT_EQ(RunModal(Dialog, [&] { SendCharHook(Dialog, 'A'); }), StillOpen);
+  }
+  {
+    ConnectionHelper Dialog(nullptr);
+    EXPECT_EQ(RunModal(Dialog, [&] { SendCharHook(Dialog, WXK_ESCAPE); }), wxID_CANCEL);
+    EXPECT_EQ(Dialog.uri.nLength, 0);
+    EXPECT_EQ(Stored("connectmethod"), "<absent>");
+  }
+}
+
 TEST_F(ConnectionHelperTest, AreasAndCheckBoxShowTheChoice) {
   ConnectionHelper Dialog(nullptr);
   RunModal(Dialog, [&] {
