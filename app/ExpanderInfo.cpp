@@ -153,14 +153,14 @@ void ExpanderInfo::DrawBox(wxDC& Dc) {
             "Radio Icon");
 
   const int tx = rect.x + border.nLeft + 6;
-  // A line too long for the box (the expander's label, say) ends in an ellipsis at its edge.
+  // A line too long for the box ends in an ellipsis at its edge.
   const int nTextWidth = rect.x + rect.width - border.nRight - tx;
-  auto Line = [&](const wxString& Text) {
+  auto Line = [&](const wxString& Text, wxEllipsizeMode Mode = wxELLIPSIZE_END) {
     y -= H + nLineGap;
     if (Dc.GetTextExtent(Text).GetWidth() <= nTextWidth)
       Dc.DrawText(Text, tx, y);
     else
-      Dc.DrawText(wxControl::Ellipsize(Text, Dc, wxELLIPSIZE_END, nTextWidth), tx, y);
+      Dc.DrawText(wxControl::Ellipsize(Text, Dc, Mode, nTextWidth), tx, y);
   };
   Line(Translate("Mode: ") + (bCommission ? Translate("Commission") : Translate("Operational")));
   Line(wxString::Format(Translate("Panel Number: %u"), static_cast<unsigned>(nPanelNumber)));
@@ -178,7 +178,9 @@ void ExpanderInfo::DrawBox(wxDC& Dc) {
                                            static_cast<unsigned>(panelInfo.nVersionMinor),
                                            static_cast<unsigned>(panelInfo.nVersionBuild))));
   const UnitStatus* pStatus = pExpander != nullptr ? pExpander->GetNewest() : nullptr;
-  Line(pStatus != nullptr ? ByteText(pStatus->Label()) : wxString());
+  // The label ends in the expander's model and size ("32RQ-W"): a label too long for the box
+  // loses letters from its middle, so that they stay in sight.
+  Line(pStatus != nullptr ? ByteText(pStatus->Label()) : wxString(), wxELLIPSIZE_MIDDLE);
 }
 
 void ExpanderInfo::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {

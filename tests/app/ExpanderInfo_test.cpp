@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/app/UnitTestSupport.h"
 
 namespace {
@@ -85,6 +87,25 @@ TEST_F(ExpanderInfoTest, ReleasesOnThePictureOpenAndCloseTheBox) {
 
   Click(PictureCentre());
   EXPECT_TRUE(pInfo->bCollapsed);
+}
+
+// The expander's label is wider than the box; what sets one expander apart from another, its
+// size at the end of the label, stays in sight.
+TEST_F(ExpanderInfoTest, ALongLabelKeepsItsEnd) {
+  bool bToken = true;
+  Paint(bToken); // the button takes its place in the column at the paint
+  Click(PictureCentre());
+  ASSERT_FALSE(pInfo->bCollapsed);
+  plainPanel.nDeviceSlots = 32;
+  bToken = true;
+  const wxImage Large = Paint(bToken);
+  plainPanel.nDeviceSlots = 24;
+  bToken = true;
+  const wxImage Small = Paint(bToken);
+  ASSERT_TRUE(BoxDrawn(Large));
+  EXPECT_NE(std::memcmp(Large.GetData(), Small.GetData(), size_t(Large.GetWidth()) *
+                                                              size_t(Large.GetHeight()) * 3),
+            0);
 }
 
 TEST_F(ExpanderInfoTest, HoverAndPressLooks) {
