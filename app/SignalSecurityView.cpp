@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/DrawingInstance.h"
+#include "app/SideBarText.h"
 #include "app/UnitPainters.h"
 #include "comms/LinkMatrix.h"
 #include "comms/PanelInfo.h"
@@ -120,27 +121,19 @@ void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
                                const WirelessDeviceDrawingInstance* pHovered,
                                const ADataList* pInstances, int nCount) {
   if (bShown && pLinkMatrix != nullptr) {
-    const int x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     NineSlicePainter(Dc, rect, GetImage(BackgroundImage), g_PanelBorder);
 
     Dc.SetFont(smallFont);
     Dc.SetTextForeground(g_PanelTextColour);
-    Dc.DrawText(Translate("SIGNAL SECURITY"), x + g_PanelBorder.nLeft,
-                y + h - g_PanelGutterSize + (g_PanelGutterSize - nSmallFontHeight) / 2);
+    Dc.DrawText(Translate("SIGNAL SECURITY"), rect.x + g_PanelBorder.nLeft,
+                rect.y + rect.height - g_PanelGutterSize + (g_PanelGutterSize - nSmallFontHeight) / 2);
 
     PaintColumns(Dc, nDeviceSlots, pInstances, nCount);
     Dc.SetPen(wxNullPen);
     Dc.SetBrush(wxNullBrush);
 
-    if (pLinkMatrix->nLinkQuality < 100) {
-      Dc.SetFont(largeFont);
-      Dc.SetTextForeground(g_PanelTextColour);
-      const wxString Text = CollectingText(pLinkMatrix->nLinkQuality);
-      wxCoord tw = 0, th = 0;
-      Dc.GetTextExtent(Text, &tw, &th);
-      Dc.DrawText(Text, x + (w - tw) / 2,
-                  y + (h - g_PanelBorder.nBottom - nLargeFontDescent) / 2);
-    }
+    if (pLinkMatrix->nLinkQuality < 100)
+      PaintCollectingText(Dc);
 
     if (pHovered != nullptr && pInstances != nullptr &&
         pHovered->nDisplayKind != WirelessDeviceDrawingInstance::ShowPanel &&
@@ -149,6 +142,39 @@ void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
   }
   if (pLinkMatrix != nullptr)
     pLinkMatrix->bChanged = false;
+}
+
+// The text is centred in the strip in the large font.  A text wider than the strip (a long
+// translation, a narrow window) would run out of it over the box's edges and the side bar: it
+// is drawn in the largest smaller size that fits, down to the small font's, and shortened
+// with an ellipsis below that.
+void SignalSecurityView::PaintCollectingText(wxDC& Dc) {
+  const int x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+  const wxString Text = CollectingText(pLinkMatrix->nLinkQuality);
+  const int nRoom = w - g_PanelBorder.nLeft - g_PanelBorder.nRight;
+  Dc.SetFont(largeFont);
+  Dc.SetTextForeground(g_PanelTextColour);
+  wxCoord tw = 0, th = 0, nDescent = nLargeFontDescent;
+  Dc.GetTextExtent(Text, &tw, &th);
+  wxString Shown = Text;
+  if (tw > nRoom) {
+    if (Text != collectingFittedFor || nRoom != nCollectingFittedWidth) {
+      collectingFont = largeFont;
+      const int nSmallest = std::min(smallFont.GetPointSize(), largeFont.GetPointSize());
+      for (int nPoints = largeFont.GetPointSize() - 1; nPoints >= nSmallest; nPoints--) {
+        collectingFont.SetPointSize(nPoints);
+        Dc.SetFont(collectingFont);
+        if (Dc.GetTextExtent(Text).GetWidth() <= nRoom)
+          break;
+      }
+      collectingFittedFor = Text;
+      nCollectingFittedWidth = nRoom;
+    }
+    Dc.SetFont(collectingFont);
+    Shown = FitTextToWidth(Dc, Text, nRoom);
+    Dc.GetTextExtent(Shown, &tw, &th, &nDescent);
+  }
+  Dc.DrawText(Shown, x + (w - tw) / 2, y + (h - g_PanelBorder.nBottom - nDescent) / 2);
 }
 
 void SignalSecurityView::PaintColumns(wxDC& Dc, uint32_t nDeviceSlots,

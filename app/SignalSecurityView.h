@@ -69,6 +69,13 @@ public:
   bool bSignalDisplay{false};
 
 private:
+  // The collecting text in the size that last fitted the strip, for its text and width.
+  wxFont collectingFont;
+  wxString collectingFittedFor;
+  int nCollectingFittedWidth{-1};
+
+private:
+  void PaintCollectingText(wxDC& Dc);
   void PaintColumns(wxDC& Dc, uint32_t nDeviceSlots, const ADataList* pInstances, int nCount);
   void PaintVisibility(wxDC& Dc, const WirelessDeviceDrawingInstance& Hovered,
                        const ADataList& Instances, int nCount);

@@ -3,6 +3,9 @@
 # size:
 #   scripts/screenshots.sh [FOLDER]      (default build/screenshots)
 #   QM_SCREENS='panel|dialog' scripts/screenshots.sh    only the screens whose names match
+#   QM_LOCALE=87 QM_SIZE=800x600 scripts/screenshots.sh  another language (its number in the
+#                    language table; 87 is German) or window size; the clicks of the panel
+#                    screens assume the default size
 #
 # Each screen is one run of build/bin/quillmar-monitor on a virtual display of its own, with a
 # scratch HOME whose settings answer the first-run questions and place a 1000 x 700 window at
@@ -59,7 +62,8 @@ done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "The virtual display did not start." >&2; exit 1; }
 
 # ---- The layout the clicks aim at (the skin's defaults, the pictures' own sizes) ----------
-W=1000 H=700 B=6
+size=${QM_SIZE:-1000x700}
+W=${size%x*} H=${size#*x} B=6
 size_of() { identify -format "%w %h\n" "$bin/User Images/$1.png"; }
 read -r bar_w bar_h < <(size_of "Side Menu Bar")
 read -r button_w button_h < <(size_of "Topology Button Over")
@@ -105,7 +109,7 @@ shot() {
   fi
   local home="$work/home-$name"
   mkdir -p "$home"
-  printf '%s\n' locale=57 shownscreenwarning=1 windowleft=0 windowtop=0 \
+  printf '%s\n' locale=${QM_LOCALE:-57} shownscreenwarning=1 windowleft=0 windowtop=0 \
     windowwidth=$W windowheight=$H >"$home/Quillmar Monitor.conf"
   local args=()
   [ -n "$uri" ] && args=("$uri")

@@ -4,6 +4,7 @@
 #include <wx/dcmemory.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -79,9 +80,10 @@ protected:
   }
 
   // Lays the view out in the box and paints it on white.
-  wxImage Paint(SignalSecurityView& View, const WirelessDeviceDrawingInstance* pHovered = nullptr) {
-    return RenderToImage(Box.width, Box.height, White, [&](wxDC& Dc) {
-      View.Layout(Dc, Box);
+  wxImage Paint(SignalSecurityView& View, const WirelessDeviceDrawingInstance* pHovered = nullptr,
+                const wxRect& In = Box) {
+    return RenderToImage(In.width, In.height, White, [&](wxDC& Dc) {
+      View.Layout(Dc, In);
       View.Paint(Dc, 32, pHovered, &List, List.Count());
     });
   }
@@ -192,26 +194,54 @@ TEST_F(SignalSecurityViewTest, IncompletePictureIsGreyWithTheCollectingText) {
   const int nBottom = r.y + r.height + sb - g_PanelBorder.nBottom;
   EXPECT_EQ(PixelAt(Image, r.x + 2 * sb + 2, nBottom - 2), wxColour(0xa0, 0xa0, 0xa0));
 
-  // The text, with the quality in place of its placeholder, drawn over everything else.
+  // The text, with the quality in place of its placeholder, drawn over everything else, in
+  // a strip wide enough for it.
   Present({}, 75);
-  const wxImage Text = Paint(View);
-  const wxImage Want = RenderToImage(Box.width, Box.height, White, [&](wxDC& Dc) {
-    NineSlicePainter(Dc, r, GetImage(56), g_PanelBorder);
+  const wxRect Wide(0, 0, 700, 300);
+  const wxImage Text = Paint(View, nullptr, Wide);
+  const wxRect w = View.rect;
+  const wxImage Want = RenderToImage(Wide.width, Wide.height, White, [&](wxDC& Dc) {
+    NineSlicePainter(Dc, w, GetImage(56), g_PanelBorder);
     Dc.SetFont(View.smallFont);
     Dc.SetTextForeground(g_PanelTextColour);
-    Dc.DrawText(wxT("SIGNAL SECURITY"), r.x + g_PanelBorder.nLeft,
-                r.y + r.height - g_PanelGutterSize + (g_PanelGutterSize - View.nSmallFontHeight) / 2);
+    Dc.DrawText(wxT("SIGNAL SECURITY"), w.x + g_PanelBorder.nLeft,
+                w.y + w.height - g_PanelGutterSize + (g_PanelGutterSize - View.nSmallFontHeight) / 2);
     Dc.SetFont(View.largeFont);
     const wxString Line = wxT("Collecting Signal Security Data 75% Complete");
     const wxSize Size = Dc.GetTextExtent(Line);
-    Dc.DrawText(Line, r.x + (r.width - Size.x) / 2,
-                r.y + (r.height - g_PanelBorder.nBottom - View.nLargeFontDescent) / 2);
+    ASSERT_LE(Size.x, w.width - g_PanelBorder.nLeft - g_PanelBorder.nRight);
+    Dc.DrawText(Line, w.x + (w.width - Size.x) / 2,
+                w.y + (w.height - g_PanelBorder.nBottom - View.nLargeFontDescent) / 2);
   });
   int nDifferent = 0;
-  for (int y = 0; y < Box.height; y++)
-    for (int x = 0; x < Box.width; x++)
+  for (int y = 0; y < Wide.height; y++)
+    for (int x = 0; x < Wide.width; x++)
       nDifferent += PixelAt(Text, x, y) != PixelAt(Want, x, y);
   EXPECT_EQ(nDifferent, 0);
+}
+
+// In a strip too narrow for the large font (the box of 400 pixels here; a long translation or
+// a small window in the program) the text stays inside the strip, smaller.
+TEST_F(SignalSecurityViewTest, CollectingTextTooWideForTheStripStaysInIt) {
+  SignalSecurityView View(&Panel, &Matrix);
+  View.SetShown(true);
+  Present({}, 100);
+  const wxImage Without = Paint(View);
+  Present({}, 75);
+  const wxImage With = Paint(View);
+  const wxRect r = View.rect;
+  int nInside = 0;
+  for (int y = 0; y < Box.height; y++)
+    for (int x = 0; x < Box.width; x++) {
+      if (PixelAt(With, x, y) == PixelAt(Without, x, y))
+        continue;
+      ASSERT_TRUE(r.Contains(x, y)) << x << "," << y;
+      nInside++;
+    }
+  EXPECT_GT(nInside, 200);
+  // Painted again, the fitted size is the same.
+  const wxImage Again = Paint(View);
+  EXPECT_EQ(std::memcmp(Again.GetData(), With.GetData(), size_t(Box.width) * Box.height * 3), 0);
 }
 
 TEST_F(SignalSecurityViewTest, HiddenViewDrawsNothingButClearsTheChange) {
