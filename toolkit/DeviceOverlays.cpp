@@ -6,6 +6,7 @@
 #include "lib/DataList.h"
 #include "lib/EvalNumber.h"
 #include "lib/SettingsFile.h"
+#include "lib/StdFile.h"
 #include "lib/misc.h"
 #include "toolkit/ImageStore.h"
 
@@ -189,7 +190,7 @@ bool ReadDeviceOverlays() {
 }
 
 bool ReadDeviceOverlayFile(const AString& Path) {
-  FILE* pFile = fopen(Path.pText, "r");
+  FILE* pFile = OpenRegularFileToRead(Path.pText);
   if (pFile == nullptr) {
     DebugPrint("Failed to open '%s' for reading\n", Path.pText);
     return true;

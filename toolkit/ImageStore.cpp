@@ -24,6 +24,7 @@
 #include "lib/DirList.h"
 #include "lib/Hash.h"
 #include "lib/SettingsFile.h"
+#include "lib/StdFile.h"
 #include "lib/StartupHeap.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
@@ -338,7 +339,7 @@ enum class PngRead { NoFile, Broken, Read };
 // toolkit object but the image it fills, and silences the toolkit's log for its own thread
 // only, so it runs on any thread once the PNG handler is in place.
 PngRead ReadPngFile(const AString& Path, wxImage& Image) {
-  FILE* pFile = fopen(Path.pText, "rbe");
+  FILE* pFile = OpenRegularFileToRead(Path.pText);
   if (pFile == nullptr)
     return PngRead::NoFile;
   std::vector<unsigned char> Data;
