@@ -127,6 +127,12 @@ void WirelessMonitor::LoadGestures(const char* pszFileName) {
       break;
     }
     AString* pCommands = new AString(AString(pszEquals + 1).Words(0, AString::AllWords, WordFlags));
+    if (pCommands->CountColumns(",", WordFlags) > MaxGestureCommands) {
+      DebugPrint("%s:%u: a gesture of more than %d commands; line ignored\n", pszFileName, nLine,
+                 MaxGestureCommands);
+      delete pCommands;
+      continue;
+    }
     if (!gestures.Insert(Name.pText, reinterpret_cast<uintptr_t>(pCommands))) delete pCommands;
   }
   fclose(pFile);

@@ -91,6 +91,10 @@ TEST_F(ScriptTest, GesturesFileFillsTheTableCaseBlind) {
 TEST_F(ScriptTest, GesturesFileIsBounded) {
   WirelessMonitor& W = Build();
   std::string sText = "long = " + std::string(WirelessMonitor::MaxGestureLineLength, 'x') + "\n";
+  std::string sMany = "many = toggle3d";
+  for (int n = 0; n < WirelessMonitor::MaxGestureCommands; n++)
+    sMany += ",toggle3d";
+  sText += sMany + "\n";
   for (int n = 0; n < WirelessMonitor::MaxGestures + 500; n++)
     sText += "g" + std::to_string(n) + " = toggle3d\n";
   testing::internal::CaptureStderr();
@@ -98,10 +102,12 @@ TEST_F(ScriptTest, GesturesFileIsBounded) {
   const std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_EQ(W.gestures.GetCount(), uint32_t(WirelessMonitor::MaxGestures));
   EXPECT_FALSE(W.gestures.Exists("long"));
+  EXPECT_FALSE(W.gestures.Exists("many"));
+  EXPECT_NE(sLog.find(":2: a gesture of more than 16 commands"), std::string::npos) << sLog;
   EXPECT_TRUE(W.gestures.Exists("g999"));
   EXPECT_FALSE(W.gestures.Exists("g1000"));
   EXPECT_NE(sLog.find(":1: a gesture line of 4103 bytes is too long"), std::string::npos) << sLog;
-  EXPECT_NE(sLog.find(":1002: more than 1000 gestures"), std::string::npos) << sLog;
+  EXPECT_NE(sLog.find(":1003: more than 1000 gestures"), std::string::npos) << sLog;
 
   const std::string sFifo = std::string(home.Path()) + "/gestures-fifo.txt";
   ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
