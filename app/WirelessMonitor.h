@@ -241,8 +241,14 @@ public:
   void OnButton(const AString& Name) override { OnGesture(Name); }
   void OnGesture(const AString& Name);
   void OnTilt(const TiltReading& Tilt) override;
-  // Fills gestures from the gestures file.
+  // Fills gestures from the gestures file.  Only a regular file is read; past MaxGestures
+  // gestures, and for a line longer than MaxGestureLineLength or of more than
+  // MaxGestureCommands commands, the file is said to be wrong and the rest (or the line) left
+  // out, so that no file can hold start-up or a button press.
   void LoadGestures(const char* pszFileName);
+  static constexpr int MaxGestures = 1000;
+  static constexpr int MaxGestureLineLength = 4096;
+  static constexpr int MaxGestureCommands = 16;
   // ==== end of Script and gestures ====
 
   // ==== Window state and recording (WirelessMonitorWindow.cpp) ====

@@ -6,6 +6,7 @@
 
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
+#include "lib/StdFile.h"
 #include "lib/misc.h"
 
 namespace {
@@ -97,7 +98,7 @@ void WirelessMonitor::OnTilt(const TiltReading& Tilt) {
 
 void WirelessMonitor::LoadGestures(const char* pszFileName) {
   gestures.Clear();
-  FILE* pFile = fopen(pszFileName, "rb");
+  FILE* pFile = OpenRegularFileToRead(pszFileName);
   if (pFile == nullptr) return;
   gestures.SetNoCase();
   if (!gestures.Create(100, FreeCommandList, nullptr)) {
@@ -105,13 +106,33 @@ void WirelessMonitor::LoadGestures(const char* pszFileName) {
     return;
   }
   AString Line;
+  uint32_t nLine = 0;
   while (Line.ReadLine(pFile) >= 0) {
+    nLine++;
     if (Line.nLength == 0 || Line.pText[0] == '#' || Line.pText[0] == ';') continue;
+    // The table has a fixed number of chains and a gesture's commands are run one by one:
+    // a file of thousands of gestures, or of endless command lists, is no gestures file.
+    if (Line.nLength > MaxGestureLineLength) {
+      DebugPrint("%s:%u: a gesture line of %d bytes is too long; line ignored\n", pszFileName, nLine,
+                 Line.nLength);
+      continue;
+    }
     const char* pszEquals = strchr(Line.pText, '=');
     if (pszEquals == nullptr) continue;
     const AString Name =
         AString(Line.pText, static_cast<int>(pszEquals - Line.pText)).Words(0, AString::AllWords, WordFlags);
+    if (gestures.GetCount() >= static_cast<uint32_t>(MaxGestures) && !gestures.Exists(Name.pText)) {
+      DebugPrint("%s:%u: more than %d gestures; the rest of the file is ignored\n", pszFileName, nLine,
+                 MaxGestures);
+      break;
+    }
     AString* pCommands = new AString(AString(pszEquals + 1).Words(0, AString::AllWords, WordFlags));
+    if (pCommands->CountColumns(",", WordFlags) > MaxGestureCommands) {
+      DebugPrint("%s:%u: a gesture of more than %d commands; line ignored\n", pszFileName, nLine,
+                 MaxGestureCommands);
+      delete pCommands;
+      continue;
+    }
     if (!gestures.Insert(Name.pText, reinterpret_cast<uintptr_t>(pCommands))) delete pCommands;
   }
   fclose(pFile);

@@ -106,7 +106,10 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
   AString Rest;
   AStdUri::SplitUri(Uri.pText, Scheme, Rest);
   if (Scheme.nLength == 0 || Scheme == "log") {
-    if (playbackFile.Open(Rest.pText, "r"))
+    bPlaybackLinePartial = false;
+    // Only a regular file is played: a FIFO would hold the open until a writer came, and a
+    // device such as /dev/zero never ends.
+    if (playbackFile.OpenRegularToRead(Rest.pText))
       bSingleStep = bSingleStepIn;
   } else if (!channel.Open(Uri.pText, true)) {
     DebugPrint("Failed to connect to %s\n", Uri.pText);

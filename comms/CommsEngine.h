@@ -220,6 +220,15 @@ public:
   // The longest playback line that is played; a longer one (the engine writes none of more
   // than a few hundred bytes) is skipped, so that no single line can take a tick's time.
   static constexpr int MaxPlaybackLineLength = 65536;
+  // One read of a playback line takes at most this many bytes of the file; a line that goes
+  // on is read on by the following ticks.
+  static constexpr uint64_t MaxPlaybackReadBytes = 1u << 20;
+  // What reading the next playback line gave: a whole line, part of one, or the file's end.
+  enum class PlaybackRead { Line, Partial, End };
+  // Reads on into currentLine (empty unless a whole line came) and counts the line.
+  PlaybackRead ReadNextPlaybackLine();
+  // Closes the playback at the end of its file, reporting panel lines still pending.
+  void EndPlaybackFile();
   // "playbackrate" is held to 0 .. 1000 times real time, a time word to 0 .. one day.
   static constexpr uint32_t MaxPlaybackRate = 1000000;
   static constexpr uint64_t MaxPlaybackLineMs = 86400000;
@@ -292,6 +301,8 @@ public:
   // The length of the line being read as the file holds it; only its first
   // MaxPlaybackLineLength + 1 bytes are kept in currentLine.
   uint64_t nPlaybackLineLength{0};
+  // True while the line being read has not ended within the reads so far.
+  bool bPlaybackLinePartial{false};
   ADateTime engineClock;
   ADateTime lineClock;
   ADateTime recordClock;

@@ -29,6 +29,8 @@
 
 namespace {
 
+using PlaybackRead = CommsEngine::PlaybackRead;
+
 // Words of playback lines: single and double quotes and backslash escapes.
 constexpr unsigned PlaybackWordFlags = 1 | 2 | 8;
 
@@ -87,41 +89,53 @@ uint64_t RealMs() {
   return uint64_t(Now.tv_sec) * 1000u + uint64_t(Now.tv_nsec) / 1000000u;
 }
 
-// Reads the next line of the playback file into Line; false at the end of the file.  NUL and
+// Reads on in the line of the playback file that Bytes and nLength hold (a new one unless
+// bPartial says a read stopped inside it), at most nBudget bytes in this call.  NUL and
 // carriage return bytes are skipped.  The bytes come straight from the file's stdio buffer
 // into Bytes, which keeps its room from line to line; past nKeep bytes the line is only
-// counted (into nLength), so that no line, however long, fills the memory.  Every line the
-// engine writes ends in a line feed, so a last line without one was cut off in the writing (the
-// recording process killed or the disk full): it is not played in part but skipped, with one
-// message, as the end of the file.
-bool ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber, std::vector<char>& Bytes,
-                      size_t nKeep, uint64_t& nLength) {
-  nLength = 0;
-  FILE* pFile = File.GetFile();
-  if (pFile == nullptr) {
-    Line.Clear();
-    return false;
+// counted (into nLength), so that no line, however long, fills the memory.  A line that
+// has not ended within the budget answers Partial, with Line empty, and the next call goes
+// on with it: a file that is one endless line (a disk image, gigabytes of NUL bytes) is read
+// a bounded piece per tick instead of holding the owner's thread until it ends.  Every line
+// the engine writes ends in a line feed, so a last line without one was cut off in the
+// writing (the recording process killed or the disk full): it is not played in part but
+// skipped, with one message, as the end of the file.
+PlaybackRead ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumber,
+                              std::vector<char>& Bytes, size_t nKeep, uint64_t& nLength,
+                              bool& bPartial, uint64_t nBudget) {
+  if (!bPartial) {
+    nLength = 0;
+    Bytes.clear();
   }
-  Bytes.clear();
+  bPartial = false;
+  Line.Clear();
+  FILE* pFile = File.GetFile();
+  if (pFile == nullptr)
+    return PlaybackRead::End;
   int c = 0;
-  while ((c = getc_unlocked(pFile)) != EOF && c != '\n') {
+  for (uint64_t nRead = 0;; nRead++) {
+    if (nRead >= nBudget) {
+      bPartial = true;
+      return PlaybackRead::Partial;
+    }
+    c = getc_unlocked(pFile);
+    if (c == EOF || c == '\n')
+      break;
     if (c == 0 || c == '\r')
       continue;
     if (nLength++ < nKeep)
       Bytes.push_back(char(c));
   }
-  if (c == EOF && nLength == 0) {
-    Line.Clear();
-    return false;
-  }
+  if (c == EOF && nLength == 0)
+    return PlaybackRead::End;
   Line.Assign(Bytes.data(), int(Bytes.size()));
   if (File.IsEOF() == 0)
-    return true;
+    return PlaybackRead::Line;
   DebugPrint("Skipping line %u of the playback file: it ends without a line feed, so it was "
              "cut off: '%s'\n",
              nLineNumber, Line.pText);
   Line.Clear();
-  return false;
+  return PlaybackRead::End;
 }
 
 bool IsRecordedUnit(double dUnit) {
@@ -227,17 +241,34 @@ int CommsEngine::OfferScriptLine(const AString& Line) {
                               : int(CommsReceiver::ScriptNotHandled);
 }
 
+CommsEngine::PlaybackRead CommsEngine::ReadNextPlaybackLine() {
+  if (!playbackFile.IsOpen()) {
+    currentLine.Clear();
+    bPlaybackLinePartial = false;
+    return PlaybackRead::End;
+  }
+  const PlaybackRead Result = ReadPlaybackLine(
+      currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes,
+      MaxPlaybackLineLength + 1, nPlaybackLineLength, bPlaybackLinePartial, MaxPlaybackReadBytes);
+  if (Result == PlaybackRead::Line)
+    nPlaybackLineNumber++;
+  return Result;
+}
+
+void CommsEngine::EndPlaybackFile() {
+  currentLine.Clear();
+  bPlaybackLinePartial = false;
+  playbackFile.Close();
+  // Panel lines at the very end of a file are still reported.
+  if (panelInfo.bChanged)
+    NotifyPanelInfo();
+}
+
 void CommsEngine::NextPlaybackLine() {
   nPlaybackReads++;
-  if (!playbackFile.IsOpen() ||
-      !ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes,
-                        MaxPlaybackLineLength + 1, nPlaybackLineLength)) {
-    currentLine.Clear();
-    if (pReceiver != nullptr)
-      pReceiver->OnPlaybackEnded(this);
-  } else {
-    nPlaybackLineNumber++;
-  }
+  // A line too long for one read is finished by the following ticks.
+  if (ReadNextPlaybackLine() == PlaybackRead::End && pReceiver != nullptr)
+    pReceiver->OnPlaybackEnded(this);
   lineClock = engineClock;
 }
 
@@ -247,6 +278,14 @@ void CommsEngine::ProcessPlayback() {
   const uint32_t nStartTick = GetTickCount();
   const uint64_t nStartMs = RealMs();
   const uint32_t nGeneration = nConnectionGeneration;
+  // A line that one read could not finish goes on being read before anything is played.
+  if (bPlaybackLinePartial) {
+    const PlaybackRead Read = ReadNextPlaybackLine();
+    if (Read == PlaybackRead::End)
+      EndPlaybackFile();
+    if (Read != PlaybackRead::Line)
+      return;
+  }
   for (uint32_t nLines = 0; playbackFile.IsOpen(); nLines++) {
     // The real clock is looked at only once a tick has played a good number of lines, so
     // that a slow machine never shifts the few lines of an ordinary tick to the next one.
@@ -325,17 +364,12 @@ void CommsEngine::ProcessPlayback() {
     lineClock.AddMilliseconds(nWait);
 
     nPlaybackReads++;
-    if (!ReadPlaybackLine(currentLine, playbackFile, nPlaybackLineNumber + 1, playbackLineBytes,
-                          MaxPlaybackLineLength + 1, nPlaybackLineLength)) {
-      currentLine.Clear();
-      playbackFile.Close();
-      // Panel lines at the very end of a file are still reported.
-      if (panelInfo.bChanged)
-        NotifyPanelInfo();
+    const PlaybackRead Read = ReadNextPlaybackLine();
+    if (Read == PlaybackRead::End) {
+      EndPlaybackFile();
       return;
     }
-    nPlaybackLineNumber++;
-    if (bSingleStep)
+    if (Read == PlaybackRead::Partial || bSingleStep)
       return;
   }
 }

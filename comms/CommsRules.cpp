@@ -140,7 +140,7 @@ bool CommsEngine::ParseRulesLine(const AString& Line, int& nState) {
 
 bool CommsEngine::ReadRulesFile(const AString& Name, bool bClearFirst) {
   AStdFile File;
-  if (!File.Open(Name.pText, "r")) {
+  if (!File.OpenRegularToRead(Name.pText)) {
     DebugPrint("Unable to open '%s'\n", Name.pText);
     return false;
   }

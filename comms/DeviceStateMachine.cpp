@@ -124,7 +124,7 @@ void StateMachineRegistry::ReadFileFrom(const AString& Path) {
 
 void StateMachineRegistry::ReadLines(const AString& Path) {
   AStdFile File;
-  if (!File.Open(Path.pText, "r")) {
+  if (!File.OpenRegularToRead(Path.pText)) {
     DebugPrint("Failed to open '%s' for reading\n", Path.pText);
     return;
   }

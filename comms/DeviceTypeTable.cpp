@@ -323,7 +323,7 @@ bool DeviceTypeTable::LoadFiles(const AString& FileList) {
       continue;
     }
     AStdFile File;
-    if (!File.Open(Path.pText, "r")) {
+    if (!File.OpenRegularToRead(Path.pText)) {
       DebugPrint("Failed to open devices file '%s'\n", Path.pText);
       bOk = false;
       continue;

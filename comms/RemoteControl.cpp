@@ -109,6 +109,7 @@ CommsRemoteControl::~CommsRemoteControl() {
 void CommsRemoteControl::Open(const AString& Uri) {
   if (Uri.nLength == 0)
     return;
+  bButtonCutSaid = false;
   if (channel.Open(Uri.pText))
     DebugPrint("Remote Control enabled\n");
   else
@@ -120,6 +121,18 @@ void CommsRemoteControl::Disconnect() {
   channel.Close();
   nBuffered = 0;
   bDroppingLine = false;
+}
+
+void CommsRemoteControl::OnButton(const AString& Name) {
+  if (nButtonsLeft == 0) {
+    if (!bButtonCutSaid)
+      DebugPrint("Remote control line with more than %u button events; the rest are dropped\n",
+                 MaxButtonsPerLine);
+    bButtonCutSaid = true;
+    return;
+  }
+  nButtonsLeft--;
+  RemoteControl::OnButton(Name);
 }
 
 void CommsRemoteControl::Poll() {
@@ -212,8 +225,10 @@ void CommsRemoteControl::ParseLine(const AString& Line) {
   FindValue(Line, "buttons.down", Down);
   FindValue(Line, "buttons.pressed", Pressed);
   FindValue(Line, "buttons.released", Released);
+  nButtonsLeft = MaxButtonsPerLine;
   if (Pressed.nLength > 0 || Released.nLength > 0)
     SendButtons(Down, Pressed, Released);
+  nButtonsLeft = MaxButtonsPerLine;
 }
 
 bool CommsRemoteControl::FindValue(const AString& Line, const char* pszKey, AString& Value) {

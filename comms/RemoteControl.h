@@ -104,9 +104,12 @@ public:
   // empty lines are skipped).  A partial line waits for the next poll.  A line too long for
   // the line buffer is dropped up to its line feed, with one diagnostic.
   void Poll() override;
-  // Reports the readings of one line.
+  // Reports the readings of one line.  At most MaxButtonsPerLine button events of a line are
+  // reported: each may run a gesture on the owner's thread, so a line naming hundreds is cut
+  // there, said once per connection.
   virtual void ParseLine(const AString& Line);
-
+  static constexpr uint32_t MaxButtonsPerLine = 16;
+  void OnButton(const AString& Name) override;
   // The value of Key in Line: the key must stand at the start of the line or after a blank
   // or tab and be followed by '='; only its first occurrence is looked at.  The value is the
   // word that starts right after the '=' (quotes keep blanks inside it), without its quotes;
@@ -129,4 +132,7 @@ private:
   uint32_t nBuffered{0};
   // Set while the rest of an over-long line is being skipped up to its line feed.
   bool bDroppingLine{false};
+  // Button events the current line may still report, and whether a cut was said.
+  uint32_t nButtonsLeft{MaxButtonsPerLine};
+  bool bButtonCutSaid{false};
 };

@@ -46,6 +46,17 @@ bool AStdFile::Open(const char* pszPath, const char* pszMode) {
   return true;
 }
 
+bool AStdFile::OpenRegularToRead(const char* pszPath) {
+  if (pFile != nullptr)
+    return false;
+  FILE* pOpened = OpenRegularFileToRead(pszPath);
+  if (pOpened == nullptr)
+    return false;
+  pFile = pOpened;
+  bOwned = true;
+  return true;
+}
+
 bool AStdFile::Attach(FILE* pStream) {
   if (pFile != nullptr || pStream == nullptr)
     return false;

@@ -55,6 +55,10 @@ public:
   // False when a stream is already there (it is kept) or the file does not
   // open.  The descriptor is not inherited by child processes.
   virtual bool Open(const char* pszPath, const char* pszMode);
+  // Opens pszPath for reading as OpenRegularFileToRead does, never waiting, and owns the
+  // stream; false when a stream is already there, the file does not open or it is no
+  // regular file (a FIFO, device, socket or folder, said once in the diagnostics).
+  bool OpenRegularToRead(const char* pszPath);
   // Borrows pStream; false when a stream is already there or pStream is null.
   virtual bool Attach(FILE* pStream);
   virtual FILE* GetFile() const { return pFile; }

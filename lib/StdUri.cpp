@@ -1,5 +1,7 @@
 #include "lib/StdUri.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -302,6 +304,17 @@ AStdData* AStdUri::OpenFile(const char* pszUri, const AString& Rest, bool bWrite
   if (!bWrite && (Mode.FindChar('w') >= 0 || Mode.FindChar('a') >= 0)) {
     DebugPrint("Refused %s: a URI opened for reading can't create or truncate\n", pszUri);
     return nullptr;
+  }
+  // A FIFO or device named by a plain path (a remote-control source writing into a FIFO) is
+  // read as a device: a stream would wait in the open for a writer and in every read for
+  // bytes, holding the caller's thread.
+  struct stat Info {};
+  if (!bWrite && stat(Path.pText, &Info) == 0 && !S_ISREG(Info.st_mode) &&
+      !S_ISDIR(Info.st_mode)) {
+    AStdDev* pDev = new (std::nothrow) AStdDev;
+    if (pDev != nullptr)
+      pDev->Open(Path.pText, AStdDev::OpenReadOnly);
+    return pDev;
   }
   AStdFile* pFile = new (std::nothrow) AStdFile;
   if (pFile != nullptr)

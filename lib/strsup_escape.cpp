@@ -98,27 +98,27 @@ int ExtensionDot(const AString& path) {
 
 AString AString::Escape() const {
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   for (int i = 0; i < nLength; i++) {
     const char* pEntry = strchr(szEscapeRaw, pText[i]);
     if (pEntry == nullptr) {
-      update.PutChar(pText[i]);
+      update.Put(pText[i]);
       continue;
     }
-    update.PutChar('\\');
-    update.PutChar(szEscapeCode[pEntry - szEscapeRaw]);
+    update.Put('\\');
+    update.Put(szEscapeCode[pEntry - szEscapeRaw]);
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 
 AString AString::Unescape() const {
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   int i = 0;
   while (i < nLength) {
     if (pText[i] != '\\') {
-      update.PutChar(pText[i++]);
+      update.Put(pText[i++]);
       continue;
     }
     // A lone backslash at the very end produces nothing.
@@ -127,7 +127,7 @@ AString AString::Unescape() const {
     }
     const char* pEntry = strchr(szEscapeCode, pText[i + 1]);
     if (pEntry != nullptr) {
-      update.PutChar(szEscapeRaw[pEntry - szEscapeCode]);
+      update.Put(szEscapeRaw[pEntry - szEscapeCode]);
       i += 2;
       continue;
     }
@@ -136,11 +136,11 @@ AString AString::Unescape() const {
     // A sequence that decodes to NUL ("\0", "\x" without digits) produces nothing: the text
     // holds no NUL characters.
     if (c != 0) {
-      update.PutChar(c);
+      update.Put(c);
     }
     i = nPos > i + 1 ? nPos : i + 2;
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 
@@ -184,33 +184,33 @@ AString AString::XmlUnescape() const {
 AString AString::UrlEncode() const {
   static const char szHex[] = "0123456789abcdef";
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   for (int i = 0; i < nLength; i++) {
     char c = pText[i];
     if (strchr(szUrlSet, c) == nullptr) {
-      update.PutChar(c);
+      update.Put(c);
       continue;
     }
-    update.PutChar('%');
-    update.PutChar(szHex[(unsigned char)c >> 4]);
-    update.PutChar(szHex[(unsigned char)c & 15]);
+    update.Put('%');
+    update.Put(szHex[(unsigned char)c >> 4]);
+    update.Put(szHex[(unsigned char)c & 15]);
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 
 AString AString::UrlDecode() const {
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   int i = 0;
   while (i < nLength) {
     char c = pText[i++];
     if (c == '+') {
-      update.PutChar(' ');
+      update.Put(' ');
       continue;
     }
     if (c != '%') {
-      update.PutChar(c);
+      update.Put(c);
       continue;
     }
     // The '%' takes the next two characters (or what is left) whatever they are.
@@ -223,10 +223,10 @@ AString AString::UrlDecode() const {
     int nByte = nLow < 0 ? nHigh : nHigh * 16 + nLow;
     // "%00" would put a NUL inside the text, which holds none: it produces nothing.
     if (nByte != 0) {
-      update.PutChar((char)nByte);
+      update.Put((char)nByte);
     }
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "lib/TextBuild.h"
+
 namespace {
 
 const char* NonNull(const char* psz) {
@@ -118,7 +120,7 @@ bool AString::SetTag(const char* pszName, const char* pszContent, int nFrom) {
 
 AString AString::TagsToLines() const {
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   int nRun = 0; // start of the text since the previous tag
   int nPos = 0;
   while (nPos < nLength) {
@@ -127,19 +129,19 @@ AString AString::TagsToLines() const {
       continue;
     }
     if (nPos > nRun) {
-      update.Write(Mid(nRun, nPos - nRun));
-      update.PutChar('\n');
+      update.Put(pText + nRun, size_t(nPos - nRun));
+      update.Put('\n');
     }
     int nEnd = SkipTagBody(*this, nPos + 1, true);
-    update.Write(Mid(nPos, nEnd - nPos));
-    update.PutChar('\n');
+    update.Put(pText + nPos, size_t(nEnd - nPos));
+    update.Put('\n');
     nPos = nRun = nEnd;
   }
   if (nLength > nRun) {
-    update.Write(Mid(nRun));
-    update.PutChar('\n');
+    update.Put(pText + nRun, size_t(nLength - nRun));
+    update.Put('\n');
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 
@@ -190,49 +192,49 @@ AString AString::ExpandTabs(int nTabWidth) const {
     nTabWidth = 1;
   }
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   int nColumn = 0; // the whole output counts: a line feed does not restart it
   for (int i = 0; i < nLength; i++) {
     if (pText[i] != '\t') {
-      update.PutChar(pText[i]);
+      update.Put(pText[i]);
       nColumn++;
       continue;
     }
     do {
-      update.PutChar(' ');
+      update.Put(' ');
       nColumn++;
     } while (nColumn % nTabWidth != 0);
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 
 AString AString::UnderscoreToCaps() const {
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   bool bCapital = true;
   for (int i = 0; i < nLength; i++) {
     if (pText[i] == '_') {
       bCapital = true;
       continue;
     }
-    update.PutChar(bCapital ? AsciiToUpper(pText[i]) : pText[i]);
+    update.Put(bCapital ? AsciiToUpper(pText[i]) : pText[i]);
     bCapital = false;
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 
 AString AString::CapsToUnderscore() const {
   AString result;
-  AStringUpdate update(&result, 256);
+  ATextBuilder update{size_t(nLength)};
   for (int i = 0; i < nLength; i++) {
     if (AsciiToLower(pText[i]) != pText[i]) {
-      update.PutChar('_');
+      update.Put('_');
     }
-    update.PutChar(AsciiToUpper(pText[i]));
+    update.Put(AsciiToUpper(pText[i]));
   }
-  update.Flush();
+  update.Finish(result);
   return result;
 }
 

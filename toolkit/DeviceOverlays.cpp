@@ -6,6 +6,7 @@
 #include "lib/DataList.h"
 #include "lib/EvalNumber.h"
 #include "lib/SettingsFile.h"
+#include "lib/StdFile.h"
 #include "lib/misc.h"
 #include "toolkit/ImageStore.h"
 
@@ -189,7 +190,7 @@ bool ReadDeviceOverlays() {
 }
 
 bool ReadDeviceOverlayFile(const AString& Path) {
-  FILE* pFile = fopen(Path.pText, "r");
+  FILE* pFile = OpenRegularFileToRead(Path.pText);
   if (pFile == nullptr) {
     DebugPrint("Failed to open '%s' for reading\n", Path.pText);
     return true;
@@ -197,11 +198,17 @@ bool ReadDeviceOverlayFile(const AString& Path) {
   bool bResult = true;
   AString Line;
   LinePlace At{Path.pText, 0};
+  uint32_t nRuleLines = 0;
   while (Line.ReadLine(pFile) >= 0) {
     At.nLine++;
     const AString Text = Line.Words(0, AString::AllWords, RuleQuoteFlags);
     if (Text.nLength == 0 || Text.pText[0] == ';' || Text.pText[0] == '#')
       continue;
+    if (nRuleLines++ == MaxDeviceOverlayRules) {
+      DebugPrint("%s:%u: more than %u overlay rules; the rest of the file is ignored\n",
+                 At.pszFile, At.nLine, MaxDeviceOverlayRules);
+      break;
+    }
     ReadRuleLine(Text, At, bResult);
   }
   fclose(pFile);

@@ -66,7 +66,10 @@ struct DeviceOverlayRule {
 // rules, which is no failure.  False when a rule's image could not be loaded.
 bool ReadDeviceOverlays();
 // Reads one rule file (named Path in the diagnostics), adding to the rules already held.
+// Only a regular file is read, and only its first MaxDeviceOverlayRules rule lines: each rule
+// holds a picture of its own, so the rest of a longer file is left out with one message.
 bool ReadDeviceOverlayFile(const AString& Path);
+constexpr uint32_t MaxDeviceOverlayRules = 1000;
 // Deletes every rule.
 void FreeDeviceOverlays();
 

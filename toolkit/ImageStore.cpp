@@ -24,6 +24,7 @@
 #include "lib/DirList.h"
 #include "lib/Hash.h"
 #include "lib/SettingsFile.h"
+#include "lib/StdFile.h"
 #include "lib/StartupHeap.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
@@ -332,23 +333,40 @@ void ReadTintColours() {
 
 enum class PngRead { NoFile, Broken, Read };
 
+// Whether the first bytes of a PNG file give a width or height past MaxImageSide.  The file
+// begins with the 8-byte signature and the IHDR chunk: its 4-byte length, "IHDR", then the
+// width and the height as 4-byte big-endian numbers.  Too short a start is left to the
+// decoder, which finds it broken.
+bool HeaderTooLarge(const std::vector<unsigned char>& Start) {
+  if (Start.size() < 24 || memcmp(Start.data() + 12, "IHDR", 4) != 0)
+    return false;
+  const auto Side = [&Start](size_t nAt) {
+    return (uint32_t(Start[nAt]) << 24) | (uint32_t(Start[nAt + 1]) << 16) |
+           (uint32_t(Start[nAt + 2]) << 8) | uint32_t(Start[nAt + 3]);
+  };
+  return Side(16) > MaxImageSide || Side(20) > MaxImageSide;
+}
+
 // Reads a PNG file through memory, so that the file name never passes a text conversion and a
 // broken file gives one diagnostic of ours instead of the toolkit's log window.  A file that
 // cannot be opened is no file; one that opens but reads as no PNG is broken.  Touches no
 // toolkit object but the image it fills, and silences the toolkit's log for its own thread
 // only, so it runs on any thread once the PNG handler is in place.
 PngRead ReadPngFile(const AString& Path, wxImage& Image) {
-  FILE* pFile = fopen(Path.pText, "rbe");
+  FILE* pFile = OpenRegularFileToRead(Path.pText);
   if (pFile == nullptr)
     return PngRead::NoFile;
   std::vector<unsigned char> Data;
   unsigned char aBuffer[16384];
   size_t n;
-  while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+  bool bTooLarge = false;
+  while (!bTooLarge && (n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0) {
     Data.insert(Data.end(), aBuffer, aBuffer + n);
+    bTooLarge = Data.size() == n && HeaderTooLarge(Data);
+  }
   const bool bReadError = ferror(pFile) != 0;
   fclose(pFile);
-  if (bReadError || Data.empty())
+  if (bReadError || bTooLarge || Data.empty())
     return PngRead::Broken;
   wxMemoryInputStream Stream(Data.data(), Data.size());
   wxLogNull Quiet;

@@ -40,6 +40,10 @@ constexpr uint32_t ImageColouredDeviceBoxWhiteEdge = 23;
 constexpr uint32_t ImageColouredDeviceBox = 24;
 constexpr uint32_t ImageGreenLedLarge = 44;
 constexpr uint32_t ImageUnknown = 136;
+// A picture file whose header gives a side longer than this is passed over as broken: the
+// window's pictures are a few hundred pixels, and a header of tens of thousands would be
+// decoded into gigabytes before start-up could go on.
+constexpr uint32_t MaxImageSide = 8192;
 
 // The file stems of the user-interface images, in index order.
 extern const char* const ImageNames[ImageCount];

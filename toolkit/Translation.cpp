@@ -8,10 +8,13 @@
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "lib/DirList.h"
 #include "lib/SettingsFile.h"
+#include "lib/StdFile.h"
 #include "lib/misc.h"
 
 // clang-format off
@@ -337,6 +340,22 @@ int ToolkitLanguage(int nNumber) {
   return pRow ? pRow->nToolkitLanguage : wxLANGUAGE_UNKNOWN;
 }
 
+// The whole of a catalog file, when it is a regular file of at most MaxCatalogBytes.
+constexpr size_t MaxCatalogBytes = 64u << 20;
+
+bool ReadCatalogFile(const char* pszPath, std::vector<unsigned char>& Bytes) {
+  FILE* pFile = OpenRegularFileToRead(pszPath);
+  if (pFile == nullptr)
+    return false;
+  unsigned char aBuffer[16384];
+  size_t n = 0;
+  while (Bytes.size() <= MaxCatalogBytes && (n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+    Bytes.insert(Bytes.end(), aBuffer, aBuffer + n);
+  const bool bOk = ferror(pFile) == 0 && Bytes.size() <= MaxCatalogBytes;
+  fclose(pFile);
+  return bOk;
+}
+
 // Loads one known catalog file, wherever it lies under the translation folder, for the
 // language in force; every other domain is looked up in the usual places.  The usual lookup
 // only searches the language's own subfolders of each prefix, so a catalog that lies in the
@@ -349,7 +368,14 @@ public:
   wxMsgCatalog* LoadCatalog(const wxString& RequestedDomain, const wxString& Lang) override {
     if (RequestedDomain != Domain)
       return wxFileTranslationsLoader::LoadCatalog(RequestedDomain, Lang);
-    return wxMsgCatalog::CreateFromFile(Path, Domain);
+    // Read here and checked before the toolkit sees it: its reader trusts the offsets.
+    std::vector<unsigned char> Bytes;
+    if (!ReadCatalogFile(Path.utf8_str().data(), Bytes) ||
+        !IsSoundCatalog(Bytes.data(), Bytes.size()))
+      return nullptr;
+    wxCharBuffer Data(Bytes.size());
+    memcpy(Data.data(), Bytes.data(), Bytes.size());
+    return wxMsgCatalog::CreateFromData(Data, Domain);
   }
 
   wxArrayString GetAvailableTranslations(const wxString& RequestedDomain) const override {
@@ -420,6 +446,45 @@ const LanguageTableEntry* FindLanguageByName(const AString& Name) {
       return &LanguageTable[i];
   }
   return nullptr;
+}
+
+// A catalog begins with seven 32-bit numbers in the byte order its magic number shows:
+//   magic 0x950412de, revision, N strings, offset O of the originals' table,
+//   offset T of the translations' table, hash table size, hash table offset.
+// Each table holds N pairs (length, offset) of 32-bit numbers; a text's bytes run from its
+// offset for its length and are followed by a NUL.  The major revision (the high half) must
+// be 0.
+bool IsSoundCatalog(const unsigned char* pBytes, size_t nSize) {
+  constexpr size_t HeaderSize = 28;
+  if (pBytes == nullptr || nSize < HeaderSize)
+    return false;
+  const uint32_t nMagic = uint32_t(pBytes[0]) | (uint32_t(pBytes[1]) << 8) |
+                          (uint32_t(pBytes[2]) << 16) | (uint32_t(pBytes[3]) << 24);
+  const bool bLittle = nMagic == 0x950412deu;
+  if (!bLittle && nMagic != 0xde120495u)
+    return false;
+  const auto Word = [&](size_t nAt) {
+    const unsigned char* p = pBytes + nAt;
+    return bLittle ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+                         (uint32_t(p[3]) << 24)
+                   : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
+                         uint32_t(p[3]);
+  };
+  if ((Word(4) >> 16) != 0)
+    return false;
+  const uint64_t nCount = Word(8);
+  for (const size_t nTableAt : {size_t(12), size_t(16)}) {
+    const uint64_t nTable = Word(nTableAt);
+    if (nTable + nCount * 8 > nSize)
+      return false;
+    for (uint64_t i = 0; i < nCount; i++) {
+      const uint64_t nLength = Word(size_t(nTable + i * 8));
+      const uint64_t nOffset = Word(size_t(nTable + i * 8 + 4));
+      if (nOffset + nLength >= nSize || pBytes[nOffset + nLength] != 0)
+        return false;
+    }
+  }
+  return true;
 }
 
 wxString Translate(const wxString& Text) {

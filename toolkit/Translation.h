@@ -46,6 +46,13 @@ const LanguageTableEntry* FindLanguageByNumber(int nNumber);
 // The table row of this display name (letter case ignored), or null.
 const LanguageTableEntry* FindLanguageByName(const AString& Name);
 
+// Whether nSize bytes hold a message catalog whose tables and texts all lie inside them:
+// the catalog magic number in either byte order, a revision the toolkit reads, and every
+// original and translated text within the bytes and followed by its NUL.  The toolkit's
+// catalog reader trusts these offsets, so a cut-off or damaged file would make it read past
+// its end.
+bool IsSoundCatalog(const unsigned char* pBytes, size_t nSize);
+
 // The text's translation in the current locale's catalogs; the text itself when no catalog
 // has it or no locale is installed.
 wxString Translate(const wxString& Text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -81,6 +83,36 @@ TEST_F(ScriptTest, GesturesFileFillsTheTableCaseBlind) {
   W.LoadGestures((std::string(home.Path()) + "/missing.txt").c_str());
   EXPECT_EQ(W.gestures.GetBucketCount(), 0u);
   W.OnGesture(AString("a.pressed")); // nothing to find, nothing happens
+}
+
+// A gestures file far beyond any real one is cut short with a message: the table has a fixed
+// number of chains, and a button press runs every command of its gesture.  A FIFO is not
+// waited on.
+TEST_F(ScriptTest, GesturesFileIsBounded) {
+  WirelessMonitor& W = Build();
+  std::string sText = "long = " + std::string(WirelessMonitor::MaxGestureLineLength, 'x') + "\n";
+  std::string sMany = "many = toggle3d";
+  for (int n = 0; n < WirelessMonitor::MaxGestureCommands; n++)
+    sMany += ",toggle3d";
+  sText += sMany + "\n";
+  for (int n = 0; n < WirelessMonitor::MaxGestures + 500; n++)
+    sText += "g" + std::to_string(n) + " = toggle3d\n";
+  testing::internal::CaptureStderr();
+  W.LoadGestures(WriteGestures(sText.c_str()).c_str());
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(W.gestures.GetCount(), uint32_t(WirelessMonitor::MaxGestures));
+  EXPECT_FALSE(W.gestures.Exists("long"));
+  EXPECT_FALSE(W.gestures.Exists("many"));
+  EXPECT_NE(sLog.find(":2: a gesture of more than 16 commands"), std::string::npos) << sLog;
+  EXPECT_TRUE(W.gestures.Exists("g999"));
+  EXPECT_FALSE(W.gestures.Exists("g1000"));
+  EXPECT_NE(sLog.find(":1: a gesture line of 4103 bytes is too long"), std::string::npos) << sLog;
+  EXPECT_NE(sLog.find(":1003: more than 1000 gestures"), std::string::npos) << sLog;
+
+  const std::string sFifo = std::string(home.Path()) + "/gestures-fifo.txt";
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  W.LoadGestures(sFifo.c_str());
+  EXPECT_EQ(W.gestures.GetBucketCount(), 0u);
 }
 
 TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {

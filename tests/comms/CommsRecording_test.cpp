@@ -554,4 +554,68 @@ TEST_F(PlaybackTest, AnOverlongLineIsSkipped) {
   EXPECT_LE(Engine.playbackLineBytes.capacity(), 2u * (CommsEngine::MaxPlaybackLineLength + 1));
 }
 
+// Only a regular file plays: a FIFO (here with a writer that never writes) would hold the
+// owner's thread in its first read, a device such as /dev/zero never ends, and a folder has no
+// lines.  Each is refused at once with one message naming it.
+TEST_F(PlaybackTest, OnlyARegularFileIsPlayed) {
+  const std::string sFifo = Dir.Path + "/fifo.txt";
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  const int nWriter = open(sFifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(nWriter, 0);
+  for (const std::string& sPath : {sFifo, std::string("/dev/zero"), Dir.Path}) {
+    SCOPED_TRACE(sPath);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Connect(sPath));
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Engine.IsPlaying());
+    EXPECT_NE(sLog.find("Not reading '" + sPath + "': it is not a regular file"),
+              std::string::npos)
+        << sLog;
+  }
+  close(nWriter);
+  EXPECT_TRUE(Connect(Write("0 cmd a\n")));
+}
+
+// A line that goes on for many reads (a file of NUL bytes, or one endless line of text) is
+// read a bounded piece per tick, so the owner's thread gets its turn between the pieces;
+// the line is then skipped or, holding nothing, passed over, and the lines after it play.
+TEST_F(PlaybackTest, AnEndlessLineIsReadAPiecePerTick) {
+  const size_t nEndless = 4 * CommsEngine::MaxPlaybackReadBytes + 5;
+  for (const char c : {'x', '\0'}) {
+    SCOPED_TRACE(c == 0 ? "NUL bytes" : "text");
+    const std::string sLine = (c != 0 ? "0 cmd " : "") + std::string(nEndless, c);
+    const std::string sText = "0 cmd a\n" + sLine + "\n0 cmd b\n";
+    const std::string sPath = Dir.Path + "/endless.txt";
+    std::ofstream(sPath, std::ios::binary | std::ios::trunc) << sText;
+    Receiver.scripts.clear();
+    ASSERT_TRUE(Connect(sPath));
+    testing::internal::CaptureStderr();
+    long nBefore = 0;
+    unsigned nTicks = 0;
+    while (Engine.IsPlaying() && nTicks < 100) {
+      TestClocks::Advance(50);
+      Engine.Tick();
+      nTicks++;
+      FILE* pFile = Engine.playbackFile.GetFile();
+      if (pFile == nullptr)
+        break;
+      const long nAt = ftell(pFile);
+      EXPECT_LE(uint64_t(nAt - nBefore), 2 * CommsEngine::MaxPlaybackReadBytes) << "tick " << nTicks;
+      nBefore = nAt;
+    }
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Engine.IsPlaying());
+    EXPECT_GE(nTicks, 4u);
+    ASSERT_EQ(Receiver.scripts.size(), 2u);
+    EXPECT_EQ(Receiver.scripts[0].find("cmd a@"), 0u);
+    EXPECT_EQ(Receiver.scripts[1].find("cmd b@"), 0u);
+    if (c != 0) {
+      EXPECT_NE(sLog.find("Skipping line 2 of the playback file: it is 4194315 bytes long"),
+                std::string::npos)
+          << sLog.substr(0, 300);
+    }
+    Engine.Close();
+  }
+}
+
 } // namespace

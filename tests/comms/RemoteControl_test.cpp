@@ -158,6 +158,31 @@ TEST(RemoteControlLines, ReportsOfOneLine) {
   }
 }
 
+// A line naming more buttons than any remote has is cut after the first ones, pressed before
+// released, with one diagnostic for the connection: each event may run a gesture.
+TEST(RemoteControlLines, ButtonEventsOfALineAreBounded) {
+  std::string sPressed;
+  for (uint32_t n = 0; n < CommsRemoteControl::MaxButtonsPerLine + 20; n++)
+    sPressed += "p" + std::to_string(n) + "|";
+  const std::string sLine = "buttons.pressed=" + sPressed + " buttons.released=r";
+  Recorder Sink;
+  CommsRemoteControl Remote(&Sink, AString());
+  testing::internal::CaptureStderr();
+  for (int n = 0; n < 2; n++)
+    Remote.ParseLine(AString(sLine.c_str()));
+  Remote.ParseLine(AString("buttons.released=r"));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  Events Want;
+  for (int n = 0; n < 2; n++)
+    for (uint32_t i = 0; i < CommsRemoteControl::MaxButtonsPerLine; i++)
+      Want.push_back("button p" + std::to_string(i) + ".pressed");
+  Want.push_back("button r.released");
+  EXPECT_EQ(Sink.Events, Want);
+  const std::string sSaid = "Remote control line with more than 16 button events";
+  EXPECT_NE(sLog.find(sSaid), std::string::npos) << sLog;
+  EXPECT_EQ(sLog.find(sSaid, sLog.find(sSaid) + 1), std::string::npos) << sLog;
+}
+
 // ---------------------------------------------------------------------------
 // Channels
 

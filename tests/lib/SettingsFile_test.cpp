@@ -150,6 +150,22 @@ TEST_F(SettingsFileTest, ValuesReadBackAsSet) {
   }
 }
 
+// A value of many megabytes, with escapes all through it, is written and read back whole;
+// escaping and unescaping it must cost time in proportion to its length, or loading such
+// a file would hold the program for minutes.
+TEST_F(SettingsFileTest, VeryLongValueReadsBack) {
+  std::string Long;
+  for (int i = 0; Long.size() < (24u << 20); i++)
+    Long += i % 64 == 0 ? "\t\"\\" : "value";
+  {
+    SettingsFile store(Folder(), "long", 5000);
+    store.Set(AString("junk"), AString(Long.c_str(), int(Long.size())));
+    ASSERT_TRUE(store.Save());
+  }
+  SettingsFile again(Folder(), "long", 5000);
+  EXPECT_TRUE(Value(again, "junk") == Long);
+}
+
 TEST_F(SettingsFileTest, ChangesMarkTheStore) {
   WriteText("s.conf", "k=1\n");
   SettingsFile store(Folder(), "s", 5000);

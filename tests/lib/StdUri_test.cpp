@@ -237,6 +237,30 @@ TEST_F(StdUriFiles, Devices) {
   EXPECT_EQ(ReadWholeFile(sFile), "abc");
 }
 
+// A FIFO named by a plain path or a file URI is read as a device: the open never waits for a
+// writer, a read answers what has come (nothing before the writer writes), and the lines a
+// writer sends arrive.
+TEST_F(StdUriFiles, AFifoIsReadWithoutWaiting) {
+  const std::string sFifo = Path("remote.fifo");
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  for (const std::string& sUri : {sFifo, "file://" + sFifo}) {
+    SCOPED_TRACE(sUri);
+    AStdUri Uri;
+    ASSERT_TRUE(Uri.Open(sUri.c_str()));
+    EXPECT_TRUE(Uri.GetDelegate()->IsType(AStdDev::nTypeId));
+    char aBuf[16] = {};
+    EXPECT_EQ(Uri.BytesAvailable(), 0);
+    EXPECT_EQ(Uri.ReadRaw(aBuf, sizeof(aBuf)), 0);
+    const int nWriter = open(sFifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(nWriter, 0);
+    ASSERT_EQ(write(nWriter, "a=1\n", 4), 4);
+    EXPECT_EQ(Uri.BytesAvailable(), 4);
+    EXPECT_EQ(Uri.ReadRaw(aBuf, sizeof(aBuf)), 4);
+    EXPECT_EQ(std::string(aBuf, 4), "a=1\n");
+    close(nWriter);
+  }
+}
+
 TEST(StdUriStreams, StandardStreamsStayOpen) {
   for (const char* pszUri : {"file://stdout", "file://stderr", "file://stdin:for:rb"}) {
     SCOPED_TRACE(pszUri);

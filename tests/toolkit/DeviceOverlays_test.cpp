@@ -117,6 +117,22 @@ TEST_F(DeviceOverlaysTest, ColourRulesShareOneSetPerColour) {
   EXPECT_EQ(FindDeviceImageOverlay(0x40, 0x01, 0x00, 0), nullptr);
 }
 
+// A file of more rules than any panel needs is read up to the bound, with one message naming
+// the line where it stops: each rule holds a picture, and the rules are searched at every
+// paint.
+TEST_F(DeviceOverlaysTest, RulesPastTheBoundAreLeftOut) {
+  std::string sText = "; many rules\n";
+  for (uint32_t n = 0; n < MaxDeviceOverlayRules + 200; n++)
+    sText += "0x20 0xff " + std::to_string(n % 256) + " 0 0 device Open\n";
+  ASSERT_TRUE(Load(sText));
+  EXPECT_NE(GetDeviceOverlayRule(0x20, MaxDeviceOverlayRules - 1), nullptr);
+  EXPECT_EQ(GetDeviceOverlayRule(0x20, MaxDeviceOverlayRules), nullptr);
+  EXPECT_NE(sErrors.find(sRules + ":1002: more than 1000 overlay rules; the rest of the file is "
+                                  "ignored"),
+            std::string::npos)
+      << sErrors.substr(sErrors.size() > 400 ? sErrors.size() - 400 : 0);
+}
+
 TEST_F(DeviceOverlaysTest, LedRules) {
   ASSERT_TRUE(Load("0x21 3 1 0 0 led1back LED's Pic\n"
                    "0x21 0 0 0 0 led3 Second\n"

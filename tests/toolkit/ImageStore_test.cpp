@@ -137,6 +137,29 @@ TEST_F(ImageStoreTest, SearchPathOrderQuotesAndBrokenFiles) {
   EXPECT_EQ(Again.GetWidth(), 3);
 }
 
+// A picture whose header gives a side past the bound is passed over before it is decoded,
+// as a broken file is; one at the bound loads.
+TEST_F(ImageStoreTest, AnOversizedPictureIsPassedOver) {
+  const std::string sA = Folder("a"), sB = Folder("b");
+  WritePng(sA, "Wide", MaxImageSide + 1, 1, Rgb{1, 2, 3});
+  WritePng(sA, "Tall", 1, MaxImageSide + 1, Rgb{1, 2, 3});
+  WritePng(sA, "Edge", MaxImageSide, 1, Rgb{1, 2, 3});
+  WritePng(sB, "Wide", 5, 1, Rgb{1, 2, 3});
+  Setting("icondir", ("\"" + sA + "\";\"" + sB + "\"").c_str());
+  testing::internal::CaptureStderr();
+  wxBitmap Wide, Tall, Edge;
+  EXPECT_TRUE(LoadImageFile(Wide, AString("Wide"), false));
+  EXPECT_FALSE(LoadImageFile(Tall, AString("Tall"), false));
+  EXPECT_TRUE(LoadImageFile(Edge, AString("Edge"), false));
+  const std::string sErrors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Wide.GetWidth(), 5);
+  EXPECT_FALSE(Tall.IsOk());
+  EXPECT_EQ(Edge.GetWidth(), int(MaxImageSide));
+  for (const char* pszName : {"/Wide.png", "/Tall.png"})
+    EXPECT_NE(sErrors.find(sA + pszName + "' is not a readable PNG image"), std::string::npos)
+        << sErrors;
+}
+
 // The whole load decodes its files side by side, the user-interface images perhaps begun
 // ahead, yet says what it says in the order of a load one file after another, and stops where
 // that load stops.

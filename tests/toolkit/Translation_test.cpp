@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -322,6 +323,63 @@ TEST_F(LanguageSelectionTest, ChosenCatalogIsLoadedWhereverItLies) {
     EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
   }
   EXPECT_TRUE(Recorder.Reports.empty());
+}
+
+// A catalog file cut short or with offsets past its end is refused before the toolkit reads
+// it (its reader follows the offsets, and crashed on such files); the language is installed
+// without it, as when there is no catalog.
+TEST(CatalogCheck, OnlySoundCatalogsPass) {
+  std::ifstream In(ShippedGermanCatalog, std::ios::binary);
+  const std::string sGood((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  ASSERT_GT(sGood.size(), 100u);
+  const auto Sound = [](const std::string& s) {
+    return IsSoundCatalog(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+  };
+  EXPECT_TRUE(Sound(sGood));
+  const auto Patched = [&sGood](size_t nAt, uint32_t nValue) {
+    std::string s = sGood;
+    for (int i = 0; i < 4; i++)
+      s[nAt + size_t(i)] = char((nValue >> (8 * i)) & 0xff);
+    return s;
+  };
+  uint32_t nOriginals = 0;
+  for (int i = 3; i >= 0; i--)
+    nOriginals = (nOriginals << 8) | uint8_t(sGood[16 - 4 + size_t(i)]);
+  struct Case {
+    const char* pszName;
+    std::string sBytes;
+  } const aCases[] = {
+      {"empty", ""},
+      {"header only", sGood.substr(0, 28)},
+      {"cut in a third", sGood.substr(0, sGood.size() / 3)},
+      {"last byte gone", sGood.substr(0, sGood.size() - 1)},
+      {"wrong magic", Patched(0, 0x12345678u)},
+      {"major revision 1", Patched(4, 0x10000u)},
+      {"count past the end", Patched(8, 0x7fffffffu)},
+      {"tables past the end", Patched(12, 0xfffffff0u)},
+      {"text past the end", Patched(nOriginals + 4, 0xfffffff0u)},
+      {"text longer than the file", Patched(nOriginals, 0x7fffffffu)},
+      {"text without its NUL", Patched(nOriginals, 1u)}, // the header's empty text, made 1 long
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    EXPECT_FALSE(Sound(c.sBytes));
+  }
+}
+
+TEST_F(LanguageSelectionTest, ADamagedCatalogIsLeftOut) {
+  AddCatalog("German.mo");
+  const std::string sPath = sDir + "/Translation/German.mo";
+  fs::resize_file(sPath, fs::file_size(sPath) / 3);
+  SetStoredLocale("87");
+  Recorder.bMayAsk = false;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LanguageSelection(nullptr, false));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  ASSERT_NE(GetInstalledLocale(), nullptr);
+  EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
+  EXPECT_NE(sLog.find("Cannot load the message catalog Translation/German.mo"), std::string::npos)
+      << sLog;
 }
 
 TEST_F(LanguageSelectionTest, StoredChoiceWithoutItsCatalogInstallsTheLanguageAlone) {
