@@ -198,9 +198,11 @@ public:
   // OnPlaybackEnded.
   void NextPlaybackLine();
   // False when a recording is open already or the file cannot be opened; else opens it,
-  // remembers the path and writes the panel-information lines (false, and closed again,
-  // when they cannot be written).
+  // remembers the path and writes the panel-information lines and what the receiver knows
+  // of each unit already (false, and closed again, when they cannot be written).
   bool StartRecording(const AString& Path);
+  // Appends a line for each unit the receiver knows more of than its default record.
+  void AppendKnownUnits(AString& Lines);
   void StopRecording();
   // Writes Text to the open recording and flushes it; false when none is open or the write
   // fails, which closes the recording with one diagnostic.

@@ -195,7 +195,34 @@ bool CommsEngine::StartRecording(const AString& Path) {
   recordingPath = Path;
   AString Lines;
   panelInfo.Format(Lines, recordClock);
+  AppendKnownUnits(Lines);
   return WriteRecording(Lines);
+}
+
+// Every later line of a recording holds only what changed in a unit, so a recording begun
+// in the middle of a session starts with what is known of each unit already, at no time
+// after the panel lines: played back, it begins from the picture the user saw.  A unit the
+// receiver holds only its default record for adds nothing.
+void CommsEngine::AppendKnownUnits(AString& Lines) {
+  if (pReceiver == nullptr)
+    return;
+  const auto Append = [&](unsigned nUnit) {
+    const UnitStatus* pStatus = pReceiver->GetUnitStatus(this, nUnit);
+    if (pStatus == nullptr || !pStatus->IsValid())
+      return;
+    ADateTime At = pStatus->time;
+    const AString Line = UnitStatus::FormatLine(At, nullptr, *pStatus);
+    // "0.000 <unit>" alone: nothing differs from a default record.
+    if (Line.CountWords(0) <= 2)
+      return;
+    Lines += Line;
+    Lines += "\n";
+  };
+  Append(0);
+  for (unsigned nUnit = 1; nUnit <= 32; nUnit++)
+    Append(nUnit);
+  for (unsigned nUnit = 49; nUnit <= 64; nUnit++)
+    Append(nUnit);
 }
 
 bool CommsEngine::WriteRecording(const AString& Text) {

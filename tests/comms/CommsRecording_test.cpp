@@ -108,6 +108,8 @@ struct Session {
   const char* pszScenario;
   // Expander selections made during the session: (ms from the start, expander).
   std::vector<std::pair<uint32_t, unsigned>> selections;
+  // The recording starts this many ms into the session.
+  uint32_t nRecordFromMs{0};
 };
 
 // Runs a built-in scenario on the simulator with the engine connected and recording into
@@ -124,10 +126,14 @@ void RecordSession(const Session& s, const std::string& sPath, ModelReceiver& Li
   SimLink Link(Setup);
   SimScenarioPlayer Player(Scenario);
   ASSERT_TRUE(Link.Connect(Engine));
-  ASSERT_TRUE(Engine.StartRecording(AString(sPath.c_str())));
-  EXPECT_FALSE(Engine.StartRecording(AString(sPath.c_str())));
+  bool bRecording = false;
   size_t nNextSelection = 0;
   while (!Player.IsDone()) {
+    if (!bRecording && Player.ElapsedMs() >= s.nRecordFromMs) {
+      ASSERT_TRUE(Engine.StartRecording(AString(sPath.c_str())));
+      EXPECT_FALSE(Engine.StartRecording(AString(sPath.c_str())));
+      bRecording = true;
+    }
     TestClocks::Advance(20);
     Player.Advance(Link.sim, 20);
     Link.Step(20);
@@ -154,6 +160,28 @@ void ExpectSamePanel(const PanelInfo& Have, const PanelInfo& Want) {
   EXPECT_EQ(Have.nSelectedExpander, Want.nSelectedExpander);
   for (uint32_t i = 0; i < PanelInfo::ZoneWords; i++)
     EXPECT_EQ(Have.zoneRanges[i], Want.zoneRanges[i]) << "zone word " << i;
+}
+
+// Plays the recording at sPath to its end into Played; every unit of the live model comes
+// back with the same payload.
+void ExpectPlaysBackTo(const std::string& sPath, const ModelReceiver& Live, ModelReceiver& Played,
+                       PanelInfo& PlayedPanel) {
+  CommsEngine Engine(&Played, 0);
+  ASSERT_TRUE(Engine.Connect(AString(sPath.c_str())));
+  PlayToEnd(Engine, 50, 400000);
+  EXPECT_FALSE(Engine.IsPlaying());
+  EXPECT_EQ(Played.nEnded, 0u);
+  for (const auto& Entry : Live.newest) {
+    SCOPED_TRACE("unit " + std::to_string(Entry.first));
+    const UnitStatus* pWant = Entry.second;
+    const UnitStatus* pHave = Played.GetNewestStatus(Entry.first);
+    ASSERT_NE(pHave, nullptr);
+    EXPECT_EQ(pHave->kind, pWant->kind);
+    EXPECT_EQ(std::vector<uint8_t>(pHave->payload, pHave->payload + UnitStatus::PayloadSize),
+              std::vector<uint8_t>(pWant->payload, pWant->payload + UnitStatus::PayloadSize));
+  }
+  PlayedPanel.Copy(Engine.panelInfo);
+  Engine.SetReceiver(nullptr);
 }
 
 const Session kHouseSession{"house-demo", {}};
@@ -196,23 +224,28 @@ TEST(CommsRecordingTest, ARecordedSessionPlaysBackToTheSameModel) {
     EXPECT_GE(dTotal, dSession - 30.0);
 
     ModelReceiver Played;
-    CommsEngine Engine(&Played, 0);
-    ASSERT_TRUE(Engine.Connect(AString(sPath.c_str())));
-    PlayToEnd(Engine, 50, 400000);
-    EXPECT_FALSE(Engine.IsPlaying());
-    EXPECT_EQ(Played.nEnded, 0u);
-    for (const auto& Entry : Live.newest) {
-      SCOPED_TRACE("unit " + std::to_string(Entry.first));
-      const UnitStatus* pWant = Entry.second;
-      const UnitStatus* pHave = Played.GetNewestStatus(Entry.first);
-      ASSERT_NE(pHave, nullptr);
-      EXPECT_EQ(pHave->kind, pWant->kind);
-      EXPECT_EQ(std::vector<uint8_t>(pHave->payload, pHave->payload + UnitStatus::PayloadSize),
-                std::vector<uint8_t>(pWant->payload, pWant->payload + UnitStatus::PayloadSize));
-    }
-    ExpectSamePanel(Engine.panelInfo, LivePanel);
-    Engine.SetReceiver(nullptr);
+    PanelInfo PlayedPanel;
+    ExpectPlaysBackTo(sPath, Live, Played, PlayedPanel);
+    ExpectSamePanel(PlayedPanel, LivePanel);
   }
+}
+
+// A recording begun when the panel has long been read holds only changes from then on; it
+// starts with what was known of each unit, so that its playback ends in the same picture.
+TEST(CommsRecordingTest, ARecordingBegunMidSessionPlaysBackToTheWholeModel) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  TestClocks Clocks;
+  commstest::ScratchDir Dir;
+  const std::string sPath = Dir.Path + "/late.txt";
+  ModelReceiver Live;
+  PanelInfo LivePanel;
+  const Session Late{"house-demo", {}, 120000};
+  RecordSession(Late, sPath, Live, LivePanel);
+  ASSERT_GT(Live.newest.size(), 10u);
+  ModelReceiver Played;
+  PanelInfo PlayedPanel;
+  ExpectPlaysBackTo(sPath, Live, Played, PlayedPanel);
+  ExpectSamePanel(PlayedPanel, LivePanel);
 }
 
 // Writes the demonstration recordings that the program ships into data/.  Run it by hand
