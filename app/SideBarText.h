@@ -1,8 +1,8 @@
 #pragma once
 // Where the main window's short texts go when they compete with the layout for room: the
 // information line in the side bar, the captions of the matrix boxes and the blinking
-// recording caption. Pure geometry and
-// measuring; the paint draws what these answer. GUI thread only.
+// recording caption. Pure geometry and measuring; the paint draws what these answer. GUI
+// thread only.
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>

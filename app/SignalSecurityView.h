@@ -74,7 +74,6 @@ private:
   wxString collectingFittedFor;
   int nCollectingFittedWidth{-1};
 
-private:
   void PaintCollectingText(wxDC& Dc);
   void PaintColumns(wxDC& Dc, uint32_t nDeviceSlots, const ADataList* pInstances, int nCount);
   void PaintVisibility(wxDC& Dc, const WirelessDeviceDrawingInstance& Hovered,

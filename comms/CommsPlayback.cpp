@@ -206,23 +206,19 @@ bool CommsEngine::StartRecording(const AString& Path) {
 void CommsEngine::AppendKnownUnits(AString& Lines) {
   if (pReceiver == nullptr)
     return;
-  const auto Append = [&](unsigned nUnit) {
-    const UnitStatus* pStatus = pReceiver->GetUnitStatus(this, nUnit);
+  for (unsigned nUnit = 0; nUnit <= 64; nUnit++) {
+    const UnitStatus* pStatus =
+        IsRecordedUnit(nUnit) ? pReceiver->GetUnitStatus(this, nUnit) : nullptr;
     if (pStatus == nullptr || !pStatus->IsValid())
-      return;
+      continue;
     ADateTime At = pStatus->time;
     const AString Line = UnitStatus::FormatLine(At, nullptr, *pStatus);
     // "0.000 <unit>" alone: nothing differs from a default record.
-    if (Line.CountWords(0) <= 2)
-      return;
-    Lines += Line;
-    Lines += "\n";
-  };
-  Append(0);
-  for (unsigned nUnit = 1; nUnit <= 32; nUnit++)
-    Append(nUnit);
-  for (unsigned nUnit = 49; nUnit <= 64; nUnit++)
-    Append(nUnit);
+    if (Line.CountWords(0) > 2) {
+      Lines += Line;
+      Lines += "\n";
+    }
+  }
 }
 
 bool CommsEngine::WriteRecording(const AString& Text) {

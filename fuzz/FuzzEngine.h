@@ -49,8 +49,9 @@ inline bool OpenFuzzChannel(AStdUri*, const char*, const char*, AStdData*& pDele
 }
 
 // Settings in a private folder (the current directory is kept), the device types from the
-// copy beside the program, and the "fuzz" scheme.
-inline void SetUpEngineFuzzing() {
+// copy beside the program, and the "fuzz" scheme.  Answers the folder, which is removed with
+// all it holds when the process ends.
+inline const AString& SetUpEngineFuzzing() {
   // A memory file system where there is one: settings stores flush every save to disk.
   char szTemplate[] = "/dev/shm/qm-fuzz-engine-XXXXXX";
   char szFallback[] = "/tmp/qm-fuzz-engine-XXXXXX";
@@ -75,6 +76,7 @@ inline void SetUpEngineFuzzing() {
   Types += "/devices.txt";
   DeviceTypeTable::Load(AString::FromFile(Types.pText));
   AStdUri::RegisterGlobalScheme("fuzz", OpenFuzzChannel, nullptr);
+  return Folder;
 }
 
 class FuzzReceiver : public CommsReceiver {

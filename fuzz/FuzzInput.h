@@ -38,6 +38,13 @@ private:
   const uint8_t* pEnd;
 };
 
+// Writes the input to the file at Path, which it replaces; aborts when it cannot.
+inline void WriteFuzzFile(const AString& Path, const uint8_t* pData, size_t nSize) {
+  FILE* pFile = fopen(Path.pText, "wb");
+  if (pFile == nullptr || fwrite(pData, 1, nSize, pFile) != nSize || fclose(pFile) != 0)
+    abort();
+}
+
 // A failed property check: print what broke and abort, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(cond)                                                                       \
   ((cond) ? (void)0                                                                            \

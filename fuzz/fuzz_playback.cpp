@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 #include "fuzz/FuzzEngine.h"
 
@@ -51,21 +49,8 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpEngineFuzzing();
-  char szTemplate[] = "/dev/shm/qm-fuzz-playback-XXXXXX";
-  char szFallback[] = "/tmp/qm-fuzz-playback-XXXXXX";
-  const char* pszDir = mkdtemp(szTemplate);
-  if (pszDir == nullptr)
-    pszDir = mkdtemp(szFallback);
-  if (pszDir == nullptr)
-    abort();
-  static AString Folder(pszDir);
-  g_Path = Folder;
+  g_Path = SetUpEngineFuzzing();
   g_Path += "/recording.txt";
-  atexit([] {
-    unlink(g_Path.pText);
-    rmdir(Folder.pText);
-  });
   return 0;
 }
 
@@ -73,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   if (nSize == 0)
     return 0;
   const uint8_t nControl = pData[0];
-  FILE* pFile = fopen(g_Path.pText, "wb");
-  if (pFile == nullptr || fwrite(pData + 1, 1, nSize - 1, pFile) != nSize - 1 || fclose(pFile) != 0)
-    abort();
+  WriteFuzzFile(g_Path, pData + 1, nSize - 1);
 
   SetTestTickCount(9000000u + nControl * 1000u);
   {

@@ -35,9 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-  FILE* pFile = fopen(g_Path.pText, "wb");
-  if (pFile == nullptr || fwrite(pData, 1, nSize, pFile) != nSize || fclose(pFile) != 0)
-    abort();
+  WriteFuzzFile(g_Path, pData, nSize);
 
   StateMachineRegistry Registry;
   Registry.ReadFileFrom(g_Path);

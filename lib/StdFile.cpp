@@ -212,6 +212,21 @@ FILE* OpenRegularFileToRead(const char* pszPath) {
   return pStream;
 }
 
+WholeFileRead ReadRegularFile(const char* pszPath, std::vector<unsigned char>& Bytes,
+                              size_t nMaxBytes) {
+  Bytes.clear();
+  FILE* pFile = OpenRegularFileToRead(pszPath);
+  if (pFile == nullptr)
+    return WholeFileRead::NotOpened;
+  unsigned char aBuffer[16384];
+  size_t n = 0;
+  while (Bytes.size() <= nMaxBytes && (n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+    Bytes.insert(Bytes.end(), aBuffer, aBuffer + n);
+  const bool bOk = ferror(pFile) == 0 && Bytes.size() <= nMaxBytes;
+  fclose(pFile);
+  return bOk ? WholeFileRead::Read : WholeFileRead::Failed;
+}
+
 bool FileExists(const char* pszPath) {
   if (pszPath == nullptr)
     return false;

@@ -2,7 +2,9 @@
 // File and descriptor channels: AStdFile over a C runtime stream, AStdDev over
 // a file descriptor.  Both close what they own in their destructors.
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "lib/StdData.h"
 
@@ -76,6 +78,14 @@ private:
 // it does not open (errno tells why) or is no regular file: a FIFO, device,
 // socket or folder is refused with one diagnostic naming it, errno EINVAL.
 FILE* OpenRegularFileToRead(const char* pszPath);
+
+// How reading a whole file went.
+enum class WholeFileRead { NotOpened, Failed, Read };
+// Reads every byte of the regular file pszPath into Bytes, which it replaces; the file is
+// opened as OpenRegularFileToRead opens it.  NotOpened when it does not open or is no regular
+// file; Failed on a read error, or when it holds more than nMaxBytes (what was read is kept).
+WholeFileRead ReadRegularFile(const char* pszPath, std::vector<unsigned char>& Bytes,
+                              size_t nMaxBytes = SIZE_MAX);
 
 // True when pszPath can be opened for reading; the file is closed again.
 bool FileExists(const char* pszPath);

@@ -353,20 +353,11 @@ bool HeaderTooLarge(const std::vector<unsigned char>& Start) {
 // toolkit object but the image it fills, and silences the toolkit's log for its own thread
 // only, so it runs on any thread once the PNG handler is in place.
 PngRead ReadPngFile(const AString& Path, wxImage& Image) {
-  FILE* pFile = OpenRegularFileToRead(Path.pText);
-  if (pFile == nullptr)
-    return PngRead::NoFile;
   std::vector<unsigned char> Data;
-  unsigned char aBuffer[16384];
-  size_t n;
-  bool bTooLarge = false;
-  while (!bTooLarge && (n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0) {
-    Data.insert(Data.end(), aBuffer, aBuffer + n);
-    bTooLarge = Data.size() == n && HeaderTooLarge(Data);
-  }
-  const bool bReadError = ferror(pFile) != 0;
-  fclose(pFile);
-  if (bReadError || bTooLarge || Data.empty())
+  const WholeFileRead Read = ReadRegularFile(Path.pText, Data);
+  if (Read == WholeFileRead::NotOpened)
+    return PngRead::NoFile;
+  if (Read != WholeFileRead::Read || Data.empty() || HeaderTooLarge(Data))
     return PngRead::Broken;
   wxMemoryInputStream Stream(Data.data(), Data.size());
   wxLogNull Quiet;

@@ -8,7 +8,6 @@
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -340,21 +339,8 @@ int ToolkitLanguage(int nNumber) {
   return pRow ? pRow->nToolkitLanguage : wxLANGUAGE_UNKNOWN;
 }
 
-// The whole of a catalog file, when it is a regular file of at most MaxCatalogBytes.
+// The largest catalog file read.
 constexpr size_t MaxCatalogBytes = 64u << 20;
-
-bool ReadCatalogFile(const char* pszPath, std::vector<unsigned char>& Bytes) {
-  FILE* pFile = OpenRegularFileToRead(pszPath);
-  if (pFile == nullptr)
-    return false;
-  unsigned char aBuffer[16384];
-  size_t n = 0;
-  while (Bytes.size() <= MaxCatalogBytes && (n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
-    Bytes.insert(Bytes.end(), aBuffer, aBuffer + n);
-  const bool bOk = ferror(pFile) == 0 && Bytes.size() <= MaxCatalogBytes;
-  fclose(pFile);
-  return bOk;
-}
 
 // Loads one known catalog file, wherever it lies under the translation folder, for the
 // language in force; every other domain is looked up in the usual places.  The usual lookup
@@ -370,7 +356,7 @@ public:
       return wxFileTranslationsLoader::LoadCatalog(RequestedDomain, Lang);
     // Read here and checked before the toolkit sees it: its reader trusts the offsets.
     std::vector<unsigned char> Bytes;
-    if (!ReadCatalogFile(Path.utf8_str().data(), Bytes) ||
+    if (ReadRegularFile(Path.utf8_str().data(), Bytes, MaxCatalogBytes) != WholeFileRead::Read ||
         !IsSoundCatalog(Bytes.data(), Bytes.size()))
       return nullptr;
     wxCharBuffer Data(Bytes.size());

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -472,6 +473,19 @@ TEST_F(StdFileTest, ASaveLeavesTheFilesOfOthersAlone) {
   EXPECT_FALSE(PathExists(Path("s.conf.tmp-Gone00")));
 }
 
+// Every byte, NUL bytes too, up to the limit; past it the read fails.
+TEST_F(StdFileTest, ReadRegularFileTakesEveryByteUpToItsLimit) {
+  const std::string sBytes("one\0two\r\nend", 12);
+  WriteFile("bytes.bin", sBytes);
+  std::vector<unsigned char> Bytes{1, 2, 3};
+  EXPECT_EQ(ReadRegularFile(Path("bytes.bin").c_str(), Bytes), WholeFileRead::Read);
+  EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), sBytes);
+  EXPECT_EQ(ReadRegularFile(Path("bytes.bin").c_str(), Bytes, 12), WholeFileRead::Read);
+  EXPECT_EQ(ReadRegularFile(Path("bytes.bin").c_str(), Bytes, 11), WholeFileRead::Failed);
+  EXPECT_EQ(ReadRegularFile(Path("missing.bin").c_str(), Bytes), WholeFileRead::NotOpened);
+  EXPECT_TRUE(Bytes.empty());
+}
+
 TEST_F(StdFileTest, WholeFilesRefuseWhatIsNotARegularFile) {
   HangGuard Guard;
   const std::string sFifo = Path("fifo");
@@ -484,6 +498,10 @@ TEST_F(StdFileTest, WholeFilesRefuseWhatIsNotARegularFile) {
       {"save", [&] { return AString("x").SaveToFile(sFifo.c_str(), "w"); }},
       {"append", [&] { return AString("x").SaveToFile(sFifo.c_str(), "a"); }},
       {"folder", [&] { AString Text; return Text.LoadFile(sDir.c_str()); }},
+      {"bytes", [&] {
+         std::vector<unsigned char> Bytes;
+         return ReadRegularFile(sFifo.c_str(), Bytes) != WholeFileRead::NotOpened;
+       }},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszWhat);
