@@ -1,10 +1,17 @@
 #include "lib/SocketSet.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,6 +20,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "lib/misc.h"
@@ -26,6 +34,18 @@ struct SocketDatagram {
   sockaddr_in Destination;
   uint32_t nLength;
   uint8_t aData[1];
+};
+
+// A host-name lookup running on a thread of its own.  The thread and the
+// entry waiting for it share it; whichever lets go last frees it, so an entry
+// closed before its lookup ends leaves nothing behind.
+struct HostLookup {
+  std::mutex Lock;
+  std::condition_variable Finished;
+  std::string Host;
+  bool bDone{false};
+  bool bFound{false};
+  in_addr Address{};
 };
 
 struct SocketOutputQueue {
@@ -75,7 +95,102 @@ void CloseSocket(int nSocket) {
   close(nSocket);
 }
 
+// Real elapsed time: the tick's test hooks must not stretch or freeze a wait
+// on the network.
+uint64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// How long a poll sleeps at most while a lookup, which no descriptor
+// announces, may end.
+constexpr int LookupPollMs = 20;
+
+bool SystemHostLookup(const char* pszHost, in_addr* pAddress) {
+  addrinfo Hints{};
+  Hints.ai_family = AF_INET;
+  addrinfo* pFound = nullptr;
+  const bool bFound = getaddrinfo(pszHost, nullptr, &Hints, &pFound) == 0 && pFound != nullptr;
+  if (bFound)
+    *pAddress = reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr;
+  if (pFound != nullptr)
+    freeaddrinfo(pFound);
+  return bFound;
+}
+
+std::atomic<HostLookupFunction> g_pHostLookup{SystemHostLookup};
+
+// Looks pszHost up on a thread of its own, or here when no thread can be
+// started.  Null when there is no memory for it.
+std::shared_ptr<HostLookup> StartHostLookup(const char* pszHost) {
+  std::shared_ptr<HostLookup> pLookup;
+  try {
+    pLookup = std::make_shared<HostLookup>();
+    pLookup->Host = pszHost;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const HostLookupFunction pFunction = g_pHostLookup.load();
+  try {
+    std::thread([pLookup, pFunction] {
+      in_addr Found{};
+      const bool bFound = pFunction(pLookup->Host.c_str(), &Found);
+      const std::lock_guard<std::mutex> Hold(pLookup->Lock);
+      pLookup->Address = Found;
+      pLookup->bFound = bFound;
+      pLookup->bDone = true;
+      pLookup->Finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    pLookup->bFound = pFunction(pszHost, &pLookup->Address);
+    pLookup->bDone = true;
+  }
+  return pLookup;
+}
+
+// Waits at most nMs for the lookup to end; answers whether it has.
+bool WaitForHostLookup(HostLookup& Lookup, uint32_t nMs) {
+  std::unique_lock<std::mutex> Hold(Lookup.Lock);
+  return Lookup.Finished.wait_for(Hold, std::chrono::milliseconds(nMs),
+                                  [&Lookup] { return Lookup.bDone; });
+}
+
+int PendingConnectError(int nSocket) {
+  int nError = 0;
+  socklen_t nLen = sizeof(nError);
+  if (getsockopt(nSocket, SOL_SOCKET, SO_ERROR, &nError, &nLen) != 0)
+    return errno;
+  return nError;
+}
+
+// Starts a non-blocking connect and waits at most nWaitMs for it: 0 when the
+// connection is made, EINPROGRESS while it is still being made, otherwise
+// the reason it failed.
+int StartConnect(int nSocket, const sockaddr_in& Address, uint32_t nWaitMs) {
+  if (connect(nSocket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0)
+    return 0;
+  if (errno != EINPROGRESS && errno != EINTR)
+    return errno;
+  const uint64_t nDeadline = MonotonicMs() + nWaitMs;
+  pollfd Wait{nSocket, POLLOUT, 0};
+  int nReady;
+  do {
+    const uint64_t nNow = MonotonicMs();
+    nReady = poll(&Wait, 1, nNow < nDeadline ? static_cast<int>(nDeadline - nNow) : 0);
+  } while (nReady < 0 && errno == EINTR);
+  if (nReady == 0)
+    return EINPROGRESS;
+  if (nReady < 0)
+    return errno;
+  return PendingConnectError(nSocket);
+}
+
 } // namespace
+
+void SetHostLookupFunction(HostLookupFunction pLookup) {
+  g_pHostLookup.store(pLookup != nullptr ? pLookup : SystemHostLookup);
+}
 
 // ---------------------------------------------------------------------------
 // Free functions
@@ -90,17 +205,8 @@ bool ResolveHost(const char* pszHost, unsigned nPort, sockaddr_in* pAddress) {
   }
   if (inet_pton(AF_INET, pszHost, &pAddress->sin_addr) == 1)
     return true;
-
-  addrinfo Hints{};
-  Hints.ai_family = AF_INET;
-  addrinfo* pFound = nullptr;
-  if (getaddrinfo(pszHost, nullptr, &Hints, &pFound) == 0 && pFound != nullptr) {
-    pAddress->sin_addr = reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr;
-    freeaddrinfo(pFound);
+  if (g_pHostLookup.load()(pszHost, &pAddress->sin_addr))
     return true;
-  }
-  if (pFound != nullptr)
-    freeaddrinfo(pFound);
   DebugPrint("Host '%s' not found\n", pszHost);
   // Cleared rather than left at some address a careless caller could use.
   memset(pAddress, 0, sizeof(*pAddress));
@@ -185,9 +291,29 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   // A listener nobody asked to expose listens on this machine only.
   const char* pszBind = (nType == SOCKET_LISTEN && bNoHost) ? "127.0.0.1" : pszHost;
 
+  // A stream connection's name is looked up on a thread, so that a name
+  // server that does not answer holds this call for ConnectWaitMs at most.
+  const uint64_t nStart = MonotonicMs();
   sockaddr_in Address{};
-  if (!ResolveHost(pszBind, nPort, &Address))
+  std::shared_ptr<HostLookup> pLookup;
+  in_addr Dotted{};
+  if (nType == SOCKET_CONNECT && inet_pton(AF_INET, pszBind, &Dotted) != 1) {
+    Address.sin_family = AF_INET;
+    Address.sin_port = htons(static_cast<uint16_t>(nPort));
+    pLookup = StartHostLookup(pszBind);
+    if (pLookup == nullptr)
+      return -1;
+    if (WaitForHostLookup(*pLookup, ConnectWaitMs)) {
+      if (!pLookup->bFound) {
+        DebugPrint("Host '%s' not found\n", pszBind);
+        return -1;
+      }
+      Address.sin_addr = pLookup->Address;
+      pLookup.reset();
+    }
+  } else if (!ResolveHost(pszBind, nPort, &Address)) {
     return -1;
+  }
 
   const int nKind = nType == SOCKET_DATAGRAM ? SOCK_DGRAM : SOCK_STREAM;
   const int nSocket = socket(AF_INET, nKind | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -197,32 +323,20 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
     return -1;
   }
 
+  bool bConnecting = false;
   if (nType == SOCKET_CONNECT) {
-    // Non-blocking connect, waited for with a bound.
-    int nError = 0;
-    if (connect(nSocket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) != 0) {
-      nError = errno;
-      if (nError == EINPROGRESS || nError == EINTR) {
-        pollfd Wait{nSocket, POLLOUT, 0};
-        int nReady;
-        do {
-          nReady = poll(&Wait, 1, ConnectTimeoutMs);
-        } while (nReady < 0 && errno == EINTR);
-        socklen_t nLen = sizeof(nError);
-        if (nReady == 0)
-          nError = ETIMEDOUT;
-        else if (nReady < 0)
-          nError = errno;
-        else if (getsockopt(nSocket, SOL_SOCKET, SO_ERROR, &nError, &nLen) != 0)
-          nError = errno;
-      }
-    }
-    if (nError != 0) {
-      DebugPrint("connect on socket %d failed: %s\n", nSocket, strerror(nError));
-      CloseSocket(nSocket);
-      return -1;
-    }
     SetNoDelay(nSocket);
+    if (pLookup == nullptr) {
+      const uint64_t nSpent = MonotonicMs() - nStart;
+      const int nError = StartConnect(
+          nSocket, Address, nSpent < ConnectWaitMs ? static_cast<uint32_t>(ConnectWaitMs - nSpent) : 0);
+      if (nError != 0 && nError != EINPROGRESS) {
+        DebugPrint("connect on socket %d failed: %s\n", nSocket, strerror(nError));
+        CloseSocket(nSocket);
+        return -1;
+      }
+      bConnecting = nError == EINPROGRESS;
+    }
   } else {
     const int nOn = 1;
     setsockopt(nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
@@ -251,6 +365,9 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   pEntry->nSocket = nSocket;
   pEntry->nType = nType;
   pEntry->Address = Address;
+  pEntry->pLookup = pLookup;
+  pEntry->bConnecting = bConnecting;
+  pEntry->nConnectDeadline = nStart + nConnectTimeoutMs;
   SocketEntry* pCallbacks = pEntry;
   if (nType == SOCKET_LISTEN) {
     // The caller's callbacks go to the accepted connections; the listener
@@ -355,7 +472,8 @@ void SocketSet::ProcessCloses(bool bForced) {
   int i = 0;
   while (i < Closing.Count()) {
     SocketEntry* pEntry = static_cast<SocketEntry*>(Closing[static_cast<unsigned>(i)]);
-    if (!bForced && Queued(pEntry) > 0) {
+    const bool bNeverConnected = pEntry->pLookup != nullptr || pEntry->bConnecting;
+    if (!bForced && Queued(pEntry) > 0 && !bNeverConnected) {
       // The owner hears now and is forgotten; the output keeps being sent by
       // later polls and the socket closes once it has gone.
       SocketCallback pOnClose = pEntry->pOnClose;
@@ -415,21 +533,84 @@ bool SocketSet::GrowPollArrays(int nNeeded) {
   return true;
 }
 
+bool SocketSet::IsConnecting(int nSocket) const {
+  const SocketEntry* pEntry = FindEntry(nSocket);
+  return pEntry != nullptr && (pEntry->pLookup != nullptr || pEntry->bConnecting);
+}
+
+void SocketSet::FailConnection(SocketEntry* pEntry, const char* pszWhy) {
+  if (pszWhy != nullptr)
+    DebugPrint("connect on socket %d failed: %s\n", pEntry->nSocket, pszWhy);
+  // Nothing queued can ever go: the socket closes in this poll's close pass.
+  pEntry->pLookup.reset();
+  pEntry->bConnecting = false;
+  ReleaseQueue(pEntry);
+  Schedule(pEntry);
+}
+
+bool SocketSet::AdvanceConnections() {
+  bool bLookingUp = false;
+  uint64_t nNow = 0;
+  for (int i = 0; i < Entries.Count(); i++) {
+    SocketEntry* pEntry = static_cast<SocketEntry*>(Entries[static_cast<unsigned>(i)]);
+    if (pEntry->bClosing || (pEntry->pLookup == nullptr && !pEntry->bConnecting))
+      continue;
+    if (nNow == 0)
+      nNow = MonotonicMs();
+    if (pEntry->pLookup != nullptr) {
+      HostLookup& Lookup = *pEntry->pLookup;
+      std::unique_lock<std::mutex> Hold(Lookup.Lock);
+      if (!Lookup.bDone) {
+        Hold.unlock();
+        if (nNow >= pEntry->nConnectDeadline)
+          FailConnection(pEntry, strerror(ETIMEDOUT));
+        else
+          bLookingUp = true;
+        continue;
+      }
+      Hold.unlock();
+      if (!Lookup.bFound) {
+        DebugPrint("Host '%s' not found\n", Lookup.Host.c_str());
+        FailConnection(pEntry, nullptr);
+        continue;
+      }
+      pEntry->Address.sin_addr = Lookup.Address;
+      pEntry->pLookup.reset();
+      const int nError = StartConnect(pEntry->nSocket, pEntry->Address, 0);
+      if (nError != 0 && nError != EINPROGRESS)
+        FailConnection(pEntry, strerror(nError));
+      else
+        pEntry->bConnecting = nError == EINPROGRESS;
+      continue;
+    }
+    if (nNow >= pEntry->nConnectDeadline)
+      FailConnection(pEntry, strerror(ETIMEDOUT));
+  }
+  return bLookingUp;
+}
+
 int SocketSet::Poll(uint32_t nTimeoutMs) {
   ProcessCloses(false);
   if (nDepth != 0)
     return 0;
   nDepth = 1;
 
+  const bool bLookingUp = AdvanceConnections();
   int nResult = 0;
   int nWatched = 0;
   if (GrowPollArrays(Entries.Count())) {
     for (int i = 0; i < Entries.Count(); i++) {
       SocketEntry* pEntry = static_cast<SocketEntry*>(Entries[static_cast<unsigned>(i)]);
+      // Until its lookup ends a socket has nothing to be watched for.
+      if (pEntry->pLookup != nullptr)
+        continue;
       short nEvents = 0;
       if (pEntry->pOnReadable != nullptr)
         nEvents |= POLLIN;
-      if (Queued(pEntry) > 0) {
+      if (pEntry->bConnecting) {
+        // Writable once the connect has ended, made or failed.
+        nEvents |= POLLOUT;
+      } else if (Queued(pEntry) > 0) {
         nEvents |= POLLOUT;
       } else if (pEntry->pOnWritable != nullptr &&
                  (pEntry->pWantWrite == nullptr ||
@@ -446,11 +627,13 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
     nResult = -1;
   }
 
-  if (nWatched > 0) {
-    const int nWait =
-        nTimeoutMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(nTimeoutMs);
+  int nWait = nTimeoutMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(nTimeoutMs);
+  if (bLookingUp && nWait > LookupPollMs)
+    nWait = LookupPollMs;
+  if (nWatched > 0)
     nResult = poll(pPollFds, static_cast<nfds_t>(nWatched), nWait);
-  }
+  else if (bLookingUp && nWait > 0)
+    poll(nullptr, 0, nWait);
 
   // A failed poll (interrupted, say) dispatches nothing.  Entries accepted
   // during the dispatch were not polled and wait for the next poll; none is
@@ -464,6 +647,19 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
     if ((nGot & POLLNVAL) != 0) {
       // The descriptor was closed behind the set's back: it can never work.
       Schedule(pEntry);
+      continue;
+    }
+    if (pEntry->bConnecting) {
+      if ((nGot & (POLLOUT | POLLERR | POLLHUP)) == 0)
+        continue;
+      const int nError = PendingConnectError(pEntry->nSocket);
+      if (nError != 0) {
+        FailConnection(pEntry, strerror(nError));
+        continue;
+      }
+      pEntry->bConnecting = false;
+      if (Queued(pEntry) > 0)
+        SendQueued(pEntry);
       continue;
     }
     // An error or hang-up shows as readable, so the owner's receive meets it.

@@ -16,16 +16,25 @@
 //
 // Sends never raise SIGPIPE: a peer that resets closes its socket, never the
 // process.  Addresses are IPv4.
+//
+// A stream connection is made in the background once it takes longer than
+// ConnectWaitMs: Open answers the socket at once and later polls finish the
+// host-name lookup and the connect, or close the socket (and tell its owner)
+// when either fails or the connection is not made within the connect
+// time-out.  A peer that never answers, or a name server that never does,
+// holds the caller for ConnectWaitMs at most.
 
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "lib/DataList.h"
 #include "lib/strsup.h"
 
 class SocketSet;
 struct SocketOutputQueue;
+struct HostLookup;
 
 // (set, socket, owner): the owner is the pointer given at Open.
 typedef void (*SocketCallback)(SocketSet* pSet, int nSocket, void* pOwner);
@@ -66,13 +75,22 @@ struct SocketEntry {
   SocketEntry* pTemplate{nullptr};
   SocketOutputQueue* pQueue{nullptr};
   bool bClosing{false};
+  // A stream connection still being made: its host-name lookup (while it
+  // runs), then the connect.  Both end by the deadline (CLOCK_MONOTONIC ms).
+  std::shared_ptr<HostLookup> pLookup;
+  bool bConnecting{false};
+  uint64_t nConnectDeadline{0};
 };
 
 class SocketSet {
 public:
   static constexpr uint32_t DefaultQueueLimit = 524288;
-  // The longest wait for a stream connection to be made.
-  static constexpr int ConnectTimeoutMs = 10000;
+  // The longest time a stream connection may take to be made, its
+  // host-name lookup included (SetConnectTimeout changes it for a set).
+  static constexpr uint32_t ConnectTimeoutMs = 10000;
+  // How long Open waits for the lookup and the connect before it leaves
+  // them to the polls.
+  static constexpr uint32_t ConnectWaitMs = 500;
   // The largest datagram an IPv4 socket can send.
   static constexpr uint32_t MaxDatagram = 65507;
 
@@ -94,8 +112,10 @@ public:
 
   // Opens a socket of nType on pszHost (name or dotted address) and nPort and
   // answers its id, or -1 with the reason written to the diagnostics.
-  //  SOCKET_CONNECT: connects, waiting at most ConnectTimeoutMs; a host is
-  //   required.  onOpen is called.
+  //  SOCKET_CONNECT: connects; a host is required.  A lookup or connect
+  //   that fails within ConnectWaitMs answers -1; one still going on then
+  //   goes on in later polls, which close the socket when it fails (see the
+  //   top of this file).  onOpen is called.
   //  SOCKET_LISTEN: listens; a null or empty host means the loopback address
   //   (every interface needs an explicit "0.0.0.0").  The callbacks and the
   //   owner are those of each accepted connection; onOpen is called for each
@@ -167,6 +187,9 @@ public:
   static bool TakeLine(LineReader& Reader, AString& Out);
 
   uint32_t GetQueueLimit() const { return nQueueLimit; }
+  void SetConnectTimeout(uint32_t nMs) { nConnectTimeoutMs = nMs; }
+  // True while a stream connection's lookup or connect is still going on.
+  bool IsConnecting(int nSocket) const;
 
   // Runs a close pass now: graceful (entries with queued output wait) or
   // forced (everything scheduled is closed).  Nothing inside a callback.
@@ -185,11 +208,18 @@ private:
   void SendQueued(SocketEntry* pEntry);
   uint32_t Queued(const SocketEntry* pEntry) const;
   bool GrowPollArrays(int nNeeded);
+  // Moves every connection being made on as far as it has come: a finished
+  // lookup starts its connect, a failed or late one is closed.  Answers
+  // whether a lookup is still running.
+  bool AdvanceConnections();
+  // Gives up a connection being made, writing why unless pszWhy is null.
+  void FailConnection(SocketEntry* pEntry, const char* pszWhy);
 
   ADataList Entries; // SocketEntry*, in order of registration
   ADataList Closing; // SocketEntry*, in order of request, no duplicates
   ADataList Index;   // SocketEntry* by socket id, null where none
   uint32_t nQueueLimit{DefaultQueueLimit};
+  uint32_t nConnectTimeoutMs{ConnectTimeoutMs};
   int nDepth{0};
   struct pollfd* pPollFds{nullptr};
   SocketEntry** pPollEntries{nullptr};
@@ -201,6 +231,11 @@ private:
 // stands; a name is looked up.  A name that is not found writes "Host '%s'
 // not found\n" and answers false, leaving the address cleared.
 bool ResolveHost(const char* pszHost, unsigned nPort, sockaddr_in* pAddress);
+// How names are looked up: answers true with the IPv4 address of pszHost.
+// The system's resolver unless replaced (for tests; null restores it).  It
+// may run on a thread of its own.
+typedef bool (*HostLookupFunction)(const char* pszHost, in_addr* pAddress);
+void SetHostLookupFunction(HostLookupFunction pLookup);
 void SetNonBlocking(int nSocket);
 // Turns the send delay off, so short protocol messages leave at once.
 void SetNoDelay(int nSocket);

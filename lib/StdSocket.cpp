@@ -126,7 +126,9 @@ int AStdSocket::Flush() {
   const uint64_t nDeadline = MonotonicMs() + nFlushTimeoutMs;
   while (!bClosed && pSet->BytesQueued(nSocket) > 0) {
     // Inside a callback the set can't send; it goes on sending afterwards.
-    if (pSet->IsBusy())
+    // A connection still being made may take seconds yet, and a close drops
+    // what it never sent.
+    if (pSet->IsBusy() || pSet->IsConnecting(nSocket))
       break;
     const uint64_t nNow = MonotonicMs();
     if (nNow >= nDeadline) {

@@ -51,7 +51,8 @@ public:
   // time-out in all; answers the last poll's result (0 when nothing was
   // queued), negative when a poll failed, -1 when the peer has gone.  From
   // inside a socket callback it does not wait: the set keeps sending the
-  // output after the callback.
+  // output after the callback.  Nor while the connection is still being
+  // made: what is queued goes once it is.
   int Flush() override;
   // Bytes taken from the receive buffer; 0 when none are held, -1 when
   // closed or when none are held and the peer has gone.

@@ -142,7 +142,7 @@ inline unsigned FreePort(int nKind) {
 struct RawListener {
   int fd{-1};
   unsigned nPort{0};
-  RawListener() {
+  explicit RawListener(int nBacklog = 8) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A small window, inherited by accepted peers, so that a peer that does
     // not read stops taking data soon.
@@ -150,7 +150,7 @@ struct RawListener {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nWindow, sizeof(nWindow));
     sockaddr_in a = Loopback(0);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    listen(fd, 8);
+    listen(fd, nBacklog);
     socklen_t n = sizeof(a);
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
     nPort = ntohs(a.sin_port);

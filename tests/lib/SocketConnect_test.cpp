@@ -1,0 +1,231 @@
+// Stream connections that take their time: a peer that does not answer yet,
+// and a name server that does not.  Neither may hold the caller of Open.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/SocketSet.h"
+#include "lib/StdSocket.h"
+#include "tests/lib/TestSupport.h"
+
+namespace {
+
+struct Owner {
+  std::vector<int> Closed;
+  std::string sReceived;
+  static void Close(SocketSet*, int n, void* p) { static_cast<Owner*>(p)->Closed.push_back(n); }
+  static void Read(SocketSet* pSet, int n, void* p) {
+    char aBuf[256];
+    const int nGot = pSet->Recv(n, aBuf, sizeof(aBuf));
+    if (nGot > 0)
+      static_cast<Owner*>(p)->sReceived.append(aBuf, static_cast<size_t>(nGot));
+    if (nGot == 0)
+      pSet->Close(n);
+  }
+};
+
+int Connect(SocketSet& Set, const char* pszHost, unsigned nPort, Owner& o) {
+  return Set.Open(SOCKET_CONNECT, pszHost, nPort, nullptr, Owner::Read, nullptr, Owner::Close,
+                  nullptr, &o);
+}
+
+// A listener whose queue of connections waiting to be accepted is full, so
+// that the system drops every further connection request for now: a connect
+// to it is neither made nor refused until Release makes room, and then only
+// when the client asks again (after a second or so).
+struct FullListener {
+  RawListener Listener{0};
+  const int fd{Listener.fd};
+  const unsigned nPort{Listener.nPort};
+  std::vector<int> Waiting;
+
+  FullListener() {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+    for (int i = 0; i < 8; i++) {
+      const int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_in To = Loopback(nPort);
+      connect(c, reinterpret_cast<sockaddr*>(&To), sizeof(To));
+      Waiting.push_back(c);
+      pollfd Wait{c, POLLOUT, 0};
+      if (poll(&Wait, 1, 200) == 0)
+        return; // this one is left hanging: the queue is full
+    }
+  }
+  ~FullListener() { Release(); }
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+
+  bool IsFull() const {
+    pollfd Wait{Waiting.back(), POLLOUT, 0};
+    return poll(&Wait, 1, 0) == 0;
+  }
+  void Release() {
+    for (int c : Waiting)
+      close(c);
+    Waiting.clear();
+    for (int a; (a = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;)
+      close(a);
+  }
+  // Accepts the next connection, waiting at most 5 s; -1 when none came.
+  int AcceptNext() {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < End) {
+      pollfd Wait{fd, POLLIN, 0};
+      if (poll(&Wait, 1, 50) > 0)
+        return accept(fd, nullptr, nullptr);
+    }
+    return -1;
+  }
+};
+
+bool PollUntilLong(SocketSet& Set, const std::function<bool()>& Done, int nSeconds) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() >= End)
+      return false;
+    Set.Poll(20);
+  }
+  return true;
+}
+
+// Names looked up by the tests: "slow-panel" is the loopback address and
+// "slow-missing" is not found, each after a while; every other name at once.
+std::atomic<int> g_nLookupDelayMs{0};
+
+bool TestLookup(const char* pszHost, in_addr* pAddress) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(g_nLookupDelayMs.load()));
+  if (std::strcmp(pszHost, "slow-panel") != 0)
+    return false;
+  pAddress->s_addr = htonl(INADDR_LOOPBACK);
+  return true;
+}
+
+class SlowLookups : public testing::Test {
+protected:
+  void SetUp() override {
+    g_nLookupDelayMs = 2 * static_cast<int>(SocketSet::ConnectWaitMs);
+    SetHostLookupFunction(TestLookup);
+  }
+  void TearDown() override {
+    SetHostLookupFunction(nullptr);
+    // Lookups still sleeping end before the next test can see their answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_nLookupDelayMs.load()));
+  }
+};
+
+} // namespace
+
+TEST(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
+  FullListener Peer;
+  ASSERT_TRUE(Peer.IsFull());
+  Owner o;
+  SocketSet Set;
+  const int n = Connect(Set, "127.0.0.1", Peer.nPort, o);
+  ASSERT_GE(n, 0);
+  EXPECT_TRUE(Set.IsConnecting(n));
+  EXPECT_EQ(Set.Send(n, "hello", 5), 5);
+  Set.Poll(0);
+  EXPECT_EQ(Set.BytesQueued(n), 5); // nowhere to go yet
+
+  Peer.Release();
+  ASSERT_TRUE(PollUntilLong(Set, [&] { return !Set.IsConnecting(n); }, 8));
+  const int fd = Peer.AcceptNext();
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(PollUntil(Set, [&] { return Set.BytesQueued(n) == 0; }));
+  EXPECT_EQ(RawRead(fd), "hello");
+  ASSERT_EQ(send(fd, "abc", 3, 0), 3);
+  ASSERT_TRUE(PollUntil(Set, [&] { return o.sReceived.size() >= 3; }));
+  EXPECT_EQ(o.sReceived, "abc");
+  EXPECT_TRUE(o.Closed.empty());
+  close(fd);
+}
+
+TEST(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped) {
+  FullListener Peer;
+  ASSERT_TRUE(Peer.IsFull());
+  Owner o;
+  SocketSet Set;
+  Set.SetConnectTimeout(SocketSet::ConnectWaitMs + 300);
+  testing::internal::CaptureStderr();
+  const int n = Connect(Set, "127.0.0.1", Peer.nPort, o);
+  ASSERT_GE(n, 0);
+  Set.Send(n, "poll", 4);
+  ASSERT_TRUE(PollUntilLong(Set, [&] { return !o.Closed.empty(); }, 5));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(o.Closed, std::vector<int>{n});
+  EXPECT_EQ(Set.FindEntry(n), nullptr);
+  EXPECT_NE(sLog.find("connect on socket"), std::string::npos) << sLog;
+  EXPECT_NE(sLog.find(strerror(ETIMEDOUT)), std::string::npos) << sLog;
+}
+
+TEST(SocketConnectInBackground, ClosingAConnectionBeingMadeDoesNotWait) {
+  FullListener Peer;
+  ASSERT_TRUE(Peer.IsFull());
+  SocketSet Set;
+  AStdSocket Channel(&Set);
+  Channel.SetFlushTimeout(8000);
+  ASSERT_TRUE(Channel.Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT));
+  EXPECT_EQ(Channel.WriteRaw("V", 1), 1);
+  EXPECT_EQ(Channel.BytesAvailable(), 0); // open, nothing has come
+  const auto Start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Channel.Close(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2));
+  EXPECT_TRUE(Set.IsEmpty()); // nothing left behind to be sent later
+}
+
+TEST_F(SlowLookups, ANameFoundLateIsConnectedByLaterPolls) {
+  RawListener Peer;
+  Owner o;
+  SocketSet Set;
+  const int n = Connect(Set, "slow-panel", Peer.nPort, o);
+  ASSERT_GE(n, 0);
+  EXPECT_TRUE(Set.IsConnecting(n));
+  EXPECT_EQ(Set.Send(n, "hello", 5), 5);
+  ASSERT_TRUE(PollUntil(Set, [&] { return !Set.IsConnecting(n); }));
+  EXPECT_EQ(ntohs(Set.GetAddress(n)->sin_port), Peer.nPort);
+  EXPECT_STREQ(Set.EntryAddressText(n).pText, "127.0.0.1");
+  const int fd = Peer.Accept();
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(PollUntil(Set, [&] { return Set.BytesQueued(n) == 0; }));
+  EXPECT_EQ(RawRead(fd), "hello");
+  EXPECT_TRUE(o.Closed.empty());
+  close(fd);
+}
+
+TEST_F(SlowLookups, ANameNotFoundLateClosesTheSocket) {
+  Owner o;
+  SocketSet Set;
+  testing::internal::CaptureStderr();
+  const int n = Connect(Set, "slow-missing", 10001, o);
+  ASSERT_GE(n, 0);
+  ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(o.Closed, std::vector<int>{n});
+  EXPECT_NE(sLog.find("Host 'slow-missing' not found"), std::string::npos) << sLog;
+}
+
+TEST_F(SlowLookups, ANameFoundAtOnceConnectsInOpen) {
+  g_nLookupDelayMs = 0;
+  RawListener Peer;
+  Owner o;
+  SocketSet Set;
+  const int n = Connect(Set, "slow-panel", Peer.nPort, o);
+  ASSERT_GE(n, 0);
+  EXPECT_FALSE(Set.IsConnecting(n));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Connect(Set, "other-name", Peer.nPort, o), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Host 'other-name' not found"),
+            std::string::npos);
+}
