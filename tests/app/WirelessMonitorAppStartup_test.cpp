@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,20 +173,12 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
   WirelessDevice::InitDrawingStyle();
 }
 
-// The program itself, under the same display, plays a short script that ends in "quit" and
-// leaves by itself with status 0.
-TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
-  const std::string sProgram = std::string(QM_RUNTIME_DIR) + "/quillmar-monitor";
-  if (access(sProgram.c_str(), X_OK) != 0)
-    GTEST_SKIP() << "no program at " << sProgram;
-  TestHome Home;
-  {
-    // The first-run questions are answered already: the language and the screen warning.
-    std::ofstream Settings(Home.Path() + "/Quillmar Monitor.conf");
-    Settings << "locale=57\nshownscreenwarning=1\n";
-  }
-  // Under the leak checker the program, like the test programs, passes over what the window
-  // system's libraries keep for the life of the process.
+// The program itself, started in Home on a display of its own (this test's) with Args after
+// its name, its standard error going to Home/stderr.txt.  Under the leak checker the program,
+// like the test programs, passes over what the window system's libraries keep for the life of
+// the process.  0 when it could not be started.
+pid_t SpawnProgram(const TestHome& Home, const std::string& sProgram,
+                   const std::vector<std::string>& Extra) {
   const std::string sSuppressions = Home.Path() + "/lsan-suppressions.txt";
   {
     std::ofstream Suppressions(sSuppressions);
@@ -198,8 +191,8 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   const char* pszOldLsan = getenv("LSAN_OPTIONS");
   const std::string sOldLsan = pszOldLsan != nullptr ? pszOldLsan : "";
   setenv("LSAN_OPTIONS", ("suppressions=" + sSuppressions).c_str(), 1);
-  const std::string sScript = std::string(QM_TEST_DATA_DIR) + "/quit-script.txt";
-  std::vector<std::string> Args = {"timeout", "60", sProgram, sScript};
+  std::vector<std::string> Args = {sProgram};
+  Args.insert(Args.end(), Extra.begin(), Extra.end());
   std::vector<char*> Argv;
   for (std::string& s : Args)
     Argv.push_back(s.data());
@@ -211,22 +204,91 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, sErrors.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t Pid = 0;
-  const int nSpawn = posix_spawnp(&Pid, "timeout", &Actions, nullptr, Argv.data(), environ);
+  const int nSpawn = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
   if (pszOldLsan != nullptr)
     setenv("LSAN_OPTIONS", sOldLsan.c_str(), 1);
   else
     unsetenv("LSAN_OPTIONS");
-  ASSERT_EQ(nSpawn, 0);
+  return nSpawn == 0 ? Pid : 0;
+}
+
+std::string ReadWholeFile(const std::string& sPath) {
+  std::ifstream File(sPath);
+  return std::string((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+}
+
+std::string ProgramPath() {
+  return std::string(QM_RUNTIME_DIR) + "/quillmar-monitor";
+}
+
+// The first-run questions are answered already: the language and the screen warning.
+void AnswerFirstRunQuestions(const TestHome& Home) {
+  std::ofstream Settings(Home.Path() + "/Quillmar Monitor.conf");
+  Settings << "locale=57\nshownscreenwarning=1\n";
+}
+
+// The program itself, under the same display, plays a short script that ends in "quit" and
+// leaves by itself with status 0.
+TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
+  if (access(ProgramPath().c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no program at " << ProgramPath();
+  TestHome Home;
+  AnswerFirstRunQuestions(Home);
+  const std::string sScript = std::string(QM_TEST_DATA_DIR) + "/quit-script.txt";
+  const pid_t Pid = SpawnProgram(Home, "timeout", {"60", ProgramPath(), sScript});
+  ASSERT_NE(Pid, 0);
   int nStatus = 0;
   ASSERT_EQ(waitpid(Pid, &nStatus, 0), Pid);
   ASSERT_TRUE(WIFEXITED(nStatus));
   EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "124 means the program did not end by itself";
-  std::ifstream ErrorFile(sErrors);
-  const std::string sErrorText((std::istreambuf_iterator<char>(ErrorFile)),
-                               std::istreambuf_iterator<char>());
+  const std::string sErrorText = ReadWholeFile(Home.Path() + "/stderr.txt");
   EXPECT_EQ(sErrorText.find("Gtk-CRITICAL"), std::string::npos) << sErrorText;
   EXPECT_EQ(sErrorText.find("Gtk-WARNING"), std::string::npos) << sErrorText;
+}
+
+// A log-out (SIGTERM) or a closed terminal (SIGHUP) ends the program as closing its window
+// does: a view chosen a moment before, still waiting for the settings' write delay, is saved.
+TEST(ProgramRunTest, EndingSignalsWriteTheSettings) {
+  if (access(ProgramPath().c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no program at " << ProgramPath();
+  for (int nSignal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(nSignal));
+    TestHome Home;
+    AnswerFirstRunQuestions(Home);
+    const std::string sScript = Home.Path() + "/network-view.txt";
+    {
+      std::ofstream Script(sScript);
+      Script << "0.0 view 1\n0.0 version 1 4 2 32 1\n0.0 pladus 0 0 0 0\n0.0 wait\n";
+    }
+    const pid_t Pid = SpawnProgram(Home, ProgramPath(), {sScript});
+    ASSERT_NE(Pid, 0);
+    // The view line has played once the panel lines after it are written to the diagnostics.
+    bool bPlayed = false;
+    for (int i = 0; i < 600 && !bPlayed; i++) {
+      bPlayed = ReadWholeFile(Home.Path() + "/stderr.txt").find("Version 1.4.2") !=
+                std::string::npos;
+      if (!bPlayed)
+        usleep(100000);
+    }
+    EXPECT_TRUE(bPlayed) << ReadWholeFile(Home.Path() + "/stderr.txt");
+    kill(Pid, nSignal);
+    int nStatus = 0;
+    pid_t Ended = 0;
+    for (int i = 0; i < 300 && Ended == 0; i++) {
+      Ended = waitpid(Pid, &nStatus, WNOHANG);
+      if (Ended == 0)
+        usleep(100000);
+    }
+    if (Ended == 0) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, &nStatus, 0);
+      FAIL() << "the program did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+    const std::string sSettings = ReadWholeFile(Home.Path() + "/Quillmar Monitor.conf");
+    EXPECT_NE(sSettings.find("\nview=1\n"), std::string::npos) << sSettings;
+  }
 }
 
 } // namespace
