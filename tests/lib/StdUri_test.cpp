@@ -397,6 +397,11 @@ TEST(StdUriSockets, TcpConnectAndListen) {
       {"tcp://127.0.0.1:65536", "port '65536'"},
       {"tcp://127.0.0.1:80x", "port '80x'"},
       {"tcp://no-such-host.invalid:80", "not found"},
+      // IPv6 addresses: refused, never taken for this machine's default port or a host '['
+      {"tcp://::1:8080", "IPv6"},
+      {"tcp://[::1]:8080", "IPv6"},
+      {"tcp://fe80::1", "IPv6"},
+      {"tcp://::8080:listen", "IPv6"},
   };
   for (const Case& c : aBad) {
     SCOPED_TRACE(c.pszUri);
@@ -481,6 +486,8 @@ TEST(StdUriSockets, UdpBothWays) {
       {"udp://:6000;no-such-host.invalid:6001", "not found"}, // nowhere to send: not opened
       {"udp://:0;127.0.0.1:6001", "port '0'"},
       {"udp://:6000;127.0.0.1:99999", "port '99999'"},
+      {"udp://:6000;::1:6001", "IPv6"},
+      {"udp://[::1]:6000;127.0.0.1:6001", "IPv6"},
   };
   for (const Bad& c : aBad) {
     SCOPED_TRACE(c.pszUri);
