@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "app/WirelessMonitor.h"
+#include "app/LostDisplay.h"
 #include "app/WirelessMonitorApp.h"
 #include "app/WirelessUnit.h"
 #include "comms/DeviceStateMachine.h"
@@ -150,6 +151,8 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   // remote-control device) fails with EPIPE and is reported; it never ends the program.
   std::signal(SIGPIPE, SIG_IGN);
   EndOnSignals();
+  // The toolkit has opened its display by now.
+  EndOnLostDisplay();
 
   SocketSet* pSet = GetSocketSet();
   g_GlobalOptions.Insert("socketserver", reinterpret_cast<uintptr_t>(pSet));

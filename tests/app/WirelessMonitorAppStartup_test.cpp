@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <wx/app.h>
 #include <sys/wait.h>
@@ -247,8 +248,45 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   EXPECT_EQ(sErrorText.find("Gtk-WARNING"), std::string::npos) << sErrorText;
 }
 
+// A script that shows the network view and then holds the playback; the view line has played
+// once the panel lines after it are written to the diagnostics.
+std::string WriteNetworkViewScript(const TestHome& Home) {
+  const std::string sScript = Home.Path() + "/network-view.txt";
+  std::ofstream Script(sScript);
+  Script << "0.0 view 1\n0.0 version 1 4 2 32 1\n0.0 pladus 0 0 0 0\n0.0 wait\n";
+  return sScript;
+}
+
+bool WaitForNetworkView(const TestHome& Home) {
+  for (int i = 0; i < 600; i++) {
+    if (ReadWholeFile(Home.Path() + "/stderr.txt").find("Version 1.4.2") != std::string::npos)
+      return true;
+    usleep(100000);
+  }
+  return false;
+}
+
+// Waits up to 30 s for the program to end; false (and the program killed) when it does not.
+bool WaitForEnd(pid_t Pid, int& nStatus) {
+  for (int i = 0; i < 300; i++) {
+    if (waitpid(Pid, &nStatus, WNOHANG) == Pid)
+      return true;
+    usleep(100000);
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, &nStatus, 0);
+  return false;
+}
+
+// The network view chosen by the script is in the settings file: it was written although the
+// settings' write delay had not run out.
+void ExpectNetworkViewSaved(const TestHome& Home) {
+  const std::string sSettings = ReadWholeFile(Home.Path() + "/Quillmar Monitor.conf");
+  EXPECT_NE(sSettings.find("\nview=1\n"), std::string::npos) << sSettings;
+}
+
 // A log-out (SIGTERM) or a closed terminal (SIGHUP) ends the program as closing its window
-// does: a view chosen a moment before, still waiting for the settings' write delay, is saved.
+// does, and what the user changed a moment before is saved.
 TEST(ProgramRunTest, EndingSignalsWriteTheSettings) {
   if (access(ProgramPath().c_str(), X_OK) != 0)
     GTEST_SKIP() << "no program at " << ProgramPath();
@@ -256,39 +294,90 @@ TEST(ProgramRunTest, EndingSignalsWriteTheSettings) {
     SCOPED_TRACE(strsignal(nSignal));
     TestHome Home;
     AnswerFirstRunQuestions(Home);
-    const std::string sScript = Home.Path() + "/network-view.txt";
-    {
-      std::ofstream Script(sScript);
-      Script << "0.0 view 1\n0.0 version 1 4 2 32 1\n0.0 pladus 0 0 0 0\n0.0 wait\n";
-    }
-    const pid_t Pid = SpawnProgram(Home, ProgramPath(), {sScript});
+    const pid_t Pid = SpawnProgram(Home, ProgramPath(), {WriteNetworkViewScript(Home)});
     ASSERT_NE(Pid, 0);
-    // The view line has played once the panel lines after it are written to the diagnostics.
-    bool bPlayed = false;
-    for (int i = 0; i < 600 && !bPlayed; i++) {
-      bPlayed = ReadWholeFile(Home.Path() + "/stderr.txt").find("Version 1.4.2") !=
-                std::string::npos;
-      if (!bPlayed)
-        usleep(100000);
-    }
-    EXPECT_TRUE(bPlayed) << ReadWholeFile(Home.Path() + "/stderr.txt");
+    EXPECT_TRUE(WaitForNetworkView(Home)) << ReadWholeFile(Home.Path() + "/stderr.txt");
     kill(Pid, nSignal);
     int nStatus = 0;
-    pid_t Ended = 0;
-    for (int i = 0; i < 300 && Ended == 0; i++) {
-      Ended = waitpid(Pid, &nStatus, WNOHANG);
-      if (Ended == 0)
-        usleep(100000);
-    }
-    if (Ended == 0) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, &nStatus, 0);
-      FAIL() << "the program did not end";
-    }
+    ASSERT_TRUE(WaitForEnd(Pid, nStatus)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
-    const std::string sSettings = ReadWholeFile(Home.Path() + "/Quillmar Monitor.conf");
-    EXPECT_NE(sSettings.find("\nview=1\n"), std::string::npos) << sSettings;
+    ExpectNetworkViewSaved(Home);
   }
+}
+
+// A virtual X display of its own, for taking it away under the program.
+class OwnDisplay {
+public:
+  OwnDisplay() {
+    int aPipe[2];
+    if (pipe(aPipe) != 0)
+      return;
+    // The server writes its display number to the pipe's write end, which it inherits.
+    std::vector<std::string> Args = {"Xvfb",   "-displayfd", std::to_string(aPipe[1]),
+                                     "-screen", "0",          "1280x1024x24",
+                                     "-nolisten", "tcp"};
+    std::vector<char*> Argv;
+    for (std::string& s : Args)
+      Argv.push_back(s.data());
+    Argv.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&Pid, "Xvfb", &Actions, nullptr, Argv.data(), environ) != 0)
+      Pid = 0;
+    posix_spawn_file_actions_destroy(&Actions);
+    close(aPipe[1]);
+    std::string sNumber;
+    pollfd Wait{aPipe[0], POLLIN, 0};
+    char c = 0;
+    while (Pid != 0 && poll(&Wait, 1, 20000) == 1 && read(aPipe[0], &c, 1) == 1 && c != '\n')
+      sNumber += c;
+    close(aPipe[0]);
+    if (!sNumber.empty())
+      sName = ":" + sNumber;
+  }
+  ~OwnDisplay() { Stop(); }
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+  // Empty when the server did not start.
+  const std::string& Name() const { return sName; }
+  void Stop() {
+    if (Pid == 0)
+      return;
+    kill(Pid, SIGTERM);
+    waitpid(Pid, nullptr, 0);
+    Pid = 0;
+  }
+
+private:
+  pid_t Pid{0};
+  std::string sName;
+};
+
+// The display going away ends the program at once, without spinning, and what the user
+// changed a moment before is saved.
+TEST(ProgramRunTest, LostDisplayWritesTheSettings) {
+  if (access(ProgramPath().c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no program at " << ProgramPath();
+  OwnDisplay Display;
+  if (Display.Name().empty())
+    GTEST_SKIP() << "no Xvfb to take away";
+  TestHome Home;
+  AnswerFirstRunQuestions(Home);
+  const std::string sOldDisplay = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", Display.Name().c_str(), 1);
+  const pid_t Pid = SpawnProgram(Home, ProgramPath(), {WriteNetworkViewScript(Home)});
+  setenv("DISPLAY", sOldDisplay.c_str(), 1);
+  ASSERT_NE(Pid, 0);
+  EXPECT_TRUE(WaitForNetworkView(Home)) << ReadWholeFile(Home.Path() + "/stderr.txt");
+  Display.Stop();
+  int nStatus = 0;
+  ASSERT_TRUE(WaitForEnd(Pid, nStatus)) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << "status " << nStatus;
+  EXPECT_NE(ReadWholeFile(Home.Path() + "/stderr.txt").find("display was lost"),
+            std::string::npos);
+  ExpectNetworkViewSaved(Home);
 }
 
 } // namespace
