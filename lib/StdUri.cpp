@@ -425,6 +425,11 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   if (pSocket->Open(LocalHost.pText, nLocalPort, SOCKET_DATAGRAM) &&
       !pSocket->SetDestination(RemoteHost.pText, nRemotePort))
     pSocket->Close(); // nowhere to send: not opened
+  // The any-address takes datagrams from every machine on the network; without a local host
+  // given, only the destination's are heard, as a listener without a host hears this machine
+  // only.  An explicit "0.0.0.0" hears everyone.
+  if (LocalHost.nLength == 0 && pSocket->IsOpen())
+    pSocket->AcceptOnlyFrom(RemoteHost.pText);
   return pSocket;
 }
 

@@ -422,6 +422,49 @@ TEST(StdUriSockets, TcpConnectAndListen) {
   g_GlobalOptions.Remove("socketserver");
 }
 
+// A datagram socket on the any-address without a local host in its URI hears only the host it
+// sends to (127.0.0.2 is another sender on loopback); an explicit 0.0.0.0 hears every host.
+TEST(StdUriSockets, UdpWithoutLocalHostHearsOnlyItsDestination) {
+  SocketSet Set;
+  struct Case {
+    const char* pszLocalHost;
+    bool bStrangerHeard;
+  } const aCases[] = {
+      {"", false},
+      {"0.0.0.0", true},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszLocalHost);
+    const unsigned nLocal = FreePort(SOCK_DGRAM);
+    AStdUri Uri;
+    Uri.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+    const std::string sUri = std::string("udp://") + c.pszLocalHost + ":" +
+                             std::to_string(nLocal) + ";127.0.0.1:" +
+                             std::to_string(FreePort(SOCK_DGRAM));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Uri.Open(sUri.c_str()));
+    const sockaddr_in To = Loopback(nLocal);
+    for (const char* pszFrom : {"127.0.0.2", "127.0.0.1"}) {
+      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in From{};
+      From.sin_family = AF_INET;
+      inet_pton(AF_INET, pszFrom, &From.sin_addr);
+      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&From), sizeof(From)), 0);
+      ASSERT_EQ(sendto(fd, pszFrom, 9, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To)), 9);
+      close(fd);
+    }
+    // The datagram from this machine's own address always arrives, after the stranger's.
+    const int nWant = c.bStrangerHeard ? 18 : 9;
+    ASSERT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == nWant; }));
+    char aBuf[32];
+    ASSERT_EQ(Uri.ReadRaw(aBuf, sizeof(aBuf)), nWant);
+    EXPECT_EQ(std::string(aBuf + nWant - 9, 9), "127.0.0.1");
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sLog.find("from 127.0.0.2 are ignored") != std::string::npos, !c.bStrangerHeard)
+        << sLog;
+  }
+}
+
 TEST(StdUriSockets, UdpBothWays) {
   SocketSet Set;
   const int fdPeer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
