@@ -5,14 +5,18 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 
 #include "app/WirelessMonitor.h"
+#include "app/LostDisplay.h"
 #include "app/WirelessMonitorApp.h"
 #include "app/WirelessUnit.h"
 #include "comms/DeviceStateMachine.h"
@@ -68,6 +72,66 @@ void UseExecutableDirectory() {
   SetApplicationDirectory(AString(Bytes.data() != nullptr ? Bytes.data() : ""));
 }
 
+// Counts the modal dialogs that are open: under one, the main window can't be closed (the
+// dialog's own loop holds it), so an ending signal takes another way.
+class ModalDialogCount : public wxModalDialogHook {
+public:
+  int nOpen{0};
+
+protected:
+  int Enter(wxDialog* /*pDialog*/) override {
+    nOpen++;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* /*pDialog*/) override { nOpen--; }
+};
+
+ModalDialogCount* g_pModalDialogs = nullptr;
+
+wxWeakRef<wxWindow>& MainWindow() {
+  static wxWeakRef<wxWindow> Window;
+  return Window;
+}
+
+// SIGTERM (a log-out or shut-down), SIGHUP (the terminal went) and SIGINT (Ctrl+C) end the
+// program as closing its window does, so that the connection is closed and settings changed
+// in the last seconds are written instead of lost.  The toolkit calls this from its event
+// loop, not from inside the signal.
+void EndOnSignal(int nSignal) {
+  DebugPrint("Ending on signal %d (%s)\n", nSignal, strsignal(nSignal));
+  // A second signal of the kind ends the program at once, so one that no longer answers can
+  // still be ended.
+  std::signal(nSignal, SIG_DFL);
+  wxWindow* pWindow = MainWindow().get();
+  if (pWindow != nullptr && (g_pModalDialogs == nullptr || g_pModalDialogs->nOpen == 0)) {
+    pWindow->Close(true);
+    return;
+  }
+  // Before the window or under a modal dialog: the settings are written here, and the signal
+  // takes its default course.  A recording is flushed line by line and loses nothing.
+  GetUserSettings().Save();
+  if (GetApplicationDirectory().nLength)
+    GetGlobalSettings().Save();
+  std::raise(nSignal);
+}
+
+void EndOnSignals() {
+  if (wxTheApp == nullptr)
+    return;
+  if (g_pModalDialogs == nullptr) {
+    g_pModalDialogs = new ModalDialogCount;
+    g_pModalDialogs->Register();
+  }
+  for (int nSignal : {SIGTERM, SIGHUP, SIGINT}) {
+    // A signal ignored by whoever started the program (nohup, a background job) stays
+    // ignored.
+    struct sigaction Old {};
+    if (sigaction(nSignal, nullptr, &Old) == 0 && Old.sa_handler == SIG_IGN)
+      continue;
+    wxTheApp->SetSignalHandler(nSignal, EndOnSignal);
+  }
+}
+
 } // namespace
 
 SocketSet* GetSocketSet() {
@@ -86,6 +150,9 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   // A write to a pipe or terminal whose reader has gone (a recording, the diagnostics, a
   // remote-control device) fails with EPIPE and is reported; it never ends the program.
   std::signal(SIGPIPE, SIG_IGN);
+  EndOnSignals();
+  // The toolkit has opened its display by now.
+  EndOnLostDisplay();
 
   SocketSet* pSet = GetSocketSet();
   g_GlobalOptions.Insert("socketserver", reinterpret_cast<uintptr_t>(pSet));
@@ -117,6 +184,7 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   LoadWalkTestSegmentSettings();
 
   WirelessMonitor* pWindow = new WirelessMonitor(argc, argv);
+  MainWindow() = pWindow;
   if (ppWindow != nullptr)
     *ppWindow = pWindow;
   pWindow->Show(true);
@@ -144,6 +212,11 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
 }
 
 void StopWirelessMonitor() {
+  if (g_pModalDialogs != nullptr) {
+    g_pModalDialogs->Unregister();
+    delete g_pModalDialogs;
+    g_pModalDialogs = nullptr;
+  }
   FreeDeviceImages();
   ReleaseLocale();
 }

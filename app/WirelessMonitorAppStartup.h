@@ -4,8 +4,10 @@
 // StartWirelessMonitor prepares every process-wide service in a fixed order (socket set,
 // application directory, PNG handler, language, skin, device types, state machines, images,
 // unit drawing style, walk-test segments), creates and shows the main window, warns once about
-// a small screen, connects and starts the timers.  StopWirelessMonitor releases what start-up
-// loaded.  GUI thread only.
+// a small screen, connects and starts the timers.  From then on SIGTERM, SIGHUP and SIGINT
+// (unless ignored when the program started) close the main window as the user would, and a
+// lost X display writes the settings before the program ends.  StopWirelessMonitor releases
+// what start-up loaded.  GUI thread only.
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>

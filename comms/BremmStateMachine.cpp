@@ -1,7 +1,11 @@
 #include "comms/BremmStateMachine.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "comms/UnitStatus.h"
 #include "lib/DateTime.h"
@@ -192,8 +196,19 @@ void BremmStateMachine::WriteRow(const UnitStatus& Status) {
   Row.AppendF("%u\n", nTotalPartLoads);
   // One write and a flush per row: what is in the file is whole rows, and a row written is
   // on its way to the disk before the next record arrives.
-  if (File.WriteRaw(Row.pText, uint32_t(Row.nLength)) != Row.nLength || File.Flush() != 0)
-    DebugPrint("Failed to write to log file '%s'\n", LogPath().pText);
+  const int nWholeRows = File.Tell();
+  if (File.WriteRaw(Row.pText, uint32_t(Row.nLength)) == Row.nLength && File.Flush() == 0)
+    return;
+  DebugPrint("Failed to write to log file '%s'\n", LogPath().pText);
+  // A full disk may have taken part of the row, which the next row would run on from: the file
+  // is closed (dropping what is still buffered), cut back to its whole rows and opened again.
+  File.Close();
+  if (nWholeRows >= 0 && truncate(LogPath().pText, nWholeRows) != 0)
+    DebugPrint("Log file '%s' keeps a part row: %s\n", LogPath().pText, strerror(errno));
+  if (File.Open(LogPath().pText, "a"))
+    File.Seek(0, SEEK_END);
+  else
+    LogPath().Clear();
 }
 
 AString BremmStateMachine::GetDescriptionLine(int nLine) const {

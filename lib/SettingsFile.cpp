@@ -277,6 +277,11 @@ AString FindUserDocumentsDirectory(const AString& base) {
       return path;
     DebugPrint("'%s' doesn't exist!\n", path.pText);
   }
+  // Only the program's own folder is made: a home that is missing (a mistyped HOME, a network
+  // home not mounted yet) is not created in its place.
+  AFileInfo baseInfo;
+  if (!GetFileInfo(base, &baseInfo) || !baseInfo.IsDirectory())
+    return base;
   const AString own = CatPath(base, AString(ProgramTitle), AString(), 0);
   return CreateDirectories(own) ? own : base;
 }

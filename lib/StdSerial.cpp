@@ -149,8 +149,11 @@ bool AStdSerial::Open(const char* pszPortName, uint32_t nBaud, bool bFlow, int n
   }
 
   const int fd = open(Path.pText, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
+  if (fd < 0) {
+    // The reason tells a missing adapter from a port the user may not open.
+    DebugPrint("Serial port %s can't be opened: %s\n", Path.pText, strerror(errno));
     return false;
+  }
   if (!isatty(fd)) {
     DebugPrint("%s is not a serial port\n", Path.pText);
     close(fd);

@@ -1,6 +1,7 @@
 #include "lib/StdSocket.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -107,6 +108,7 @@ int AStdSocket::Close() {
   bDatagram = false;
   bClosed = false;
   bReadPaused = false;
+  bOnlyFromSender = false;
   DropPendingTail();
   return 0;
 }
@@ -240,6 +242,20 @@ bool AStdSocket::SetDestination(const char* pszHost, unsigned nPort) {
   return true;
 }
 
+bool AStdSocket::AcceptOnlyFrom(const char* pszHost) {
+  if (!IsOpen() || bClosed || !bDatagram)
+    return false;
+  sockaddr_in Address{};
+  if (!ResolveHost(pszHost, 0, &Address))
+    return false;
+  OnlySender = Address.sin_addr;
+  bOnlyFromSender = true;
+  bStrangerSaid = false;
+  // Kept as text for the diagnostic, which is written from inside a socket callback.
+  snprintf(pszOnlySender, sizeof(pszOnlySender), "%s", SocketSet::AddressToText(&Address).pText);
+  return true;
+}
+
 void AStdSocket::SetDestinationAddress(const sockaddr_in* pAddress) {
   if (!IsOpen() || bClosed)
     return;
@@ -294,9 +310,18 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
       bReadPaused = true;
       return;
     }
-    const int n = pFrom->Recv(nFromSocket, pReceive + nReceived, nSize);
-    if (n > 0)
-      nReceived += static_cast<uint32_t>(n);
+    sockaddr_in From{};
+    const int n = pFrom->Recv(nFromSocket, pReceive + nReceived, nSize, &From);
+    if (n <= 0)
+      return;
+    if (bOnlyFromSender && From.sin_addr.s_addr != OnlySender.s_addr) {
+      if (!bStrangerSaid)
+        DebugPrint("Datagrams on socket %d from %s are ignored: only %s is heard\n", nSocket,
+                   SocketSet::AddressToText(&From).pText, pszOnlySender);
+      bStrangerSaid = true;
+      return;
+    }
+    nReceived += static_cast<uint32_t>(n);
     return;
   }
 

@@ -44,6 +44,19 @@ AString HostText(const AString& Part) {
   return nColon < 0 ? Part : Part.Left(nColon);
 }
 
+// Sockets are IPv4 only, and an IPv6 address in a host:port part reads wrongly: "::1:5000"
+// as no host and no port (the default port of this machine), "[::1]:5000" as the host '['.
+// Such a part is refused, with the reason written, instead of reaching another address.
+bool IsIPv6Address(const char* pszUri, const AString& Part) {
+  const int nColon = Part.FindChar(':');
+  const bool bEmptyPortGoesOn = nColon >= 0 && Part.pText[nColon + 1] == ':';
+  if (!bEmptyPortGoesOn && Part.FindChar('[') < 0 && Part.FindChar(']') < 0)
+    return false;
+  DebugPrint("Refused %s: '%s' looks like an IPv6 address, which is not supported\n", pszUri,
+             Part.pText);
+  return true;
+}
+
 // A port from the URI when it gives one (plain decimal digits), else the
 // option's; false, with the reason written, when it is outside 1 to 65535.
 bool PickPort(const char* pszUri, const AString& Text, intptr_t nOption, unsigned& nPort) {
@@ -364,6 +377,8 @@ AStdData* AStdUri::OpenTcp(const char* pszUri, const AString& RestIn) {
   }
   // An empty host: this machine, and for a listener this machine only (the
   // socket set listens on loopback when no host is given).
+  if (IsIPv6Address(pszUri, Rest))
+    return nullptr;
   AString Host = HostText(Rest);
   if (Host.nLength == 0 && nType == SOCKET_CONNECT)
     Host = "localhost";
@@ -388,6 +403,8 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   if (nEnd >= 0)
     Remote = Remote.Left(nEnd);
 
+  if (IsIPv6Address(pszUri, Local) || IsIPv6Address(pszUri, Remote))
+    return nullptr;
   // An empty local host binds the any-address, so that datagrams to other
   // machines can leave; an empty destination is this machine.
   const AString LocalHost = HostText(Local);
@@ -408,6 +425,11 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   if (pSocket->Open(LocalHost.pText, nLocalPort, SOCKET_DATAGRAM) &&
       !pSocket->SetDestination(RemoteHost.pText, nRemotePort))
     pSocket->Close(); // nowhere to send: not opened
+  // The any-address takes datagrams from every machine on the network; without a local host
+  // given, only the destination's are heard, as a listener without a host hears this machine
+  // only.  An explicit "0.0.0.0" hears everyone.
+  if (LocalHost.nLength == 0 && pSocket->IsOpen())
+    pSocket->AcceptOnlyFrom(RemoteHost.pText);
   return pSocket;
 }
 

@@ -5,12 +5,14 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <wx/app.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,20 +174,12 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
   WirelessDevice::InitDrawingStyle();
 }
 
-// The program itself, under the same display, plays a short script that ends in "quit" and
-// leaves by itself with status 0.
-TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
-  const std::string sProgram = std::string(QM_RUNTIME_DIR) + "/quillmar-monitor";
-  if (access(sProgram.c_str(), X_OK) != 0)
-    GTEST_SKIP() << "no program at " << sProgram;
-  TestHome Home;
-  {
-    // The first-run questions are answered already: the language and the screen warning.
-    std::ofstream Settings(Home.Path() + "/Quillmar Monitor.conf");
-    Settings << "locale=57\nshownscreenwarning=1\n";
-  }
-  // Under the leak checker the program, like the test programs, passes over what the window
-  // system's libraries keep for the life of the process.
+// The program itself, started in Home on a display of its own (this test's) with Args after
+// its name, its standard error going to Home/stderr.txt.  Under the leak checker the program,
+// like the test programs, passes over what the window system's libraries keep for the life of
+// the process.  0 when it could not be started.
+pid_t SpawnProgram(const TestHome& Home, const std::string& sProgram,
+                   const std::vector<std::string>& Extra) {
   const std::string sSuppressions = Home.Path() + "/lsan-suppressions.txt";
   {
     std::ofstream Suppressions(sSuppressions);
@@ -198,8 +192,8 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   const char* pszOldLsan = getenv("LSAN_OPTIONS");
   const std::string sOldLsan = pszOldLsan != nullptr ? pszOldLsan : "";
   setenv("LSAN_OPTIONS", ("suppressions=" + sSuppressions).c_str(), 1);
-  const std::string sScript = std::string(QM_TEST_DATA_DIR) + "/quit-script.txt";
-  std::vector<std::string> Args = {"timeout", "60", sProgram, sScript};
+  std::vector<std::string> Args = {sProgram};
+  Args.insert(Args.end(), Extra.begin(), Extra.end());
   std::vector<char*> Argv;
   for (std::string& s : Args)
     Argv.push_back(s.data());
@@ -211,22 +205,179 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, sErrors.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t Pid = 0;
-  const int nSpawn = posix_spawnp(&Pid, "timeout", &Actions, nullptr, Argv.data(), environ);
+  const int nSpawn = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
   if (pszOldLsan != nullptr)
     setenv("LSAN_OPTIONS", sOldLsan.c_str(), 1);
   else
     unsetenv("LSAN_OPTIONS");
-  ASSERT_EQ(nSpawn, 0);
+  return nSpawn == 0 ? Pid : 0;
+}
+
+std::string ReadWholeFile(const std::string& sPath) {
+  std::ifstream File(sPath);
+  return std::string((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+}
+
+std::string ProgramPath() {
+  return std::string(QM_RUNTIME_DIR) + "/quillmar-monitor";
+}
+
+// The first-run questions are answered already: the language and the screen warning.
+void AnswerFirstRunQuestions(const TestHome& Home) {
+  std::ofstream Settings(Home.Path() + "/Quillmar Monitor.conf");
+  Settings << "locale=57\nshownscreenwarning=1\n";
+}
+
+// The program itself, under the same display, plays a short script that ends in "quit" and
+// leaves by itself with status 0.
+TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
+  if (access(ProgramPath().c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no program at " << ProgramPath();
+  TestHome Home;
+  AnswerFirstRunQuestions(Home);
+  const std::string sScript = std::string(QM_TEST_DATA_DIR) + "/quit-script.txt";
+  const pid_t Pid = SpawnProgram(Home, "timeout", {"60", ProgramPath(), sScript});
+  ASSERT_NE(Pid, 0);
   int nStatus = 0;
   ASSERT_EQ(waitpid(Pid, &nStatus, 0), Pid);
   ASSERT_TRUE(WIFEXITED(nStatus));
   EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "124 means the program did not end by itself";
-  std::ifstream ErrorFile(sErrors);
-  const std::string sErrorText((std::istreambuf_iterator<char>(ErrorFile)),
-                               std::istreambuf_iterator<char>());
+  const std::string sErrorText = ReadWholeFile(Home.Path() + "/stderr.txt");
   EXPECT_EQ(sErrorText.find("Gtk-CRITICAL"), std::string::npos) << sErrorText;
   EXPECT_EQ(sErrorText.find("Gtk-WARNING"), std::string::npos) << sErrorText;
+}
+
+// A script that shows the network view and then holds the playback; the view line has played
+// once the panel lines after it are written to the diagnostics.
+std::string WriteNetworkViewScript(const TestHome& Home) {
+  const std::string sScript = Home.Path() + "/network-view.txt";
+  std::ofstream Script(sScript);
+  Script << "0.0 view 1\n0.0 version 1 4 2 32 1\n0.0 pladus 0 0 0 0\n0.0 wait\n";
+  return sScript;
+}
+
+bool WaitForNetworkView(const TestHome& Home) {
+  for (int i = 0; i < 600; i++) {
+    if (ReadWholeFile(Home.Path() + "/stderr.txt").find("Version 1.4.2") != std::string::npos)
+      return true;
+    usleep(100000);
+  }
+  return false;
+}
+
+// Waits up to 30 s for the program to end; false (and the program killed) when it does not.
+bool WaitForEnd(pid_t Pid, int& nStatus) {
+  for (int i = 0; i < 300; i++) {
+    if (waitpid(Pid, &nStatus, WNOHANG) == Pid)
+      return true;
+    usleep(100000);
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, &nStatus, 0);
+  return false;
+}
+
+// The network view chosen by the script is in the settings file: it was written although the
+// settings' write delay had not run out.
+void ExpectNetworkViewSaved(const TestHome& Home) {
+  const std::string sSettings = ReadWholeFile(Home.Path() + "/Quillmar Monitor.conf");
+  EXPECT_NE(sSettings.find("\nview=1\n"), std::string::npos) << sSettings;
+}
+
+// A log-out (SIGTERM) or a closed terminal (SIGHUP) ends the program as closing its window
+// does, and what the user changed a moment before is saved.
+TEST(ProgramRunTest, EndingSignalsWriteTheSettings) {
+  if (access(ProgramPath().c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no program at " << ProgramPath();
+  for (int nSignal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(nSignal));
+    TestHome Home;
+    AnswerFirstRunQuestions(Home);
+    const pid_t Pid = SpawnProgram(Home, ProgramPath(), {WriteNetworkViewScript(Home)});
+    ASSERT_NE(Pid, 0);
+    EXPECT_TRUE(WaitForNetworkView(Home)) << ReadWholeFile(Home.Path() + "/stderr.txt");
+    kill(Pid, nSignal);
+    int nStatus = 0;
+    ASSERT_TRUE(WaitForEnd(Pid, nStatus)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+    ExpectNetworkViewSaved(Home);
+  }
+}
+
+// A virtual X display of its own, for taking it away under the program.
+class OwnDisplay {
+public:
+  OwnDisplay() {
+    int aPipe[2];
+    if (pipe(aPipe) != 0)
+      return;
+    // The server writes its display number to the pipe's write end, which it inherits.
+    std::vector<std::string> Args = {"Xvfb",   "-displayfd", std::to_string(aPipe[1]),
+                                     "-screen", "0",          "1280x1024x24",
+                                     "-nolisten", "tcp"};
+    std::vector<char*> Argv;
+    for (std::string& s : Args)
+      Argv.push_back(s.data());
+    Argv.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&Pid, "Xvfb", &Actions, nullptr, Argv.data(), environ) != 0)
+      Pid = 0;
+    posix_spawn_file_actions_destroy(&Actions);
+    close(aPipe[1]);
+    std::string sNumber;
+    pollfd Wait{aPipe[0], POLLIN, 0};
+    char c = 0;
+    while (Pid != 0 && poll(&Wait, 1, 20000) == 1 && read(aPipe[0], &c, 1) == 1 && c != '\n')
+      sNumber += c;
+    close(aPipe[0]);
+    if (!sNumber.empty())
+      sName = ":" + sNumber;
+  }
+  ~OwnDisplay() { Stop(); }
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+  // Empty when the server did not start.
+  const std::string& Name() const { return sName; }
+  void Stop() {
+    if (Pid == 0)
+      return;
+    kill(Pid, SIGTERM);
+    waitpid(Pid, nullptr, 0);
+    Pid = 0;
+  }
+
+private:
+  pid_t Pid{0};
+  std::string sName;
+};
+
+// The display going away ends the program at once, without spinning, and what the user
+// changed a moment before is saved.
+TEST(ProgramRunTest, LostDisplayWritesTheSettings) {
+  if (access(ProgramPath().c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no program at " << ProgramPath();
+  OwnDisplay Display;
+  if (Display.Name().empty())
+    GTEST_SKIP() << "no Xvfb to take away";
+  TestHome Home;
+  AnswerFirstRunQuestions(Home);
+  const std::string sOldDisplay = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", Display.Name().c_str(), 1);
+  const pid_t Pid = SpawnProgram(Home, ProgramPath(), {WriteNetworkViewScript(Home)});
+  setenv("DISPLAY", sOldDisplay.c_str(), 1);
+  ASSERT_NE(Pid, 0);
+  EXPECT_TRUE(WaitForNetworkView(Home)) << ReadWholeFile(Home.Path() + "/stderr.txt");
+  Display.Stop();
+  int nStatus = 0;
+  ASSERT_TRUE(WaitForEnd(Pid, nStatus)) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << "status " << nStatus;
+  EXPECT_NE(ReadWholeFile(Home.Path() + "/stderr.txt").find("display was lost"),
+            std::string::npos);
+  ExpectNetworkViewSaved(Home);
 }
 
 } // namespace

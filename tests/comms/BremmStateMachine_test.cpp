@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -257,6 +259,36 @@ TEST_F(BremmTest, WithoutLogTheMachineStillFollowsTheBay) {
   Feed(30, 0);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(BremmStateMachine::GetLogPath(), AString(LogPath.c_str()));
+}
+
+// A disk that fills up in the middle of a row (a file size limit stands in for it): the log
+// keeps whole rows only, and rows go on once there is room again.
+TEST_F(BremmTest, AFullDiskLeavesOnlyWholeRows) {
+  const uint8_t Out = 0, Key = 1, Both = 3;
+  testing::internal::CaptureStderr();
+  Feed(0, Out);
+  Feed(90, Key);
+  const std::string sBefore = ReadFile(LogPath);
+  ASSERT_FALSE(sBefore.empty());
+  rlimit Old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Old), 0);
+  const auto OldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit Full = Old;
+  Full.rlim_cur = sBefore.size() + 20; // room for part of the next row
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Full), 0);
+  Feed(120, Both);
+  Feed(125, Both);
+  setrlimit(RLIMIT_FSIZE, &Old);
+  std::signal(SIGXFSZ, OldSignal);
+  Feed(130, Key);
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_NE(sLog.find("Failed to write to log file '" + LogPath + "'"), std::string::npos)
+      << sLog;
+  const std::string sAfter = ReadFile(LogPath);
+  ASSERT_EQ(sAfter.compare(0, sBefore.size(), sBefore), 0) << sAfter;
+  EXPECT_EQ(sAfter.substr(sBefore.size()),
+            "2026-12-15 08:02:10,7,1,0,Part Loading,90.000,30.000,10.000,0.000,1,0,90.000,30.000,"
+            "10.000,0.000,0\n");
 }
 
 TEST_F(BremmTest, TypeAndRegistration) {

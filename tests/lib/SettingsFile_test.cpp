@@ -418,6 +418,12 @@ TEST_F(SettingsFileTest, UserDocumentsFolder) {
   EXPECT_STREQ(FindUserDocumentsDirectory(AString(Path("plainfile").c_str())).pText,
                Path("plainfile").c_str());
   testing::internal::GetCapturedStderr();
+  // A base that does not exist is answered as it is, and nothing is made in its place.
+  testing::internal::CaptureStderr();
+  EXPECT_STREQ(FindUserDocumentsDirectory(AString(Path("gone/home").c_str())).pText,
+               Path("gone/home").c_str());
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(GetFileInfo(AString(Path("gone").c_str()), nullptr));
 
   // The program's folder is found under HOME and then kept.
   ASSERT_EQ(mkdir(Path("Documents").c_str(), 0755), 0);

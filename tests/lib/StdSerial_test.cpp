@@ -84,17 +84,18 @@ TEST(StdSerialNames, DevicePath) {
 TEST(StdSerialNames, OpenFailures) {
   struct Case {
     const char* pszName;
+    const char* pszLog;
   } const aCases[] = {
-      {"/dev/no-such-serial-port"},
-      {"/dev/null"}, // exists, but is no terminal
-      {"ttyS0"},     // refused name
+      {"/dev/no-such-serial-port", "can't be opened: No such file or directory"},
+      {"/dev/null", "is not a serial port"}, // exists, but is no terminal
+      {"ttyS0", "neither COMn nor a device path"},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     AStdSerial Port;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Port.Open(c.pszName, 9600, false, 0));
-    testing::internal::GetCapturedStderr();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.pszLog), std::string::npos);
     EXPECT_FALSE(Port.IsOpen());
     EXPECT_EQ(Port.GetHandle(), -1);
   }

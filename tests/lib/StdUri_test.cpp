@@ -397,6 +397,11 @@ TEST(StdUriSockets, TcpConnectAndListen) {
       {"tcp://127.0.0.1:65536", "port '65536'"},
       {"tcp://127.0.0.1:80x", "port '80x'"},
       {"tcp://no-such-host.invalid:80", "not found"},
+      // IPv6 addresses: refused, never taken for this machine's default port or a host '['
+      {"tcp://::1:8080", "IPv6"},
+      {"tcp://[::1]:8080", "IPv6"},
+      {"tcp://fe80::1", "IPv6"},
+      {"tcp://::8080:listen", "IPv6"},
   };
   for (const Case& c : aBad) {
     SCOPED_TRACE(c.pszUri);
@@ -415,6 +420,49 @@ TEST(StdUriSockets, TcpConnectAndListen) {
   Server.Close();
   Everywhere.Close();
   g_GlobalOptions.Remove("socketserver");
+}
+
+// A datagram socket on the any-address without a local host in its URI hears only the host it
+// sends to (127.0.0.2 is another sender on loopback); an explicit 0.0.0.0 hears every host.
+TEST(StdUriSockets, UdpWithoutLocalHostHearsOnlyItsDestination) {
+  SocketSet Set;
+  struct Case {
+    const char* pszLocalHost;
+    bool bStrangerHeard;
+  } const aCases[] = {
+      {"", false},
+      {"0.0.0.0", true},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszLocalHost);
+    const unsigned nLocal = FreePort(SOCK_DGRAM);
+    AStdUri Uri;
+    Uri.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+    const std::string sUri = std::string("udp://") + c.pszLocalHost + ":" +
+                             std::to_string(nLocal) + ";127.0.0.1:" +
+                             std::to_string(FreePort(SOCK_DGRAM));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Uri.Open(sUri.c_str()));
+    const sockaddr_in To = Loopback(nLocal);
+    for (const char* pszFrom : {"127.0.0.2", "127.0.0.1"}) {
+      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in From{};
+      From.sin_family = AF_INET;
+      inet_pton(AF_INET, pszFrom, &From.sin_addr);
+      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&From), sizeof(From)), 0);
+      ASSERT_EQ(sendto(fd, pszFrom, 9, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To)), 9);
+      close(fd);
+    }
+    // The datagram from this machine's own address always arrives, after the stranger's.
+    const int nWant = c.bStrangerHeard ? 18 : 9;
+    ASSERT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == nWant; }));
+    char aBuf[32];
+    ASSERT_EQ(Uri.ReadRaw(aBuf, sizeof(aBuf)), nWant);
+    EXPECT_EQ(std::string(aBuf + nWant - 9, 9), "127.0.0.1");
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sLog.find("from 127.0.0.2 are ignored") != std::string::npos, !c.bStrangerHeard)
+        << sLog;
+  }
 }
 
 TEST(StdUriSockets, UdpBothWays) {
@@ -481,6 +529,8 @@ TEST(StdUriSockets, UdpBothWays) {
       {"udp://:6000;no-such-host.invalid:6001", "not found"}, // nowhere to send: not opened
       {"udp://:0;127.0.0.1:6001", "port '0'"},
       {"udp://:6000;127.0.0.1:99999", "port '99999'"},
+      {"udp://:6000;::1:6001", "IPv6"},
+      {"udp://[::1]:6000;127.0.0.1:6001", "IPv6"},
   };
   for (const Bad& c : aBad) {
     SCOPED_TRACE(c.pszUri);
