@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libwxgtk3.2-dev libserialport-dev libfontconfig-dev
+  libwxgtk3.2-dev libserialport-dev libfontconfig-dev libx11-dev
   xvfb xauth gettext librsvg2-bin locales xdotool imagemagick openbox x11-utils
   clang libclang-rt-14-dev
   desktop-file-utils
