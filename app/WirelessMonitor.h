@@ -234,6 +234,8 @@ public:
   // the modal connect-failure box; null runs the real ones.  For tests and scripted runs.
   static int (*pRunConnectionDialog)(class ConnectionHelper& Dialog);
   static void (*pShowErrorBox)(const wxString& Text, const wxString& Caption);
+  // The modal error box with the caption "Error" (or pShowErrorBox when set).
+  void ShowErrorBox(const wxString& Text);
   // ==== end of Commands and modes ====
 
   // ==== Script and gestures (WirelessMonitorScript.cpp) ====
@@ -265,9 +267,9 @@ public:
   // The help document's "file://" address under the current directory (the application
   // directory once start-up has run), its characters escaped as an address needs them.
   static wxString GetHelpAddress();
-  // When set, this runs in place of the default browser with the help address; null starts the
-  // browser.  For tests.
-  static void (*pLaunchHelp)(const wxString& Address);
+  // When set, this runs in place of the default browser with the help address and answers
+  // whether a viewer took it; null starts the browser.  For tests.
+  static bool (*pLaunchHelp)(const wxString& Address);
   // ==== end of Window state and recording ====
 
   // ==== Views and mouse (WirelessMonitorViews.cpp) ====
