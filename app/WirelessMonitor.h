@@ -284,6 +284,8 @@ public:
   void OnRightUp(wxMouseEvent& Event);
   void OnMotion(wxMouseEvent& Event);
   void OnMouseWheel(wxMouseEvent& Event);
+  // The pointer left the window: nothing in it stays hovered, unless a press goes on.
+  void OnLeaveWindow(wxMouseEvent& Event);
   // The pointer position and the time of the last mouse activity from a mouse event.
   void RecordPointer(const wxMouseEvent& Event);
   // The instance the pointer hovers: none while dragging, turning or pressing the toolbar.

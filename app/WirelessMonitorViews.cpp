@@ -249,6 +249,19 @@ void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
   }
 }
 
+void WirelessMonitor::OnLeaveWindow(wxMouseEvent& Event) {
+  // A press, drag or turn keeps the mouse and goes on outside the window.
+  if (HasCapture() || Event.ButtonIsDown(wxMOUSE_BTN_ANY) || pPressedInstance != nullptr ||
+      nPressedToolbarButton >= 0 || mode == ModeDragInstance || mode == ModeTurnCamera)
+    return;
+  // Otherwise the last point inside would keep a toolbar button lit, its label on the
+  // information line and a unit highlighted after the pointer has gone: the pointer is now
+  // nowhere over the window.
+  UpdatePointer(wxPoint(-1, -1));
+  UpdateHover();
+  bRefresh = true;
+}
+
 void WirelessMonitor::OnLeftDown(wxMouseEvent& Event) {
   TakeMouse();
   nPressedToolbarButton = -1;

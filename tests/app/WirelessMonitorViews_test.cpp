@@ -321,6 +321,34 @@ TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
   }
 }
 
+// The pointer leaving the window over a toolbar button or a unit leaves neither lit; a press
+// that goes on outside keeps its point.
+TEST_F(ViewsTest, LeavingTheWindowLeavesNothingHovered) {
+  WirelessMonitor& W = Build();
+  W.toolbarRects[ToolbarNetworkView] = wxRect(600, 300, 75, 62);
+  auto* pUnit = static_cast<WirelessDeviceDrawingInstance*>(W.instances[1]);
+  ASSERT_NE(pUnit, nullptr);
+  auto Leave = [&] {
+    wxMouseEvent Event = MouseEvent(wxEVT_LEAVE_WINDOW, 610, 310);
+    W.GetEventHandler()->ProcessEvent(Event);
+  };
+
+  Move(610, 310);
+  ASSERT_EQ(W.ToolbarButtonAt(W.mousePoint), ToolbarNetworkView);
+  W.SetHoveredInstance(pUnit);
+  W.bRefresh = false;
+  Leave();
+  EXPECT_TRUE(W.bRefresh);
+  EXPECT_EQ(W.ToolbarButtonAt(W.mousePoint), -1);
+  EXPECT_EQ(W.pHoveredInstance, nullptr);
+
+  Move(610, 310);
+  W.SetMode(ModeTurnCamera);
+  Leave();
+  EXPECT_EQ(W.mousePoint, wxPoint(610, 310));
+  W.SetMode(ModeNone);
+}
+
 TEST_F(ViewsTest, MouseActivityRenewsTheActivityTime) {
   WirelessMonitor& W = Build();
   W.nLastActivityTick = 0;
