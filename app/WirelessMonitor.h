@@ -286,6 +286,8 @@ public:
   void OnMouseWheel(wxMouseEvent& Event);
   // The pointer left the window: nothing in it stays hovered, unless a press goes on.
   void OnLeaveWindow(wxMouseEvent& Event);
+  // The pointer (re)entered the window: the hover follows its new place.
+  void OnEnterWindow(wxMouseEvent& Event);
   // The pointer position and the time of the last mouse activity from a mouse event.
   void RecordPointer(const wxMouseEvent& Event);
   // The instance the pointer hovers: none while dragging, turning or pressing the toolbar.
