@@ -236,6 +236,10 @@ public:
   static void (*pShowErrorBox)(const wxString& Text, const wxString& Caption);
   // The modal error box with the caption "Error" (or pShowErrorBox when set).
   void ShowErrorBox(const wxString& Text);
+  // A playback whose last line the engine's own tick read closes without a report: the window
+  // then goes back to the disconnected picture, as it does when the end is reported.  Called by
+  // the main timer after the engine's tick.
+  void FollowEngineStop();
   // ==== end of Commands and modes ====
 
   // ==== Script and gestures (WirelessMonitorScript.cpp) ====

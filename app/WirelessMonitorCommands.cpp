@@ -234,6 +234,13 @@ void WirelessMonitor::ShowErrorBox(const wxString& Text) {
     wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
 }
 
+void WirelessMonitor::FollowEngineStop() {
+  // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
+  // would stay and nothing of them would be drawn.
+  if (toolbarImages[ToolbarConnect] == DisconnectImage && !IsConnectedOrPlaying())
+    Disconnect();
+}
+
 bool WirelessMonitor::Connect(const AString& Uri) {
   engine.StopRecording();
   if (!engine.Connect(Uri, false)) {
