@@ -234,6 +234,12 @@ public:
   // the modal connect-failure box; null runs the real ones.  For tests and scripted runs.
   static int (*pRunConnectionDialog)(class ConnectionHelper& Dialog);
   static void (*pShowErrorBox)(const wxString& Text, const wxString& Caption);
+  // The modal error box with the caption "Error" (or pShowErrorBox when set).
+  void ShowErrorBox(const wxString& Text);
+  // A playback whose last line the engine's own tick read closes without a report: the window
+  // then goes back to the disconnected picture, as it does when the end is reported.  Called by
+  // the main timer after the engine's tick.
+  void FollowEngineStop();
   // ==== end of Commands and modes ====
 
   // ==== Script and gestures (WirelessMonitorScript.cpp) ====
@@ -265,9 +271,9 @@ public:
   // The help document's "file://" address under the current directory (the application
   // directory once start-up has run), its characters escaped as an address needs them.
   static wxString GetHelpAddress();
-  // When set, this runs in place of the default browser with the help address; null starts the
-  // browser.  For tests.
-  static void (*pLaunchHelp)(const wxString& Address);
+  // When set, this runs in place of the default browser with the help address and answers
+  // whether a viewer took it; null starts the browser.  For tests.
+  static bool (*pLaunchHelp)(const wxString& Address);
   // ==== end of Window state and recording ====
 
   // ==== Views and mouse (WirelessMonitorViews.cpp) ====
@@ -282,6 +288,10 @@ public:
   void OnRightUp(wxMouseEvent& Event);
   void OnMotion(wxMouseEvent& Event);
   void OnMouseWheel(wxMouseEvent& Event);
+  // The pointer left the window: nothing in it stays hovered, unless a press goes on.
+  void OnLeaveWindow(wxMouseEvent& Event);
+  // The pointer (re)entered the window: the hover follows its new place.
+  void OnEnterWindow(wxMouseEvent& Event);
   // The pointer position and the time of the last mouse activity from a mouse event.
   void RecordPointer(const wxMouseEvent& Event);
   // The instance the pointer hovers: none while dragging, turning or pressing the toolbar.

@@ -226,6 +226,21 @@ void WirelessMonitor::ClearSelection() {
   }
 }
 
+void WirelessMonitor::ShowErrorBox(const wxString& Text) {
+  const wxString Caption = Translate("Error");
+  if (pShowErrorBox != nullptr)
+    pShowErrorBox(Text, Caption);
+  else
+    wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
+}
+
+void WirelessMonitor::FollowEngineStop() {
+  // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
+  // would stay and nothing of them would be drawn.
+  if (toolbarImages[ToolbarConnect] == DisconnectImage && !IsConnectedOrPlaying())
+    Disconnect();
+}
+
 bool WirelessMonitor::Connect(const AString& Uri) {
   engine.StopRecording();
   if (!engine.Connect(Uri, false)) {
@@ -233,11 +248,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     wxString Text = Translate(
         "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
     Text.Replace("%s", wxString::FromUTF8(DeviceTypeTable::Get(0).names[0].pText), false);
-    const wxString Caption = Translate("Error");
-    if (pShowErrorBox != nullptr)
-      pShowErrorBox(Text, Caption);
-    else
-      wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
+    ShowErrorBox(Text);
     return false;
   }
   const AString Rules = GetGlobalSettings().Get(AString("devicerulesfile"), AString("")).DeQuotify();

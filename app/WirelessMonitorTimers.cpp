@@ -137,6 +137,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bScreensaverActive = false;
 
   engine.Tick();
+  FollowEngineStop();
   remoteControl.Poll();
 
   const wxRect Area = GetDrawingRect();

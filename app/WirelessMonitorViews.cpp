@@ -249,6 +249,30 @@ void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
   }
 }
 
+void WirelessMonitor::OnLeaveWindow(wxMouseEvent& Event) {
+  // A press, drag or turn keeps the mouse and goes on outside the window.
+  if (HasCapture() || Event.ButtonIsDown(wxMOUSE_BTN_ANY) || mode == ModeDragInstance ||
+      mode == ModeTurnCamera)
+    return;
+  // Otherwise the last point inside would keep a toolbar button lit, its label on the
+  // information line and a unit highlighted after the pointer has gone: the pointer is now
+  // nowhere over the window.
+  UpdatePointer(wxPoint(-1, -1));
+  UpdateHover();
+  bRefresh = true;
+}
+
+// The pointer comes back without moving when a dialog or box that stood over the window
+// closes: what it hovers is taken from where it is now, not from where it was before.
+void WirelessMonitor::OnEnterWindow(wxMouseEvent& Event) {
+  if (HasCapture() || mode == ModeDragInstance || mode == ModeTurnCamera)
+    return;
+  RecordPointer(Event);
+  UpdatePointer(mousePoint);
+  UpdateHover();
+  bRefresh = true;
+}
+
 void WirelessMonitor::OnLeftDown(wxMouseEvent& Event) {
   TakeMouse();
   nPressedToolbarButton = -1;

@@ -4,11 +4,14 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
+#include <wx/log.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
+#include "toolkit/Translation.h"
 
 namespace {
 
@@ -106,11 +109,19 @@ void WirelessMonitor::StartSystemRecording() {
   nRecordStartTick = nRecordElapsed = GetTickCount();
 }
 
-void (*WirelessMonitor::pLaunchHelp)(const wxString& Address) = nullptr;
+bool (*WirelessMonitor::pLaunchHelp)(const wxString& Address) = nullptr;
 
 namespace {
 
 const char HelpDocument[] = "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf";
+
+// The document's path is put in by replacement, so a translation cannot turn the text into a
+// format.
+wxString WithPath(const char* pszText, const wxString& Path) {
+  wxString Text = Translate(pszText);
+  Text.Replace("%s", Path, false);
+  return Text;
+}
 
 } // namespace
 
@@ -127,11 +138,24 @@ bool WirelessMonitor::OpenHelp() {
   const wxString Path = wxFileSystem::URLToFileName(Address).GetFullPath();
   if (!wxFileExists(Path)) {
     DebugPrint("No help document at '%s'\n", Path.utf8_str().data());
+    ShowErrorBox(WithPath(wxTRANSLATE("The help document is missing:\n%s"), Path));
     return true;
   }
-  if (pLaunchHelp != nullptr)
-    pLaunchHelp(Address);
-  else
-    wxLaunchDefaultBrowser(Address, 0);
+  bool bOpened = false;
+  if (pLaunchHelp != nullptr) {
+    bOpened = pLaunchHelp(Address);
+  } else {
+    // The toolkit's own report of a failed launch is an untranslated box about a URL and an
+    // unrelated system error; the window says what happened in its own words instead.
+    wxLogNull NoToolkitReport;
+    bOpened = wxLaunchDefaultBrowser(Address, 0);
+  }
+  if (!bOpened) {
+    DebugPrint("No viewer took the help document '%s'\n", Path.utf8_str().data());
+    ShowErrorBox(WithPath(wxTRANSLATE("No program to show the help document was found.\n\n"
+                                      "Please install a PDF viewer, or open the document "
+                                      "yourself:\n%s"),
+                          Path));
+  }
   return true;
 }

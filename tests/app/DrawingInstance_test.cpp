@@ -21,6 +21,7 @@
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
 #include "toolkit/Skin.h"
+#include "toolkit/Translation.h"
 
 // Colours in failure messages as their hexadecimal text.
 static void PrintTo(const wxColour& Colour, std::ostream* pOut) {
@@ -333,6 +334,45 @@ TEST_F(InstanceTest, FlashPhaseFollowsOnlyWhenFlashing) {
     EXPECT_EQ(pInstance->bFlashPhase, c.bWant);
     EXPECT_EQ(pInstance->bDirty, c.bDirty);
   }
+}
+
+// A keyfob's open panel on an extended panel, in the shipped German, with its areas arming and
+// part arming: the longest rows it shows.  Their texts end before the panel's right frame, which
+// therefore looks as it does in English, where the texts are short.
+TEST_F(InstanceTest, GermanKeyfobRowsEndBeforeThePanelsFrame) {
+  PanelInfo Extended(true);
+  UnitStatus* pStatus = KeyfobRecord(&Extended, 50, 5);
+  pStatus->payload[17] = 0x05;
+  Give(pStatus);
+  pInstance->bOpen = true;
+  auto RenderOpen = [&] {
+    pInstance->bDirty = true;
+    Settle(Settled(0));
+    EXPECT_EQ(pInstance->nShownKind, WirelessDeviceDrawingInstance::ShowPanel);
+    return RenderImage();
+  };
+  const wxImage English = RenderOpen();
+
+  SettingsScope Locale;
+  Locale.User("locale", "87");
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(QM_SHIPPED_DATA_DIR), 0);
+  const bool bInstalled = LanguageSelection(nullptr, false);
+  ASSERT_EQ(chdir(szCwd), 0);
+  ASSERT_TRUE(bInstalled);
+  ASSERT_EQ(Translate("Area(s) Disarmed"), wxString::FromUTF8("Bereich(e) unscharf"));
+  const wxImage German = RenderOpen();
+  ReleaseLocale();
+
+  ASSERT_EQ(German.GetSize(), English.GetSize());
+  int nChanged = 0;
+  for (int y = 0; y < German.GetHeight(); y++)
+    for (int x = German.GetWidth() - g_BoxBorder.nRight; x < German.GetWidth(); x++)
+      nChanged += German.GetRed(x, y) != English.GetRed(x, y) ||
+                  German.GetGreen(x, y) != English.GetGreen(x, y) ||
+                  German.GetBlue(x, y) != English.GetBlue(x, y);
+  EXPECT_EQ(nChanged, 0);
 }
 
 TEST_F(InstanceTest, ReplyWaitEndsWhenTheDeviceHasNoChangePending) {

@@ -1,10 +1,12 @@
 // The main window's main loop and flash timer, driven tick by tick with the test clocks.
 
+#include <unistd.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "MainWindowTestSupport.h"
@@ -573,6 +575,36 @@ TEST_F(MainLoopTest, PlaybackFillsTheModelTickByTick) {
   const UnitStatus* pSystem = w.GetNewestStatus(0u);
   ASSERT_NE(pSystem, nullptr);
   EXPECT_TRUE(pSystem->IsSystem());
+}
+
+// A recording played to its last line: the window goes back to the disconnected picture, with
+// the toolbar offering to connect and no units counted, rather than keeping those of the
+// playback without drawing them.
+TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
+  char szPath[] = "/tmp/qm-ended-playback-XXXXXX";
+  const int fd = mkstemp(szPath);
+  ASSERT_GE(fd, 0);
+  const std::string sLines = "0.0 version 1 4 2 32 1\n"
+                             "0.0 1 serno 1048833 devtype 0x20 text \"Front door\"\n"
+                             "0.1 2 serno 1048834 devtype 0x20 text \"Back door\"\n"
+                             "2.0 3 serno 1048835 devtype 0x20 text \"Side door\"\n";
+  ASSERT_EQ(write(fd, sLines.data(), sLines.size()), static_cast<ssize_t>(sLines.size()));
+  close(fd);
+
+  WirelessMonitor& w = Build({szPath});
+  w.ConnectAtStartup();
+  ASSERT_TRUE(w.engine.IsPlaying());
+  for (int i = 0; i < 20; i++)
+    Tick();
+  EXPECT_EQ(w.nLearntDevices, 2);
+  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 37);
+  for (int i = 0; i < 100 && w.engine.IsPlaying(); i++)
+    Tick();
+  ASSERT_FALSE(w.engine.IsPlaying());
+  Tick();
+  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
+  EXPECT_EQ(w.nLearntDevices, 0);
+  unlink(szPath);
 }
 
 } // namespace

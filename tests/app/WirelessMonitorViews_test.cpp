@@ -321,6 +321,43 @@ TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
   }
 }
 
+// The pointer leaving the window over a toolbar button or a unit leaves neither lit, and one
+// that comes back without moving (a dialog over the window closed) hovers where it is now; a
+// turn that goes on outside keeps its point.
+TEST_F(ViewsTest, LeavingAndEnteringTheWindowMoveTheHover) {
+  WirelessMonitor& W = Build();
+  W.toolbarRects[ToolbarNetworkView] = wxRect(600, 300, 75, 62);
+  auto* pUnit = static_cast<WirelessDeviceDrawingInstance*>(W.instances[1]);
+  ASSERT_NE(pUnit, nullptr);
+  auto Crossing = [&](wxEventType Type, int x, int y) {
+    wxMouseEvent Event = MouseEvent(Type, x, y);
+    W.GetEventHandler()->ProcessEvent(Event);
+  };
+
+  Move(610, 310);
+  ASSERT_EQ(W.ToolbarButtonAt(W.mousePoint), ToolbarNetworkView);
+  W.SetHoveredInstance(pUnit);
+  W.bRefresh = false;
+  Crossing(wxEVT_LEAVE_WINDOW, 610, 310);
+  EXPECT_TRUE(W.bRefresh);
+  EXPECT_EQ(W.ToolbarButtonAt(W.mousePoint), -1);
+  EXPECT_EQ(W.pHoveredInstance, nullptr);
+
+  W.bRefresh = false;
+  Crossing(wxEVT_ENTER_WINDOW, 620, 320);
+  EXPECT_TRUE(W.bRefresh);
+  EXPECT_EQ(W.mousePoint, wxPoint(620, 320));
+  Crossing(wxEVT_ENTER_WINDOW, 100, 100);
+  EXPECT_EQ(W.ToolbarButtonAt(W.mousePoint), -1);
+
+  Move(610, 310);
+  W.SetMode(ModeTurnCamera);
+  Crossing(wxEVT_LEAVE_WINDOW, 610, 310);
+  Crossing(wxEVT_ENTER_WINDOW, 5, 5);
+  EXPECT_EQ(W.mousePoint, wxPoint(610, 310));
+  W.SetMode(ModeNone);
+}
+
 TEST_F(ViewsTest, MouseActivityRenewsTheActivityTime) {
   WirelessMonitor& W = Build();
   W.nLastActivityTick = 0;

@@ -112,25 +112,43 @@ TEST_F(WindowStateTest, DatedRecordingNameAndSingleStart) {
 }
 
 // Runs the window's Help button with the current directory at each folder and records the
-// addresses it hands to the browser.
+// addresses it hands to the browser, and the error boxes it shows.
 class HelpTest : public MainWindowTest {
 protected:
-  static void Record(const wxString& Address) { Launched().push_back(Address); }
+  static bool Record(const wxString& Address) {
+    Launched().push_back(Address);
+    return !bNoViewer;
+  }
+  static void RecordErrorBox(const wxString& Text, const wxString& Caption) {
+    ErrorBoxes().push_back(Caption + "|" + Text);
+  }
   static std::vector<wxString>& Launched() {
     static std::vector<wxString> Addresses;
     return Addresses;
   }
+  static std::vector<wxString>& ErrorBoxes() {
+    static std::vector<wxString> Boxes;
+    return Boxes;
+  }
   std::vector<wxString> PressHelpIn(const std::string& sFolder) {
     Launched().clear();
+    ErrorBoxes().clear();
     char szCwd[4096];
     EXPECT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
     EXPECT_EQ(chdir(sFolder.c_str()), 0) << sFolder;
     WirelessMonitor::pLaunchHelp = Record;
+    WirelessMonitor::pShowErrorBox = RecordErrorBox;
     window->RunToolbarAction(ToolbarHelp);
     WirelessMonitor::pLaunchHelp = nullptr;
+    WirelessMonitor::pShowErrorBox = nullptr;
     EXPECT_EQ(chdir(szCwd), 0);
     return Launched();
   }
+  void TearDown() override {
+    bNoViewer = false;
+    MainWindowTest::TearDown();
+  }
+  static inline bool bNoViewer = false;
 };
 
 std::string ReadWhole(const wxString& Path) {
@@ -151,6 +169,22 @@ TEST_F(HelpTest, HelpButtonOpensTheShippedGuide) {
   ASSERT_GT(Document.size(), 1000u) << Path;
   EXPECT_EQ(Document.compare(0, 5, "%PDF-"), 0);
   EXPECT_NE(Document.find("%%EOF", Document.size() - 64), std::string::npos);
+  EXPECT_TRUE(ErrorBoxes().empty());
+}
+
+// A machine without a viewer for the document: the user is told so, with the document's path,
+// and the window goes on.
+TEST_F(HelpTest, NoViewerIsReportedWithTheDocumentsPath) {
+  Build();
+  bNoViewer = true;
+  ASSERT_EQ(PressHelpIn(QM_RUNTIME_DIR).size(), 1u);
+  ASSERT_EQ(ErrorBoxes().size(), 1u);
+  const wxString& Box = ErrorBoxes()[0];
+  EXPECT_TRUE(Box.StartsWith("Error|No program to show the help document was found.")) << Box;
+  EXPECT_TRUE(Box.EndsWith(wxString(":\n") + QM_RUNTIME_DIR +
+                           "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf"))
+      << Box;
+  EXPECT_EQ(window->mode, ModeNone);
 }
 
 TEST_F(HelpTest, AddressSurvivesAFolderNameThatAnAddressWouldMisread) {
@@ -168,8 +202,11 @@ TEST_F(HelpTest, AddressSurvivesAFolderNameThatAnAddressWouldMisread) {
   EXPECT_EQ(wxFileSystem::URLToFileName(Addresses[0]).GetFullPath(),
             wxString(sFolder) + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf");
 
-  // A folder without the document starts no browser.
+  // A folder without the document starts no browser, and says where the document should be.
   EXPECT_TRUE(PressHelpIn(szTemplate).empty());
+  ASSERT_EQ(ErrorBoxes().size(), 1u);
+  EXPECT_EQ(ErrorBoxes()[0], wxString("Error|The help document is missing:\n") + szTemplate +
+                                 "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf");
   EXPECT_EQ(system(("rm -rf '" + std::string(szTemplate) + "'").c_str()), 0);
 }
 
