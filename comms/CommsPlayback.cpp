@@ -193,6 +193,10 @@ bool CommsEngine::StartRecording(const AString& Path) {
   if (!recordingFile.Open(Path.pText, "w"))
     return false;
   recordingPath = Path;
+  // The record clock holds the time of the last line written to any recording, or of the
+  // connect when there was none: measured from it, a recording begun later would open with
+  // a wait as long as the session so far.  Its first lines are at its own start.
+  recordClock = ADateTime();
   AString Lines;
   panelInfo.Format(Lines, recordClock);
   AppendKnownUnits(Lines);

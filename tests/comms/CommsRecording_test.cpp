@@ -242,6 +242,8 @@ TEST(CommsRecordingTest, ARecordingBegunMidSessionPlaysBackToTheWholeModel) {
   const Session Late{"house-demo", {}, 120000};
   RecordSession(Late, sPath, Live, LivePanel);
   ASSERT_GT(Live.newest.size(), 10u);
+  // It opens at once, not after the two minutes the session ran before it.
+  EXPECT_EQ(ReadFile(sPath).rfind("0.0 version ", 0), 0u) << ReadFile(sPath).substr(0, 40);
   ModelReceiver Played;
   PanelInfo PlayedPanel;
   ExpectPlaysBackTo(sPath, Live, Played, PlayedPanel);
