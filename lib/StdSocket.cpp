@@ -1,7 +1,6 @@
 #include "lib/StdSocket.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -242,17 +241,18 @@ bool AStdSocket::SetDestination(const char* pszHost, unsigned nPort) {
   return true;
 }
 
-bool AStdSocket::AcceptOnlyFrom(const char* pszHost) {
+bool AStdSocket::AcceptOnlyFromDestination() {
   if (!IsOpen() || bClosed || !bDatagram)
     return false;
-  sockaddr_in Address{};
-  if (!ResolveHost(pszHost, 0, &Address))
+  // The address the datagrams go to, as it was looked up once: a second lookup could answer
+  // another address of the same name, or fail.
+  const SocketEntry* pEntry = pSet->FindEntry(nSocket);
+  if (pEntry == nullptr || pEntry->Destination.sin_family != AF_INET ||
+      pEntry->Destination.sin_port == 0)
     return false;
-  OnlySender = Address.sin_addr;
+  OnlySender = pEntry->Destination;
   bOnlyFromSender = true;
   bStrangerSaid = false;
-  // Kept as text for the diagnostic, which is written from inside a socket callback.
-  snprintf(pszOnlySender, sizeof(pszOnlySender), "%s", SocketSet::AddressToText(&Address).pText);
   return true;
 }
 
@@ -314,10 +314,11 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
     const int n = pFrom->Recv(nFromSocket, pReceive + nReceived, nSize, &From);
     if (n <= 0)
       return;
-    if (bOnlyFromSender && From.sin_addr.s_addr != OnlySender.s_addr) {
+    if (bOnlyFromSender && From.sin_addr.s_addr != OnlySender.sin_addr.s_addr) {
       if (!bStrangerSaid)
         DebugPrint("Datagrams on socket %d from %s are ignored: only %s is heard\n", nSocket,
-                   SocketSet::AddressToText(&From).pText, pszOnlySender);
+                   SocketSet::AddressToText(&From).pText,
+                   SocketSet::AddressToText(&OnlySender).pText);
       bStrangerSaid = true;
       return;
     }

@@ -74,10 +74,10 @@ public:
   // port is outside 1 to 65535 or the host can't be resolved.
   virtual bool SetDestination(const char* pszHost, unsigned nPort);
   virtual void SetDestinationAddress(const sockaddr_in* pAddress);
-  // UDP only: datagrams from any host but pszHost are read and dropped (one diagnostic per
-  // channel).  False, nothing changed, when closed, not UDP, or the host can't be resolved.
-  // Holds until Close.
-  virtual bool AcceptOnlyFrom(const char* pszHost);
+  // UDP only: datagrams from any host but the destination's (as SetDestination last set it)
+  // are read and dropped (one diagnostic per channel).  False, nothing changed, when closed,
+  // not UDP, or without a destination.  Holds until Close.
+  virtual bool AcceptOnlyFromDestination();
   // Takes over a socket registered in the set; false when already open or
   // the set has no such socket.
   virtual bool AttachSocket(int nNewSocket);
@@ -115,7 +115,6 @@ private:
   uint32_t nFlushTimeoutMs{DefaultFlushTimeoutMs};
   // The one sending host a datagram socket hears, when set.
   bool bOnlyFromSender{false};
-  in_addr OnlySender{};
-  char pszOnlySender[16]{};
+  sockaddr_in OnlySender{};
   bool bStrangerSaid{false};
 };

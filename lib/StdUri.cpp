@@ -429,7 +429,7 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   // given, only the destination's are heard, as a listener without a host hears this machine
   // only.  An explicit "0.0.0.0" hears everyone.
   if (LocalHost.nLength == 0 && pSocket->IsOpen())
-    pSocket->AcceptOnlyFrom(RemoteHost.pText);
+    pSocket->AcceptOnlyFromDestination();
   return pSocket;
 }
 
