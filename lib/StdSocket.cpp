@@ -3,25 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 #include "lib/SocketSet.h"
 #include "lib/misc.h"
 
 const int32_t AStdSocket::nTypeId = NewTypeId("AStdSocket");
-
-namespace {
-
-// Real elapsed time for the flush wait; the tick's test hooks must not
-// stretch or freeze a wait on the network.
-uint64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-} // namespace
 
 AStdSocket::AStdSocket(SocketSet* pSetArg) : pSet(pSetArg) {}
 
@@ -124,14 +111,14 @@ int AStdSocket::Flush() {
     return pChild->Flush();
 
   int nResult = 0;
-  const uint64_t nDeadline = MonotonicMs() + nFlushTimeoutMs;
+  const uint64_t nDeadline = GetMonotonicMs() + nFlushTimeoutMs;
   while (!bClosed && pSet->BytesQueued(nSocket) > 0) {
     // Inside a callback the set can't send; it goes on sending afterwards.
     // A connection still being made may take seconds yet, and a close drops
     // what it never sent.
     if (pSet->IsBusy() || pSet->IsConnecting(nSocket))
       break;
-    const uint64_t nNow = MonotonicMs();
+    const uint64_t nNow = GetMonotonicMs();
     if (nNow >= nDeadline) {
       DebugPrint("Socket %d: %d bytes still unsent after %u ms\n", nSocket,
                  pSet->BytesQueued(nSocket), nFlushTimeoutMs);
