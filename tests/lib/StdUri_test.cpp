@@ -403,6 +403,8 @@ TEST(StdUriSockets, TcpConnectAndListen) {
       {"tcp://[::1]:8080", "IPv6"},
       {"tcp://fe80::1", "IPv6"},
       {"tcp://::8080:listen", "IPv6"},
+      {"tcp://1234:5678::1", "IPv6"}, // never host "1234" (0.0.4.210), port 5678
+      {"tcp://2001:db8::1", "IPv6"},
   };
   for (const Case& c : aBad) {
     SCOPED_TRACE(c.pszUri);
