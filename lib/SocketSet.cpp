@@ -553,10 +553,13 @@ bool SocketSet::AdvanceConnections() {
       std::unique_lock<std::mutex> Hold(Lookup.Lock);
       if (!Lookup.bDone) {
         Hold.unlock();
-        if (nNow >= pEntry->nConnectDeadline)
-          FailConnection(pEntry, strerror(ETIMEDOUT));
-        else
+        if (nNow >= pEntry->nConnectDeadline) {
+          // The name server, not the peer, has not answered.
+          DebugPrint("Host '%s' not found in time\n", Lookup.Host.c_str());
+          FailConnection(pEntry, nullptr);
+        } else {
           bLookingUp = true;
+        }
         continue;
       }
       Hold.unlock();

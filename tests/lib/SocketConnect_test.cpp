@@ -222,6 +222,20 @@ TEST_F(SlowLookups, ANameNotFoundLateClosesTheSocket) {
   EXPECT_NE(sLog.find("Host 'slow-missing' not found"), std::string::npos) << sLog;
 }
 
+TEST_F(SlowLookups, ANameNotFoundInTimeClosesTheSocket) {
+  Owner o;
+  SocketSet Set;
+  Set.SetConnectTimeout(SocketSet::ConnectWaitMs + 100);
+  testing::internal::CaptureStderr();
+  const int n = Connect(Set, "slow-panel", 10001, o);
+  ASSERT_GE(n, 0);
+  ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(o.Closed, std::vector<int>{n});
+  EXPECT_EQ(Set.FindEntry(n), nullptr);
+  EXPECT_NE(sLog.find("Host 'slow-panel' not found in time"), std::string::npos) << sLog;
+}
+
 TEST_F(SlowLookups, ANameFoundAtOnceConnectsInOpen) {
   g_nLookupDelayMs = 0;
   RawListener Peer;
