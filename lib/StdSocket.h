@@ -38,8 +38,8 @@ public:
   int32_t GetType() const override { return nTypeId; }
   bool IsType(int32_t nType) const override { return nType == nTypeId || AStdData::IsType(nType); }
 
-  // Waits for queued output (see Flush), drops the client, closes the
-  // socket; always 0.
+  // Waits for queued output (see Flush; that of a connection still being
+  // made is dropped), drops the client, closes the socket; always 0.
   int Close() override;
   bool IsOpen() const override { return nSocket >= 0; }
   // Bytes held (the client's, for a listener with one); -1 when closed, or
