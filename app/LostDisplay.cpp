@@ -13,9 +13,7 @@ namespace {
 // Nothing here may touch the display.
 int WriteSettingsAndEnd(Display* /*pDisplay*/) {
   DebugPrint("The connection to the display was lost: ending\n");
-  GetUserSettings().Save();
-  if (GetApplicationDirectory().nLength)
-    GetGlobalSettings().Save();
+  SaveSettingsNow();
   _exit(1);
 }
 

@@ -109,9 +109,7 @@ void EndOnSignal(int nSignal) {
   }
   // Before the window or under a modal dialog: the settings are written here, and the signal
   // takes its default course.  A recording is flushed line by line and loses nothing.
-  GetUserSettings().Save();
-  if (GetApplicationDirectory().nLength)
-    GetGlobalSettings().Save();
+  SaveSettingsNow();
   std::raise(nSignal);
 }
 

@@ -228,6 +228,12 @@ SettingsFile& GetUserSettings() {
   return store;
 }
 
+void SaveSettingsNow() {
+  GetUserSettings().Save();
+  if (ApplicationDirectory().nLength)
+    GetGlobalSettings().Save();
+}
+
 const AString& GetApplicationDirectory() {
   return ApplicationDirectory();
 }

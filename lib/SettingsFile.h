@@ -100,6 +100,10 @@ private:
 SettingsFile& GetGlobalSettings();
 // The per-user store, "Quillmar Monitor.conf" in the home directory.
 SettingsFile& GetUserSettings();
+// Writes the per-user store now, whatever its write delay, and the global store too once the
+// application directory is set (before that there is none to write).  For a program that is
+// about to end without its usual close.
+void SaveSettingsNow();
 
 // The application directory: empty until set.
 const AString& GetApplicationDirectory();

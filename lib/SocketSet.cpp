@@ -20,7 +20,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "lib/misc.h"
@@ -95,14 +94,6 @@ void CloseSocket(int nSocket) {
   close(nSocket);
 }
 
-// Real elapsed time: the tick's test hooks must not stretch or freeze a wait
-// on the network.
-uint64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
 // How long a poll sleeps at most while a lookup, which no descriptor
 // announces, may end.
 constexpr int LookupPollMs = 20;
@@ -172,11 +163,11 @@ int StartConnect(int nSocket, const sockaddr_in& Address, uint32_t nWaitMs) {
     return 0;
   if (errno != EINPROGRESS && errno != EINTR)
     return errno;
-  const uint64_t nDeadline = MonotonicMs() + nWaitMs;
+  const uint64_t nDeadline = GetMonotonicMs() + nWaitMs;
   pollfd Wait{nSocket, POLLOUT, 0};
   int nReady;
   do {
-    const uint64_t nNow = MonotonicMs();
+    const uint64_t nNow = GetMonotonicMs();
     nReady = poll(&Wait, 1, nNow < nDeadline ? static_cast<int>(nDeadline - nNow) : 0);
   } while (nReady < 0 && errno == EINTR);
   if (nReady == 0)
@@ -293,7 +284,7 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
 
   // A stream connection's name is looked up on a thread, so that a name
   // server that does not answer holds this call for ConnectWaitMs at most.
-  const uint64_t nStart = MonotonicMs();
+  const uint64_t nStart = GetMonotonicMs();
   sockaddr_in Address{};
   std::shared_ptr<HostLookup> pLookup;
   in_addr Dotted{};
@@ -327,7 +318,7 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   if (nType == SOCKET_CONNECT) {
     SetNoDelay(nSocket);
     if (pLookup == nullptr) {
-      const uint64_t nSpent = MonotonicMs() - nStart;
+      const uint64_t nSpent = GetMonotonicMs() - nStart;
       const int nError = StartConnect(
           nSocket, Address, nSpent < ConnectWaitMs ? static_cast<uint32_t>(ConnectWaitMs - nSpent) : 0);
       if (nError != 0 && nError != EINPROGRESS) {
@@ -556,16 +547,19 @@ bool SocketSet::AdvanceConnections() {
     if (pEntry->bClosing || (pEntry->pLookup == nullptr && !pEntry->bConnecting))
       continue;
     if (nNow == 0)
-      nNow = MonotonicMs();
+      nNow = GetMonotonicMs();
     if (pEntry->pLookup != nullptr) {
       HostLookup& Lookup = *pEntry->pLookup;
       std::unique_lock<std::mutex> Hold(Lookup.Lock);
       if (!Lookup.bDone) {
         Hold.unlock();
-        if (nNow >= pEntry->nConnectDeadline)
-          FailConnection(pEntry, strerror(ETIMEDOUT));
-        else
+        if (nNow >= pEntry->nConnectDeadline) {
+          // The name server, not the peer, has not answered.
+          DebugPrint("Host '%s' not found in time\n", Lookup.Host.c_str());
+          FailConnection(pEntry, nullptr);
+        } else {
           bLookingUp = true;
+        }
         continue;
       }
       Hold.unlock();

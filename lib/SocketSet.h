@@ -52,9 +52,10 @@ enum : int {
 struct SocketEntry {
   int nSocket{-1};
   int nType{0};
-  // onOpen: a connected or datagram socket was registered, or a connection
-  // accepted.  onReadable: the socket is readable (only sockets with one are
-  // watched for reading).  onWritable: writable with nothing queued.
+  // onOpen: a connected (or still connecting) or datagram socket was
+  // registered, or a connection accepted.  onReadable: the socket is
+  // readable (only sockets with one are watched for reading).  onWritable:
+  // writable with nothing queued.
   // onClose: once, when the socket is closed or its close has to wait for
   // queued output.
   SocketCallback pOnOpen{nullptr};

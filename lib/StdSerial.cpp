@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,14 +49,6 @@ bool FindSpeed(uint32_t nBaud, speed_t& nSpeed) {
     return true;
   }
   return false;
-}
-
-// Real elapsed time for the write wait; the test hooks of the tick must not
-// stretch or freeze a wait on a device.
-uint64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
 // The termios control bits that the line mode and flow choice decide.
@@ -302,7 +293,7 @@ int AStdSerial::WriteRaw(const void* pBuffer, uint32_t nBytes) {
   if (nBytes == 0)
     return 0;
   const uint8_t* pBytes = static_cast<const uint8_t*>(pBuffer);
-  const uint64_t nDeadline = MonotonicMs() + nWriteTimeoutMs;
+  const uint64_t nDeadline = GetMonotonicMs() + nWriteTimeoutMs;
   uint32_t nDone = 0;
 
   while (nDone < nBytes) {
@@ -317,7 +308,7 @@ int AStdSerial::WriteRaw(const void* pBuffer, uint32_t nBytes) {
       break;
 
     // The port is not taking bytes: wait for it, but only until the deadline.
-    const uint64_t nNow = MonotonicMs();
+    const uint64_t nNow = GetMonotonicMs();
     if (nNow >= nDeadline) {
       DebugPrint("Serial port write timed out: %u of %u bytes taken\n", nDone, nBytes);
       break;

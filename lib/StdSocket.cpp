@@ -1,28 +1,14 @@
 #include "lib/StdSocket.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 #include "lib/SocketSet.h"
 #include "lib/misc.h"
 
 const int32_t AStdSocket::nTypeId = NewTypeId("AStdSocket");
-
-namespace {
-
-// Real elapsed time for the flush wait; the tick's test hooks must not
-// stretch or freeze a wait on the network.
-uint64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-} // namespace
 
 AStdSocket::AStdSocket(SocketSet* pSetArg) : pSet(pSetArg) {}
 
@@ -125,14 +111,14 @@ int AStdSocket::Flush() {
     return pChild->Flush();
 
   int nResult = 0;
-  const uint64_t nDeadline = MonotonicMs() + nFlushTimeoutMs;
+  const uint64_t nDeadline = GetMonotonicMs() + nFlushTimeoutMs;
   while (!bClosed && pSet->BytesQueued(nSocket) > 0) {
     // Inside a callback the set can't send; it goes on sending afterwards.
     // A connection still being made may take seconds yet, and a close drops
     // what it never sent.
     if (pSet->IsBusy() || pSet->IsConnecting(nSocket))
       break;
-    const uint64_t nNow = MonotonicMs();
+    const uint64_t nNow = GetMonotonicMs();
     if (nNow >= nDeadline) {
       DebugPrint("Socket %d: %d bytes still unsent after %u ms\n", nSocket,
                  pSet->BytesQueued(nSocket), nFlushTimeoutMs);
@@ -242,17 +228,18 @@ bool AStdSocket::SetDestination(const char* pszHost, unsigned nPort) {
   return true;
 }
 
-bool AStdSocket::AcceptOnlyFrom(const char* pszHost) {
+bool AStdSocket::AcceptOnlyFromDestination() {
   if (!IsOpen() || bClosed || !bDatagram)
     return false;
-  sockaddr_in Address{};
-  if (!ResolveHost(pszHost, 0, &Address))
+  // The address the datagrams go to, as it was looked up once: a second lookup could answer
+  // another address of the same name, or fail.
+  const SocketEntry* pEntry = pSet->FindEntry(nSocket);
+  if (pEntry == nullptr || pEntry->Destination.sin_family != AF_INET ||
+      pEntry->Destination.sin_port == 0)
     return false;
-  OnlySender = Address.sin_addr;
+  OnlySender = pEntry->Destination;
   bOnlyFromSender = true;
   bStrangerSaid = false;
-  // Kept as text for the diagnostic, which is written from inside a socket callback.
-  snprintf(pszOnlySender, sizeof(pszOnlySender), "%s", SocketSet::AddressToText(&Address).pText);
   return true;
 }
 
@@ -314,10 +301,11 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
     const int n = pFrom->Recv(nFromSocket, pReceive + nReceived, nSize, &From);
     if (n <= 0)
       return;
-    if (bOnlyFromSender && From.sin_addr.s_addr != OnlySender.s_addr) {
+    if (bOnlyFromSender && From.sin_addr.s_addr != OnlySender.sin_addr.s_addr) {
       if (!bStrangerSaid)
         DebugPrint("Datagrams on socket %d from %s are ignored: only %s is heard\n", nSocket,
-                   SocketSet::AddressToText(&From).pText, pszOnlySender);
+                   SocketSet::AddressToText(&From).pText,
+                   SocketSet::AddressToText(&OnlySender).pText);
       bStrangerSaid = true;
       return;
     }

@@ -38,8 +38,8 @@ public:
   int32_t GetType() const override { return nTypeId; }
   bool IsType(int32_t nType) const override { return nType == nTypeId || AStdData::IsType(nType); }
 
-  // Waits for queued output (see Flush), drops the client, closes the
-  // socket; always 0.
+  // Waits for queued output (see Flush; that of a connection still being
+  // made is dropped), drops the client, closes the socket; always 0.
   int Close() override;
   bool IsOpen() const override { return nSocket >= 0; }
   // Bytes held (the client's, for a listener with one); -1 when closed, or
@@ -74,10 +74,10 @@ public:
   // port is outside 1 to 65535 or the host can't be resolved.
   virtual bool SetDestination(const char* pszHost, unsigned nPort);
   virtual void SetDestinationAddress(const sockaddr_in* pAddress);
-  // UDP only: datagrams from any host but pszHost are read and dropped (one diagnostic per
-  // channel).  False, nothing changed, when closed, not UDP, or the host can't be resolved.
-  // Holds until Close.
-  virtual bool AcceptOnlyFrom(const char* pszHost);
+  // UDP only: datagrams from any host but the destination's (as SetDestination last set it)
+  // are read and dropped (one diagnostic per channel).  False, nothing changed, when closed,
+  // not UDP, or without a destination.  Holds until Close.
+  virtual bool AcceptOnlyFromDestination();
   // Takes over a socket registered in the set; false when already open or
   // the set has no such socket.
   virtual bool AttachSocket(int nNewSocket);
@@ -115,7 +115,6 @@ private:
   uint32_t nFlushTimeoutMs{DefaultFlushTimeoutMs};
   // The one sending host a datagram socket hears, when set.
   bool bOnlyFromSender{false};
-  in_addr OnlySender{};
-  char pszOnlySender[16]{};
+  sockaddr_in OnlySender{};
   bool bStrangerSaid{false};
 };

@@ -45,12 +45,11 @@ AString HostText(const AString& Part) {
 }
 
 // Sockets are IPv4 only, and an IPv6 address in a host:port part reads wrongly: "::1:5000"
-// as no host and no port (the default port of this machine), "[::1]:5000" as the host '['.
-// Such a part is refused, with the reason written, instead of reaching another address.
+// as no host and no port (the default port of this machine), "[::1]:5000" as the host '[',
+// "1234:5678::1" as the host "1234" (0.0.4.210) and the port 5678.  A part with "::" or a
+// bracket in it is refused, with the reason written, instead of reaching another address.
 bool IsIPv6Address(const char* pszUri, const AString& Part) {
-  const int nColon = Part.FindChar(':');
-  const bool bEmptyPortGoesOn = nColon >= 0 && Part.pText[nColon + 1] == ':';
-  if (!bEmptyPortGoesOn && Part.FindChar('[') < 0 && Part.FindChar(']') < 0)
+  if (Part.Find("::") < 0 && Part.FindChar('[') < 0 && Part.FindChar(']') < 0)
     return false;
   DebugPrint("Refused %s: '%s' looks like an IPv6 address, which is not supported\n", pszUri,
              Part.pText);
@@ -429,7 +428,7 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   // given, only the destination's are heard, as a listener without a host hears this machine
   // only.  An explicit "0.0.0.0" hears everyone.
   if (LocalHost.nLength == 0 && pSocket->IsOpen())
-    pSocket->AcceptOnlyFrom(RemoteHost.pText);
+    pSocket->AcceptOnlyFromDestination();
   return pSocket;
 }
 

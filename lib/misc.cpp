@@ -135,6 +135,10 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(ClockMs(CLOCK_MONOTONIC));
 }
 
+uint64_t GetMonotonicMs() {
+  return static_cast<uint64_t>(ClockMs(CLOCK_MONOTONIC));
+}
+
 uint32_t TicksLeft(uint32_t nNow, uint32_t nSince, uint32_t nWaitMs) {
   const uint32_t nElapsed = nNow - nSince;
   return nElapsed >= nWaitMs ? 0u : nWaitMs - nElapsed;

@@ -61,6 +61,9 @@ int32_t FormatAlloc(char** ppBuffer, const char* pszFormat, va_list va)
 uint32_t GetTickCount();
 // What is left at tick nNow of a wait of nWaitMs that began at tick nSince; 0 once it is over.
 uint32_t TicksLeft(uint32_t nNow, uint32_t nSince, uint32_t nWaitMs);
+// Milliseconds of CLOCK_MONOTONIC in 64 bits, which the test hooks below never replace: the
+// clock of waits on the network or a device, which the hooks must not stretch or freeze.
+uint64_t GetMonotonicMs();
 
 // The calendar clock: milliseconds since 1970-01-01 00:00:00 UTC (CLOCK_REALTIME).
 int64_t GetCalendarTimeMs();

@@ -1,12 +1,12 @@
 // The main window's main loop and flash timer, driven tick by tick with the test clocks.
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 
 #include "MainWindowTestSupport.h"
@@ -581,8 +581,9 @@ TEST_F(MainLoopTest, PlaybackFillsTheModelTickByTick) {
 // the toolbar offering to connect and no units counted, rather than keeping those of the
 // playback without drawing them.
 TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
-  char szPath[] = "/tmp/qm-ended-playback-XXXXXX";
-  const int fd = mkstemp(szPath);
+  // In the scratch home, which goes with the test even when an assertion ends it early.
+  const std::string sPath = home.Path() + "/ended-playback.txt";
+  const int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   const std::string sLines = "0.0 version 1 4 2 32 1\n"
                              "0.0 1 serno 1048833 devtype 0x20 text \"Front door\"\n"
@@ -591,7 +592,7 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
   ASSERT_EQ(write(fd, sLines.data(), sLines.size()), static_cast<ssize_t>(sLines.size()));
   close(fd);
 
-  WirelessMonitor& w = Build({szPath});
+  WirelessMonitor& w = Build({sPath});
   w.ConnectAtStartup();
   ASSERT_TRUE(w.engine.IsPlaying());
   for (int i = 0; i < 20; i++)
@@ -604,7 +605,6 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
   Tick();
   EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
   EXPECT_EQ(w.nLearntDevices, 0);
-  unlink(szPath);
 }
 
 } // namespace

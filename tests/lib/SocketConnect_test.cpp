@@ -103,13 +103,16 @@ bool PollUntilLong(SocketSet& Set, const std::function<bool()>& Done, int nSecon
 // Names looked up by the tests: "slow-panel" is the loopback address and
 // "slow-missing" is not found, each after a while; every other name at once.
 std::atomic<int> g_nLookupDelayMs{0};
+std::atomic<int> g_nLookupsRunning{0};
 
 bool TestLookup(const char* pszHost, in_addr* pAddress) {
+  g_nLookupsRunning++;
   std::this_thread::sleep_for(std::chrono::milliseconds(g_nLookupDelayMs.load()));
-  if (std::strcmp(pszHost, "slow-panel") != 0)
-    return false;
-  pAddress->s_addr = htonl(INADDR_LOOPBACK);
-  return true;
+  const bool bFound = std::strcmp(pszHost, "slow-panel") == 0;
+  if (bFound)
+    pAddress->s_addr = htonl(INADDR_LOOPBACK);
+  g_nLookupsRunning--;
+  return bFound;
 }
 
 class SlowLookups : public testing::Test {
@@ -120,8 +123,11 @@ protected:
   }
   void TearDown() override {
     SetHostLookupFunction(nullptr);
-    // Lookups still sleeping end before the next test can see their answer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_nLookupDelayMs.load()));
+    // A test that failed early may leave a lookup sleeping on its thread: it ends here, so
+    // that no thread outlives the test that started it.
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_nLookupsRunning.load() > 0 && std::chrono::steady_clock::now() < End)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 };
 
@@ -214,6 +220,20 @@ TEST_F(SlowLookups, ANameNotFoundLateClosesTheSocket) {
   const std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_EQ(o.Closed, std::vector<int>{n});
   EXPECT_NE(sLog.find("Host 'slow-missing' not found"), std::string::npos) << sLog;
+}
+
+TEST_F(SlowLookups, ANameNotFoundInTimeClosesTheSocket) {
+  Owner o;
+  SocketSet Set;
+  Set.SetConnectTimeout(SocketSet::ConnectWaitMs + 100);
+  testing::internal::CaptureStderr();
+  const int n = Connect(Set, "slow-panel", 10001, o);
+  ASSERT_GE(n, 0);
+  ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(o.Closed, std::vector<int>{n});
+  EXPECT_EQ(Set.FindEntry(n), nullptr);
+  EXPECT_NE(sLog.find("Host 'slow-panel' not found in time"), std::string::npos) << sLog;
 }
 
 TEST_F(SlowLookups, ANameFoundAtOnceConnectsInOpen) {

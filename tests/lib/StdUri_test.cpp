@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -402,6 +403,8 @@ TEST(StdUriSockets, TcpConnectAndListen) {
       {"tcp://[::1]:8080", "IPv6"},
       {"tcp://fe80::1", "IPv6"},
       {"tcp://::8080:listen", "IPv6"},
+      {"tcp://1234:5678::1", "IPv6"}, // never host "1234" (0.0.4.210), port 5678
+      {"tcp://2001:db8::1", "IPv6"},
   };
   for (const Case& c : aBad) {
     SCOPED_TRACE(c.pszUri);
@@ -420,6 +423,21 @@ TEST(StdUriSockets, TcpConnectAndListen) {
   Server.Close();
   Everywhere.Close();
   g_GlobalOptions.Remove("socketserver");
+}
+
+// Sends a datagram of the nine characters of pszFrom, a loopback address, from that address to
+// this machine's nPort.
+bool SendDatagramFrom(const char* pszFrom, unsigned nPort) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in From{};
+  From.sin_family = AF_INET;
+  inet_pton(AF_INET, pszFrom, &From.sin_addr);
+  const sockaddr_in To = Loopback(nPort);
+  const bool bSent = bind(fd, reinterpret_cast<sockaddr*>(&From), sizeof(From)) == 0 &&
+                     sendto(fd, pszFrom, 9, 0, reinterpret_cast<const sockaddr*>(&To),
+                            sizeof(To)) == 9;
+  close(fd);
+  return bSent;
 }
 
 // A datagram socket on the any-address without a local host in its URI hears only the host it
@@ -443,16 +461,8 @@ TEST(StdUriSockets, UdpWithoutLocalHostHearsOnlyItsDestination) {
                              std::to_string(FreePort(SOCK_DGRAM));
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Uri.Open(sUri.c_str()));
-    const sockaddr_in To = Loopback(nLocal);
-    for (const char* pszFrom : {"127.0.0.2", "127.0.0.1"}) {
-      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-      sockaddr_in From{};
-      From.sin_family = AF_INET;
-      inet_pton(AF_INET, pszFrom, &From.sin_addr);
-      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&From), sizeof(From)), 0);
-      ASSERT_EQ(sendto(fd, pszFrom, 9, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To)), 9);
-      close(fd);
-    }
+    for (const char* pszFrom : {"127.0.0.2", "127.0.0.1"})
+      ASSERT_TRUE(SendDatagramFrom(pszFrom, nLocal));
     // The datagram from this machine's own address always arrives, after the stranger's.
     const int nWant = c.bStrangerHeard ? 18 : 9;
     ASSERT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == nWant; }));
@@ -463,6 +473,34 @@ TEST(StdUriSockets, UdpWithoutLocalHostHearsOnlyItsDestination) {
     EXPECT_EQ(sLog.find("from 127.0.0.2 are ignored") != std::string::npos, !c.bStrangerHeard)
         << sLog;
   }
+}
+
+// A name with several addresses, which a name server may answer in another order each time
+// (here 127.0.0.1 first, then 127.0.0.2): the host heard is the one the datagrams go to.
+std::atomic<int> g_nRotatingLookups{0};
+
+bool RotatingLookup(const char* /*pszHost*/, in_addr* pAddress) {
+  pAddress->s_addr = htonl(g_nRotatingLookups++ == 0 ? 0x7F000001u : 0x7F000002u);
+  return true;
+}
+
+TEST(StdUriSockets, UdpHearsTheAddressItSendsTo) {
+  SocketSet Set;
+  const unsigned nLocal = FreePort(SOCK_DGRAM);
+  AStdUri Uri;
+  Uri.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+  const std::string sUri = "udp://:" + std::to_string(nLocal) + ";panel.lan:" +
+                           std::to_string(FreePort(SOCK_DGRAM));
+  g_nRotatingLookups = 0;
+  SetHostLookupFunction(RotatingLookup);
+  testing::internal::CaptureStderr();
+  const bool bOpened = Uri.Open(sUri.c_str());
+  SetHostLookupFunction(nullptr);
+  ASSERT_TRUE(bOpened);
+  ASSERT_TRUE(SendDatagramFrom("127.0.0.1", nLocal));
+  EXPECT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == 9; }));
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sLog.find("are ignored"), std::string::npos) << sLog;
 }
 
 TEST(StdUriSockets, UdpBothWays) {
