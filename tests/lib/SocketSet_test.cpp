@@ -101,6 +101,7 @@ TEST(SocketSetAddresses, ResolveHost) {
 }
 
 TEST(SocketSetOpen, FailuresRegisterNothing) {
+  const HostLookupScope Lookup(FindNoName);
   unsigned nDeadPort;
   {
     RawListener Gone;

@@ -406,6 +406,7 @@ TEST(StdUriSockets, TcpConnectAndListen) {
       {"tcp://1234:5678::1", "IPv6"}, // never host "1234" (0.0.4.210), port 5678
       {"tcp://2001:db8::1", "IPv6"},
   };
+  const HostLookupScope Lookup(FindNoName);
   for (const Case& c : aBad) {
     SCOPED_TRACE(c.pszUri);
     AStdUri Uri;

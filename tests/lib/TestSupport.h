@@ -42,6 +42,20 @@ inline uint64_t NowMs() {
 
 // Polls the set, nStepMs at a time, until the condition holds; false when it
 // still does not after 5 s.
+// While it lives, names are looked up by the given function instead of the system's resolver.
+struct HostLookupScope {
+  explicit HostLookupScope(HostLookupFunction pLookup) { SetHostLookupFunction(pLookup); }
+  ~HostLookupScope() { SetHostLookupFunction(nullptr); }
+  HostLookupScope(const HostLookupScope&) = delete;
+  HostLookupScope& operator=(const HostLookupScope&) = delete;
+};
+
+// Finds no name, at once: a test of a name that is not found must not depend on how soon a name
+// server says so, since a connect leaves a lookup slower than its wait to later polls.
+inline bool FindNoName(const char*, in_addr*) {
+  return false;
+}
+
 inline bool PollUntil(SocketSet& Set, const std::function<bool()>& Done, int nStepMs = 20) {
   const uint64_t nDeadline = NowMs() + 5000;
   while (!Done()) {
