@@ -292,6 +292,8 @@ public:
   void OnLeaveWindow(wxMouseEvent& Event);
   // The pointer (re)entered the window: the hover follows its new place.
   void OnEnterWindow(wxMouseEvent& Event);
+  // A press, drag or camera turn holds the mouse: the hover stays as it is.
+  bool IsMouseHeld() const;
   // The pointer position and the time of the last mouse activity from a mouse event.
   void RecordPointer(const wxMouseEvent& Event);
   // The instance the pointer hovers: none while dragging, turning or pressing the toolbar.

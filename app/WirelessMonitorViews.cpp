@@ -249,10 +249,13 @@ void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
   }
 }
 
+// A press, drag or turn keeps the mouse and goes on outside the window.
+bool WirelessMonitor::IsMouseHeld() const {
+  return HasCapture() || mode == ModeDragInstance || mode == ModeTurnCamera;
+}
+
 void WirelessMonitor::OnLeaveWindow(wxMouseEvent& Event) {
-  // A press, drag or turn keeps the mouse and goes on outside the window.
-  if (HasCapture() || Event.ButtonIsDown(wxMOUSE_BTN_ANY) || mode == ModeDragInstance ||
-      mode == ModeTurnCamera)
+  if (IsMouseHeld() || Event.ButtonIsDown(wxMOUSE_BTN_ANY))
     return;
   // Otherwise the last point inside would keep a toolbar button lit, its label on the
   // information line and a unit highlighted after the pointer has gone: the pointer is now
@@ -265,7 +268,7 @@ void WirelessMonitor::OnLeaveWindow(wxMouseEvent& Event) {
 // The pointer comes back without moving when a dialog or box that stood over the window
 // closes: what it hovers is taken from where it is now, not from where it was before.
 void WirelessMonitor::OnEnterWindow(wxMouseEvent& Event) {
-  if (HasCapture() || mode == ModeDragInstance || mode == ModeTurnCamera)
+  if (IsMouseHeld())
     return;
   RecordPointer(Event);
   UpdatePointer(mousePoint);

@@ -81,14 +81,6 @@ uint64_t WaitFromTimeWord(bool bNumber, double dSeconds) {
   return uint64_t(dMs);
 }
 
-// Milliseconds of the system's monotonic clock, whatever the test hooks say: a tick's time
-// bound must hold in real time.
-uint64_t RealMs() {
-  struct timespec Now;
-  clock_gettime(CLOCK_MONOTONIC, &Now);
-  return uint64_t(Now.tv_sec) * 1000u + uint64_t(Now.tv_nsec) / 1000000u;
-}
-
 // Reads on in the line of the playback file that Bytes and nLength hold (a new one unless
 // bPartial says a read stopped inside it), at most nBudget bytes in this call.  NUL and
 // carriage return bytes are skipped.  The bytes come straight from the file's stdio buffer
@@ -303,7 +295,8 @@ void CommsEngine::ProcessPlayback() {
   if (!playbackFile.IsOpen())
     return;
   const uint32_t nStartTick = GetTickCount();
-  const uint64_t nStartMs = RealMs();
+  // The real clock, whatever the test hooks say: a tick's time bound must hold in real time.
+  const uint64_t nStartMs = GetMonotonicMs();
   const uint32_t nGeneration = nConnectionGeneration;
   // A line that one read could not finish goes on being read before anything is played.
   if (bPlaybackLinePartial) {
@@ -318,7 +311,7 @@ void CommsEngine::ProcessPlayback() {
     // that a slow machine never shifts the few lines of an ordinary tick to the next one.
     if (nLines >= MaxPlaybackLinesPerTick ||
         (nLines > 0 && GetTickCount() - nStartTick >= MaxPlaybackTickMs) ||
-        (nLines >= 64 && nLines % 16 == 0 && RealMs() - nStartMs >= MaxPlaybackTickMs))
+        (nLines >= 64 && nLines % 16 == 0 && GetMonotonicMs() - nStartMs >= MaxPlaybackTickMs))
       return;
     const LineHead Head(currentLine);
     double dTime = 0.0;

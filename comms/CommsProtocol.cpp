@@ -46,10 +46,6 @@ uint32_t BigEndian16(const uint8_t* p) {
   return (uint32_t(p[0]) << 8) | p[1];
 }
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 uint32_t VersionNumber(const uint8_t* p) {
   return (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
@@ -337,7 +333,7 @@ uint32_t CommsEngine::ParseChanges(const uint8_t* p, uint32_t nAvail) {
     return WaitOrDrop();
   if (!CrcMatches(p, nLength))
     return 1;
-  nDevicePollMask |= BigEndian32(p + 1);
+  nDevicePollMask |= LoadBigEndian32(p + 1);
   nDevicePollMask &= nValidMask;
   if (bDebugBroadcasts && nDevicePollMask != 0)
     DebugPrint("Devices changed %08lx\n", static_cast<unsigned long>(nDevicePollMask));

@@ -46,9 +46,6 @@ uint8_t KeyfobByte(const UnitStatus& Status, size_t n) {
 uint32_t BigEndian24(const uint8_t* p) {
   return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
 }
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 bool IsWordBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
@@ -338,7 +335,7 @@ UnitRoute UnitStatus::GetRoute() const {
 }
 
 uint32_t UnitStatus::GetBroadcastPendingMask() const {
-  return BigEndian32(&payload[7]);
+  return LoadBigEndian32(&payload[7]);
 }
 
 uint32_t UnitStatus::CountBroadcastPending() const {

@@ -15,15 +15,12 @@
 
 #include "comms/DeviceTypeTable.h"
 #include "lib/TextWords.h"
+#include "lib/misc.h"
 
 namespace {
 
 // Words of a status line: single and double quotes and backslash escapes.
 constexpr unsigned WordFlags = 1 | 2 | 8;
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 void PutBigEndian32(uint8_t* p, uint32_t n) {
   p[0] = static_cast<uint8_t>(n >> 24);
@@ -428,12 +425,12 @@ AString UnitStatus::FormatLine(ADateTime& Clock, const UnitStatus* pPrevious,
     AppendChangedFloat(Text, "walktesttimer", o[11] * 0.5, p[11] * 0.5);
     AppendChangedUnsigned(Text, "broadcast", o[6] != 0, p[6] != 0);
     if (std::memcmp(&o[7], &p[7], 4) != 0) {
-      Text.AppendF(" bcpending \"%s\"", UnitList(BigEndian32(&p[7])).pText);
+      Text.AppendF(" bcpending \"%s\"", UnitList(LoadBigEndian32(&p[7])).pText);
     }
     // While a security value stands it is repeated on every line; a change, also back to 0,
     // is always written.
     if (p[12] != 0 || o[12] != p[12] || std::memcmp(&o[13], &p[13], 4) != 0) {
-      Text.AppendF(" security %u \"%s\"", unsigned(p[12]), UnitList(BigEndian32(&p[13])).pText);
+      Text.AppendF(" security %u \"%s\"", unsigned(p[12]), UnitList(LoadBigEndian32(&p[13])).pText);
     }
     break;
   }

@@ -81,10 +81,6 @@ void DropFirstDatagram(SocketOutputQueue* pQueue) {
   free(pFirst);
 }
 
-bool HasDestination(const sockaddr_in& Address) {
-  return Address.sin_family == AF_INET && Address.sin_port != 0;
-}
-
 unsigned PortOf(const sockaddr_in& Address) {
   return ntohs(Address.sin_port);
 }
@@ -178,6 +174,10 @@ int StartConnect(int nSocket, const sockaddr_in& Address, uint32_t nWaitMs) {
 }
 
 } // namespace
+
+bool HasDestination(const sockaddr_in& Address) {
+  return Address.sin_family == AF_INET && Address.sin_port != 0;
+}
 
 void SetHostLookupFunction(HostLookupFunction pLookup) {
   g_pHostLookup.store(pLookup != nullptr ? pLookup : SystemHostLookup);
@@ -463,8 +463,8 @@ void SocketSet::ProcessCloses(bool bForced) {
   int i = 0;
   while (i < Closing.Count()) {
     SocketEntry* pEntry = static_cast<SocketEntry*>(Closing[static_cast<unsigned>(i)]);
-    const bool bNeverConnected = pEntry->pLookup != nullptr || pEntry->bConnecting;
-    if (!bForced && Queued(pEntry) > 0 && !bNeverConnected) {
+    // A connection never made has nowhere to send its output: it closes at once.
+    if (!bForced && Queued(pEntry) > 0 && !pEntry->IsBeingMade()) {
       // The owner hears now and is forgotten; the output keeps being sent by
       // later polls and the socket closes once it has gone.
       SocketCallback pOnClose = pEntry->pOnClose;
@@ -526,7 +526,7 @@ bool SocketSet::GrowPollArrays(int nNeeded) {
 
 bool SocketSet::IsConnecting(int nSocket) const {
   const SocketEntry* pEntry = FindEntry(nSocket);
-  return pEntry != nullptr && (pEntry->pLookup != nullptr || pEntry->bConnecting);
+  return pEntry != nullptr && pEntry->IsBeingMade();
 }
 
 void SocketSet::FailConnection(SocketEntry* pEntry, const char* pszWhy) {
@@ -544,7 +544,7 @@ bool SocketSet::AdvanceConnections() {
   uint64_t nNow = 0;
   for (int i = 0; i < Entries.Count(); i++) {
     SocketEntry* pEntry = static_cast<SocketEntry*>(Entries[static_cast<unsigned>(i)]);
-    if (pEntry->bClosing || (pEntry->pLookup == nullptr && !pEntry->bConnecting))
+    if (pEntry->bClosing || !pEntry->IsBeingMade())
       continue;
     if (nNow == 0)
       nNow = GetMonotonicMs();

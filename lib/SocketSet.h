@@ -81,6 +81,8 @@ struct SocketEntry {
   std::shared_ptr<HostLookup> pLookup;
   bool bConnecting{false};
   uint64_t nConnectDeadline{0};
+  // Its lookup or its connect is still going on.  Output queued for it has nowhere to go yet.
+  bool IsBeingMade() const { return pLookup != nullptr || bConnecting; }
 };
 
 class SocketSet {
@@ -237,6 +239,8 @@ bool ResolveHost(const char* pszHost, unsigned nPort, sockaddr_in* pAddress);
 // may run on a thread of its own.
 typedef bool (*HostLookupFunction)(const char* pszHost, in_addr* pAddress);
 void SetHostLookupFunction(HostLookupFunction pLookup);
+// True when Address is somewhere a datagram can be sent: an IPv4 address with a port.
+bool HasDestination(const sockaddr_in& Address);
 void SetNonBlocking(int nSocket);
 // Turns the send delay off, so short protocol messages leave at once.
 void SetNoDelay(int nSocket);

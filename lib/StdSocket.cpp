@@ -234,8 +234,7 @@ bool AStdSocket::AcceptOnlyFromDestination() {
   // The address the datagrams go to, as it was looked up once: a second lookup could answer
   // another address of the same name, or fail.
   const SocketEntry* pEntry = pSet->FindEntry(nSocket);
-  if (pEntry == nullptr || pEntry->Destination.sin_family != AF_INET ||
-      pEntry->Destination.sin_port == 0)
+  if (pEntry == nullptr || !HasDestination(pEntry->Destination))
     return false;
   OnlySender = pEntry->Destination;
   bOnlyFromSender = true;

@@ -104,6 +104,15 @@ void SwapItems(void* pBuffer, size_t itemsize, size_t count);
 void SwapItem(void* pBuffer, size_t nbytes);
 
 bool IsBigEndianHost();
+
+// The 32-bit number stored in the four bytes at p, most significant byte first (big-endian)
+// or least significant first (little-endian), whatever the host's byte order.
+inline uint32_t LoadBigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline uint32_t LoadLittleEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 // True when data stored in the given byte order (true = big-endian) must be
 // reversed on this host.
 bool IsSwapNeeded(bool bBigEndianData);

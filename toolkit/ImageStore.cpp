@@ -340,11 +340,8 @@ enum class PngRead { NoFile, Broken, Read };
 bool HeaderTooLarge(const std::vector<unsigned char>& Start) {
   if (Start.size() < 24 || memcmp(Start.data() + 12, "IHDR", 4) != 0)
     return false;
-  const auto Side = [&Start](size_t nAt) {
-    return (uint32_t(Start[nAt]) << 24) | (uint32_t(Start[nAt + 1]) << 16) |
-           (uint32_t(Start[nAt + 2]) << 8) | uint32_t(Start[nAt + 3]);
-  };
-  return Side(16) > MaxImageSide || Side(20) > MaxImageSide;
+  return LoadBigEndian32(Start.data() + 16) > MaxImageSide ||
+         LoadBigEndian32(Start.data() + 20) > MaxImageSide;
 }
 
 // Reads a PNG file through memory, so that the file name never passes a text conversion and a

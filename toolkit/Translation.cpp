@@ -444,17 +444,12 @@ bool IsSoundCatalog(const unsigned char* pBytes, size_t nSize) {
   constexpr size_t HeaderSize = 28;
   if (pBytes == nullptr || nSize < HeaderSize)
     return false;
-  const uint32_t nMagic = uint32_t(pBytes[0]) | (uint32_t(pBytes[1]) << 8) |
-                          (uint32_t(pBytes[2]) << 16) | (uint32_t(pBytes[3]) << 24);
+  const uint32_t nMagic = LoadLittleEndian32(pBytes);
   const bool bLittle = nMagic == 0x950412deu;
   if (!bLittle && nMagic != 0xde120495u)
     return false;
   const auto Word = [&](size_t nAt) {
-    const unsigned char* p = pBytes + nAt;
-    return bLittle ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                         (uint32_t(p[3]) << 24)
-                   : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
-                         uint32_t(p[3]);
+    return bLittle ? LoadLittleEndian32(pBytes + nAt) : LoadBigEndian32(pBytes + nAt);
   };
   if ((Word(4) >> 16) != 0)
     return false;
