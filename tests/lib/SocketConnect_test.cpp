@@ -90,16 +90,6 @@ struct FullListener {
   }
 };
 
-bool PollUntilLong(SocketSet& Set, const std::function<bool()>& Done, int nSeconds) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() >= End)
-      return false;
-    Set.Poll(20);
-  }
-  return true;
-}
-
 // Names looked up by the tests: "slow-panel" is the loopback address and
 // "slow-missing" is not found, each after a while; every other name at once.
 std::atomic<int> g_nLookupDelayMs{0};
@@ -146,7 +136,7 @@ TEST(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
   EXPECT_EQ(Set.BytesQueued(n), 5); // nowhere to go yet
 
   Peer.Release();
-  ASSERT_TRUE(PollUntilLong(Set, [&] { return !Set.IsConnecting(n); }, 8));
+  ASSERT_TRUE(PollUntil(Set, [&] { return !Set.IsConnecting(n); }, 20, 8000));
   const int fd = Peer.AcceptNext();
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(PollUntil(Set, [&] { return Set.BytesQueued(n) == 0; }));
@@ -168,7 +158,7 @@ TEST(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped
   const int n = Connect(Set, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   Set.Send(n, "poll", 4);
-  ASSERT_TRUE(PollUntilLong(Set, [&] { return !o.Closed.empty(); }, 5));
+  ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
   const std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_EQ(o.Closed, std::vector<int>{n});
   EXPECT_EQ(Set.FindEntry(n), nullptr);
