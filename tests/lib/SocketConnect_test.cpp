@@ -90,6 +90,16 @@ struct FullListener {
   }
 };
 
+// A peer that does not answer a connect yet, with the owner and set of the socket that asks.
+class SocketConnectInBackground : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Peer.IsFull()); }
+
+  FullListener Peer;
+  Owner o;
+  SocketSet Set;
+};
+
 // Names looked up by the tests: "slow-panel" is the loopback address and
 // "slow-missing" is not found, each after a while; every other name at once.
 std::atomic<int> g_nLookupDelayMs{0};
@@ -123,11 +133,7 @@ protected:
 
 } // namespace
 
-TEST(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
-  FullListener Peer;
-  ASSERT_TRUE(Peer.IsFull());
-  Owner o;
-  SocketSet Set;
+TEST_F(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
   const int n = Connect(Set, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   EXPECT_TRUE(Set.IsConnecting(n));
@@ -148,11 +154,7 @@ TEST(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
   close(fd);
 }
 
-TEST(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped) {
-  FullListener Peer;
-  ASSERT_TRUE(Peer.IsFull());
-  Owner o;
-  SocketSet Set;
+TEST_F(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped) {
   Set.SetConnectTimeout(SocketSet::ConnectWaitMs + 300);
   testing::internal::CaptureStderr();
   const int n = Connect(Set, "127.0.0.1", Peer.nPort, o);
@@ -166,10 +168,7 @@ TEST(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped
   EXPECT_NE(sLog.find(strerror(ETIMEDOUT)), std::string::npos) << sLog;
 }
 
-TEST(SocketConnectInBackground, ClosingAConnectionBeingMadeDoesNotWait) {
-  FullListener Peer;
-  ASSERT_TRUE(Peer.IsFull());
-  SocketSet Set;
+TEST_F(SocketConnectInBackground, ClosingAConnectionBeingMadeDoesNotWait) {
   AStdSocket Channel(&Set);
   Channel.SetFlushTimeout(8000);
   ASSERT_TRUE(Channel.Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT));
