@@ -645,7 +645,8 @@ TEST_F(PlaybackTest, AnEndlessLineIsReadAPiecePerTick) {
     EXPECT_EQ(Receiver.scripts[0].find("cmd a@"), 0u);
     EXPECT_EQ(Receiver.scripts[1].find("cmd b@"), 0u);
     if (c != 0) {
-      EXPECT_NE(sLog.find("Skipping line 2 of the playback file: it is 4194315 bytes long"),
+      EXPECT_NE(sLog.find("Skipping line 2 of the playback file: it is " +
+                          std::to_string(sLine.size()) + " bytes long"),
                 std::string::npos)
           << sLog.substr(0, 300);
     }
