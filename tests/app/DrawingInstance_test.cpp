@@ -369,9 +369,7 @@ TEST_F(InstanceTest, GermanKeyfobRowsEndBeforeThePanelsFrame) {
   int nChanged = 0;
   for (int y = 0; y < German.GetHeight(); y++)
     for (int x = German.GetWidth() - g_BoxBorder.nRight; x < German.GetWidth(); x++)
-      nChanged += German.GetRed(x, y) != English.GetRed(x, y) ||
-                  German.GetGreen(x, y) != English.GetGreen(x, y) ||
-                  German.GetBlue(x, y) != English.GetBlue(x, y);
+      nChanged += PixelAt(German, x, y) != PixelAt(English, x, y);
   EXPECT_EQ(nChanged, 0);
 }
 

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "MainWindowTestSupport.h"
 #include "lib/SocketSet.h"
@@ -174,10 +173,10 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
   WirelessDevice::InitDrawingStyle();
 }
 
-// The program itself, started in Home on a display of its own (this test's) with Args after
-// its name, its standard error going to Home/stderr.txt.  Under the leak checker the program,
-// like the test programs, passes over what the window system's libraries keep for the life of
-// the process.  0 when it could not be started.
+// Starts sProgram with Extra after its name, in Home and on the display DISPLAY names, its
+// standard error going to Home/stderr.txt; answers its process id, or 0 when it could not be
+// started.  Under the leak checker the program, like the test programs, passes over what the
+// window system's libraries keep for the life of the process.
 pid_t SpawnProgram(const TestHome& Home, const std::string& sProgram,
                    const std::vector<std::string>& Extra) {
   const std::string sSuppressions = Home.Path() + "/lsan-suppressions.txt";
@@ -214,9 +213,9 @@ pid_t SpawnProgram(const TestHome& Home, const std::string& sProgram,
   return nSpawn == 0 ? Pid : 0;
 }
 
-std::string ReadWholeFile(const std::string& sPath) {
-  std::ifstream File(sPath);
-  return std::string((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+// What the program started by SpawnProgram in Home wrote to its standard error so far.
+std::string ProgramErrors(const TestHome& Home) {
+  return ReadWholeFile(Home.Path() + "/stderr.txt");
 }
 
 std::string ProgramPath() {
@@ -243,7 +242,7 @@ TEST(ProgramRunTest, PlaysAScriptAndQuitsByItself) {
   ASSERT_EQ(waitpid(Pid, &nStatus, 0), Pid);
   ASSERT_TRUE(WIFEXITED(nStatus));
   EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "124 means the program did not end by itself";
-  const std::string sErrorText = ReadWholeFile(Home.Path() + "/stderr.txt");
+  const std::string sErrorText = ProgramErrors(Home);
   EXPECT_EQ(sErrorText.find("Gtk-CRITICAL"), std::string::npos) << sErrorText;
   EXPECT_EQ(sErrorText.find("Gtk-WARNING"), std::string::npos) << sErrorText;
 }
@@ -259,7 +258,7 @@ std::string WriteNetworkViewScript(const TestHome& Home) {
 
 bool WaitForNetworkView(const TestHome& Home) {
   for (int i = 0; i < 600; i++) {
-    if (ReadWholeFile(Home.Path() + "/stderr.txt").find("Version 1.4.2") != std::string::npos)
+    if (ProgramErrors(Home).find("Version 1.4.2") != std::string::npos)
       return true;
     usleep(100000);
   }
@@ -296,7 +295,7 @@ TEST(ProgramRunTest, EndingSignalsWriteTheSettings) {
     AnswerFirstRunQuestions(Home);
     const pid_t Pid = SpawnProgram(Home, ProgramPath(), {WriteNetworkViewScript(Home)});
     ASSERT_NE(Pid, 0);
-    EXPECT_TRUE(WaitForNetworkView(Home)) << ReadWholeFile(Home.Path() + "/stderr.txt");
+    EXPECT_TRUE(WaitForNetworkView(Home)) << ProgramErrors(Home);
     kill(Pid, nSignal);
     int nStatus = 0;
     ASSERT_TRUE(WaitForEnd(Pid, nStatus)) << "the program did not end";
@@ -370,12 +369,12 @@ TEST(ProgramRunTest, LostDisplayWritesTheSettings) {
   const pid_t Pid = SpawnProgram(Home, ProgramPath(), {WriteNetworkViewScript(Home)});
   setenv("DISPLAY", sOldDisplay.c_str(), 1);
   ASSERT_NE(Pid, 0);
-  EXPECT_TRUE(WaitForNetworkView(Home)) << ReadWholeFile(Home.Path() + "/stderr.txt");
+  EXPECT_TRUE(WaitForNetworkView(Home)) << ProgramErrors(Home);
   Display.Stop();
   int nStatus = 0;
   ASSERT_TRUE(WaitForEnd(Pid, nStatus)) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << "status " << nStatus;
-  EXPECT_NE(ReadWholeFile(Home.Path() + "/stderr.txt").find("display was lost"),
+  EXPECT_NE(ProgramErrors(Home).find("display was lost"),
             std::string::npos);
   ExpectNetworkViewSaved(Home);
 }

@@ -593,11 +593,9 @@ TEST_F(PlaybackTest, AnOverlongLineIsSkipped) {
 // owner's thread in its first read, a device such as /dev/zero never ends, and a folder has no
 // lines.  Each is refused at once with one message naming it.
 TEST_F(PlaybackTest, OnlyARegularFileIsPlayed) {
-  const std::string sFifo = Dir.Path + "/fifo.txt";
-  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
-  const int nWriter = open(sFifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(nWriter, 0);
-  for (const std::string& sPath : {sFifo, std::string("/dev/zero"), Dir.Path}) {
+  const commstest::IdleFifo Fifo(Dir.Path + "/fifo.txt");
+  ASSERT_TRUE(Fifo.IsOpen());
+  for (const std::string& sPath : {Fifo.Path, std::string("/dev/zero"), Dir.Path}) {
     SCOPED_TRACE(sPath);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Connect(sPath));
@@ -607,7 +605,6 @@ TEST_F(PlaybackTest, OnlyARegularFileIsPlayed) {
               std::string::npos)
         << sLog;
   }
-  close(nWriter);
   EXPECT_TRUE(Connect(Write("0 cmd a\n")));
 }
 
@@ -645,7 +642,8 @@ TEST_F(PlaybackTest, AnEndlessLineIsReadAPiecePerTick) {
     EXPECT_EQ(Receiver.scripts[0].find("cmd a@"), 0u);
     EXPECT_EQ(Receiver.scripts[1].find("cmd b@"), 0u);
     if (c != 0) {
-      EXPECT_NE(sLog.find("Skipping line 2 of the playback file: it is 4194315 bytes long"),
+      EXPECT_NE(sLog.find("Skipping line 2 of the playback file: it is " +
+                          std::to_string(sLine.size()) + " bytes long"),
                 std::string::npos)
           << sLog.substr(0, 300);
     }

@@ -2,6 +2,10 @@
 
 // Helpers shared by the comms tests: the shipped device type table, and scratch files.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 
@@ -31,6 +35,27 @@ struct ScratchDir {
 
   ScratchFolder Folder{"qm-comms"};
   const std::string Path{Folder.Path()};
+};
+
+// A FIFO made at sPath with a writer that holds it open and never writes, so that a read of it
+// would wait for good; the writer is closed with the object.  IsOpen is false when the FIFO or
+// its writer could not be made.
+struct IdleFifo {
+  explicit IdleFifo(const std::string& sPath) : Path(sPath) {
+    if (mkfifo(Path.c_str(), 0600) == 0)
+      nWriter = open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~IdleFifo() {
+    if (nWriter >= 0)
+      close(nWriter);
+  }
+  IdleFifo(const IdleFifo&) = delete;
+  IdleFifo& operator=(const IdleFifo&) = delete;
+
+  bool IsOpen() const { return nWriter >= 0; }
+
+  const std::string Path;
+  int nWriter{-1};
 };
 
 } // namespace commstest

@@ -1,10 +1,6 @@
 // The engine's data files are read only when they are regular files: a FIFO of the name
 // (here with a writer that never writes) or a device would hold start-up for good.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,10 +17,8 @@ namespace {
 
 TEST(DataFileKinds, OnlyRegularFilesAreRead) {
   commstest::ScratchDir Dir;
-  const std::string sFifo = Dir.Path + "/data-fifo.txt";
-  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
-  const int nWriter = open(sFifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(nWriter, 0);
+  const commstest::IdleFifo Fifo(Dir.Path + "/data-fifo.txt");
+  ASSERT_TRUE(Fifo.IsOpen());
   enginetest::UseTestSettings();
   CommsReceiver Receiver;
   CommsEngine Engine(&Receiver, 0);
@@ -37,7 +31,7 @@ TEST(DataFileKinds, OnlyRegularFilesAreRead) {
       {"device rules", [&](const AString& Path) { EXPECT_FALSE(Engine.ReadRulesFile(Path, true)); }},
   };
   for (const Case& c : aCases) {
-    for (const std::string& sPath : {sFifo, std::string("/dev/zero")}) {
+    for (const std::string& sPath : {Fifo.Path, std::string("/dev/zero")}) {
       SCOPED_TRACE(std::string(c.pszName) + " from " + sPath);
       testing::internal::CaptureStderr();
       c.Read(AString(sPath.c_str()));
@@ -47,7 +41,6 @@ TEST(DataFileKinds, OnlyRegularFilesAreRead) {
           << sLog;
     }
   }
-  close(nWriter);
   Engine.SetReceiver(nullptr);
   EXPECT_TRUE(commstest::LoadShippedDeviceTypes());
 }

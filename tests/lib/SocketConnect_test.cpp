@@ -90,15 +90,15 @@ struct FullListener {
   }
 };
 
-bool PollUntilLong(SocketSet& Set, const std::function<bool()>& Done, int nSeconds) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() >= End)
-      return false;
-    Set.Poll(20);
-  }
-  return true;
-}
+// A peer that does not answer a connect yet, with the owner and set of the socket that asks.
+class SocketConnectInBackground : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Peer.IsFull()); }
+
+  FullListener Peer;
+  Owner o;
+  SocketSet Set;
+};
 
 // Names looked up by the tests: "slow-panel" is the loopback address and
 // "slow-missing" is not found, each after a while; every other name at once.
@@ -133,11 +133,7 @@ protected:
 
 } // namespace
 
-TEST(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
-  FullListener Peer;
-  ASSERT_TRUE(Peer.IsFull());
-  Owner o;
-  SocketSet Set;
+TEST_F(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
   const int n = Connect(Set, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   EXPECT_TRUE(Set.IsConnecting(n));
@@ -146,7 +142,7 @@ TEST(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
   EXPECT_EQ(Set.BytesQueued(n), 5); // nowhere to go yet
 
   Peer.Release();
-  ASSERT_TRUE(PollUntilLong(Set, [&] { return !Set.IsConnecting(n); }, 8));
+  ASSERT_TRUE(PollUntil(Set, [&] { return !Set.IsConnecting(n); }, 20, 8000));
   const int fd = Peer.AcceptNext();
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(PollUntil(Set, [&] { return Set.BytesQueued(n) == 0; }));
@@ -158,17 +154,13 @@ TEST(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
   close(fd);
 }
 
-TEST(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped) {
-  FullListener Peer;
-  ASSERT_TRUE(Peer.IsFull());
-  Owner o;
-  SocketSet Set;
+TEST_F(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped) {
   Set.SetConnectTimeout(SocketSet::ConnectWaitMs + 300);
   testing::internal::CaptureStderr();
   const int n = Connect(Set, "127.0.0.1", Peer.nPort, o);
   ASSERT_GE(n, 0);
   Set.Send(n, "poll", 4);
-  ASSERT_TRUE(PollUntilLong(Set, [&] { return !o.Closed.empty(); }, 5));
+  ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
   const std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_EQ(o.Closed, std::vector<int>{n});
   EXPECT_EQ(Set.FindEntry(n), nullptr);
@@ -176,10 +168,7 @@ TEST(SocketConnectInBackground, AConnectNotMadeInTimeIsClosedAndItsOutputDropped
   EXPECT_NE(sLog.find(strerror(ETIMEDOUT)), std::string::npos) << sLog;
 }
 
-TEST(SocketConnectInBackground, ClosingAConnectionBeingMadeDoesNotWait) {
-  FullListener Peer;
-  ASSERT_TRUE(Peer.IsFull());
-  SocketSet Set;
+TEST_F(SocketConnectInBackground, ClosingAConnectionBeingMadeDoesNotWait) {
   AStdSocket Channel(&Set);
   Channel.SetFlushTimeout(8000);
   ASSERT_TRUE(Channel.Open("127.0.0.1", Peer.nPort, SOCKET_CONNECT));

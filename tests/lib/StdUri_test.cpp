@@ -493,11 +493,11 @@ TEST(StdUriSockets, UdpHearsTheAddressItSendsTo) {
   const std::string sUri = "udp://:" + std::to_string(nLocal) + ";panel.lan:" +
                            std::to_string(FreePort(SOCK_DGRAM));
   g_nRotatingLookups = 0;
-  SetHostLookupFunction(RotatingLookup);
   testing::internal::CaptureStderr();
-  const bool bOpened = Uri.Open(sUri.c_str());
-  SetHostLookupFunction(nullptr);
-  ASSERT_TRUE(bOpened);
+  {
+    const HostLookupScope Lookup(RotatingLookup);
+    ASSERT_TRUE(Uri.Open(sUri.c_str()));
+  }
   ASSERT_TRUE(SendDatagramFrom("127.0.0.1", nLocal));
   EXPECT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == 9; }));
   const std::string sLog = testing::internal::GetCapturedStderr();

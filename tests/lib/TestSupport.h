@@ -40,8 +40,6 @@ inline uint64_t NowMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-// Polls the set, nStepMs at a time, until the condition holds; false when it
-// still does not after 5 s.
 // While it lives, names are looked up by the given function instead of the system's resolver.
 struct HostLookupScope {
   explicit HostLookupScope(HostLookupFunction pLookup) { SetHostLookupFunction(pLookup); }
@@ -56,8 +54,11 @@ inline bool FindNoName(const char*, in_addr*) {
   return false;
 }
 
-inline bool PollUntil(SocketSet& Set, const std::function<bool()>& Done, int nStepMs = 20) {
-  const uint64_t nDeadline = NowMs() + 5000;
+// Polls the set, nStepMs at a time, until the condition holds; false when it
+// still does not after nTimeoutMs.
+inline bool PollUntil(SocketSet& Set, const std::function<bool()>& Done, int nStepMs = 20,
+                      int nTimeoutMs = 5000) {
+  const uint64_t nDeadline = NowMs() + static_cast<uint64_t>(nTimeoutMs);
   while (!Done()) {
     if (NowMs() >= nDeadline)
       return false;

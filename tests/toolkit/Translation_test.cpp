@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -329,8 +328,7 @@ TEST_F(LanguageSelectionTest, ChosenCatalogIsLoadedWhereverItLies) {
 // it (its reader follows the offsets, and crashed on such files); the language is installed
 // without it, as when there is no catalog.
 TEST(CatalogCheck, OnlySoundCatalogsPass) {
-  std::ifstream In(ShippedGermanCatalog, std::ios::binary);
-  const std::string sGood((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::string sGood = ReadWholeFile(ShippedGermanCatalog);
   ASSERT_GT(sGood.size(), 100u);
   const auto Sound = [](const std::string& s) {
     return IsSoundCatalog(reinterpret_cast<const unsigned char*>(s.data()), s.size());
