@@ -51,6 +51,7 @@ class MainWindowTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     UseScratchSettings();
+    KeepDocumentsForTheProgram();
     const std::string sData = QM_SHIPPED_DATA_DIR;
     SettingsFile& Global = GetGlobalSettings();
     Global.Set(AString("icondir"), AString((sData + "/User Images;" + sData + "/Device Images;" +
@@ -116,6 +117,23 @@ protected:
 
   static std::string ShippedFile(const char* pszName) {
     return std::string(QM_SHIPPED_DATA_DIR) + "/" + pszName;
+  }
+
+  // The documents folder, where recordings go, is looked for once and then kept for the life
+  // of the process.  Looked for under the scratch settings folder, which lasts as long as the
+  // test program, it still exists for every test, whichever ran first and took its own home
+  // away with it.
+  static void KeepDocumentsForTheProgram() {
+    if (GetUserSettingsDirectory().nLength == 0)
+      return;
+    const char* pszHome = getenv("HOME");
+    const std::string sHome = pszHome != nullptr ? pszHome : "";
+    setenv("HOME", GetUserSettingsDirectory().pText, 1);
+    GetUserDocumentsDirectory();
+    if (pszHome != nullptr)
+      setenv("HOME", sHome.c_str(), 1);
+    else
+      unsetenv("HOME");
   }
 
   struct WindowDeleter {

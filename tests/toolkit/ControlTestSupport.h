@@ -53,12 +53,6 @@ inline wxBitmap SolidBitmap(int nWidth, int nHeight, const wxColour& Colour) {
   return Bitmap;
 }
 
-// Sets a skin key in the global settings for the rest of the test's process.
-inline void SetSkinKey(const char* pszKey, const char* pszValue) {
-  UseScratchSettings();
-  GetGlobalSettings().Set(AString(pszKey), AString(pszValue));
-}
-
 // Plays a script of words on a drawn control: m, d and u for motion, left down
 // and left up, followed by + for the point On or - for the point Off; w alone
 // for a draw into a scratch bitmap.

@@ -33,6 +33,9 @@ protected:
     Dc.GetTextExtent(Text, &w, &h, nullptr, nullptr, &Font);
     return wxSize(w, h);
   }
+
+  // Skin keys set by a test, given back their old values when it ends.
+  SettingsScope Skin;
 };
 
 bool HasColourIn(const wxImage& Image, const wxRect& Rect, const wxColour& Colour) {
@@ -68,8 +71,8 @@ TEST_F(TextControlsTest, TextBoxDrawsItsFrameAndIgnoresTheMouse) {
 }
 
 TEST_F(TextControlsTest, TextBoxBorderComesFromTheSkin) {
-  SetSkinKey("textboxcontrolbordersborderleft", "3");
-  SetSkinKey("textboxcontrolbordersborderbottom", "11");
+  Skin.Global("textboxcontrolbordersborderleft", "3");
+  Skin.Global("textboxcontrolbordersborderbottom", "11");
   TextBoxControl Box;
   EXPECT_EQ(Box.Border.nLeft, 3);
   EXPECT_EQ(Box.Border.nTop, 7);
@@ -78,8 +81,8 @@ TEST_F(TextControlsTest, TextBoxBorderComesFromTheSkin) {
 }
 
 TEST_F(TextControlsTest, TextButtonDefaultsAndSkin) {
-  SetSkinKey("buttonbordersborderright", "4");
-  SetSkinKey("autosizebordersy", "6");
+  Skin.Global("buttonbordersborderright", "4");
+  Skin.Global("autosizebordersy", "6");
   TextButtonControl Button;
   EXPECT_EQ(Button.GetSize(), wxSize(20, 20)); // the faces do not size it
   EXPECT_EQ(Button.Border.nLeft, 7);
