@@ -7,6 +7,7 @@
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdSerial.h"
+#include "lib/StdSocket.h"
 #include "lib/misc.h"
 
 namespace {
@@ -264,6 +265,14 @@ void CommsEngine::PollConnection() {
     return;
 
   pDelegate = channel.GetDelegate();
+  // The panel's silence counts from the moment the connection is made: a connect that is
+  // still going on (a lost request is asked again after a second or more) must not use up
+  // the time the panel has to answer.
+  if (pDelegate != nullptr && pDelegate->IsType(AStdSocket::nTypeId) &&
+      static_cast<AStdSocket*>(pDelegate)->IsConnecting()) {
+    nLastMessageTick = GetTickCount();
+    return;
+  }
   const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
   const uint32_t nLimit = bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
   // The parse reads the clock again for the messages it takes, which may be a millisecond

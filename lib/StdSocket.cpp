@@ -208,6 +208,10 @@ int AStdSocket::BytesPending() {
   return pSet->BytesQueued(nSocket);
 }
 
+bool AStdSocket::IsConnecting() const {
+  return IsOpen() && !bClosed && pSet->IsConnecting(nSocket);
+}
+
 const sockaddr_in* AStdSocket::GetSourceAddress() const {
   if (!IsOpen() || bClosed)
     return nullptr;

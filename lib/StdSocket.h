@@ -92,6 +92,9 @@ public:
   int GetSocket() const { return nSocket; }
   // True once the set has closed the socket (peer gone, send failed).
   bool IsPeerClosed() const { return bClosed; }
+  // True while a stream connection is still being made: its name lookup or its connect goes
+  // on in the set's polls.
+  bool IsConnecting() const;
   void SetFlushTimeout(uint32_t nMs) { nFlushTimeoutMs = nMs; }
 
 private:

@@ -403,4 +403,44 @@ TEST_F(EngineFaultsTest, APeerThatNeverReadsIsGivenUpWithinBounds) {
   ExpectReconnects(Engine, Receiver, Set);
 }
 
+// A connect that the peer does not answer at once goes on in the socket set's polls.  The
+// panel's silence counts only from the moment it is made, however long the engine's clock
+// ran while it was being made; from then the panel has the whole time-out to answer.
+TEST_F(EngineFaultsTest, APanelsSilenceCountsFromTheMadeConnection) {
+  SocketSet Set;
+  TestReceiver Receiver;
+  CloseOnLoss(Receiver);
+  CommsEngine Engine(&Receiver, 0);
+  FullListener Peer;
+  ASSERT_TRUE(Peer.IsFull());
+  ASSERT_TRUE(ConnectTcp(Engine, Set, Peer.nPort));
+  AStdSocket* pSocket = EngineSocket(Engine);
+  ASSERT_NE(pSocket, nullptr);
+  ASSERT_TRUE(pSocket->IsConnecting());
+  for (uint32_t t = 0; t < 2 * Engine.nTcpTimeout; t += 100) {
+    AdvanceTestTickCount(100);
+    Set.Poll(0);
+    Engine.Tick();
+  }
+  EXPECT_EQ(Receiver.Count("lost"), 0u) << Receiver.Log();
+  ASSERT_TRUE(Engine.IsConnected());
+
+  // The peer makes room; the system asks again by itself and the connection is made.
+  Peer.Release();
+  const int nPeer = Peer.AcceptNext();
+  ASSERT_GE(nPeer, 0);
+  for (int n = 0; n < 500 && pSocket->IsConnecting(); n++)
+    Set.Poll(10);
+  ASSERT_FALSE(pSocket->IsConnecting());
+  const uint32_t nMade = GetTickCount();
+  while (Engine.IsConnected() && GetTickCount() - nMade < 3 * Engine.nTcpTimeout) {
+    AdvanceTestTickCount(10);
+    Set.Poll(0);
+    Engine.Tick();
+  }
+  EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
+  EXPECT_EQ(GetTickCount() - nMade, Engine.nTcpTimeout);
+  close(nPeer);
+}
+
 } // namespace

@@ -41,55 +41,6 @@ int Connect(SocketSet& Set, const char* pszHost, unsigned nPort, Owner& o) {
                   nullptr, &o);
 }
 
-// A listener whose queue of connections waiting to be accepted is full, so
-// that the system drops every further connection request for now: a connect
-// to it is neither made nor refused until Release makes room, and then only
-// when the client asks again (after a second or so).
-struct FullListener {
-  RawListener Listener{0};
-  const int fd{Listener.fd};
-  const unsigned nPort{Listener.nPort};
-  std::vector<int> Waiting;
-
-  FullListener() {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-    for (int i = 0; i < 8; i++) {
-      const int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      sockaddr_in To = Loopback(nPort);
-      connect(c, reinterpret_cast<sockaddr*>(&To), sizeof(To));
-      Waiting.push_back(c);
-      pollfd Wait{c, POLLOUT, 0};
-      if (poll(&Wait, 1, 200) == 0)
-        return; // this one is left hanging: the queue is full
-    }
-  }
-  ~FullListener() { Release(); }
-  FullListener(const FullListener&) = delete;
-  FullListener& operator=(const FullListener&) = delete;
-
-  bool IsFull() const {
-    pollfd Wait{Waiting.back(), POLLOUT, 0};
-    return poll(&Wait, 1, 0) == 0;
-  }
-  void Release() {
-    for (int c : Waiting)
-      close(c);
-    Waiting.clear();
-    for (int a; (a = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;)
-      close(a);
-  }
-  // Accepts the next connection, waiting at most 5 s; -1 when none came.
-  int AcceptNext() {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < End) {
-      pollfd Wait{fd, POLLIN, 0};
-      if (poll(&Wait, 1, 50) > 0)
-        return accept(fd, nullptr, nullptr);
-    }
-    return -1;
-  }
-};
-
 // A peer that does not answer a connect yet, with the owner and set of the socket that asks.
 class SocketConnectInBackground : public testing::Test {
 protected:
