@@ -56,6 +56,14 @@ const wxBitmap& NamedImage(const char* pszName) {
   return GetImage(nIndex >= 0 ? static_cast<uint32_t>(nIndex) : HiddenImage);
 }
 
+// A bitmap's size in window units: a bitmap made for a scaled screen holds more pixels.
+wxSize LogicalSize(const wxBitmap& Bitmap) {
+  if (!Bitmap.IsOk())
+    return wxSize(0, 0);
+  return wxSize(static_cast<int>(Bitmap.GetLogicalWidth() + 0.5),
+                static_cast<int>(Bitmap.GetLogicalHeight() + 0.5));
+}
+
 bool IsExtendedRecord(const UnitStatus& Status) {
   return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
 }
@@ -253,7 +261,7 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   nWidth = nNewWidth;
   nHeight = nNewHeight;
 
-  bImageStale = !image.IsOk() || image.GetWidth() != nWidth || image.GetHeight() != nHeight;
+  bImageStale = !image.IsOk() || LogicalSize(image) != wxSize(nWidth, nHeight);
 
   if (pUnit != nullptr && pUnit->HasStatusSince(lastRender))
     bDirty = true;
@@ -336,12 +344,17 @@ const wxBitmap& WirelessDeviceDrawingInstance::ChooseFrame(const UnitStatus& Sta
 void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
                                            bool bShowRssi) {
   const UnitStatus* pStatus = NewestStatus();
+  // The image is made at the screen's pixel density, so that its text and frame stay sharp on
+  // a scaled desktop; one made for another density (the window moved) is made again.
+  const double Scale = Dc.GetContentScaleFactor();
+  if (image.IsOk() && image.GetScaleFactor() != Scale)
+    bImageStale = true;
   if (bDirty || bImageStale) {
     wxColour TextColour = g_InfoTextColour;
     if (bImageStale) {
       image = wxBitmap();
       if (nWidth > 0 && nHeight > 0)
-        image.Create(nWidth, nHeight);
+        image.CreateWithDIPSize(wxSize(nWidth, nHeight), Scale);
     }
     if (image.IsOk()) {
       // The old mask would hide what is drawn now; a new one is made from the new content.
@@ -376,8 +389,8 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
   const wxBitmap Placed = nDisplayKind != ShowIcon || pUnit == nullptr
                               ? image
                               : pUnit->GetIconBitmap(DeviceImagePlain);
-  const int bw = Placed.IsOk() ? Placed.GetWidth() : 0;
-  const int bh = Placed.IsOk() ? Placed.GetHeight() : 0;
+  const int bw = LogicalSize(Placed).GetWidth();
+  const int bh = LogicalSize(Placed).GetHeight();
   const UnitDrawingStyle& Style = GetUnitDrawingStyle();
   const wxPoint Offset = g_BoxIconOffset;
   int x = CutToInt(screenPoint.x) - Offset.x - Style.deviceCentre.x;

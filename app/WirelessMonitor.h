@@ -303,6 +303,12 @@ public:
   void UpdateHover();
   // The first shown toolbar button holding the point; -1 when none.
   int ToolbarButtonAt(const wxPoint& Point) const;
+  // The background cache's height in window coordinates (0 while there is none); on a scaled
+  // desktop the cache holds more pixels than that.
+  int BackgroundCacheHeight() const;
+  // Makes the background cache for a client area of this size at this pixel density, unless
+  // the cache already fits both; true when it was made.
+  bool MakeBackgroundCache(const wxSize& Client, double Scale);
   // The world point under the pointer for the pressed instance, kept at its grab offset and
   // depth, through the working camera.
   AVector3 DragWorldPoint(const wxPoint& Point) const;

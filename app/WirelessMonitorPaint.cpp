@@ -53,6 +53,23 @@ void DrawImage(wxDC& Dc, int nIndex, const wxPoint& At) {
 
 } // namespace
 
+int WirelessMonitor::BackgroundCacheHeight() const {
+  return backgroundCache.IsOk() ? Nearest(backgroundCache.GetLogicalHeight()) : 0;
+}
+
+bool WirelessMonitor::MakeBackgroundCache(const wxSize& Client, double Scale) {
+  const wxSize Size(std::max(Client.GetWidth(), 1), std::max(Client.GetHeight(), 1));
+  if (backgroundCache.IsOk() && backgroundCache.GetScaleFactor() == Scale &&
+      Nearest(backgroundCache.GetLogicalWidth()) == Size.GetWidth() &&
+      BackgroundCacheHeight() == Size.GetHeight())
+    return false;
+  // At the window's own pixel density: on a scaled desktop a cache of the window's size in its
+  // coordinates would be stretched onto the screen, and its text and lines would blur.
+  backgroundCache = wxBitmap();
+  backgroundCache.CreateWithDIPSize(Size, Scale);
+  return true;
+}
+
 void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   wxBufferedPaintDC Dc(this);
   const wxSize Client = GetClientSize();
@@ -72,9 +89,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   }
 
   // Background cache.
-  if (!backgroundCache.IsOk() || backgroundCache.GetWidth() != W ||
-      backgroundCache.GetHeight() != H) {
-    backgroundCache = wxBitmap(std::max(W, 1), std::max(H, 1));
+  if (MakeBackgroundCache(wxSize(W, H), GetContentScaleFactor())) {
     bFullRedraw = true;
     RecountUnits();
     devicesSplit = devicesSplitTarget;

@@ -231,7 +231,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bFullRedraw = true;
 
   if (mousePoint.x >= sideBarRect.x) {
-    const int nCacheHeight = backgroundCache.IsOk() ? backgroundCache.GetHeight() : 0;
+    const int nCacheHeight = BackgroundCacheHeight();
     sideBarScrollTarget = nCacheHeight > 0 ? static_cast<double>(mousePoint.y) /
                                                  static_cast<double>(nCacheHeight) *
                                                  sideBarOverflow

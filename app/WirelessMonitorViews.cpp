@@ -181,7 +181,7 @@ void WirelessMonitor::UpdatePointer(const wxPoint& Point) {
 
   // Moving down the side bar scrolls a bar that is taller than the window.
   if (Point.x >= sideBarRect.x) {
-    const int nHeight = backgroundCache.IsOk() ? backgroundCache.GetHeight() : 0;
+    const int nHeight = BackgroundCacheHeight();
     double Target = nHeight > 0 ? Point.y / static_cast<double>(nHeight) * sideBarOverflow : 0.0;
     if (Target > sideBarOverflowTarget)
       Target = sideBarOverflowTarget;

@@ -656,4 +656,51 @@ TEST_F(InstanceTest, DrawCopiesTheImageThroughItsMask) {
   EXPECT_TRUE(bFound);
 }
 
+// Where the image is the same colour all around a pixel, the image for a screen of twice the
+// density holds that colour at both of the pixel's places.
+void ExpectSameFlatParts(const wxImage& One, const wxImage& Two) {
+  ASSERT_EQ(Two.GetWidth(), 2 * One.GetWidth());
+  ASSERT_EQ(Two.GetHeight(), 2 * One.GetHeight());
+  int nCompared = 0;
+  for (int y = 2; y + 2 < One.GetHeight(); y++)
+    for (int x = 2; x + 2 < One.GetWidth(); x++) {
+      bool bFlat = true;
+      for (int dy = -2; dy <= 2 && bFlat; dy++)
+        for (int dx = -2; dx <= 2 && bFlat; dx++)
+          bFlat = PixelAt(One, x + dx, y + dy) == PixelAt(One, x, y);
+      if (!bFlat)
+        continue;
+      nCompared++;
+      EXPECT_EQ(PixelAt(Two, 2 * x, 2 * y), PixelAt(One, x, y)) << x << "," << y;
+      EXPECT_EQ(PixelAt(Two, 2 * x + 1, 2 * y + 1), PixelAt(One, x, y)) << x << "," << y;
+    }
+  EXPECT_GT(nCompared, 0);
+}
+
+TEST_F(InstanceTest, ImageIsMadeAtTheScreensPixelDensity) {
+  Settle(); // the box of a learnt device in the matrix view
+  const wxImage One = RenderImage();
+  const wxRect HitAtOne = pInstance->hitRect;
+
+  wxBitmap Screen;
+  Screen.CreateWithDIPSize(wxSize(8, 8), 2.0);
+  {
+    wxMemoryDC Dc(Screen);
+    ASSERT_EQ(Dc.GetContentScaleFactor(), 2.0);
+    pInstance->Render(&Receiver, Dc, wxRect(0, 0, 600, 600), false);
+  }
+  EXPECT_EQ(pInstance->image.GetScaleFactor(), 2.0);
+  // Placed and hit in window units, as on a plain screen.
+  EXPECT_EQ(pInstance->hitRect, HitAtOne);
+  ExpectSameFlatParts(One, pInstance->image.ConvertToImage());
+  // The sharper image is no reason to make it again at the next tick.
+  Tick();
+  EXPECT_FALSE(pInstance->bImageStale);
+
+  // Back on a plain screen, the image is made for it again.
+  RenderImage();
+  EXPECT_EQ(pInstance->image.GetScaleFactor(), 1.0);
+  EXPECT_EQ(pInstance->image.GetWidth(), One.GetWidth());
+}
+
 } // namespace
