@@ -4,10 +4,8 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
-#include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -61,15 +59,13 @@ void ReportToolkitAssert(const wxString& File, int nLine, const wxString& Functi
              Message.utf8_str().data());
 }
 
-// The executable's folder, with its volume and without a trailing separator, becomes the
-// current directory and the application directory.
+// The executable's folder, without a trailing separator, becomes the current directory and
+// the application directory.  Its name is taken as the bytes the system gives, not through
+// the toolkit's text conversion, which loses a folder whose name does not fit the locale
+// (an umlaut under LANG=C, bytes that are not UTF-8) and would leave the program without
+// its tables, pictures and catalogs.
 void UseExecutableDirectory() {
-  wxFileName Executable;
-  Executable.Assign(wxStandardPaths::Get().GetExecutablePath());
-  const wxString Folder = Executable.GetPath(wxPATH_GET_VOLUME);
-  wxSetWorkingDirectory(Folder);
-  const wxCharBuffer Bytes = Folder.mb_str(*wxConvCurrent);
-  SetApplicationDirectory(AString(Bytes.data() != nullptr ? Bytes.data() : ""));
+  SetApplicationDirectory(GetExecutableDirectory());
 }
 
 // Counts the modal dialogs that are open: under one, the main window can't be closed (the
