@@ -2,6 +2,8 @@
 
 #include "app/WirelessMonitorApp.h"
 
+#include "app/WirelessMonitorAppStartup.h"
+
 wxIMPLEMENT_APP_NO_MAIN(WirelessMonitorApp);
 
 int main(int argc, char** argv) {
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
   static char ProgramName[] = "quillmar-monitor";
   if (argc > 0)
     argv[0] = ProgramName;
+  // The connection argument is read from these bytes, not from the toolkit's copy.
+  KeepCommandLineBytes(argc, argv);
   return wxEntry(argc, argv);
 }

@@ -36,6 +36,9 @@ const char* const ProgramTitle = "Quillmar Monitor";
 
 StartupHooks g_Hooks;
 
+int g_nCommandLineBytes = 0;
+char** g_pCommandLineBytes = nullptr;
+
 void ShowMessage(wxWindow* pParent, const wxString& Text, const wxString& Caption, long nStyle) {
   if (g_Hooks.pShowMessage != nullptr) {
     g_Hooks.pShowMessage(pParent, Text, Caption, nStyle);
@@ -131,6 +134,26 @@ void EndOnSignals() {
 SocketSet* GetSocketSet() {
   static SocketSet Set;
   return &Set;
+}
+
+void KeepCommandLineBytes(int argc, char** argv) {
+  g_nCommandLineBytes = argv != nullptr ? argc : 0;
+  g_pCommandLineBytes = argv;
+}
+
+std::vector<AString> CommandLineArguments(int argc, wxChar** argv) {
+  std::vector<AString> Arguments;
+  if (g_pCommandLineBytes != nullptr) {
+    for (int i = 1; i < g_nCommandLineBytes; i++)
+      Arguments.emplace_back(g_pCommandLineBytes[i] != nullptr ? g_pCommandLineBytes[i] : "");
+    return Arguments;
+  }
+  for (int i = 1; i < argc; i++) {
+    const wxString Arg = argv[i] != nullptr ? wxString(argv[i]) : wxString();
+    const wxCharBuffer Bytes = Arg.mb_str(*wxConvCurrent);
+    Arguments.emplace_back(Bytes.data() != nullptr ? Bytes.data() : "");
+  }
+  return Arguments;
 }
 
 void SetStartupHooks(const StartupHooks* pHooks) {
