@@ -38,6 +38,8 @@ StartupHooks g_Hooks;
 
 int g_nCommandLineBytes = 0;
 char** g_pCommandLineBytes = nullptr;
+bool g_bCommandLineMatched = false;
+std::vector<AString> g_MatchedArguments;
 
 void ShowMessage(wxWindow* pParent, const wxString& Text, const wxString& Caption, long nStyle) {
   if (g_Hooks.pShowMessage != nullptr) {
@@ -139,15 +141,36 @@ SocketSet* GetSocketSet() {
 void KeepCommandLineBytes(int argc, char** argv) {
   g_nCommandLineBytes = argv != nullptr ? argc : 0;
   g_pCommandLineBytes = argv;
+  g_bCommandLineMatched = false;
+}
+
+// Pairs the kept arguments with the toolkit's copy, which is what is left of them once the
+// toolkit has dropped those that do not convert in the locale and taken out its own options
+// (such as --display=NAME): a kept argument that converts but is not the next one of the
+// copy was such an option and is left out; one that does not convert stays, as bytes.  Runs
+// before the language choice can change the locale the toolkit converted them by.
+void MatchCommandLineBytes(int argc, wxChar** argv) {
+  if (g_pCommandLineBytes == nullptr || g_bCommandLineMatched)
+    return;
+  g_bCommandLineMatched = true;
+  g_MatchedArguments.clear();
+  int nCopy = 1;
+  for (int i = 1; i < g_nCommandLineBytes; i++) {
+    const char* pszBytes = g_pCommandLineBytes[i] != nullptr ? g_pCommandLineBytes[i] : "";
+    const wxWCharBuffer Wide = wxConvLocal.cMB2WC(pszBytes);
+    if (Wide.data() != nullptr) {
+      if (nCopy >= argc || argv[nCopy] == nullptr || wxString(Wide) != wxString(argv[nCopy]))
+        continue;
+      nCopy++;
+    }
+    g_MatchedArguments.emplace_back(pszBytes);
+  }
 }
 
 std::vector<AString> CommandLineArguments(int argc, wxChar** argv) {
+  if (g_bCommandLineMatched)
+    return g_MatchedArguments;
   std::vector<AString> Arguments;
-  if (g_pCommandLineBytes != nullptr) {
-    for (int i = 1; i < g_nCommandLineBytes; i++)
-      Arguments.emplace_back(g_pCommandLineBytes[i] != nullptr ? g_pCommandLineBytes[i] : "");
-    return Arguments;
-  }
   for (int i = 1; i < argc; i++) {
     const wxString Arg = argv[i] != nullptr ? wxString(argv[i]) : wxString();
     const wxCharBuffer Bytes = Arg.mb_str(*wxConvCurrent);
@@ -163,6 +186,7 @@ void SetStartupHooks(const StartupHooks* pHooks) {
 bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   if (ppWindow != nullptr)
     *ppWindow = nullptr;
+  MatchCommandLineBytes(argc, argv);
   wxSetAssertHandler(ReportToolkitAssert);
   // A write to a pipe or terminal whose reader has gone (a recording, the diagnostics, a
   // remote-control device) fails with EPIPE and is reported; it never ends the program.

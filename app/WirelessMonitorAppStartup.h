@@ -43,8 +43,9 @@ void SetStartupHooks(const StartupHooks* pHooks);
 // in it (bytes that are not UTF-8) and may not convert back one that is (an umlaut under
 // LANG=C).  The pointers must stay valid for the run.
 void KeepCommandLineBytes(int argc, char** argv);
-// The arguments after the program's name as bytes: the kept ones when the entry point kept
-// them, else argv's converted to the locale's encoding.
+// The arguments after the program's name as bytes: the kept ones that the toolkit did not
+// take as its own options, once start-up has paired them with argv; else argv's, converted
+// to the locale's encoding.
 std::vector<AString> CommandLineArguments(int argc, wxChar** argv);
 
 // The start-up sequence; the window is stored in *ppWindow (null when start-up failed).  True

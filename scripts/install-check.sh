@@ -34,7 +34,8 @@ desktop-file-validate "$prefix/share/applications/quillmar-monitor.desktop"
 # The first-run questions are answered already (language, small-screen warning), and the
 # program runs from another folder than its own, through the launcher, with a home whose name
 # is as odd as the prefix's, under each kind of locale: it must find its tables, pictures and
-# catalog, play the script named on its command line (a name as odd) and write its settings.
+# catalog, play the script named on its command line (a name as odd, after an option that the
+# toolkit takes for itself) and write its settings.
 home="$scratch/home Jörg $(printf '\xe4')"
 mkdir -p "$home"
 script="$scratch/Jörg's script $(printf '\xff').txt"
@@ -44,7 +45,7 @@ for lang in C C.UTF-8 de_DE.UTF-8; do
   printf 'locale=57\nshownscreenwarning=1\n' >"$home/Quillmar Monitor.conf"
   status=0
   HOME="$home" LANG=$lang LC_ALL= timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$prefix/bin/quillmar-monitor" "$script" >"$scratch/run.log" 2>&1 ||
+    "$prefix/bin/quillmar-monitor" --name quillmar-monitor "$script" >"$scratch/run.log" 2>&1 ||
     status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 20 "$scratch/run.log" >&2
