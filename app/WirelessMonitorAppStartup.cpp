@@ -168,6 +168,7 @@ void MatchCommandLineBytes(int argc, wxChar** argv) {
 }
 
 std::vector<AString> CommandLineArguments(int argc, wxChar** argv) {
+  MatchCommandLineBytes(argc, argv);
   if (g_bCommandLineMatched)
     return g_MatchedArguments;
   std::vector<AString> Arguments;
