@@ -11,6 +11,7 @@
 
 #include "app/ExpanderInfo.h"
 #include "app/SignalSecurityView.h"
+#include "app/WirelessMonitorAppStartup.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
@@ -69,6 +70,26 @@ const AString& GlobalSetting(const char* pszKey, const char* pszDefault) {
   return Value;
 }
 
+// A stored camera: its angles in degrees, and its zoom within the range the mouse wheel keeps
+// it in.  A value that is no usable number takes the default, as a missing one does.
+constexpr double MaxStoredAngle = 1e6;
+constexpr double MinStoredZoom = 0.1;
+constexpr double MaxStoredZoom = 10.0;
+// The screensaver's spin per tick, in degrees.
+constexpr double MaxSpin = 360.0;
+
+void ReadCameraSettings(const char* pszPrefix, AProjection3D& Camera) {
+  const SettingsFile& User = GetUserSettings();
+  const AString Prefix(pszPrefix);
+  Camera.outer.angles.x =
+      User.GetNumber(Prefix + AString("_xy"), 0.0, -MaxStoredAngle, MaxStoredAngle);
+  Camera.outer.angles.y =
+      User.GetNumber(Prefix + AString("_yz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
+  Camera.outer.angles.z =
+      User.GetNumber(Prefix + AString("_xz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
+  Camera.outer.scale = User.GetNumber(Prefix + AString("_zoom"), 1.0, MinStoredZoom, MaxStoredZoom);
+}
+
 // r raised to the power f, as exp(ln(r) * f).
 double RaiseRate(double r, double f) {
   return std::exp(std::log(r) * f);
@@ -120,13 +141,10 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
          WindowRect.GetSize(), wxDEFAULT_FRAME_STYLE, wxString("frame"));
 
   // The first argument that is not empty once unquoted is the connection URI.
-  for (int i = 1; i < argc; i++) {
-    const wxString Arg = argv[i] != nullptr ? wxString(argv[i]) : wxString();
-    const wxCharBuffer Bytes = Arg.mb_str(*wxConvCurrent);
-    const AString Text = AString(Bytes.data() != nullptr ? Bytes.data() : "").DeQuotify(false);
+  for (const AString& Arg : CommandLineArguments(argc, argv)) {
     if (uri.nLength > 0)
       break;
-    uri = Text;
+    uri = Arg.DeQuotify(false);
   }
 
   SetMinSize(wxSize(200, 400));
@@ -136,7 +154,8 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 
   nTimerRate = GlobalSetting("timerrate", "50").ToInt();
   nScreensaverTimeout = UserSetting("screensavertimeout", "300000").ToUnsigned();
-  interpFactor = GlobalSetting("interpfactor", "1.0").ToDouble();
+  // Past the bounds an animation rate diverges (below 0) or no longer moves (above).
+  interpFactor = GetGlobalSettings().GetNumber(AString("interpfactor"), 1.0, 0.0, 6.0);
   bScreensaverEnabled = UserSetting("screensaver", "0").ToInt() != 0;
   nFlashInterval = UserSetting("flashinterval", "200").ToInt();
 
@@ -179,20 +198,15 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   cameras[WorkingCamera].Init();
   rotateStartCamera.Init();
 
-  cameras[4].outer.angles.x = UserSetting("3dview_xy", "0.0").ToDouble();
-  cameras[4].outer.angles.y = UserSetting("3dview_yz", "0.0").ToDouble();
-  cameras[4].outer.angles.z = UserSetting("3dview_xz", "0.0").ToDouble();
-  cameras[4].outer.scale = UserSetting("3dview_zoom", "1.0").ToDouble();
-  cameras[2].outer.angles.x = UserSetting("buildingview_xy", "0.0").ToDouble();
-  cameras[2].outer.angles.y = UserSetting("buildingview_yz", "0.0").ToDouble();
-  cameras[2].outer.angles.z = UserSetting("buildingview_xz", "0.0").ToDouble();
-  cameras[2].outer.scale = UserSetting("buildingview_zoom", "1.0").ToDouble();
+  ReadCameraSettings("3dview", cameras[4]);
+  ReadCameraSettings("buildingview", cameras[2]);
 
   // The spin per second does not depend on the timer rate.
   const double dTimerScale = static_cast<double>(static_cast<unsigned>(nTimerRate)) / 50.0;
-  spinRates[0] = UserSetting("screensaver_xy", ".3").ToDouble() * dTimerScale;
-  spinRates[1] = UserSetting("screensaver_yz", "-1.7").ToDouble() * dTimerScale;
-  spinRates[2] = UserSetting("screensaver_xz", "3.03").ToDouble() * dTimerScale;
+  const SettingsFile& User = GetUserSettings();
+  spinRates[0] = User.GetNumber(AString("screensaver_xy"), .3, -MaxSpin, MaxSpin) * dTimerScale;
+  spinRates[1] = User.GetNumber(AString("screensaver_yz"), -1.7, -MaxSpin, MaxSpin) * dTimerScale;
+  spinRates[2] = User.GetNumber(AString("screensaver_xz"), 3.03, -MaxSpin, MaxSpin) * dTimerScale;
 
   generalRate = RaiseRate(0.25, interpFactor);
   followRate = RaiseRate(0.1, interpFactor);

@@ -2,4 +2,20 @@
 
 #include "app/WirelessMonitorApp.h"
 
-wxIMPLEMENT_APP(WirelessMonitorApp);
+#include "app/WirelessMonitorAppStartup.h"
+
+wxIMPLEMENT_APP_NO_MAIN(WirelessMonitorApp);
+
+int main(int argc, char** argv) {
+  // The toolkit converts every argument to text by the locale and drops one that does not
+  // convert, so the program's own path, when its folder's name is not valid in the locale
+  // (bytes that are not UTF-8 under a UTF-8 locale), would vanish and move the connection
+  // argument into its place.  The program's folder is read from the system, never from
+  // this argument, so a plain name stands in for it.
+  static char ProgramName[] = "quillmar-monitor";
+  if (argc > 0)
+    argv[0] = ProgramName;
+  // The connection argument is read from these bytes, not from the toolkit's copy.
+  KeepCommandLineBytes(argc, argv);
+  return wxEntry(argc, argv);
+}

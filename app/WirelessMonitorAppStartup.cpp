@@ -4,10 +4,8 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
-#include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -38,6 +36,11 @@ const char* const ProgramTitle = "Quillmar Monitor";
 
 StartupHooks g_Hooks;
 
+int g_nCommandLineBytes = 0;
+char** g_pCommandLineBytes = nullptr;
+bool g_bCommandLineMatched = false;
+std::vector<AString> g_MatchedArguments;
+
 void ShowMessage(wxWindow* pParent, const wxString& Text, const wxString& Caption, long nStyle) {
   if (g_Hooks.pShowMessage != nullptr) {
     g_Hooks.pShowMessage(pParent, Text, Caption, nStyle);
@@ -61,15 +64,13 @@ void ReportToolkitAssert(const wxString& File, int nLine, const wxString& Functi
              Message.utf8_str().data());
 }
 
-// The executable's folder, with its volume and without a trailing separator, becomes the
-// current directory and the application directory.
+// The executable's folder, without a trailing separator, becomes the current directory and
+// the application directory.  Its name is taken as the bytes the system gives, not through
+// the toolkit's text conversion, which loses a folder whose name does not fit the locale
+// (an umlaut under LANG=C, bytes that are not UTF-8) and would leave the program without
+// its tables, pictures and catalogs.
 void UseExecutableDirectory() {
-  wxFileName Executable;
-  Executable.Assign(wxStandardPaths::Get().GetExecutablePath());
-  const wxString Folder = Executable.GetPath(wxPATH_GET_VOLUME);
-  wxSetWorkingDirectory(Folder);
-  const wxCharBuffer Bytes = Folder.mb_str(*wxConvCurrent);
-  SetApplicationDirectory(AString(Bytes.data() != nullptr ? Bytes.data() : ""));
+  SetApplicationDirectory(GetExecutableDirectory());
 }
 
 // Counts the modal dialogs that are open: under one, the main window can't be closed (the
@@ -137,6 +138,48 @@ SocketSet* GetSocketSet() {
   return &Set;
 }
 
+void KeepCommandLineBytes(int argc, char** argv) {
+  g_nCommandLineBytes = argv != nullptr ? argc : 0;
+  g_pCommandLineBytes = argv;
+  g_bCommandLineMatched = false;
+}
+
+// Pairs the kept arguments with the toolkit's copy, which is what is left of them once the
+// toolkit has dropped those that do not convert in the locale and taken out its own options
+// (such as --display=NAME): a kept argument that converts but is not the next one of the
+// copy was such an option and is left out; one that does not convert stays, as bytes.  Runs
+// before the language choice can change the locale the toolkit converted them by.
+void MatchCommandLineBytes(int argc, wxChar** argv) {
+  if (g_pCommandLineBytes == nullptr || g_bCommandLineMatched)
+    return;
+  g_bCommandLineMatched = true;
+  g_MatchedArguments.clear();
+  int nCopy = 1;
+  for (int i = 1; i < g_nCommandLineBytes; i++) {
+    const char* pszBytes = g_pCommandLineBytes[i] != nullptr ? g_pCommandLineBytes[i] : "";
+    const wxWCharBuffer Wide = wxConvLocal.cMB2WC(pszBytes);
+    if (Wide.data() != nullptr) {
+      if (nCopy >= argc || argv[nCopy] == nullptr || wxString(Wide) != wxString(argv[nCopy]))
+        continue;
+      nCopy++;
+    }
+    g_MatchedArguments.emplace_back(pszBytes);
+  }
+}
+
+std::vector<AString> CommandLineArguments(int argc, wxChar** argv) {
+  MatchCommandLineBytes(argc, argv);
+  if (g_bCommandLineMatched)
+    return g_MatchedArguments;
+  std::vector<AString> Arguments;
+  for (int i = 1; i < argc; i++) {
+    const wxString Arg = argv[i] != nullptr ? wxString(argv[i]) : wxString();
+    const wxCharBuffer Bytes = Arg.mb_str(*wxConvCurrent);
+    Arguments.emplace_back(Bytes.data() != nullptr ? Bytes.data() : "");
+  }
+  return Arguments;
+}
+
 void SetStartupHooks(const StartupHooks* pHooks) {
   g_Hooks = pHooks != nullptr ? *pHooks : StartupHooks();
 }
@@ -144,6 +187,7 @@ void SetStartupHooks(const StartupHooks* pHooks) {
 bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   if (ppWindow != nullptr)
     *ppWindow = nullptr;
+  MatchCommandLineBytes(argc, argv);
   wxSetAssertHandler(ReportToolkitAssert);
   // A write to a pipe or terminal whose reader has gone (a recording, the diagnostics, a
   // remote-control device) fails with EPIPE and is reported; it never ends the program.

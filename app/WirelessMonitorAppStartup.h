@@ -12,6 +12,10 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <vector>
+
+#include "lib/strsup.h"
+
 class SocketSet;
 class WirelessMonitor;
 class wxWindow;
@@ -33,6 +37,16 @@ struct StartupHooks {
 };
 // Null restores the defaults. The hooks are copied.
 void SetStartupHooks(const StartupHooks* pHooks);
+
+// The entry point keeps the arguments as the bytes the program was started with: the
+// toolkit's own copy is converted by the locale, which drops a file name that is not valid
+// in it (bytes that are not UTF-8) and may not convert back one that is (an umlaut under
+// LANG=C).  The pointers must stay valid for the run.
+void KeepCommandLineBytes(int argc, char** argv);
+// The arguments after the program's name as bytes: the kept ones that the toolkit did not
+// take as its own options, once start-up has paired them with argv; else argv's, converted
+// to the locale's encoding.
+std::vector<AString> CommandLineArguments(int argc, wxChar** argv);
 
 // The start-up sequence; the window is stored in *ppWindow (null when start-up failed).  True
 // keeps the program running.

@@ -68,11 +68,9 @@ void WirelessMonitor::SetView(unsigned nNewView) {
   viewBlend.nView = static_cast<int>(nNewView);
   SaveCameraSettings();
 
-  // A stored text that is no finite number must not leave the working camera at infinity
-  // or NaN for the rest of the run.
-  double Spin = GetUserSettings().Get(AString("switchspin"), AString("0.0")).ToDouble();
-  if (!std::isfinite(Spin))
-    Spin = 0.0;
+  // A stored text that is no usable number (not finite, or past a whole turn) must not leave
+  // the working camera at infinity, NaN or an arbitrary angle for the rest of the run.
+  const double Spin = GetUserSettings().GetNumber(AString("switchspin"), 0.0, -360.0, 360.0);
   AProjection3D& Working = cameras[WorkingCamera];
   if (nNewView == 0)
     Working.outer.angles.z += Spin;

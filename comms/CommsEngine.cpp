@@ -191,6 +191,30 @@ void CommsEngine::ResetClock() {
 
 // ---- The tick ------------------------------------------------------------------------------
 
+// The wall clock can be set while connected (by hand, or by time synchronisation after a
+// long time off the network).  A recording's line times are the differences between record
+// times, so a jump would be written into the next line as hours that never passed (played
+// back, the playback would stand still that long) or as no time at all.  When the wall clock
+// has moved more than MaxWallClockDriftMs away from the tick count since the last tick, the
+// record clock is moved with it, and the recording goes on measuring the time that passed.
+void CommsEngine::FollowWallClockJump(const ADateTime& Now, uint32_t nElapsed) {
+  const uint64_t nExpected = engineClock.GetTotalMilliseconds() + nElapsed;
+  const uint64_t nNow = Now.GetTotalMilliseconds();
+  const uint64_t nAhead = nNow > nExpected ? nNow - nExpected : 0;
+  const uint64_t nBehind = nExpected > nNow ? nExpected - nNow : 0;
+  if (nAhead <= MaxWallClockDriftMs && nBehind <= MaxWallClockDriftMs)
+    return;
+  DebugPrint("The wall clock was set %s by %llu s; recording times go on from the new time\n",
+             nAhead > 0 ? "forward" : "back",
+             static_cast<unsigned long long>((nAhead + nBehind) / 1000));
+  if (nAhead > 0) {
+    recordClock.AddMilliseconds(nAhead);
+  } else {
+    const uint64_t nRecord = recordClock.GetTotalMilliseconds();
+    recordClock.SetTotalMilliseconds(nRecord > nBehind ? nRecord - nBehind : 0);
+  }
+}
+
 void CommsEngine::Tick() {
   const uint32_t now = GetTickCount();
   const uint32_t nElapsed = now - nLastTick;
@@ -201,7 +225,10 @@ void CommsEngine::Tick() {
     nRateRemainder = uint32_t(x % 1000);
     engineClock.AddMilliseconds(x / 1000);
   } else {
-    engineClock = ADateTime();
+    const ADateTime Now;
+    if (IsConnected())
+      FollowWallClockJump(Now, nElapsed);
+    engineClock = Now;
   }
 
   ProcessPlaybackAndPoll();

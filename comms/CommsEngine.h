@@ -234,6 +234,9 @@ public:
   // "playbackrate" is held to 0 .. 1000 times real time, a time word to 0 .. one day.
   static constexpr uint32_t MaxPlaybackRate = 1000000;
   static constexpr uint64_t MaxPlaybackLineMs = 86400000;
+  // How far the wall clock may move apart from the tick count in one tick before the engine
+  // takes it for a clock that was set.
+  static constexpr uint64_t MaxWallClockDriftMs = 2000;
   // The time word of currentLine in milliseconds (a duration), held to the bounds above;
   // 0 for an empty line or a word that is no number.
   ADateTime PlaybackLineTime() const;
@@ -342,6 +345,9 @@ public:
   uint8_t nIndexOffset{0};
 
 private:
+  // Moves the record clock by the time the wall clock was set by since the last tick, when
+  // it moved more than MaxWallClockDriftMs away from the nElapsed ms the tick count passed.
+  void FollowWallClockJump(const ADateTime& Now, uint32_t nElapsed);
   // The parser's letter rules; each answers the bytes to consume (0 wait, 1 drop).
   uint32_t ParseMessage(const uint8_t* p, uint32_t nAvail);
   uint32_t ParseStatusPlain(const uint8_t* p, uint32_t nAvail);

@@ -118,6 +118,13 @@ PlaybackRead ReadPlaybackLine(AString& Line, AStdFile& File, uint32_t nLineNumbe
     if (nLength++ < nKeep)
       Bytes.push_back(char(c));
   }
+  // A file saved by an editor that marks its text as UTF-8 begins with the mark, which would
+  // hide the first line's time and lose the line.
+  const size_t nMark = nLineNumber == 1 ? Utf8ByteOrderMarkLength(Bytes.data(), Bytes.size()) : 0;
+  if (nMark > 0) {
+    Bytes.erase(Bytes.begin(), Bytes.begin() + std::ptrdiff_t(nMark));
+    nLength -= nMark;
+  }
   if (c == EOF && nLength == 0)
     return PlaybackRead::End;
   Line.Assign(Bytes.data(), int(Bytes.size()));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/DirList.h"
+#include "lib/EvalNumber.h"
 #include "lib/StdFile.h"
 #include "lib/misc.h"
 
@@ -124,6 +125,23 @@ AStringPair* SettingsFile::FindEntry(const AString& key) const {
 const AString& SettingsFile::Get(const AString& key, const AString& def) const {
   const AStringPair* pLine = FindEntry(key);
   return pLine ? pLine->String2 : def;
+}
+
+double SettingsFile::GetNumber(const AString& key, double dDefault, double dMin,
+                               double dMax) const {
+  const AStringPair* pEntry = FindEntry(key);
+  if (pEntry == nullptr)
+    return dDefault;
+  const AString& Text = pEntry->String2;
+  AValue Value;
+  Value.Parse(Text.pText, true, nullptr, nullptr);
+  const double d = Value.GetDouble();
+  // Written so that not-a-number falls back too.
+  if (Value.nKind != AValue::kindNone && d >= dMin && d <= dMax)
+    return d;
+  DebugPrint("Setting '%s' is '%s', no number from %g to %g: using %g\n", key.pText, Text.pText,
+             dMin, dMax, dDefault);
+  return dDefault;
 }
 
 void SettingsFile::MarkChanged() {

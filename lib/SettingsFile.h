@@ -53,6 +53,12 @@ public:
   // def when there is none.  The answer may be def itself: copy it before def
   // goes away.  Never writes.
   const AString& Get(const AString& key, const AString& def) const;
+  // The number the value of the key holds, when it is a finite number within
+  // [dMin, dMax]; else dDefault, as for a missing key.  A value that is there
+  // but unusable (empty, no number, "nan", "inf", out of the range) falls back
+  // with a diagnostic, so that a hand-edited file cannot leave a camera at
+  // infinity or an animation that never moves.  Never writes.
+  double GetNumber(const AString& key, double dDefault, double dMin, double dMax) const;
   // Sets the value of the last line with this key, or appends a new line, and
   // runs the write-back test.  A key that the file format cannot hold (empty,
   // with '=', CR or LF, or starting with '#' or ';') is refused with a

@@ -113,6 +113,11 @@ inline uint32_t LoadBigEndian32(const uint8_t* p) {
 inline uint32_t LoadLittleEndian32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+// The length of the UTF-8 byte-order mark that an editor may put at the start of a text file
+// (EF BB BF) when the n bytes at p begin with it, else 0.
+inline size_t Utf8ByteOrderMarkLength(const char* p, size_t n) {
+  return n >= 3 && uint8_t(p[0]) == 0xEF && uint8_t(p[1]) == 0xBB && uint8_t(p[2]) == 0xBF ? 3 : 0;
+}
 // True when data stored in the given byte order (true = big-endian) must be
 // reversed on this host.
 bool IsSwapNeeded(bool bBigEndianData);

@@ -142,9 +142,13 @@ bool ReadDemoTitle(const AString& Path, AString& Title) {
   AString Line;
   const bool bRead = Line.ReadLine(File) >= 0;
   File.Close();
-  if (!bRead || Line.nLength < 6 || strncmp(Line.pText, "#title", 6) != 0)
+  if (!bRead)
     return false;
-  Title = Line.Mid(6).Words(0, AString::AllWords, TitleWordFlags);
+  // An editor's UTF-8 byte-order mark before the first line is not part of it.
+  const int nMark = int(Utf8ByteOrderMarkLength(Line.pText, size_t(Line.nLength)));
+  if (Line.nLength < nMark + 6 || strncmp(Line.pText + nMark, "#title", 6) != 0)
+    return false;
+  Title = Line.Mid(nMark + 6).Words(0, AString::AllWords, TitleWordFlags);
   return true;
 }
 

@@ -173,6 +173,39 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
   WirelessDevice::InitDrawingStyle();
 }
 
+// The connection argument comes from the bytes the program was started with: an option that
+// the toolkit took for itself is left out, and names that the toolkit's copy dropped or would
+// not give back (bytes that are not UTF-8) are kept as they were.
+TEST(CommandLineBytesTest, TheToolkitsOwnOptionsAreLeftOutAndTheRestKeptAsBytes) {
+  std::vector<std::string> Raw = {"quillmar-monitor", "--display=:9", "a b.txt",
+                                  "J\xC3\xB6rg's.txt", "bad \xFF.txt", "--name"};
+  // The toolkit's copy: what converts in the locale, without the option it took.
+  std::vector<wxWCharBuffer> Copy;
+  for (size_t i = 0; i < Raw.size(); i++) {
+    wxWCharBuffer Wide = wxConvLocal.cMB2WC(Raw[i].c_str());
+    if (i != 1 && Wide.data() != nullptr)
+      Copy.push_back(Wide);
+  }
+  std::vector<wxChar*> CopyPointers;
+  for (wxWCharBuffer& Wide : Copy)
+    CopyPointers.push_back(Wide.data());
+  CopyPointers.push_back(nullptr);
+  std::vector<char*> RawPointers;
+  for (std::string& Arg : Raw)
+    RawPointers.push_back(Arg.data());
+  RawPointers.push_back(nullptr);
+
+  KeepCommandLineBytes(static_cast<int>(Raw.size()), RawPointers.data());
+  const std::vector<AString> Args =
+      CommandLineArguments(static_cast<int>(Copy.size()), CopyPointers.data());
+  KeepCommandLineBytes(0, nullptr);
+  std::vector<std::string> Texts;
+  for (const AString& Arg : Args)
+    Texts.emplace_back(Arg.pText, static_cast<size_t>(Arg.nLength));
+  EXPECT_EQ(Texts, (std::vector<std::string>{"a b.txt", "J\xC3\xB6rg's.txt", "bad \xFF.txt",
+                                             "--name"}));
+}
+
 // Starts sProgram with Extra after its name, in Home and on the display DISPLAY names, its
 // standard error going to Home/stderr.txt; answers its process id, or 0 when it could not be
 // started.  Under the leak checker the program, like the test programs, passes over what the

@@ -98,7 +98,8 @@ TEST_F(ViewsTest, SwitchSpinTurnsTheWorkingCameraOppositeWaysForMatrixAndNetwork
     unsigned nView;
     double change;
   } const Cases[] = {{"90", 0, 90.0},  {"90", 1, -90.0}, {"90", 2, 0.0},
-                     {"nan", 0, 0.0}, {"inf", 1, 0.0},  {"junk", 0, 0.0}};
+                     {"nan", 0, 0.0}, {"inf", 1, 0.0},  {"junk", 0, 0.0},
+                     {"1e308", 0, 0.0}, {"", 1, 0.0}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.pszSpin << " view " << C.nView);
     Settings.User("switchspin", C.pszSpin);

@@ -115,6 +115,40 @@ TEST_F(WirelessMonitorTest, SettingsShapeTheRatesAndCameras) {
     EXPECT_DOUBLE_EQ(w.cameras[i].outer.perspective, 1000.0);
 }
 
+// Hand-edited settings that are no usable number leave the rates, spins and cameras as a
+// missing setting does: no camera at infinity, no rate that diverges or never moves.
+TEST_F(WirelessMonitorTest, UnusableNumberSettingsTakeTheDefaults) {
+  for (const char* pszValue : {"nan", "inf", "-inf", "1e308", "", "junk"}) {
+    SCOPED_TRACE(pszValue);
+    Settings.Global("interpfactor", pszValue);
+    for (const char* pszKey : {"3dview_xy", "3dview_yz", "3dview_xz", "3dview_zoom",
+                               "buildingview_xy", "buildingview_yz", "buildingview_xz",
+                               "buildingview_zoom", "screensaver_xy", "screensaver_yz",
+                               "screensaver_xz"})
+      Settings.User(pszKey, pszValue);
+    WirelessMonitor& w = Build();
+    EXPECT_DOUBLE_EQ(w.generalRate, 0.25);
+    EXPECT_DOUBLE_EQ(w.followRate, 0.1);
+    EXPECT_DOUBLE_EQ(w.spinRates[0], 0.3);
+    EXPECT_DOUBLE_EQ(w.spinRates[1], -1.7);
+    EXPECT_DOUBLE_EQ(w.spinRates[2], 3.03);
+    for (int nCamera : {2, 4}) {
+      EXPECT_EQ(w.cameras[nCamera].outer.angles.x, 0.0);
+      EXPECT_EQ(w.cameras[nCamera].outer.angles.y, 0.0);
+      EXPECT_EQ(w.cameras[nCamera].outer.angles.z, 0.0);
+      EXPECT_EQ(w.cameras[nCamera].outer.scale, 1.0);
+    }
+  }
+  // Out of the ranges: a rate below 0 diverges, a zoom of 0 shows a single point.
+  Settings.Global("interpfactor", "-1");
+  Settings.User("3dview_zoom", "-0");
+  Settings.User("buildingview_zoom", "0");
+  WirelessMonitor& w = Build();
+  EXPECT_DOUBLE_EQ(w.generalRate, 0.25);
+  EXPECT_EQ(w.cameras[4].outer.scale, 1.0);
+  EXPECT_EQ(w.cameras[2].outer.scale, 1.0);
+}
+
 TEST_F(WirelessMonitorTest, SavedViewStartsSettledWithoutBlend) {
   Settings.User("view", "2");
   WirelessMonitor& w = Build();

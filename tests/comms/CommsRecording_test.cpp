@@ -110,6 +110,8 @@ struct Session {
   std::vector<std::pair<uint32_t, unsigned>> selections;
   // The recording starts this many ms into the session.
   uint32_t nRecordFromMs{0};
+  // The wall clock set forward or back during the session: (ms from the start, ms).
+  std::vector<std::pair<uint32_t, int64_t>> clockJumps{};
 };
 
 // Runs a built-in scenario on the simulator with the engine connected and recording into
@@ -128,7 +130,10 @@ void RecordSession(const Session& s, const std::string& sPath, ModelReceiver& Li
   ASSERT_TRUE(Link.Connect(Engine));
   bool bRecording = false;
   size_t nNextSelection = 0;
+  size_t nNextJump = 0;
   while (!Player.IsDone()) {
+    if (nNextJump < s.clockJumps.size() && Player.ElapsedMs() >= s.clockJumps[nNextJump].first)
+      AdvanceTestCalendarTime(s.clockJumps[nNextJump++].second);
     if (!bRecording && Player.ElapsedMs() >= s.nRecordFromMs) {
       ASSERT_TRUE(Engine.StartRecording(AString(sPath.c_str())));
       EXPECT_FALSE(Engine.StartRecording(AString(sPath.c_str())));
@@ -186,11 +191,19 @@ void ExpectPlaysBackTo(const std::string& sPath, const ModelReceiver& Live, Mode
 
 const Session kHouseSession{"house-demo", {}};
 const Session kExtendedSession{"extended-demo", {{47000, 1}, {77000, 0}}};
+// The wall clock set three hours on, then five hours back, while recording: the line times
+// stay the time that really passed between the lines.
+const Session kHouseClockSetSession{"house-demo", {}, 0, {{30000, 3 * 3600000LL},
+                                                          {90000, -5 * 3600000LL}}};
+const Session kExtendedClockSetSession{"extended-demo", {{47000, 1}, {77000, 0}}, 0,
+                                       {{20000, -2 * 3600000LL}, {60000, 26 * 3600000LL}}};
 
 TEST(CommsRecordingTest, ARecordedSessionPlaysBackToTheSameModel) {
   ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
-  for (const Session* pSession : {&kHouseSession, &kExtendedSession}) {
-    SCOPED_TRACE(pSession->pszScenario);
+  for (const Session* pSession :
+       {&kHouseSession, &kExtendedSession, &kHouseClockSetSession, &kExtendedClockSetSession}) {
+    SCOPED_TRACE(std::string(pSession->pszScenario) +
+                 (pSession->clockJumps.empty() ? "" : ", wall clock set while recording"));
     TestClocks Clocks;
     commstest::ScratchDir Dir;
     const std::string sPath = Dir.Path + "/session.txt";
@@ -219,7 +232,7 @@ TEST(CommsRecordingTest, ARecordedSessionPlaysBackToTheSameModel) {
       nLines++;
     }
     // They end with the last change, which comes a little before the end of the session.
-    const double dSession = pSession == &kHouseSession ? 175.0 : 110.0;
+    const double dSession = pSession->pszScenario == std::string("house-demo") ? 175.0 : 110.0;
     EXPECT_LE(dTotal, dSession + 0.5);
     EXPECT_GE(dTotal, dSession - 30.0);
 

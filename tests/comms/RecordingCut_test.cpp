@@ -169,6 +169,37 @@ TEST(RecordingCutTest, AShippedDemonstrationCutAnywherePlaysToItsLastWholeLine) 
   }
 }
 
+// A demonstration saved by an editor that begins the file with a UTF-8 byte-order mark, ends
+// its lines with CR LF, or both, plays back to the same model without a diagnostic, also when
+// its first line is a panel line that the mark would otherwise hide.
+TEST(RecordingCutTest, ADemonstrationSavedWithAByteOrderMarkOrCrLfPlaysTheSame) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  const std::string sShipped =
+      ReadFile(std::string(QM_SHIPPED_DATA_DIR) + "/quillmardemo-house.txt");
+  ASSERT_EQ(sShipped.rfind("#title", 0), 0u);
+  commstest::ScratchDir Dir;
+  for (const bool bTitle : {true, false}) {
+    const std::string sText = bTitle ? sShipped : sShipped.substr(sShipped.find('\n') + 1);
+    std::string sCrLf;
+    for (char c : sText)
+      sCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteFile(Dir.Path + "/plain.txt", sText);
+    const Played Plain = PlayFile(Dir.Path + "/plain.txt");
+    ASSERT_TRUE(Plain.bEnded);
+    const std::string sMark = "\xEF\xBB\xBF";
+    for (const std::string& sVariant : {sMark + sText, sCrLf, sMark + sCrLf}) {
+      SCOPED_TRACE(std::string(bTitle ? "with" : "without") + " title, " +
+                   (sVariant[0] == '\xEF' ? "mark" : "no mark") +
+                   (sVariant.find('\r') != std::string::npos ? ", CR LF" : ", LF"));
+      WriteFile(Dir.Path + "/variant.txt", sVariant);
+      const Played Variant = PlayFile(Dir.Path + "/variant.txt");
+      EXPECT_TRUE(Variant.bEnded);
+      ExpectSameModel(Variant.model, Plain.model);
+      EXPECT_EQ(CountOf(Variant.sLog, "Skipping line"), 0u) << Variant.sLog;
+    }
+  }
+}
+
 // Records the house demonstration from the simulator through the engine into sPath, over
 // and over, telling the parent through nReport how far the file has grown.  Never returns.
 [[noreturn]] void RecordUntilKilled(const std::string& sPath, int nReport) {

@@ -150,6 +150,28 @@ TEST_F(SettingsFileTest, ValuesReadBackAsSet) {
   }
 }
 
+// A number setting takes its default when the value is missing or unusable, and the value
+// itself when it is a number inside the range.
+TEST_F(SettingsFileTest, NumbersOutsideTheRangeOrNotNumbersTakeTheDefault) {
+  struct Case {
+    const char* pszValue; // null: no line
+    double dExpected;
+  } const aCases[] = {
+      {nullptr, 1.5}, {"2.25", 2.25}, {"-4", -4.0},   {"10", 10.0},   {"-0", 0.0},
+      {"", 1.5},      {"word", 1.5},  {"nan", 1.5},   {"inf", 1.5},   {"-inf", 1.5},
+      {"1e308", 1.5}, {"1e999", 1.5}, {"10.5", 1.5},  {"-4.01", 1.5},
+  };
+  SettingsFile store(Folder(), "n", 5000);
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszValue != nullptr ? c.pszValue : "(none)");
+    if (c.pszValue != nullptr)
+      store.Set(AString("zoom"), AString(c.pszValue));
+    else
+      store.Remove(AString("zoom"));
+    EXPECT_EQ(store.GetNumber(AString("zoom"), 1.5, -4.0, 10.0), c.dExpected);
+  }
+}
+
 // A value of many megabytes, with escapes all through it, is written and read back whole;
 // escaping and unescaping it must cost time in proportion to its length, or loading such
 // a file would hold the program for minutes.

@@ -663,6 +663,16 @@ TEST_F(ConnectionHelperTest, TypingAndClickingChooseTheMethodAndEnterConnects) {
   }
 }
 
+// An editor's UTF-8 byte-order mark before the title line hides neither the file nor the
+// title, and is not shown as part of it.
+TEST_F(ConnectionHelperTest, ADemoFileWithAByteOrderMarkKeepsItsTitle) {
+  WriteDemo("quillmardemo-m.txt", "\xEF\xBB\xBF#title Marked\r\n0.0 version 0 0 0 32 0\n");
+  WriteDemo("quillmardemo-n.txt", "\xEF\xBB\xBF" "0.0 version 0 0 0 32 0\n");
+  ConnectionHelper Dialog(nullptr);
+  ASSERT_EQ(Dialog.GetDemoTitles().GetCount(), 1u);
+  EXPECT_EQ(Dialog.GetDemoTitles()[0], "Marked");
+}
+
 TEST_F(ConnectionHelperTest, DemoFilesAreOfferedByTitle) {
   WriteDemo("quillmardemo-b.txt", "#title  Shop floor\n0.0 version 0 0 0 32 0\n");
   WriteDemo("quillmardemo-A.txt", "#title 'Front door'  and \"yard\"\r\nmore\n");
