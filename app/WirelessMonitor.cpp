@@ -73,8 +73,6 @@ const AString& GlobalSetting(const char* pszKey, const char* pszDefault) {
 // A stored camera: its angles in degrees, and its zoom within the range the mouse wheel keeps
 // it in.  A value that is no usable number takes the default, as a missing one does.
 constexpr double MaxStoredAngle = 1e6;
-constexpr double MinStoredZoom = 0.1;
-constexpr double MaxStoredZoom = 10.0;
 // The screensaver's spin per tick, in degrees.
 constexpr double MaxSpin = 360.0;
 
@@ -87,7 +85,8 @@ void ReadCameraSettings(const char* pszPrefix, AProjection3D& Camera) {
       User.GetNumber(Prefix + AString("_yz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
   Camera.outer.angles.z =
       User.GetNumber(Prefix + AString("_xz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
-  Camera.outer.scale = User.GetNumber(Prefix + AString("_zoom"), 1.0, MinStoredZoom, MaxStoredZoom);
+  Camera.outer.scale = User.GetNumber(Prefix + AString("_zoom"), 1.0, WirelessMonitor::MinZoom,
+                                       WirelessMonitor::MaxZoom);
 }
 
 // r raised to the power f, as exp(ln(r) * f).

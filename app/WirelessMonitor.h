@@ -113,6 +113,9 @@ public:
   static constexpr int MatrixColumns = 6;
   static constexpr int CameraCount = 6;
   static constexpr int WorkingCamera = 5;
+  // The zoom of the 3D and building views, as the mouse wheel keeps it and as it is read back.
+  static constexpr double MinZoom = 0.1;
+  static constexpr double MaxZoom = 10.0;
 
   // argv as the toolkit's application holds it (element 0 is the program).
   WirelessMonitor(int argc, wxChar** argv);

@@ -23,8 +23,6 @@ namespace {
 constexpr double kTurnPixels = 600.0;
 // A press turns into a drag once the pointer has travelled this far.
 constexpr double kDragDistance = 3.0;
-constexpr double kMinZoom = 0.1;
-constexpr double kMaxZoom = 10.0;
 constexpr int kHiddenImage = 158;
 // The toolbar index that answers "no button" in the pointer worker.
 constexpr int kNoToolbarButton = -1;
@@ -476,10 +474,10 @@ void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
   const double Factor = std::pow(2.0, Event.GetWheelRotation() * 0.1 / 120.0);
   double Zoom = Factor * pCamera->outer.scale;
   // Written so that a zoom that is no number ends inside the range too.
-  if (!(Zoom >= kMinZoom))
-    Zoom = kMinZoom;
-  if (Zoom > kMaxZoom)
-    Zoom = kMaxZoom;
+  if (!(Zoom >= MinZoom))
+    Zoom = MinZoom;
+  if (Zoom > MaxZoom)
+    Zoom = MaxZoom;
   pCamera->outer.scale = Zoom;
   WriteUserSetting(pszKey, AString::Formatify("%0.8le", Zoom));
 }
