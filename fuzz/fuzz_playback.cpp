@@ -68,7 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     FUZZ_CHECK(Engine.Connect(g_Path, (nControl & 1) != 0));
     // Steps of 1 ms to about 4 minutes, fixed by the control byte.
     const uint32_t nStep = 1u << ((nControl >> 1) % 18);
-    for (size_t nTicks = 0; Engine.IsPlaying() && nTicks < 2 * nSize + 64; nTicks++) {
+    // A file that starts again at its end ("restart") plays for ever, each tick as many lines
+    // as the engine's own bound lets it: the lines read are bounded as well as the ticks, so
+    // that one input takes seconds, not minutes.
+    const uint64_t nMaxReads = 2 * uint64_t(nSize) + 1024;
+    for (size_t nTicks = 0;
+         Engine.IsPlaying() && nTicks < 2 * nSize + 64 && Engine.nPlaybackReads < nMaxReads;
+         nTicks++) {
       Engine.Tick();
       FUZZ_CHECK(Engine.currentLine.nLength <= CommsEngine::MaxPlaybackLineLength + 1);
       FUZZ_CHECK(Engine.playbackLineBytes.capacity() <=
