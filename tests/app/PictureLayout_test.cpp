@@ -227,6 +227,11 @@ TEST_F(PictureLayoutTest, ExpanderColumnHoldsThePictureAndItsThreeLamps) {
 }
 
 TEST_F(PictureLayoutTest, WalkTestRingLightsInsideItsPictureAndPanel) {
+  // The segment record is the program's one and keeps the last count and shifts of a panel
+  // made before (by another test, or by this one run again): this panel starts from the record
+  // a fresh program has, as the program's only panel does.
+  WalkTestSegments = WalkTestSegmentRecord{};
+  LoadWalkTestSegmentSettings();
   WalkTestTimer Panel;
   const wxRect Rect(wxPoint(0, 0), SharedPlace().GetSize());
   Panel.SetRect(Rect);
