@@ -58,10 +58,7 @@ const wxBitmap& NamedImage(const char* pszName) {
 
 // A bitmap's size in window units: a bitmap made for a scaled screen holds more pixels.
 wxSize LogicalSize(const wxBitmap& Bitmap) {
-  if (!Bitmap.IsOk())
-    return wxSize(0, 0);
-  return wxSize(static_cast<int>(Bitmap.GetLogicalWidth() + 0.5),
-                static_cast<int>(Bitmap.GetLogicalHeight() + 0.5));
+  return Bitmap.IsOk() ? Bitmap.GetLogicalSize() : wxSize(0, 0);
 }
 
 bool IsExtendedRecord(const UnitStatus& Status) {
@@ -389,8 +386,9 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
   const wxBitmap Placed = nDisplayKind != ShowIcon || pUnit == nullptr
                               ? image
                               : pUnit->GetIconBitmap(DeviceImagePlain);
-  const int bw = LogicalSize(Placed).GetWidth();
-  const int bh = LogicalSize(Placed).GetHeight();
+  const wxSize PlacedSize = LogicalSize(Placed);
+  const int bw = PlacedSize.GetWidth();
+  const int bh = PlacedSize.GetHeight();
   const UnitDrawingStyle& Style = GetUnitDrawingStyle();
   const wxPoint Offset = g_BoxIconOffset;
   int x = CutToInt(screenPoint.x) - Offset.x - Style.deviceCentre.x;

@@ -54,14 +54,13 @@ void DrawImage(wxDC& Dc, int nIndex, const wxPoint& At) {
 } // namespace
 
 int WirelessMonitor::BackgroundCacheHeight() const {
-  return backgroundCache.IsOk() ? Nearest(backgroundCache.GetLogicalHeight()) : 0;
+  return backgroundCache.IsOk() ? backgroundCache.GetLogicalSize().GetHeight() : 0;
 }
 
 bool WirelessMonitor::MakeBackgroundCache(const wxSize& Client, double Scale) {
   const wxSize Size(std::max(Client.GetWidth(), 1), std::max(Client.GetHeight(), 1));
   if (backgroundCache.IsOk() && backgroundCache.GetScaleFactor() == Scale &&
-      Nearest(backgroundCache.GetLogicalWidth()) == Size.GetWidth() &&
-      BackgroundCacheHeight() == Size.GetHeight())
+      backgroundCache.GetLogicalSize() == Size)
     return false;
   // At the window's own pixel density: on a scaled desktop a cache of the window's size in its
   // coordinates would be stretched onto the screen, and its text and lines would blur.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built program into a scratch prefix (a folder name with a space, an umlaut, an
-# apostrophe and bytes that are not UTF-8, as a user's may have), checks what the install put there, validates the desktop entry and starts the
-# installed program once under a virtual display on a script that ends in "quit".  Fails when
-# anything is missing or the program does not end by itself with status 0.
+# apostrophe and bytes that are not UTF-8, as a user's may have), checks what the install put
+# there, validates the desktop entry and starts the installed program under a virtual display
+# on a script that ends in "quit", once in each kind of locale.  Fails when anything is missing
+# or the program does not end by itself with status 0.
 #   scripts/install-check.sh [build folder]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -8,6 +8,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "app/WirelessMonitor.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
 
 namespace {
 
@@ -62,11 +63,8 @@ TEST_F(ScaledDesktopTest, BackgroundDrawnAtDoubleDensityLandsWhereItDoesAtSingle
     SCOPED_TRACE(testing::Message() << P.x << "," << P.y);
     const wxImage& One = Images[0];
     const wxImage& Two = Images[1];
-    for (const wxPoint& Q : {wxPoint(2 * P.x, 2 * P.y), wxPoint(2 * P.x + 1, 2 * P.y + 1)}) {
-      EXPECT_EQ(Two.GetRed(Q.x, Q.y), One.GetRed(P.x, P.y));
-      EXPECT_EQ(Two.GetGreen(Q.x, Q.y), One.GetGreen(P.x, P.y));
-      EXPECT_EQ(Two.GetBlue(Q.x, Q.y), One.GetBlue(P.x, P.y));
-    }
+    for (const wxPoint& Q : {wxPoint(2 * P.x, 2 * P.y), wxPoint(2 * P.x + 1, 2 * P.y + 1)})
+      EXPECT_EQ(PixelAt(Two, Q.x, Q.y), PixelAt(One, P.x, P.y));
   }
 }
 

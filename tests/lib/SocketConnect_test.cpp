@@ -150,30 +150,31 @@ TEST_F(SlowLookups, ANameFoundLateIsConnectedByLaterPolls) {
   close(fd);
 }
 
-TEST_F(SlowLookups, ANameNotFoundLateClosesTheSocket) {
-  Owner o;
-  SocketSet Set;
-  testing::internal::CaptureStderr();
-  const int n = Connect(Set, "slow-missing", 10001, o);
-  ASSERT_GE(n, 0);
-  ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
-  const std::string sLog = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(o.Closed, std::vector<int>{n});
-  EXPECT_NE(sLog.find("Host 'slow-missing' not found"), std::string::npos) << sLog;
-}
-
-TEST_F(SlowLookups, ANameNotFoundInTimeClosesTheSocket) {
-  Owner o;
-  SocketSet Set;
-  Set.SetConnectTimeout(SocketSet::ConnectWaitMs + 100);
-  testing::internal::CaptureStderr();
-  const int n = Connect(Set, "slow-panel", 10001, o);
-  ASSERT_GE(n, 0);
-  ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
-  const std::string sLog = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(o.Closed, std::vector<int>{n});
-  EXPECT_EQ(Set.FindEntry(n), nullptr);
-  EXPECT_NE(sLog.find("Host 'slow-panel' not found in time"), std::string::npos) << sLog;
+// A name the name server answers late as not found, and one it does not answer within the
+// connect time-out, each close the socket with their own reason.
+TEST_F(SlowLookups, ANameNotFoundLateOrNotInTimeClosesTheSocket) {
+  struct Case {
+    const char* pszHost;
+    uint32_t nConnectTimeoutMs;
+    const char* pszSaid;
+  } const aCases[] = {
+      {"slow-missing", SocketSet::ConnectTimeoutMs, "Host 'slow-missing' not found"},
+      {"slow-panel", SocketSet::ConnectWaitMs + 100, "Host 'slow-panel' not found in time"},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszHost);
+    Owner o;
+    SocketSet Set;
+    Set.SetConnectTimeout(c.nConnectTimeoutMs);
+    testing::internal::CaptureStderr();
+    const int n = Connect(Set, c.pszHost, 10001, o);
+    ASSERT_GE(n, 0);
+    ASSERT_TRUE(PollUntil(Set, [&] { return !o.Closed.empty(); }));
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(o.Closed, std::vector<int>{n});
+    EXPECT_EQ(Set.FindEntry(n), nullptr);
+    EXPECT_NE(sLog.find(c.pszSaid), std::string::npos) << sLog;
+  }
 }
 
 TEST_F(SlowLookups, ANameFoundAtOnceConnectsInOpen) {

@@ -304,8 +304,8 @@ TEST_F(StdDevPty, IdleTerminalNeverWaitsAndTellsWhatIsQueued) {
   EXPECT_EQ(Dev.ReadRaw(aBuffer, sizeof(aBuffer)), 0); // nothing came: no wait
   EXPECT_EQ(Dev.BytesAvailable(), 0);
   ASSERT_EQ(write(nMaster, "abcde", 5), 5);
-  const uint64_t nDeadline = NowMs() + 5000;
-  while (Dev.BytesAvailable() < 5 && NowMs() < nDeadline)
+  const uint64_t nDeadline = GetMonotonicMs() + 5000;
+  while (Dev.BytesAvailable() < 5 && GetMonotonicMs() < nDeadline)
     usleep(1000);
   EXPECT_EQ(Dev.BytesAvailable(), 5);
   EXPECT_EQ(Dev.ReadRaw(aBuffer, sizeof(aBuffer)), 5);

@@ -31,9 +31,9 @@ protected:
 
   // Waits (at most 5 s) until the channel reports at least nWant bytes.
   static int WaitAvailable(AStdSerial& Port, int nWant) {
-    const uint64_t nDeadline = NowMs() + 5000;
+    const uint64_t nDeadline = GetMonotonicMs() + 5000;
     int n = Port.BytesAvailable();
-    while (n >= 0 && n < nWant && NowMs() < nDeadline) {
+    while (n >= 0 && n < nWant && GetMonotonicMs() < nDeadline) {
       pollfd Wait{Port.GetHandle(), POLLIN, 0};
       poll(&Wait, 1, 20);
       n = Port.BytesAvailable();
@@ -44,8 +44,8 @@ protected:
   // Reads what the master side receives until nWant bytes came or 5 s passed.
   std::string MasterRead(size_t nWant) {
     std::string s;
-    const uint64_t nDeadline = NowMs() + 5000;
-    while (s.size() < nWant && NowMs() < nDeadline) {
+    const uint64_t nDeadline = GetMonotonicMs() + 5000;
+    while (s.size() < nWant && GetMonotonicMs() < nDeadline) {
       pollfd Wait{nMaster, POLLIN, 0};
       if (poll(&Wait, 1, 50) <= 0)
         continue;

@@ -132,8 +132,8 @@ TEST(StdSocketClient, ReceiveBufferIsCapped) {
   std::vector<char> Buf(1 << 16);
   long nGot = 0;
   bool bInOrder = true;
-  const uint64_t nDeadline = NowMs() + 10000;
-  while (NowMs() < nDeadline) {
+  const uint64_t nDeadline = GetMonotonicMs() + 10000;
+  while (GetMonotonicMs() < nDeadline) {
     if (Channel.BytesAvailable() < 0)
       break;
     const int n = Channel.ReadRaw(Buf.data(), static_cast<uint32_t>(Buf.size()));

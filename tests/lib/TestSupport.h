@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,15 +31,8 @@
 #include <vector>
 
 #include "lib/SocketSet.h"
+#include "lib/misc.h"
 #include "tests/ScratchHome.h"
-
-// ------------------------------------------------------------------ time
-
-inline uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 // While it lives, names are looked up by the given function instead of the system's resolver.
 struct HostLookupScope {
@@ -60,9 +52,9 @@ inline bool FindNoName(const char*, in_addr*) {
 // still does not after nTimeoutMs.
 inline bool PollUntil(SocketSet& Set, const std::function<bool()>& Done, int nStepMs = 20,
                       int nTimeoutMs = 5000) {
-  const uint64_t nDeadline = NowMs() + static_cast<uint64_t>(nTimeoutMs);
+  const uint64_t nDeadline = GetMonotonicMs() + static_cast<uint64_t>(nTimeoutMs);
   while (!Done()) {
-    if (NowMs() >= nDeadline)
+    if (GetMonotonicMs() >= nDeadline)
       return false;
     Set.Poll(nStepMs);
   }
@@ -274,8 +266,8 @@ inline long RawDrain(int fd) {
 inline long DrainWhilePolling(SocketSet& Set, int fd) {
   long nTotal = 0;
   std::vector<char> Buf(1 << 16);
-  const uint64_t nDeadline = NowMs() + 10000;
-  while (NowMs() < nDeadline) {
+  const uint64_t nDeadline = GetMonotonicMs() + 10000;
+  while (GetMonotonicMs() < nDeadline) {
     Set.Poll(0);
     pollfd Wait{fd, POLLIN, 0};
     if (poll(&Wait, 1, 20) <= 0)
