@@ -2,6 +2,8 @@
 // that the panels, the script button and the drawing instances send back, connecting and
 // disconnecting, and the bookkeeping of the drawing instances.
 
+#include <cerrno>
+
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
@@ -10,6 +12,7 @@
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
+#include "lib/StdUri.h"
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
@@ -241,6 +244,29 @@ void WirelessMonitor::FollowEngineStop() {
     Disconnect();
 }
 
+namespace {
+
+// What a playback file that could not be opened was, as a paragraph below the connect error,
+// which alone would send the user to check cables for a file name typed wrong.  Empty when the
+// failure was not a playback file's.
+wxString PlaybackOpenReason(const AString& Uri, int nError) {
+  if (nError == 0)
+    return wxString();
+  AString Scheme;
+  AString Path;
+  AStdUri::SplitUri(Uri.pText, Scheme, Path);
+  wxString Shown = wxString::FromUTF8(Path.pText, Path.nLength);
+  if (Shown.empty() && Path.nLength > 0)
+    Shown = wxString::From8BitData(Path.pText, Path.nLength);
+  const bool bMissing = nError == ENOENT || nError == ENOTDIR;
+  wxString Reason = bMissing ? Translate("The playback file %s was not found.")
+                             : Translate("The playback file %s cannot be read.");
+  Reason.Replace("%s", Shown, false);
+  return "\n\n" + Reason;
+}
+
+} // namespace
+
 bool WirelessMonitor::Connect(const AString& Uri) {
   engine.StopRecording();
   if (!engine.Connect(Uri, false)) {
@@ -248,6 +274,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     wxString Text = Translate(
         "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
     Text.Replace("%s", wxString::FromUTF8(DeviceTypeTable::Get(0).names[0].pText), false);
+    Text += PlaybackOpenReason(Uri, engine.GetPlaybackOpenError());
     ShowErrorBox(Text);
     return false;
   }

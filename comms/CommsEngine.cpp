@@ -1,5 +1,6 @@
 #include "comms/CommsEngine.h"
 
+#include <cerrno>
 #include <new>
 
 #include "comms/CommsReceiver.h"
@@ -103,6 +104,7 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
   if (IsConnected() || IsPlaying())
     return false;
   bSingleStep = false;
+  nPlaybackOpenError = 0;
   AString Scheme;
   AString Rest;
   AStdUri::SplitUri(Uri.pText, Scheme, Rest);
@@ -110,8 +112,11 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
     bPlaybackLinePartial = false;
     // Only a regular file is played: a FIFO would hold the open until a writer came, and a
     // device such as /dev/zero never ends.
+    errno = 0;
     if (playbackFile.OpenRegularToRead(Rest.pText))
       bSingleStep = bSingleStepIn;
+    else
+      nPlaybackOpenError = errno != 0 ? errno : EINVAL;
   } else if (!channel.Open(Uri.pText, true)) {
     DebugPrint("Failed to connect to %s\n", Uri.pText);
   }

@@ -101,6 +101,9 @@ public:
   // False, with nothing changed, when connected or playing already.  Otherwise the engine
   // resets whatever happens and answers whether it is connected or playing.
   bool Connect(const AString& Uri, bool bSingleStep = false);
+  // Why the last Connect could not open its playback file (the system's errno: ENOENT when
+  // there is no such file, EINVAL for a FIFO, device or folder); 0 after any other Connect.
+  int GetPlaybackOpenError() const { return nPlaybackOpenError; }
   // Closes channel, playback and recording, resets and reports a fresh panel information.
   void Close();
   // Clears the queue, polls, meters, handshake and broadcast state; reports nothing.
@@ -401,6 +404,7 @@ private:
   bool bClosing{false};
   // Counts the closes and connects, so that a pass notices one made from inside a report.
   uint32_t nConnectionGeneration{0};
+  int nPlaybackOpenError{0};
   // Per device type: 0 not asked yet, 1 no state-machine factory, 2 a factory.  The
   // state-machines file is read at start-up, before the first record; the answers are asked
   // again after every connect.

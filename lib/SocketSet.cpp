@@ -539,6 +539,55 @@ void SocketSet::FailConnection(SocketEntry* pEntry, const char* pszWhy) {
   Schedule(pEntry);
 }
 
+void SocketSet::SetFoundDestination(SocketEntry* pEntry, in_addr Found) {
+  pEntry->pLookup.reset();
+  pEntry->Destination = sockaddr_in{};
+  pEntry->Destination.sin_family = AF_INET;
+  pEntry->Destination.sin_port = pEntry->nLookupPort;
+  pEntry->Destination.sin_addr = Found;
+  if (pEntry->pQueue == nullptr)
+    return;
+  for (SocketDatagram* p = pEntry->pQueue->pFirst; p != nullptr; p = p->pNext)
+    if (!HasDestination(p->Destination))
+      p->Destination = pEntry->Destination;
+}
+
+bool SocketSet::LookUpDestination(int nSocket, const char* pszHost, unsigned nPort) {
+  SocketEntry* pEntry = FindEntry(nSocket);
+  if (pEntry == nullptr || pEntry->bClosing || pEntry->nType != SOCKET_DATAGRAM)
+    return false;
+  if (nPort < 1 || nPort > 65535) {
+    DebugPrint("Destination port %u is out of range\n", nPort);
+    return false;
+  }
+  in_addr Dotted{};
+  if (pszHost == nullptr || pszHost[0] == 0 || inet_pton(AF_INET, pszHost, &Dotted) == 1) {
+    sockaddr_in Address{};
+    ResolveHost(pszHost, nPort, &Address);
+    pEntry->pLookup.reset();
+    pEntry->Destination = Address;
+    return true;
+  }
+  // The name is looked up on a thread, so that a name server that does not
+  // answer holds this call for ConnectWaitMs at most.
+  const uint64_t nStart = GetMonotonicMs();
+  std::shared_ptr<HostLookup> pLookup = StartHostLookup(pszHost);
+  if (pLookup == nullptr)
+    return false;
+  pEntry->nLookupPort = htons(static_cast<uint16_t>(nPort));
+  if (!WaitForHostLookup(*pLookup, ConnectWaitMs)) {
+    pEntry->pLookup = pLookup;
+    pEntry->nConnectDeadline = nStart + nConnectTimeoutMs;
+    return true;
+  }
+  if (!pLookup->bFound) {
+    DebugPrint("Host '%s' not found\n", pszHost);
+    return false;
+  }
+  SetFoundDestination(pEntry, pLookup->Address);
+  return true;
+}
+
 bool SocketSet::AdvanceConnections() {
   bool bLookingUp = false;
   uint64_t nNow = 0;
@@ -566,6 +615,10 @@ bool SocketSet::AdvanceConnections() {
       if (!Lookup.bFound) {
         DebugPrint("Host '%s' not found\n", Lookup.Host.c_str());
         FailConnection(pEntry, nullptr);
+        continue;
+      }
+      if (pEntry->nType == SOCKET_DATAGRAM) {
+        SetFoundDestination(pEntry, Lookup.Address);
         continue;
       }
       pEntry->Address.sin_addr = Lookup.Address;
@@ -732,7 +785,9 @@ int SocketSet::Send(int nSocket, const void* pData, uint32_t nLength,
   const bool bDatagram = pEntry->nType == SOCKET_DATAGRAM;
   if (bDatagram) {
     const sockaddr_in& To = pDestination != nullptr ? *pDestination : pEntry->Destination;
-    if (!HasDestination(To)) {
+    // While the destination's name is looked up the datagram waits for it.
+    const bool bDestinationComing = pDestination == nullptr && pEntry->pLookup != nullptr;
+    if (!HasDestination(To) && !bDestinationComing) {
       DebugPrint("Datagram on socket %d has no destination\n", nSocket);
       return -1;
     }

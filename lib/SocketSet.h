@@ -77,8 +77,11 @@ struct SocketEntry {
   SocketOutputQueue* pQueue{nullptr};
   bool bClosing{false};
   // A stream connection still being made: its host-name lookup (while it
-  // runs), then the connect.  Both end by the deadline (CLOCK_MONOTONIC ms).
+  // runs), then the connect.  For a datagram socket, the lookup of its
+  // destination's name, which goes to port nLookupPort (network order).
+  // Both end by the deadline (CLOCK_MONOTONIC ms).
   std::shared_ptr<HostLookup> pLookup;
+  uint16_t nLookupPort{0};
   bool bConnecting{false};
   uint64_t nConnectDeadline{0};
   // Its lookup or its connect is still going on.  Output queued for it has nowhere to go yet.
@@ -160,6 +163,15 @@ public:
   // entry or is closing.
   int BytesQueued(int nSocket) const;
 
+  // Sets where a datagram socket's datagrams go by host name (or dotted
+  // address) and port.  A name not found within ConnectWaitMs is looked up
+  // on by later polls, as a stream connection's is: datagrams queued
+  // meanwhile go once it is found, and the socket is closed (its owner told)
+  // when it is not found within the connect time-out.  False, nothing
+  // changed, when the socket is no datagram socket or has no entry, the port
+  // is outside 1 to 65535, or the name is not found within ConnectWaitMs.
+  bool LookUpDestination(int nSocket, const char* pszHost, unsigned nPort);
+
   // Each answers null, or does nothing, when the socket has no entry.
   SocketEntry* FindEntry(int nSocket) const;
   const sockaddr_in* GetAddress(int nSocket) const;
@@ -191,7 +203,8 @@ public:
 
   uint32_t GetQueueLimit() const { return nQueueLimit; }
   void SetConnectTimeout(uint32_t nMs) { nConnectTimeoutMs = nMs; }
-  // True while a stream connection's lookup or connect is still going on.
+  // True while a stream connection's lookup or connect, or a datagram
+  // destination's lookup, is still going on.
   bool IsConnecting(int nSocket) const;
 
   // Runs a close pass now: graceful (entries with queued output wait) or
@@ -212,11 +225,14 @@ private:
   uint32_t Queued(const SocketEntry* pEntry) const;
   bool GrowPollArrays(int nNeeded);
   // Moves every connection being made on as far as it has come: a finished
-  // lookup starts its connect, a failed or late one is closed.  Answers
-  // whether a lookup is still running.
+  // lookup starts its connect (or sets a datagram destination), a failed or
+  // late one is closed.  Answers whether a lookup is still running.
   bool AdvanceConnections();
   // Gives up a connection being made, writing why unless pszWhy is null.
   void FailConnection(SocketEntry* pEntry, const char* pszWhy);
+  // Makes a found address the datagram socket's destination, and that of
+  // the datagrams queued while it was looked up.
+  static void SetFoundDestination(SocketEntry* pEntry, in_addr Found);
 
   ADataList Entries; // SocketEntry*, in order of registration
   ADataList Closing; // SocketEntry*, in order of request, no duplicates

@@ -95,6 +95,7 @@ int AStdSocket::Close() {
   bClosed = false;
   bReadPaused = false;
   bOnlyFromSender = false;
+  bOnlySenderComing = false;
   DropPendingTail();
   return 0;
 }
@@ -221,15 +222,7 @@ const sockaddr_in* AStdSocket::GetSourceAddress() const {
 bool AStdSocket::SetDestination(const char* pszHost, unsigned nPort) {
   if (!IsOpen() || bClosed)
     return false;
-  if (nPort < 1 || nPort > 65535) {
-    DebugPrint("Destination port %u is out of range\n", nPort);
-    return false;
-  }
-  sockaddr_in Address{};
-  if (!ResolveHost(pszHost, nPort, &Address))
-    return false;
-  SetDestinationAddress(&Address);
-  return true;
+  return pSet->LookUpDestination(nSocket, pszHost, nPort);
 }
 
 bool AStdSocket::AcceptOnlyFromDestination() {
@@ -238,10 +231,16 @@ bool AStdSocket::AcceptOnlyFromDestination() {
   // The address the datagrams go to, as it was looked up once: a second lookup could answer
   // another address of the same name, or fail.
   const SocketEntry* pEntry = pSet->FindEntry(nSocket);
-  if (pEntry == nullptr || !HasDestination(pEntry->Destination))
+  if (pEntry == nullptr)
+    return false;
+  // A destination still being looked up is taken once it is found: until then the set does not
+  // read the socket.
+  const bool bComing = pEntry->pLookup != nullptr;
+  if (!bComing && !HasDestination(pEntry->Destination))
     return false;
   OnlySender = pEntry->Destination;
   bOnlyFromSender = true;
+  bOnlySenderComing = bComing;
   bStrangerSaid = false;
   return true;
 }
@@ -304,6 +303,11 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
     const int n = pFrom->Recv(nFromSocket, pReceive + nReceived, nSize, &From);
     if (n <= 0)
       return;
+    if (bOnlySenderComing) {
+      if (const SocketEntry* pEntry = pFrom->FindEntry(nFromSocket))
+        OnlySender = pEntry->Destination;
+      bOnlySenderComing = false;
+    }
     if (bOnlyFromSender && From.sin_addr.s_addr != OnlySender.sin_addr.s_addr) {
       if (!bStrangerSaid)
         DebugPrint("Datagrams on socket %d from %s are ignored: only %s is heard\n", nSocket,

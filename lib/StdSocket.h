@@ -71,7 +71,10 @@ public:
   // The last datagram's sender; null when closed.
   virtual const sockaddr_in* GetSourceAddress() const;
   // Where UDP writes go.  False (destination unchanged) when closed, when the
-  // port is outside 1 to 65535 or the host can't be resolved.
+  // port is outside 1 to 65535 or the host can't be resolved.  A name the
+  // name server is slow to answer is looked up on by the set's polls (see
+  // SocketSet::LookUpDestination): writes wait for it, and the channel closes
+  // when it is not found.
   virtual bool SetDestination(const char* pszHost, unsigned nPort);
   virtual void SetDestinationAddress(const sockaddr_in* pAddress);
   // UDP only: datagrams from any host but the destination's (as SetDestination last set it)
@@ -92,8 +95,8 @@ public:
   int GetSocket() const { return nSocket; }
   // True once the set has closed the socket (peer gone, send failed).
   bool IsPeerClosed() const { return bClosed; }
-  // True while a stream connection is still being made: its name lookup or its connect goes
-  // on in the set's polls.
+  // True while a stream connection is still being made (its name lookup or its connect), or a
+  // datagram destination's name is still being looked up, in the set's polls.
   bool IsConnecting() const;
   void SetFlushTimeout(uint32_t nMs) { nFlushTimeoutMs = nMs; }
 
@@ -119,5 +122,7 @@ private:
   // The one sending host a datagram socket hears, when set.
   bool bOnlyFromSender{false};
   sockaddr_in OnlySender{};
+  // OnlySender is the destination still being looked up: read it from the set first.
+  bool bOnlySenderComing{false};
   bool bStrangerSaid{false};
 };

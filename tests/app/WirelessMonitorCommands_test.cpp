@@ -442,15 +442,33 @@ TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
                                           w.toolbarImages[6], w.toolbarImages[7],
                                           w.toolbarImages[8], w.toolbarImages[9],
                                           w.toolbarImages[10]};
-  EXPECT_FALSE(w.Connect(AString("/nonexistent/quillmar-no-such-recording.txt")));
-  EXPECT_EQ(g_ErrorBox.nCount, 1);
-  EXPECT_EQ(g_ErrorBox.caption, wxString("Error"));
-  EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
-  EXPECT_FALSE(g_ErrorBox.text.Contains("%s")) << g_ErrorBox.text;
-  EXPECT_TRUE(g_ErrorBox.text.EndsWith("and physical connections.")) << g_ErrorBox.text;
-  for (int i = 0; i < ToolbarButtonCount; i++)
-    EXPECT_EQ(w.toolbarImages[i], Images[i]) << i;
-  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+  // A playback file that can't be played is named with what is wrong with it, below the
+  // connect error; a channel that fails has the connect error alone.
+  struct Case {
+    std::string sUri;
+    const char* pszEnd;
+  } const aCases[] = {
+      {"/nonexistent/quillmar-no-such-recording.txt",
+       "and physical connections.\n\n"
+       "The playback file /nonexistent/quillmar-no-such-recording.txt was not found."},
+      {"log:///tmp", "and physical connections.\n\nThe playback file /tmp cannot be read."},
+      {"serial:///nonexistent/ttyQM0:baud19200", "and physical connections."},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sUri);
+    g_ErrorBox = ErrorBox();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.Connect(AString(c.sUri.c_str())));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ErrorBox.nCount, 1);
+    EXPECT_EQ(g_ErrorBox.caption, wxString("Error"));
+    EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
+    EXPECT_FALSE(g_ErrorBox.text.Contains("%s")) << g_ErrorBox.text;
+    EXPECT_TRUE(g_ErrorBox.text.EndsWith(wxString::FromUTF8(c.pszEnd))) << g_ErrorBox.text;
+    for (int i = 0; i < ToolbarButtonCount; i++)
+      EXPECT_EQ(w.toolbarImages[i], Images[i]) << i;
+    EXPECT_TRUE(w.bDeviceCommandsDisabled);
+  }
 }
 
 TEST_F(CommandsTest, TheConnectionDialogConnectsOnlyWhenConfirmed) {

@@ -190,3 +190,63 @@ TEST_F(SlowLookups, ANameFoundAtOnceConnectsInOpen) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Host 'other-name' not found"),
             std::string::npos);
 }
+
+// A UDP channel whose destination's name the name server answers late: opening it holds the
+// caller for ConnectWaitMs at most, what is written meanwhile goes once the name is found, and
+// only that host is heard.
+TEST_F(SlowLookups, ADatagramDestinationFoundLateTakesWhatWasWritten) {
+  SocketSet Set;
+  const int fdPeer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const unsigned nPeerPort = FreePort(SOCK_DGRAM);
+  const sockaddr_in PeerAddress = Loopback(nPeerPort);
+  ASSERT_EQ(bind(fdPeer, reinterpret_cast<const sockaddr*>(&PeerAddress), sizeof(PeerAddress)), 0);
+  AStdSocket Channel(&Set);
+  ASSERT_TRUE(Channel.Open("127.0.0.1", 0, SOCKET_DATAGRAM));
+  const auto Start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Channel.SetDestination("slow-panel", nPeerPort));
+  EXPECT_LT(std::chrono::steady_clock::now() - Start,
+            std::chrono::milliseconds(SocketSet::ConnectWaitMs + 300));
+  EXPECT_TRUE(Channel.AcceptOnlyFromDestination());
+  EXPECT_TRUE(Channel.IsConnecting());
+  EXPECT_EQ(Channel.WriteRaw("poll", 4), 4);
+  ASSERT_TRUE(PollUntil(Set, [&] { return !Channel.IsConnecting(); }));
+  ASSERT_TRUE(PollUntil(Set, [&] { return Channel.BytesPending() == 0; }));
+  char aBuf[16] = {};
+  sockaddr_in From{};
+  socklen_t nLen = sizeof(From);
+  ASSERT_EQ(recvfrom(fdPeer, aBuf, sizeof(aBuf), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&From),
+                     &nLen),
+            4);
+  EXPECT_EQ(std::string(aBuf, 4), "poll");
+  ASSERT_EQ(sendto(fdPeer, "ok", 2, 0, reinterpret_cast<const sockaddr*>(&From), nLen), 2);
+  ASSERT_TRUE(PollUntil(Set, [&] { return Channel.BytesAvailable() == 2; }));
+  close(fdPeer);
+}
+
+// A UDP destination the name server answers late as not found, or not in time, closes the
+// channel with its reason, as a stream connection's does.
+TEST_F(SlowLookups, ADatagramDestinationNotFoundLateClosesTheChannel) {
+  struct Case {
+    const char* pszHost;
+    uint32_t nConnectTimeoutMs;
+    const char* pszSaid;
+  } const aCases[] = {
+      {"slow-missing", SocketSet::ConnectTimeoutMs, "Host 'slow-missing' not found"},
+      {"slow-panel", SocketSet::ConnectWaitMs + 100, "Host 'slow-panel' not found in time"},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszHost);
+    SocketSet Set;
+    Set.SetConnectTimeout(c.nConnectTimeoutMs);
+    AStdSocket Channel(&Set);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Channel.Open("127.0.0.1", 0, SOCKET_DATAGRAM));
+    ASSERT_TRUE(Channel.SetDestination(c.pszHost, 10001));
+    EXPECT_EQ(Channel.WriteRaw("poll", 4), 4);
+    ASSERT_TRUE(PollUntil(Set, [&] { return Channel.IsPeerClosed(); }));
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Channel.WriteRaw("poll", 4), -1);
+    EXPECT_EQ(Channel.BytesAvailable(), -1);
+    EXPECT_NE(sLog.find(c.pszSaid), std::string::npos) << sLog;
+  }
+}
