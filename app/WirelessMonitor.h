@@ -193,6 +193,9 @@ public:
   void OnPanelInfo(CommsEngine* pEngine, const PanelInfo* pInfo) override;
   void ApplyUnitReply(unsigned nUnit, ReplyKind nKind);
   void ClearModel();
+  // Once per timer tick: a recording that could not be started or stopped at a failed write,
+  // and user settings that could not be written, are told on the banner, each once.
+  void TellStorageFailures();
   void RecountUnits();
   // Shows the lost-connection error box; null (the default) shows a modal message dialog.
   // Tests set their own so that nothing waits on a modal loop.
@@ -435,6 +438,8 @@ public:
   bool bCameraMoving{false};
   bool bRotateShift{false};
   bool bInTimer{false};
+  // The banner has said that the user settings can't be written; cleared by the next save.
+  bool bSettingsUnsavedTold{false};
   bool bScreensaverEnabled{false};
   bool bScreensaverActive{false};
   bool bWindowStateRestored{false};

@@ -4,10 +4,13 @@
 
 #include <wx/msgdlg.h>
 
+#include <cstring>
+
 #include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
+#include "lib/SettingsFile.h"
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
@@ -40,6 +43,8 @@ constexpr uint8_t PanelNumbers[16] = {1, 1, 2, 3, 3, 4, 5, 6, 4, 5, 6, 7, 7, 8, 
 
 // The toolbar image of a hidden button.
 constexpr int HiddenImage = 158;
+// How long the banner says that a recording or the settings could not be written.
+constexpr unsigned StorageBannerMs = 15000;
 
 void ShowErrorBoxDialog(wxWindow* pParent, const wxString& Text, const wxString& Caption) {
   wxMessageDialog Dialog(pParent, Text, Caption, wxOK | wxICON_ERROR);
@@ -208,6 +213,19 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
 void WirelessMonitor::OnPlaybackEnded(CommsEngine* pEngine) {
   (void)pEngine;
   Disconnect();
+}
+
+void WirelessMonitor::TellStorageFailures() {
+  if (const int nError = engine.TakeRecordingError()) {
+    wxString Text = Translate("Recording failed: %s");
+    Text.Replace("%s", wxString::FromUTF8(strerror(nError)), false);
+    SetBanner(Text, 2, StorageBannerMs);
+  }
+  // A failed save is tried again every minute: the user hears of it once, not at every try.
+  const bool bUnsaved = GetUserSettings().HasWriteFailed();
+  if (bUnsaved && !bSettingsUnsavedTold)
+    SetBanner(Translate("Settings cannot be saved in the home folder."), 2, StorageBannerMs);
+  bSettingsUnsavedTold = bUnsaved;
 }
 
 void WirelessMonitor::OnConnectionLost(CommsEngine* pEngine) {

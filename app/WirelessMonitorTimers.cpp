@@ -312,6 +312,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     nStatsStartTick = nStatsNow;
   }
   GetUserSettings().FlushIfDue();
+  TellStorageFailures();
   if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
     Rest(GetTickCount());
   bInTimer = false;

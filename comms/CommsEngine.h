@@ -210,6 +210,10 @@ public:
   // Writes Text to the open recording and flushes it; false when none is open or the write
   // fails, which closes the recording with one diagnostic.
   bool WriteRecording(const AString& Text);
+  // The system's errno of the last recording that could not be opened or stopped at a write
+  // that failed (a full disk, a folder that can't be written), once: the answer is cleared.
+  // 0 when none failed since the last call.
+  int TakeRecordingError();
 
   // ---- Device rules (CommsRules.cpp) ----
   // Reads a device-rules file, clearing the old rules first when asked.
@@ -287,6 +291,7 @@ public:
   AStdFile playbackFile;
   AString recordingPath;
   AStdFile recordingFile;
+  int nRecordingError{0};
   uint8_t* rxBuffer{nullptr};
   uint32_t nLastDataTick{0};
   // Tick of the last whole message that passed its checksum: the silence time-out counts

@@ -189,8 +189,13 @@ bool CommsEngine::StartRecording(const AString& Path) {
     DebugPrint("Not recording into '%s': it is the file being played back\n", Path.pText);
     return false;
   }
-  if (!recordingFile.Open(Path.pText, "w"))
+  // A FIFO named as the recording must not hold the window until something reads it.
+  errno = 0;
+  if (!recordingFile.OpenToWriteWithoutWaiting(Path.pText)) {
+    nRecordingError = errno != 0 ? errno : EIO;
+    DebugPrint("Recording to '%s' not started: %s\n", Path.pText, strerror(nRecordingError));
     return false;
+  }
   recordingPath = Path;
   // The record clock holds the time of the last line written to any recording, or of the
   // connect when there was none: measured from it, a recording begun later would open with
@@ -232,10 +237,17 @@ bool CommsEngine::WriteRecording(const AString& Text) {
     return true;
   // The recording ends at the first write that fails: what was written before stays, and
   // the user sees the recording stop instead of a caption that blinks over lost lines.
-  const int nErrno = errno;
+  const int nErrno = errno != 0 ? errno : EIO;
   recordingFile.Close();
+  nRecordingError = nErrno;
   DebugPrint("Recording to '%s' stopped: %s\n", recordingPath.pText, strerror(nErrno));
   return false;
+}
+
+int CommsEngine::TakeRecordingError() {
+  const int nError = nRecordingError;
+  nRecordingError = 0;
+  return nError;
 }
 
 void CommsEngine::StopRecording() {

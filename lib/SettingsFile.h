@@ -82,6 +82,8 @@ public:
   const AString& GetPath() const { return Path; }
   const AList& GetEntries() const { return Entries; }
   bool IsDirty() const { return dirty; }
+  // True from a failed save until the next one that works.
+  bool HasWriteFailed() const { return bWriteFailed; }
   uint32_t GetChangeTick() const { return nChangeTick; }
   uint32_t GetWriteTick() const { return nWriteTick; }
   uint32_t GetWriteDelay() const { return nWriteDelay; }

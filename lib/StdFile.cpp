@@ -57,6 +57,27 @@ bool AStdFile::OpenRegularToRead(const char* pszPath) {
   return true;
 }
 
+bool AStdFile::OpenToWriteWithoutWaiting(const char* pszPath) {
+  if (pFile != nullptr || pszPath == nullptr) {
+    errno = EINVAL;
+    return false;
+  }
+  const int nFd = open(pszPath, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                       0666);
+  if (nFd < 0)
+    return false;
+  FILE* pStream = fdopen(nFd, "w");
+  if (pStream == nullptr) {
+    const int nErrno = errno;
+    close(nFd);
+    errno = nErrno;
+    return false;
+  }
+  pFile = pStream;
+  bOwned = true;
+  return true;
+}
+
 bool AStdFile::Attach(FILE* pStream) {
   if (pFile != nullptr || pStream == nullptr)
     return false;

@@ -61,6 +61,12 @@ public:
   // stream; false when a stream is already there, the file does not open or it is no
   // regular file (a FIFO, device, socket or folder, said once in the diagnostics).
   bool OpenRegularToRead(const char* pszPath);
+  // Creates or empties pszPath and opens it for writing ("w"), never waiting, and owns the
+  // stream.  A FIFO without a reader fails at once (ENXIO), and a write that a FIFO or device
+  // would have to wait for fails (EAGAIN) instead of holding the caller; a regular file
+  // behaves as with Open.  False, errno telling why, when it does not open or a stream is
+  // already there.
+  bool OpenToWriteWithoutWaiting(const char* pszPath);
   // Borrows pStream; false when a stream is already there or pStream is null.
   virtual bool Attach(FILE* pStream);
   virtual FILE* GetFile() const { return pFile; }

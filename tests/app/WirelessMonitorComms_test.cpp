@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "MainWindowTestSupport.h"
 #include "app/ExpanderInfo.h"
 #include "comms/LinkMatrix.h"
 #include "comms/UnitStatus.h"
+#include "lib/SettingsFile.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
 #include "panels/DeviceAttributes.h"
@@ -517,3 +523,41 @@ TEST_F(WirelessMonitorCommsTest, BecomingLearntRecountsButAFurtherLearntRecordDo
 }
 
 } // namespace
+
+// A recording that fails and settings that can't be written are said on the banner, each once:
+// the settings are tried again every minute, which must not bring the banner back each time.
+TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
+  WirelessMonitor& w = Build();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.engine.StartRecording(AString("/dev/full")));
+  Tick();
+  EXPECT_EQ(w.bannerText, wxString("Recording failed: ") + wxString::FromUTF8(strerror(ENOSPC)));
+  EXPECT_EQ(w.nBannerKind, 2);
+  w.bannerText.clear();
+  Tick();
+  EXPECT_TRUE(w.bannerText.empty()) << w.bannerText;
+
+  // A folder where the settings file should be makes every save fail.
+  SettingsFile& User = GetUserSettings();
+  const std::string sPath = User.GetPath().pText;
+  const std::string sKept = sPath + ".kept";
+  const bool bHadFile = std::rename(sPath.c_str(), sKept.c_str()) == 0;
+  ASSERT_EQ(mkdir(sPath.c_str(), 0700), 0) << strerror(errno);
+  Settings.User("storagefailuretest", "1");
+  EXPECT_FALSE(User.Save());
+  for (int n = 0; n < 3; n++) {
+    Tick(SettingsFile::MaxUnsavedMs);
+    EXPECT_EQ(w.bannerText, n == 0 ? wxString("Settings cannot be saved in the home folder.")
+                                    : wxString())
+        << n;
+    w.bannerText.clear();
+  }
+  EXPECT_TRUE(User.HasWriteFailed());
+  rmdir(sPath.c_str());
+  if (bHadFile)
+    std::rename(sKept.c_str(), sPath.c_str());
+  EXPECT_TRUE(User.Save());
+  Tick();
+  EXPECT_FALSE(w.bSettingsUnsavedTold);
+  testing::internal::GetCapturedStderr();
+}

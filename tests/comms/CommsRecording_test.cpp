@@ -559,6 +559,8 @@ TEST_F(PlaybackTest, AFailedWriteEndsTheRecordingAndSaysSoOnce) {
   EXPECT_FALSE(Engine.IsRecording());
   std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_NE(sLog.find("Recording to '/dev/full' stopped"), std::string::npos) << sLog;
+  EXPECT_EQ(Engine.TakeRecordingError(), ENOSPC); // for the window to tell, once
+  EXPECT_EQ(Engine.TakeRecordingError(), 0);
 
   const std::string sFifo = Dir.Path + "/fifo";
   ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
@@ -578,6 +580,32 @@ TEST_F(PlaybackTest, AFailedWriteEndsTheRecordingAndSaysSoOnce) {
   for (size_t p = sLog.find("stopped"); p != std::string::npos; p = sLog.find("stopped", p + 1))
     nSaid++;
   EXPECT_EQ(nSaid, 1u) << sLog;
+  EXPECT_EQ(Engine.TakeRecordingError(), EPIPE);
+}
+
+// A recording that can't be opened says why; a FIFO nothing reads is one of them, refused at
+// once rather than holding the window until a reader comes.
+TEST_F(PlaybackTest, ARecordingThatCannotBeOpenedSaysWhyWithoutWaiting) {
+  ASSERT_TRUE(Connect(Write("1 cmd a\n")));
+  const std::string sFifo = Dir.Path + "/unread-fifo";
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  struct Case {
+    std::string sPath;
+    int nError;
+  } const aCases[] = {
+      {sFifo, ENXIO},
+      {Dir.Path + "/no-such-folder/recording.txt", ENOENT},
+      {Dir.Path, EISDIR},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sPath);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Engine.StartRecording(AString(c.sPath.c_str())));
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Engine.IsRecording());
+    EXPECT_EQ(Engine.TakeRecordingError(), c.nError);
+    EXPECT_NE(sLog.find("not started"), std::string::npos) << sLog;
+  }
 }
 
 // A line longer than any the engine writes is skipped with one message, whatever it holds,
