@@ -4,8 +4,6 @@
 
 #include <wx/msgdlg.h>
 
-#include <cstring>
-
 #include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
@@ -216,15 +214,13 @@ void WirelessMonitor::OnPlaybackEnded(CommsEngine* pEngine) {
 }
 
 void WirelessMonitor::TellStorageFailures() {
-  if (const int nError = engine.TakeRecordingError()) {
-    wxString Text = Translate("Recording failed: %s");
-    Text.Replace("%s", wxString::FromUTF8(strerror(nError)), false);
-    SetBanner(Text, 2, StorageBannerMs);
-  }
+  // The banner holds one short line: the file and the system's reason are in the diagnostics.
+  if (engine.TakeRecordingError() != 0)
+    SetBanner(Translate("Recording failed"), 2, StorageBannerMs);
   // A failed save is tried again every minute: the user hears of it once, not at every try.
   const bool bUnsaved = GetUserSettings().HasWriteFailed();
   if (bUnsaved && !bSettingsUnsavedTold)
-    SetBanner(Translate("Settings cannot be saved in the home folder."), 2, StorageBannerMs);
+    SetBanner(Translate("Settings not saved"), 2, StorageBannerMs);
   bSettingsUnsavedTold = bUnsaved;
 }
 

@@ -531,7 +531,7 @@ TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(w.engine.StartRecording(AString("/dev/full")));
   Tick();
-  EXPECT_EQ(w.bannerText, wxString("Recording failed: ") + wxString::FromUTF8(strerror(ENOSPC)));
+  EXPECT_EQ(w.bannerText, wxString("Recording failed"));
   EXPECT_EQ(w.nBannerKind, 2);
   w.bannerText.clear();
   Tick();
@@ -547,7 +547,7 @@ TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
   EXPECT_FALSE(User.Save());
   for (int n = 0; n < 3; n++) {
     Tick(SettingsFile::MaxUnsavedMs);
-    EXPECT_EQ(w.bannerText, n == 0 ? wxString("Settings cannot be saved in the home folder.")
+    EXPECT_EQ(w.bannerText, n == 0 ? wxString("Settings not saved")
                                     : wxString())
         << n;
     w.bannerText.clear();
