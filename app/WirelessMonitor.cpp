@@ -139,11 +139,12 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   Create(nullptr, wxID_ANY, wxString(WindowTitle), GetDefaultWindowRect().GetPosition(),
          WindowRect.GetSize(), wxDEFAULT_FRAME_STYLE, wxString("frame"));
 
-  // The first argument that is not empty once unquoted is the connection URI.
+  // The first argument that is not empty once unquoted is the connection URI; a playback
+  // file in the folder the user started the program from is played from there.
   for (const AString& Arg : CommandLineArguments(argc, argv)) {
     if (uri.nLength > 0)
       break;
-    uri = Arg.DeQuotify(false);
+    uri = CommsEngine::CommandLineUri(Arg.DeQuotify(false));
   }
 
   SetMinSize(wxSize(200, 400));

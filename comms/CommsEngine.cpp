@@ -100,6 +100,19 @@ void CommsEngine::ReadSettings() {
   nIndexOffset = bStandalone ? 1 : 0;
 }
 
+AString CommsEngine::CommandLineUri(const AString& Uri) {
+  AString Scheme;
+  AString Rest;
+  AStdUri::SplitUri(Uri.pText, Scheme, Rest);
+  if (Scheme.nLength != 0 && Scheme != "log")
+    return Uri;
+  const AString File = FromStartingDirectory(Rest);
+  if (File == Rest)
+    return Uri;
+  // The scheme is kept as it was written, in its own letter case.
+  return Scheme.nLength == 0 ? File : AString(Uri.pText, Uri.nLength - Rest.nLength) + File;
+}
+
 bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
   if (IsConnected() || IsPlaying())
     return false;

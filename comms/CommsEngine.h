@@ -101,6 +101,10 @@ public:
   // False, with nothing changed, when connected or playing already.  Otherwise the engine
   // resets whatever happens and answers whether it is connected or playing.
   bool Connect(const AString& Uri, bool bSingleStep = false);
+  // A URI given on the command line, for Connect: a playback file named relative to the
+  // folder the program was started from, and found there, is made absolute (start-up makes
+  // the program's own folder the current one); any other URI comes back as it is.
+  static AString CommandLineUri(const AString& Uri);
   // Why the last Connect could not open its playback file (the system's errno: ENOENT when
   // there is no such file, EINVAL for a FIFO, device or folder); 0 after any other Connect.
   int GetPlaybackOpenError() const { return nPlaybackOpenError; }

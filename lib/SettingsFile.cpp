@@ -1,6 +1,7 @@
 #include "lib/SettingsFile.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,12 @@ bool IsStorableKey(const AString& key) {
 
 AString& ApplicationDirectory() {
   static AString dir;
+  return dir;
+}
+
+// Taken once, before the first change of the current directory.
+AString& StartingDirectory() {
+  static AString dir = GetWorkingDirectory();
   return dir;
 }
 
@@ -257,9 +264,25 @@ const AString& GetApplicationDirectory() {
 }
 
 bool SetApplicationDirectory(const AString& path) {
+  StartingDirectory();
   const bool bRelative = path.nLength && path.pText[0] != '/';
   ApplicationDirectory() = bRelative ? CatPath(GetWorkingDirectory(), path, AString(), 0) : path;
   return SetWorkingDirectory(ApplicationDirectory());
+}
+
+const AString& GetStartingDirectory() {
+  return StartingDirectory();
+}
+
+AString FromStartingDirectory(const AString& path) {
+  const AString& Start = StartingDirectory();
+  if (path.nLength == 0 || path.pText[0] == '/' || Start.nLength == 0)
+    return path;
+  const AString Full = CatPath(Start, path, AString(), 0);
+  struct stat Info {};
+  if (stat(Full.pText, &Info) != 0)
+    return path;
+  return Full;
 }
 
 AString GetExecutableDirectory() {

@@ -118,6 +118,13 @@ const AString& GetApplicationDirectory();
 // Stores path (made absolute) as the application directory and makes it the
 // current directory; answers whether changing the current directory worked.
 bool SetApplicationDirectory(const AString& path);
+// The current directory the process had before SetApplicationDirectory first changed it; the
+// current directory when that has not happened yet, or empty when it cannot be read.
+const AString& GetStartingDirectory();
+// A relative file name that names an existing entry in the starting directory, made absolute
+// there; any other name (absolute, empty, or found only elsewhere) comes back unchanged, so
+// that it is looked up in the current directory as before.
+AString FromStartingDirectory(const AString& path);
 // The directory of the running executable (from /proc/self/exe), or empty.
 AString GetExecutableDirectory();
 

@@ -42,6 +42,27 @@ TEST_F(WirelessMonitorTest, ConnectionUriComesFromTheCommandLineThenTheSettings)
   }
 }
 
+// The command line's playback file is looked for in the folder the program was started from
+// before the program's own folder; a URI from the settings is taken as it is.
+TEST_F(WirelessMonitorTest, CommandLinePlaybackFileComesFromTheStartingFolder) {
+  const std::string sStart = GetStartingDirectory().pText;
+  std::string sFile = sStart + "/qm-window-start-XXXXXX";
+  const int nFd = mkstemp(sFile.data());
+  ASSERT_GE(nFd, 0);
+  close(nFd);
+  const std::string sName = sFile.substr(sStart.size() + 1);
+  ASSERT_EQ(chdir(QM_SHIPPED_DATA_DIR), 0);
+  Build({"'" + sName + "'"});
+  EXPECT_STREQ(window->uri.pText, sFile.c_str());
+  SettingsScope Scope;
+  Scope.User("uri", sName.c_str());
+  Build();
+  EXPECT_STREQ(window->uri.pText, sName.c_str());
+  window.reset();
+  EXPECT_EQ(chdir(sStart.c_str()), 0);
+  unlink(sFile.c_str());
+}
+
 TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar) {
   WirelessMonitor& w = Build();
   // Every unit has its default record; the expander and the 32 devices have instances.

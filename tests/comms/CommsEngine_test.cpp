@@ -81,6 +81,48 @@ TEST_F(EngineTest, PlaybackUris) {
   unlink(szPath);
 }
 
+// Start-up makes the program's folder current, so a playback file named on the command line
+// relative to the folder the user was in is found there; a name found only in the current
+// folder, such as a shipped demonstration, and every other URI stay as they were.
+TEST_F(EngineTest, CommandLinePlaybackFileIsFoundInTheStartingFolder) {
+  const std::string sStart = GetStartingDirectory().pText;
+  ASSERT_FALSE(sStart.empty());
+  std::string sFile = sStart + "/qm-start-XXXXXX";
+  const int nFd = mkstemp(sFile.data());
+  ASSERT_GE(nFd, 0);
+  close(nFd);
+  const std::string sName = sFile.substr(sStart.size() + 1);
+  char szElsewhere[] = "/tmp/qm-current-XXXXXX";
+  ASSERT_NE(mkdtemp(szElsewhere), nullptr);
+  const std::string sHere = std::string(szElsewhere) + "/only-here.txt";
+  fclose(fopen(sHere.c_str(), "w"));
+  ASSERT_EQ(chdir(szElsewhere), 0);
+
+  struct Case {
+    std::string sUri, sWant;
+  } const aCases[] = {
+      {sName, sFile},                             // bare name, found where the user was
+      {"log://" + sName, "log://" + sFile},       // the log scheme keeps its prefix
+      {"LoG://" + sName, "LoG://" + sFile},       // as it was written
+      {"only-here.txt", "only-here.txt"},         // found only in the current folder
+      {"absent.txt", "absent.txt"},               // found nowhere: the engine says so
+      {sFile, sFile},                             // absolute already
+      {"tcp://" + sName, "tcp://" + sName},       // not a playback file
+      {"", ""},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sUri);
+    EXPECT_STREQ(CommsEngine::CommandLineUri(AString(c.sUri.c_str())).pText, c.sWant.c_str());
+  }
+  CommsEngine Engine(nullptr, 0);
+  EXPECT_TRUE(Engine.Connect(CommsEngine::CommandLineUri(AString(sName.c_str()))));
+
+  EXPECT_EQ(chdir(sStart.c_str()), 0);
+  unlink(sHere.c_str());
+  rmdir(szElsewhere);
+  unlink(sFile.c_str());
+}
+
 TEST_F(EngineTest, PollCycleAsksVersionThenPollsSlots) {
   SimLink Link("house");
   TestReceiver Receiver;
