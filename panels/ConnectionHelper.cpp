@@ -573,8 +573,13 @@ void ConnectionHelper::Draw(wxDC& Dc) {
     if (Label.nRect == ConnectionRectDemo && !bDemoOffered)
       continue;
     const ConnectionHelperRect& Place = ConnectionHelperRects[Label.nRect];
+    // The "9600" label's place reaches past the dialog's right edge: what is shown is the part
+    // over the background.
+    wxRect Room(Place.x, Place.y, Place.nWidth, Place.nHeight);
+    if (background.IsOk())
+      Room.Intersect(wxRect(wxPoint(0, 0), background.GetSize()));
     Dc.SetFont(FitFontToRoom(Dc, Label.nRect == ConnectionRectSlowBaudLabel ? smallFont : largeFont,
-                             Label.text, wxSize(Place.nWidth, Place.nHeight)));
+                             Label.text, Room.GetSize()));
     Dc.SetTextForeground(Label.colour);
     wxCoord nTextWidth = 0;
     wxCoord nTextHeight = 0;

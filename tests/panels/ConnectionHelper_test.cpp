@@ -392,6 +392,14 @@ TEST_F(ConnectionHelperTest, DefaultsConnectToTheFirstSerialPort) {
 // shows a whole port number and every label stays inside its place.  The default keeps the
 // skin font.
 TEST_F(ConnectionHelperTest, FieldsAndLabelsFitWithLargerText) {
+  // The shipped background's width, which the "9600" label's place reaches past.
+  const int nBackgroundWidth = 600;
+  wxImage Narrow(nBackgroundWidth, 590);
+  Narrow.SetRGB(wxRect(0, 0, nBackgroundWidth, 590), BackgroundRed.r, BackgroundRed.g,
+                BackgroundRed.b);
+  ASSERT_TRUE(Narrow.SaveFile(wxString::FromUTF8(sDir + "/ui/Connection Background.png"),
+                              wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(LoadAllImages());
   struct Case {
     const char* pszSize;
     bool bShrunk;
@@ -414,12 +422,20 @@ TEST_F(ConnectionHelperTest, FieldsAndLabelsFitWithLargerText) {
     // Drawn labels: the "Host Address" place is just wide enough at the default size.
     const ConnectionHelperRect& Host = ConnectionHelperRects[ConnectionRectHostLabel];
     const wxImage Image = Render(Dialog);
-    const wxRect Beside(Host.x + Host.nWidth, Host.y, 622 - Host.x - Host.nWidth, Host.nHeight);
+    const wxRect Beside(Host.x + Host.nWidth, Host.y, nBackgroundWidth - Host.x - Host.nWidth,
+                        Host.nHeight);
     int nDark = 0;
     for (int y = Beside.y; y < Beside.GetBottom(); y++)
       for (int x = Beside.x; x < Beside.GetRight(); x++)
         nDark += Image.GetRed(x, y) < 60 && Image.GetGreen(x, y) < 60 && Image.GetBlue(x, y) < 60;
     EXPECT_EQ(nDark, 0) << "label text right of its place";
+    // The "9600" label's text ends on the background.
+    const ConnectionHelperRect& Baud = ConnectionHelperRects[ConnectionRectSlowBaudLabel];
+    int nPast = 0;
+    for (int y = Baud.y; y < Baud.y + Baud.nHeight; y++)
+      for (int x = nBackgroundWidth; x < Image.GetWidth(); x++)
+        nPast += Image.GetRed(x, y) < 60 && Image.GetGreen(x, y) < 60 && Image.GetBlue(x, y) < 60;
+    EXPECT_EQ(nPast, 0) << "\"9600\" past the background";
   }
 }
 
