@@ -32,6 +32,10 @@ struct RoomFit {
   wxSize Room;
 };
 
+bool LineFitsHeight(wxDC& Dc, const wxFont& Font, void* pContext) {
+  return LineHeight(Dc, Font) <= *static_cast<const int*>(pContext);
+}
+
 bool FitsRoom(wxDC& Dc, const wxFont& Font, void* pContext) {
   const RoomFit& Fit = *static_cast<const RoomFit*>(pContext);
   return TextFitsRoom(Dc, Font, Fit.Text, Fit.Room);
@@ -77,12 +81,13 @@ bool TextFitsRoom(wxDC& Dc, const wxFont& Font, const wxString& Text, const wxSi
   return Room.GetHeight() <= 0 || nHeight - nDescent <= Room.GetHeight();
 }
 
-wxFont FitFontToRoom(wxDC& Dc, const wxFont& Font, const wxString& Text, const wxSize& Room) {
-  if (!Font.IsOk() || TextFitsRoom(Dc, Font, Text, Room))
-    return Font;
-  // Shrinking measures the text a dozen times: the answer is kept.  The texts that get here
-  // are few (unit numbers, labels, captions), and the memory is dropped whole should a stream
-  // of changing texts ever fill it.
+namespace {
+
+// ShrinkFontToFit, whose answer is kept: shrinking measures a text a dozen times.  What gets
+// here is little (unit numbers, labels, captions, line pitches) and each is told apart by its
+// font, text and room; the memory is dropped whole should a stream of changing texts fill it.
+wxFont RememberedShrink(wxDC& Dc, const wxFont& Font, const wxString& Text, const wxSize& Room,
+                        FontFitTest pFits, void* pContext) {
   using Key = std::tuple<wxString, wxString, int, int>;
   static std::map<Key, double> Known;
   const Key Wanted(Font.GetNativeFontInfoDesc(), Text, Room.GetWidth(), Room.GetHeight());
@@ -94,10 +99,25 @@ wxFont FitFontToRoom(wxDC& Dc, const wxFont& Font, const wxString& Text, const w
   }
   if (Known.size() >= 4096)
     Known.clear();
-  RoomFit Fit{Text, Room};
-  const wxFont Fitted = ShrinkFontToFit(Dc, Font, FitsRoom, &Fit);
+  const wxFont Fitted = ShrinkFontToFit(Dc, Font, pFits, pContext);
   Known.emplace(Wanted, Fitted.GetFractionalPointSize());
   return Fitted;
+}
+
+} // namespace
+
+wxFont FitFontToRoom(wxDC& Dc, const wxFont& Font, const wxString& Text, const wxSize& Room) {
+  if (!Font.IsOk() || TextFitsRoom(Dc, Font, Text, Room))
+    return Font;
+  RoomFit Fit{Text, Room};
+  return RememberedShrink(Dc, Font, Text, Room, FitsRoom, &Fit);
+}
+
+wxFont FitFontToLineHeight(wxDC& Dc, const wxFont& Font, int nHeight) {
+  if (!Font.IsOk() || nHeight <= 0 || LineFitsHeight(Dc, Font, &nHeight))
+    return Font;
+  // Told apart from a room by its text: no text to fit has a line break alone.
+  return RememberedShrink(Dc, Font, "\n", wxSize(-1, nHeight), LineFitsHeight, &nHeight);
 }
 
 // ---- the wrapper ----------------------------------------------------------------------------

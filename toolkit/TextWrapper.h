@@ -44,6 +44,10 @@ bool TextFitsRoom(wxDC& Dc, const wxFont& Font, const wxString& Text, const wxSi
 // so a text drawn on every frame is measured once.
 wxFont FitFontToRoom(wxDC& Dc, const wxFont& Font, const wxString& Text, const wxSize& Room);
 
+// Font, or a smaller size of it, whose whole line (ascent and descent) is at most nHeight
+// pixels: for lines stacked at a fixed pitch.  Font itself when nHeight is 0 or less.
+wxFont FitFontToLineHeight(wxDC& Dc, const wxFont& Font, int nHeight);
+
 class TextWrapper {
 public:
   static constexpr int MaxLines = 100;
