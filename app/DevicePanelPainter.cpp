@@ -113,7 +113,7 @@ void WirelessDevice::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
   if (pStatus == nullptr)
     return;
   const UnitDrawingStyle& S = GetUnitDrawingStyle();
-  Dc.SetFont(S.smallFont);
+  Dc.SetFont(UnitRowFont(Dc));
   PanelLayout Layout;
   Layout.area = Area;
   Layout.gap = S.interledgap;

@@ -12,6 +12,7 @@
 #include "toolkit/BaseControl.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
+#include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -52,6 +53,9 @@ wxBitmap Composite(const wxBitmap& Base, const wxBitmap& Top) {
 }
 
 wxString ByteText(const AString& Text) { return wxString(Text.pText, wxConvISO8859_1); }
+
+// The box's text lines at most: label, version, frequency, network, panel number and mode.
+constexpr int MaxTextLines = 6;
 
 } // namespace
 
@@ -135,15 +139,18 @@ void ExpanderInfo::Paint(wxDC& Dc, bool& bToken) {
 }
 
 void ExpanderInfo::DrawBox(wxDC& Dc) {
-  Dc.SetFont(font);
   const wxPen LinePen(wxColour("#000000"), 2, wxPENSTYLE_SOLID);
   Dc.SetPen(LinePen);
   Dc.SetTextForeground(wxColour("#FFFFFF"));
-  wxCoord nZeroWidth = 0, H = 0;
-  Dc.GetTextExtent("0", &nZeroWidth, &H);
   NineSlicePainter(Dc, rect, NamedImage("Menu Bar Box Background"), border);
 
   int y = rect.y + rect.height - 4 - border.nBottom - bigLedSize.GetHeight();
+  // The lines stand one above the other from the lights up; with larger desktop text they
+  // would climb out of the box's top, so their font shrinks until all of them fit.
+  const int nLineRoom = (y - rect.y - border.nTop - nLineGap) / MaxTextLines - nLineGap;
+  Dc.SetFont(FitFontToLineHeight(Dc, font, nLineRoom));
+  wxCoord nZeroWidth = 0, H = 0;
+  Dc.GetTextExtent("0", &nZeroWidth, &H);
   const int x0 = rect.x + border.nLeft + nBigLedGap / 2;
   const int nStep = bigLedSize.GetWidth() + nBigLedGap;
   DrawLight(Dc, wxRect(wxPoint(x0, y), bigLedSize), bTamperLed, "Amber LED Large", "Tamper Icon");

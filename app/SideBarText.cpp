@@ -3,6 +3,10 @@
 #include <wx/control.h>
 #include <wx/dc.h>
 
+#include <algorithm>
+
+#include "toolkit/TextWrapper.h"
+
 wxString FitTextToWidth(wxDC& Dc, const wxString& Text, int nWidth, wxEllipsizeMode Mode) {
   if (nWidth <= 0)
     return wxString();
@@ -30,4 +34,9 @@ bool BoxCaptionsFit(int nBoxWidth, int nPaddingLeft, int nPaddingRight, int nTit
   // padding is: the room between the two texts is measured from there.
   const int nBetween = nBoxWidth - 2 * nPaddingLeft - nTitleWidth - nCountWidth;
   return nBetween >= nSpaceWidth;
+}
+
+wxFont BoxCaptionFont(wxDC& Dc, const wxFont& Font, int nGutter) {
+  // The room counts the line above its baseline; four pixels stand for the descent below it.
+  return FitFontToRoom(Dc, Font, "0", wxSize(0, std::max(nGutter - 4, 1)));
 }

@@ -4,6 +4,7 @@
 // recording caption. Pure geometry and measuring; the paint draws what these answer. GUI
 // thread only.
 
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
@@ -28,3 +29,8 @@ wxRect RecordingCaptionPlace(const wxRect& Box, int nPadding, int nGutter, int n
 // between them, so that two captions that barely fit never read as one run of letters.
 bool BoxCaptionsFit(int nBoxWidth, int nPaddingLeft, int nPaddingRight, int nTitleWidth,
                     int nCountWidth, int nSpaceWidth);
+
+// The font of the matrix boxes' captions: Font, or a smaller size of it where larger desktop
+// text would make a caption's line taller than the nGutter pixels it is centred in (see
+// FitFontToRoom; the descent, about a fifth of the line, is kept out of the room it measures).
+wxFont BoxCaptionFont(wxDC& Dc, const wxFont& Font, int nGutter);

@@ -123,10 +123,12 @@ void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
   if (bShown && pLinkMatrix != nullptr) {
     NineSlicePainter(Dc, rect, GetImage(BackgroundImage), g_PanelBorder);
 
-    Dc.SetFont(smallFont);
+    // The caption keeps to its gutter below the bars, as the matrix boxes' captions do.
+    Dc.SetFont(BoxCaptionFont(Dc, smallFont, g_PanelGutterSize));
     Dc.SetTextForeground(g_PanelTextColour);
+    const int nCaptionHeight = Dc.GetTextExtent(wxT("0")).GetHeight();
     Dc.DrawText(Translate("SIGNAL SECURITY"), rect.x + g_PanelBorder.nLeft,
-                rect.y + rect.height - g_PanelGutterSize + (g_PanelGutterSize - nSmallFontHeight) / 2);
+                rect.y + rect.height - g_PanelGutterSize + (g_PanelGutterSize - nCaptionHeight) / 2);
 
     PaintColumns(Dc, nDeviceSlots, pInstances, nCount);
     Dc.SetPen(wxNullPen);

@@ -12,6 +12,7 @@
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
+#include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -48,7 +49,9 @@ wxString HopLabel(CommsReceiver* pOwner, unsigned nUnit) {
   return wxString::Format("%u", static_cast<unsigned>(pStatus->GetDisplayNumber()));
 }
 
-void DrawCentredText(wxDC& Dc, const wxString& Text, const wxRect& Box) {
+// The text centred in the box, in Font or, where it would overflow the box, a smaller size.
+void DrawCentredText(wxDC& Dc, const wxFont& Font, const wxString& Text, const wxRect& Box) {
+  Dc.SetFont(FitFontToRoom(Dc, Font, Text, Box.GetSize()));
   wxCoord w = 0, h = 0;
   Dc.GetTextExtent(Text, &w, &h);
   Dc.DrawText(Text, Box.x + (Box.width - w) / 2, Box.y + (Box.height - h) / 2);
@@ -59,6 +62,10 @@ const wxBitmap& Image(const char* pszName) { return GetImage(UnitImageId(pszName
 } // namespace
 
 const UnitDrawingStyle& GetUnitDrawingStyle() { return Style(); }
+
+wxFont UnitRowFont(wxDC& Dc) {
+  return FitFontToRoom(Dc, Style().smallFont, "0", wxSize(0, Style().rowStep));
+}
 
 // Row formats come from the device type files: only integer conversions are filled, so no
 // label can make the formatter read an argument that is not there.
@@ -237,7 +244,11 @@ void WirelessUnit::DrawIconAndNumber(wxDC& Dc, const wxPoint& At, int nVariant) 
       DrawCentredInDefaultBox(Dc, At, *pOverlay);
     const UnitDrawingStyle& S = Style();
     const wxString Number = wxString::Format("%u", static_cast<unsigned>(pStatus->GetDisplayNumber()));
-    Dc.SetFont(S.deviceIdFont);
+    // The badge is a pixel wider than its number and as tall as the number's whole line, of
+    // which the room counts only the part above the baseline: a number that fits this room
+    // keeps its badge inside the box (a pixel below it, as at the default text size).
+    Dc.SetFont(FitFontToRoom(Dc, S.deviceIdFont, Number,
+                             wxSize(g_DeviceIdRect.width - 1, g_DeviceIdRect.height - 2)));
     Dc.SetTextForeground(g_IdTextShadowColour);
     wxCoord w = 0, h = 0;
     Dc.GetTextExtent(Number, &w, &h);
@@ -375,15 +386,15 @@ void WirelessDevice::DrawHopSignals(CommsReceiver* pOwner, wxDC& Dc, const wxRec
       if (nLeft < nBarWidth)
         Dc.DrawBitmap(Empty.GetSubBitmap(wxRect(nLeft, 0, nBarWidth - nLeft, h)), x + nLeft, y,
                       true);
-      DrawCentredText(Dc, HopLabel(pOwner, anIds[i + 1]),
+      DrawCentredText(Dc, Style().hopsFont, HopLabel(pOwner, anIds[i + 1]),
                       wxRect(x + g_RssiSrcIdRect.x, y + g_RssiSrcIdRect.y, g_RssiSrcIdRect.width,
                              g_RssiSrcIdRect.height));
-      DrawCentredText(Dc, HopLabel(pOwner, anIds[i]),
+      DrawCentredText(Dc, Style().hopsFont, HopLabel(pOwner, anIds[i]),
                       wxRect(x + g_RssiDstIdRect.x, y + g_RssiDstIdRect.y, g_RssiDstIdRect.width,
                              g_RssiDstIdRect.height));
     }
   }
-  Dc.SetFont(Style().smallFont);
+  Dc.SetFont(UnitRowFont(Dc));
 }
 
 void WirelessDevice::DrawFooter(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Panel,
@@ -391,7 +402,8 @@ void WirelessDevice::DrawFooter(CommsReceiver* pOwner, wxDC& Dc, const wxRect& P
                                 bool bWithHops) {
   const UnitStatus* pStatus = GetNewest();
   const UnitDrawingStyle& S = Style();
-  Dc.SetFont(S.smallFont);
+  const wxFont RowFont = UnitRowFont(Dc);
+  Dc.SetFont(RowFont);
   Dc.SetTextForeground(TextColour);
   wxCoord nZeroWidth = 0, h0 = 0;
   Dc.GetTextExtent("0", &nZeroWidth, &h0);
@@ -410,7 +422,7 @@ void WirelessDevice::DrawFooter(CommsReceiver* pOwner, wxDC& Dc, const wxRect& P
     const int y = Origin.y + S.interledgap + nRedHeight;
     const int nBottom = Panel.y + Panel.height;
     DrawHopSignals(pOwner, Dc, wxRect(x, y, nRedWidth, nBottom - 4 - h0 - y - S.interledgap));
-    Dc.SetFont(S.smallFont);
+    Dc.SetFont(RowFont);
     Dc.SetTextForeground(TextColour);
   }
   const int nBottom = Panel.y + Panel.height;

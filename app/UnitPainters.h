@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class wxDC;
+
 struct UnitDrawingStyle {
   wxFont smallFont;    // "small" font size, default 8
   wxFont deviceIdFont; // "deviceid" font size, default 7
@@ -41,6 +43,10 @@ extern bool g_NetworkInfoPresent;
 
 // The style in force; see the file comment for its state before start-up.
 const UnitDrawingStyle& GetUnitDrawingStyle();
+
+// The small font as the device panel's text rows draw it: the style's small font, or a smaller
+// size of it where larger desktop text would make a row taller than the row step.
+wxFont UnitRowFont(wxDC& Dc);
 
 // The image-store index of a user-interface image by name, or HiddenImage (which draws
 // nothing) when the name is unknown.  The painters name their images; a name that is not in

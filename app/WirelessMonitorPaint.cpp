@@ -342,7 +342,7 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   wxMemoryDC Dc(backgroundCache);
   Dc.SetBackground(wxBrush(g_MainWindowBackgroundColour));
   Dc.Clear();
-  Dc.SetFont(smallFont);
+  Dc.SetFont(BoxCaptionFont(Dc, smallFont, g_PanelGutterSize));
   Dc.SetTextForeground(g_PanelTextColour);
   wxCoord c0 = 0;
   Dc.GetTextExtent(wxT("0"), nullptr, &c0);

@@ -152,7 +152,9 @@ void BroadcastProgressBox::Paint(wxDC& Dc, bool& bToken) {
   Dc.SetTextForeground(textColour);
   if (nLineHeight == 0)
     nLineHeight = Dc.GetTextExtent(wxString("0")).y;
-  Dc.DrawText(GetStateText(), rect.x + textPosition.x, rect.y + textPosition.y);
+  DrawInfoBoxLine(Dc, font, textColour, GetStateText(),
+                  wxPoint(rect.x + textPosition.x, rect.y + textPosition.y),
+                  InfoBoxTextWidth(rect, textPosition.GetTopLeft()));
 
   const wxSize Frame = frames[0].IsOk() ? frames[0].GetSize() : wxSize(0, 0);
   // The masks know 32 units; a larger slot count must not shift past their width.

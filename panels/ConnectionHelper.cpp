@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wx/choicdlg.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
@@ -18,6 +19,7 @@
 #include "lib/misc.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
+#include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
 
 ConnectionHelperRect ConnectionHelperRects[ConnectionHelperRectCount];
@@ -342,14 +344,26 @@ void ConnectionHelper::WriteSettings() {
   Settings.Set(AString("slowbaud"), AString::Formatify("%u", bSlowBaud ? 1u : 0u));
 }
 
+wxFont ConnectionFieldFont(wxDC& Dc, const wxFont& Font, const wxSize& Field,
+                           const wxString& Widest) {
+  // The entry keeps a few pixels beside its text; above and below, the digits and capitals
+  // that the fields hold need only the part of the line above the baseline.
+  return FitFontToRoom(Dc, Font, Widest,
+                       wxSize(Widest.empty() ? 0 : Field.GetWidth() - ConnectionFieldPadding,
+                              Field.GetHeight()));
+}
+
 void ConnectionHelper::CreateFields() {
-  const auto Make = [this](int nId, const wxString& Value) {
+  wxBitmap Scratch(1, 1);
+  wxMemoryDC Measure(Scratch);
+  // The widest text each field must show whole in its frame; the host field's text scrolls.
+  const auto Make = [this, &Measure](int nId, const wxString& Value, const wxString& Widest) {
     const ConnectionHelperRect& Frame = ConnectionHelperRects[nId];
-    wxTextCtrl* pField =
-        new wxTextCtrl(this, nId, Value, wxPoint(Frame.x + 9, Frame.y + 9),
-                       wxSize(Frame.nWidth - 18, Frame.nHeight - 18),
-                       wxNO_BORDER | wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
-    pField->SetFont(largeFont);
+    const wxSize Size(Frame.nWidth - 18, Frame.nHeight - 18);
+    wxTextCtrl* pField = new wxTextCtrl(this, nId, Value, wxPoint(Frame.x + 9, Frame.y + 9), Size,
+                                        wxNO_BORDER | wxTE_PROCESS_ENTER, wxDefaultValidator,
+                                        "text");
+    pField->SetFont(ConnectionFieldFont(Measure, largeFont, Size, Widest));
     pField->SetForegroundColour(*wxBLACK);
     pField->SetBackgroundColour(g_PrimaryColour);
     return pField;
@@ -357,9 +371,9 @@ void ConnectionHelper::CreateFields() {
   const wxString ComPortText = comDevice.nLength > 0
                                    ? ToWxText(comDevice)
                                    : wxString::Format("%u", static_cast<unsigned>(nComPort));
-  pComPortField = Make(ComPortFieldId, ComPortText);
-  pHostField = Make(HostFieldId, ToWxText(host));
-  pPortField = Make(PortFieldId, wxString::Format("%u", static_cast<unsigned>(nPort)));
+  pComPortField = Make(ComPortFieldId, ComPortText, "999");
+  pHostField = Make(HostFieldId, ToWxText(host), wxString());
+  pPortField = Make(PortFieldId, wxString::Format("%u", static_cast<unsigned>(nPort)), "65535");
   pComPortField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnComPortFieldDown, this);
   pHostField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnTcpFieldDown, this);
   pPortField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnTcpFieldDown, this);
@@ -558,12 +572,18 @@ void ConnectionHelper::Draw(wxDC& Dc) {
   for (const ConnectionHelperLabel& Label : labels) {
     if (Label.nRect == ConnectionRectDemo && !bDemoOffered)
       continue;
-    Dc.SetFont(Label.nRect == ConnectionRectSlowBaudLabel ? smallFont : largeFont);
+    const ConnectionHelperRect& Place = ConnectionHelperRects[Label.nRect];
+    // The "9600" label's place reaches past the dialog's right edge: what is shown is the part
+    // over the background.
+    wxRect Room(Place.x, Place.y, Place.nWidth, Place.nHeight);
+    if (background.IsOk())
+      Room.Intersect(wxRect(wxPoint(0, 0), background.GetSize()));
+    Dc.SetFont(FitFontToRoom(Dc, Label.nRect == ConnectionRectSlowBaudLabel ? smallFont : largeFont,
+                             Label.text, Room.GetSize()));
     Dc.SetTextForeground(Label.colour);
     wxCoord nTextWidth = 0;
     wxCoord nTextHeight = 0;
     Dc.GetTextExtent(Label.text, &nTextWidth, &nTextHeight);
-    const ConnectionHelperRect& Place = ConnectionHelperRects[Label.nRect];
     Dc.DrawText(Label.text, Place.x + ((Place.nWidth - nTextWidth) * Label.nAlign) / 2,
                 Place.y + (Place.nHeight - nTextHeight) / 2);
   }

@@ -101,6 +101,15 @@ void FillConnectionHelperRects(int nCheckWidth, int nCheckHeight);
 // only when bDemoOffered.
 int FindConnectionHotRect(int nX, int nY, bool bDemoOffered);
 
+// The pixels a text field keeps beside its text.
+constexpr int ConnectionFieldPadding = 4;
+
+// The font of a text field of the given inside size: Font, or a smaller size of it where Font
+// would not show Widest whole (empty Widest: only its height counts) or its line would be
+// taller than the field.
+wxFont ConnectionFieldFont(wxDC& Dc, const wxFont& Font, const wxSize& Field,
+                           const wxString& Widest);
+
 // ---- field values -------------------------------------------------------------------------
 
 // A toolkit text as an AString of its UTF-8 bytes.

@@ -155,8 +155,9 @@ void DeviceAttributes::OnFlashForwarder(IBaseControl* pOwner, const bool& bPhase
 
 void DeviceAttributes::DrawBase(wxDC& Dc) {
   DrawInfoBoxBackground(Dc, rect, border);
-  DrawInfoBoxText(Dc, font, textColour, stateText,
-                  wxPoint(rect.x + textPosition.x, rect.y + textPosition.y));
+  DrawInfoBoxLine(Dc, font, textColour, stateText,
+                  wxPoint(rect.x + textPosition.x, rect.y + textPosition.y),
+                  InfoBoxTextWidth(rect, textPosition.GetTopLeft()));
 }
 
 void DeviceAttributes::Paint(wxDC& Dc, bool& bToken) {

@@ -149,7 +149,8 @@ void ExpanderSelector::Paint(wxDC& Dc, bool& bToken) {
     return;
 
   DrawInfoBoxBackground(Dc, rect, border);
-  DrawInfoBoxText(Dc, font, textColour, Translate("Expanders:"), wxPoint(rect.x + 7, rect.y + 9));
+  DrawInfoBoxLine(Dc, font, textColour, Translate("Expanders:"), wxPoint(rect.x + 7, rect.y + 9),
+                  rect.width - 2 * 7);
 
   nCellWidth = (rect.width - 10) / GridColumns;
   nCellHeight = (rect.height - nLineHeight - 18) / GridRows;

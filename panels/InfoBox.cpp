@@ -3,8 +3,11 @@
 #include <wx/arrstr.h>
 #include <wx/dc.h>
 
+#include <algorithm>
+
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
+#include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
 
 bool TakePaintToken(bool& bToken, bool bShown, bool& bActive) {
@@ -39,11 +42,29 @@ void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const
   Dc.DrawText(Text, Point);
 }
 
+void DrawInfoBoxLine(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
+                     const wxPoint& Point, int nWidth) {
+  DrawInfoBoxText(Dc, FitFontToRoom(Dc, Font, Text, wxSize(std::max(nWidth, 1), 0)), Colour, Text,
+                  Point);
+}
+
 void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
                      const wxPoint& Point, int nWidth) {
-  Dc.SetFont(Font);
-  Dc.SetTextForeground(Colour);
   const wxArrayString Words = wxSplit(Text, ' ', '\0');
+  // The widest word decides the size: a long translation shrinks rather than leaves the box.
+  wxString Widest;
+  int nWidest = 0;
+  for (const wxString& Word : Words) {
+    wxCoord nWordWidth = 0, nWordHeight = 0;
+    Dc.GetTextExtent(Word, &nWordWidth, &nWordHeight, nullptr, nullptr, &Font);
+    if (nWordWidth > nWidest) {
+      nWidest = nWordWidth;
+      Widest = Word;
+    }
+  }
+  Dc.SetFont(nWidest > nWidth ? FitFontToRoom(Dc, Font, Widest, wxSize(std::max(nWidth, 1), 0))
+                              : Font);
+  Dc.SetTextForeground(Colour);
   const int nLineHeight = Dc.GetCharHeight();
   int y = Point.y;
   wxString Line;

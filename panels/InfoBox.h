@@ -59,9 +59,14 @@ void DrawInfoBoxBackground(wxDC& Dc, const wxRect& Rect, const SkinBorder& Borde
 void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
                      const wxPoint& Point);
 // The same, broken at blanks into lines of at most nWidth pixels, one below the other from
-// Point down; a text that fits is the one line above. A word wider than nWidth stands on a line
-// of its own.
+// Point down; a text that fits is the one line above. A word wider than nWidth is drawn with the
+// whole text in a smaller size of the font that fits it (see FitFontToRoom), and stands on a
+// line of its own only where even the smallest is too wide.
 void DrawInfoBoxText(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
+                     const wxPoint& Point, int nWidth);
+// The text as one line from Point, in Font or, where it would be wider than nWidth, a smaller
+// size of it that fits (see FitFontToRoom). The dc keeps the font it was drawn in.
+void DrawInfoBoxLine(wxDC& Dc, const wxFont& Font, const wxColour& Colour, const wxString& Text,
                      const wxPoint& Point, int nWidth);
 // The width the panel's text may take: the rectangle less the text's offset on both sides.
 int InfoBoxTextWidth(const wxRect& Rect, const wxPoint& TextOffset);

@@ -168,11 +168,13 @@ void WalkTestTimer::Paint(wxDC& Dc, bool& bToken) {
   UpdateTexts();
   DrawInfoBoxBackground(Dc, rect, border);
   const wxPoint TextAt(rect.x + textPosition.x, rect.y + textPosition.y);
-  DrawInfoBoxText(Dc, font, colour, stateText, TextAt);
+  const int nTextWidth = InfoBoxTextWidth(rect, textPosition);
+  DrawInfoBoxLine(Dc, font, colour, stateText, TextAt, nTextWidth);
   if (nState == StateEntering) {
     // The count of devices still to walk goes on the line below the state text.
     const int nLineHeight = Dc.GetTextExtent(stateText).y;
-    Dc.DrawText(secondLine, TextAt.x, TextAt.y + nLineHeight + 2);
+    DrawInfoBoxLine(Dc, font, colour, secondLine, wxPoint(TextAt.x, TextAt.y + nLineHeight + 2),
+                    nTextWidth);
   }
 
   const wxPoint Timer(rect.x + timerRect.x, rect.y + timerRect.y);

@@ -160,6 +160,36 @@ TEST_F(ExpanderInfoTest, TamperLightIsAmberInTheColumnAndTheBox) {
   EXPECT_PIXEL_FROM(Image, xBig + nBigStep + L, yBig + T, Green, L, T);
 }
 
+// The box's six lines stand at a pitch of their font's height from the lights up: with larger
+// desktop text (the 8-point font at 1.5 and 2 times) they are drawn smaller rather than above
+// the box's top, where nothing else is drawn.
+TEST_F(ExpanderInfoTest, LinesStayInTheBoxWithLargerText) {
+  for (const char* pszSize : {"8", "12", "16"}) {
+    SCOPED_TRACE(pszSize);
+    Setting("expanderinfofontsize", pszSize);
+    ExpanderInfo Info(plainPanel, &Expander);
+    Info.SetRect(g_ExpanderInfoRect);
+    Info.bCollapsed = false;
+    Info.panelInfo.nVersionMajor = 1; // the version line too: all six lines
+    bool bToken = true;
+    const wxImage Image =
+        RenderToImage(220, 420, *wxBLACK, [&](wxDC& Dc) { Info.Paint(Dc, bToken); });
+    const wxRect& r = Info.GetRect();
+    ASSERT_GE(r.y, 40);
+    int nAbove = 0;
+    for (int y = r.y - 40; y < r.y; y++)
+      for (int x = 0; x < Image.GetWidth(); x++)
+        nAbove += PixelAt(Image, x, y) != *wxBLACK;
+    EXPECT_EQ(nAbove, 0);
+    // The top line is still drawn, inside the box's border.
+    bool bWhite = false;
+    for (int y = r.y; y < r.y + 30 && !bWhite; y++)
+      for (int x = r.x; x < r.GetRight() && !bWhite; x++)
+        bWhite = PixelAt(Image, x, y) == *wxWHITE;
+    EXPECT_TRUE(bWhite);
+  }
+}
+
 TEST_F(ExpanderInfoTest, TextLines) {
   struct Case {
     uint32_t nCode;

@@ -5,6 +5,8 @@
 #include <wx/dcmemory.h>
 #include <wx/font.h>
 
+#include "tests/toolkit/ToolkitTestSupport.h"
+
 namespace {
 
 TEST(SideBarText, LongTextsEndInAnEllipsisWithinTheWidth) {
@@ -81,3 +83,33 @@ TEST(SideBarText, RecordingCaptionGoesBetweenTheBoxCaptionsInItsGutter) {
 }
 
 } // namespace
+
+// The matrix boxes' captions are centred in a gutter of fixed pixels: with larger desktop text
+// (the 9-point caption font at 1.5 and 2 times) they are drawn smaller and stay inside it; the
+// default size keeps the font.
+TEST(SideBarText, BoxCaptionsStayInTheirGutterWithLargerText) {
+  const int nGutter = 19;
+  const wxRect Gutter(0, 20, 400, nGutter);
+  struct Case {
+    int nPoints;
+    bool bShrunk;
+  } const aCases[] = {{9, false}, {13, true}, {18, true}};
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.nPoints);
+    const wxFont Font(wxFontInfo(c.nPoints).Family(wxFONTFAMILY_SWISS));
+    const wxImage Image = RenderToImage(400, 60, *wxWHITE, [&](wxDC& Dc) {
+      const wxFont Caption = BoxCaptionFont(Dc, Font, nGutter);
+      EXPECT_EQ(Caption.GetFractionalPointSize() < Font.GetFractionalPointSize(), c.bShrunk);
+      Dc.SetFont(Caption);
+      Dc.SetTextForeground(*wxBLACK);
+      wxCoord nWidth = 0, nHeight = 0;
+      Dc.GetTextExtent("0", &nWidth, &nHeight);
+      // Placed as the main window places it.
+      Dc.DrawText(wxString::FromUTF8("FREIE GER\xc3\x84TE- UND TALLYFOB-PL\xc3\x84TZE"), 4,
+                  Gutter.y + (nGutter - nHeight) / 2);
+    });
+    const wxRect Ink = InkBounds(Image, *wxWHITE);
+    ASSERT_FALSE(Ink.IsEmpty());
+    EXPECT_TRUE(Gutter.Contains(Ink)) << Ink.y << " + " << Ink.height;
+  }
+}

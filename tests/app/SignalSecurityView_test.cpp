@@ -315,6 +315,33 @@ TEST_F(SignalSecurityViewTest, SignalStripShowsTheLinksToTheHoveredDevice) {
   }
 }
 
+// The chart grows with its font but its caption's gutter stays 19 pixels: with larger desktop
+// text (the 9-point font at 1.5 and 2 times) the caption is drawn smaller, between the bars'
+// bottom and the box's frame, rather than over them.
+TEST_F(SignalSecurityViewTest, CaptionKeepsToItsGutterWithLargerText) {
+  Present({}, 100);
+  for (const char* pszSize : {"9", "14", "18"}) {
+    SCOPED_TRACE(pszSize);
+    ScopedSetting Small(GetGlobalSettings(), "smallfontsize", pszSize);
+    SignalSecurityView View(&Panel, &Matrix);
+    View.SetShown(true);
+    const wxImage Image = Paint(View);
+    const wxRect r = View.rect;
+    const int nGutterTop = r.y + r.height - g_PanelGutterSize;
+    int nText = 0, nInGutter = 0;
+    for (int x = r.x + g_PanelBorder.nLeft; x < r.x + r.width / 2; x++) {
+      for (int y = nGutterTop - 8; y < nGutterTop; y++)
+        nText += PixelAt(Image, x, y) == g_PanelTextColour;
+      for (int y = r.y + r.height - 3; y < r.y + r.height; y++)
+        nText += PixelAt(Image, x, y) == g_PanelTextColour;
+      for (int y = nGutterTop; y < r.y + r.height; y++)
+        nInGutter += PixelAt(Image, x, y) == g_PanelTextColour;
+    }
+    EXPECT_EQ(nText, 0);
+    EXPECT_GT(nInGutter, 20); // the caption is there
+  }
+}
+
 TEST_F(SignalSecurityViewTest, OddSettingsAndSkinsDrawSafely) {
   // No column without a segment, and a skin whose signal range is empty draws full bars
   // rather than dividing by zero.

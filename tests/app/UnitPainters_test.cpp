@@ -7,6 +7,7 @@
 
 #include "comms/CommsReceiver.h"
 #include "tests/app/UnitTestSupport.h"
+#include "toolkit/TextWrapper.h"
 
 namespace {
 
@@ -284,3 +285,59 @@ TEST_F(UnitPaintersTest, ExpanderPaintsItsIconAndText) {
 }
 
 } // namespace
+
+
+// With larger desktop text the unit number's font grows while its box stays 14 x 11 pixels:
+// the number is drawn smaller and its badge takes no more room than at the default size.
+TEST_F(UnitPaintersTest, UnitNumberStaysInItsBoxWithLargerText) {
+  const wxColour Back(200, 0, 200);
+  WirelessDevice Unlearnt;
+  Unlearnt.AddStatus(MakeRecord(UnitStatus::KindDevice, &plainPanel, {{0, 31}}));
+  const auto Render = [&] {
+    return RenderToImage(40, 30, Back,
+                         [&](wxDC& Dc) { Unlearnt.DrawIconAndNumber(Dc, wxPoint(0, 0), 0); });
+  };
+  const wxImage Default = Render();
+  const wxRect DefaultInk = InkBounds(Default, Back);
+  ASSERT_FALSE(DefaultInk.IsEmpty());
+  // The default badge fits the box but for the pixel its whole line hangs below it.
+  const wxRect Allowed = wxRect(g_DeviceIdRect).Union(DefaultInk);
+  EXPECT_LE(Allowed.GetBottom(), g_DeviceIdRect.GetBottom() + 1);
+  // The default size draws the style's own font.
+  wxBitmap Scratch(4, 4, 24);
+  wxMemoryDC Measure(Scratch);
+  EXPECT_EQ(FitFontToRoom(Measure, GetUnitDrawingStyle().deviceIdFont, "32",
+                          wxSize(g_DeviceIdRect.width - 1, g_DeviceIdRect.height - 2))
+                .GetFractionalPointSize(),
+            GetUnitDrawingStyle().deviceIdFont.GetFractionalPointSize());
+
+  for (const char* pszSize : {"9", "11", "14"}) { // 1.25, 1.5 and 2 times the default 7 points
+    SCOPED_TRACE(pszSize);
+    Setting("deviceidfontsize", pszSize);
+    WirelessDevice::InitDrawingStyle();
+    const wxRect Ink = InkBounds(Render(), Back);
+    ASSERT_FALSE(Ink.IsEmpty());
+    EXPECT_TRUE(Allowed.Contains(Ink)) << Ink.x << "," << Ink.y << " " << Ink.width << "x" << Ink.height;
+  }
+}
+
+// The device panel's text rows stand one row step apart: larger desktop text draws them at a
+// size whose letters stay within the step, so that rows do not run into each other.
+TEST_F(UnitPaintersTest, RowFontKeepsRowsApartWithLargerText) {
+  wxBitmap Scratch(4, 4, 24);
+  wxMemoryDC Dc(Scratch);
+  const int nStep = GetUnitDrawingStyle().rowStep;
+  ASSERT_GT(nStep, 0);
+  EXPECT_EQ(UnitRowFont(Dc).GetFractionalPointSize(),
+            GetUnitDrawingStyle().smallFont.GetFractionalPointSize()); // the default is kept
+  for (const char* pszSize : {"12", "16"}) { // 1.5 and 2 times the default (1.25 still fits)
+    SCOPED_TRACE(pszSize);
+    Setting("smallfontsize", pszSize);
+    WirelessDevice::InitDrawingStyle();
+    const wxFont Row = UnitRowFont(Dc);
+    EXPECT_LT(Row.GetFractionalPointSize(), GetUnitDrawingStyle().smallFont.GetFractionalPointSize());
+    wxCoord nWidth = 0, nHeight = 0, nDescent = 0;
+    Dc.GetTextExtent("Front Tamper", &nWidth, &nHeight, &nDescent, nullptr, &Row);
+    EXPECT_LE(nHeight - nDescent, nStep);
+  }
+}

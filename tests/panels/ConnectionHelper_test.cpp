@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
@@ -384,6 +385,58 @@ TEST_F(ConnectionHelperTest, DefaultsConnectToTheFirstSerialPort) {
   EXPECT_EQ(Stored("ipport"), "10001");
   EXPECT_EQ(Stored("slowbaud"), "0");
   EXPECT_TRUE(Record.Errors.empty());
+}
+
+// The connection dialog's fields and labels are fixed pixels; with larger desktop text (the skin
+// font grown as 1.25, 1.5 and 2 times the default 18 points would grow it) the port field still
+// shows a whole port number and every label stays inside its place.  The default keeps the
+// skin font.
+TEST_F(ConnectionHelperTest, FieldsAndLabelsFitWithLargerText) {
+  // The shipped background's width, which the "9600" label's place reaches past.
+  const int nBackgroundWidth = 600;
+  wxImage Narrow(nBackgroundWidth, 590);
+  Narrow.SetRGB(wxRect(0, 0, nBackgroundWidth, 590), BackgroundRed.r, BackgroundRed.g,
+                BackgroundRed.b);
+  ASSERT_TRUE(Narrow.SaveFile(wxString::FromUTF8(sDir + "/ui/Connection Background.png"),
+                              wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(LoadAllImages());
+  struct Case {
+    const char* pszSize;
+    bool bShrunk;
+  } const aCases[] = {{"18", false}, {"23", true}, {"27", true}, {"36", true}};
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszSize);
+    Setting("connectionhelperfontsize", c.pszSize);
+    ConnectionHelper Dialog(nullptr);
+    wxTextCtrl& Port = *Dialog.GetField(ConnectionHelper::PortFieldId);
+    const wxSize Field = Port.GetSize();
+    wxBitmap Scratch(4, 4, 24);
+    wxMemoryDC Dc(Scratch);
+    wxCoord nWidth = 0, nHeight = 0, nDescent = 0;
+    const wxFont Font = Port.GetFont();
+    Dc.GetTextExtent("65535", &nWidth, &nHeight, &nDescent, nullptr, &Font);
+    EXPECT_LE(nWidth, Field.GetWidth() - ConnectionFieldPadding);
+    EXPECT_LE(nHeight - nDescent, Field.GetHeight());
+    EXPECT_EQ(Font.GetPointSize() < atoi(c.pszSize), c.bShrunk);
+
+    // Drawn labels: the "Host Address" place is just wide enough at the default size.
+    const ConnectionHelperRect& Host = ConnectionHelperRects[ConnectionRectHostLabel];
+    const wxImage Image = Render(Dialog);
+    const wxRect Beside(Host.x + Host.nWidth, Host.y, nBackgroundWidth - Host.x - Host.nWidth,
+                        Host.nHeight);
+    int nDark = 0;
+    for (int y = Beside.y; y < Beside.GetBottom(); y++)
+      for (int x = Beside.x; x < Beside.GetRight(); x++)
+        nDark += Image.GetRed(x, y) < 60 && Image.GetGreen(x, y) < 60 && Image.GetBlue(x, y) < 60;
+    EXPECT_EQ(nDark, 0) << "label text right of its place";
+    // The "9600" label's text ends on the background.
+    const ConnectionHelperRect& Baud = ConnectionHelperRects[ConnectionRectSlowBaudLabel];
+    int nPast = 0;
+    for (int y = Baud.y; y < Baud.y + Baud.nHeight; y++)
+      for (int x = nBackgroundWidth; x < Image.GetWidth(); x++)
+        nPast += Image.GetRed(x, y) < 60 && Image.GetGreen(x, y) < 60 && Image.GetBlue(x, y) < 60;
+    EXPECT_EQ(nPast, 0) << "\"9600\" past the background";
+  }
 }
 
 // A window manager that frames the dialog takes its frame out of the dialog's size; the inside

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -197,6 +198,48 @@ TEST_F(InfoBoxTest, LongStateTextsWrapInsideThePanel) {
     // The first line's text stands within its first 16 pixels; a second line reaches below.
     EXPECT_GT(nBottom, Rect.y + 9 + 16);
   }
+}
+
+// With larger desktop text a one-line state text grows past its panel's edge: it is drawn at
+// a size that keeps it inside, while at the default size it is the plain line.
+TEST_F(InfoBoxTest, OneLineStateTextsShrinkToThePanelWithLargerText) {
+  const wxRect Rect(6, 20, 143, 80); // the side bar's panel place
+  const auto RightmostText = [&](const wxImage& Image) {
+    int nRight = -1;
+    for (int x = 0; x < Image.GetWidth(); x++)
+      for (int y = Rect.y; y < Rect.y + 30; y++)
+        if (Image.GetRed(x, y) > 200 && Image.GetGreen(x, y) > 200 && Image.GetBlue(x, y) > 200)
+          nRight = std::max(nRight, x);
+    return nRight;
+  };
+  struct Case {
+    const char* pszFontSize;
+    int nState;
+  } const aCases[] = {
+      {"8", 1}, {"8", 3},   // the default: "Enter Walk Test?", "Entering Walktest" and its count
+      {"12", 1}, {"16", 3}, // 1.5 and 2 times as large
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.pszFontSize << " points, state " << c.nState);
+    Setting("infoboxfontsize", c.pszFontSize);
+    WalkTestTimer Walk;
+    Walk.SetRect(Rect);
+    Walk.SetState(c.nState);
+    const int nRight = RightmostText(PaintPanel(Walk));
+    ASSERT_GE(nRight, 0) << "no text drawn";
+    EXPECT_LT(nRight, Rect.x + Rect.width - 9);
+  }
+  // The default size draws the panel's own font, unshrunk.
+  Setting("infoboxfontsize", "8");
+  const wxImage Plain = RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
+    DrawInfoBoxText(Dc, MakeInfoBoxFont(), InfoBoxTextColour(), "Enter Walk Test?",
+                    wxPoint(Rect.x + 10, Rect.y + 9));
+  });
+  const wxImage Fitted = RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
+    DrawInfoBoxLine(Dc, MakeInfoBoxFont(), InfoBoxTextColour(), "Enter Walk Test?",
+                    wxPoint(Rect.x + 10, Rect.y + 9), Rect.width - 20);
+  });
+  EXPECT_EQ(memcmp(Plain.GetData(), Fitted.GetData(), PaintWidth * PaintHeight * 3), 0);
 }
 
 // The walk test takes mouse points only while it is on the screen; the delete panel's buttons

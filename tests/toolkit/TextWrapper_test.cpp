@@ -44,21 +44,6 @@ protected:
   std::unique_ptr<TextWrapper> Wrapper;
 };
 
-// Every pixel that differs from the background.
-wxRect InkBounds(const wxImage& Image, const wxColour& Background) {
-  int nLeft = Image.GetWidth(), nTop = Image.GetHeight(), nRight = -1, nBottom = -1;
-  for (int y = 0; y < Image.GetHeight(); ++y)
-    for (int x = 0; x < Image.GetWidth(); ++x) {
-      if (PixelAt(Image, x, y) == Background)
-        continue;
-      nLeft = std::min(nLeft, x);
-      nRight = std::max(nRight, x);
-      nTop = std::min(nTop, y);
-      nBottom = std::max(nBottom, y);
-    }
-  return nRight < 0 ? wxRect() : wxRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
-}
-
 } // namespace
 
 TEST_F(TextWrapperTest, StartsFromTheSkinFont) {
@@ -110,8 +95,12 @@ TEST_F(TextWrapperTest, LaysOutAgainOnlyWhenTextWidthOrFontChange) {
   Wrapper->SetSize(nWidth + 1, 7);
   EXPECT_FALSE(Wrapper->IsLaidOut());
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Update Devices"}));
-  Wrapper->SetFont(wxFont(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+  const wxFont Big(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+  Wrapper->SetFont(Big);
   EXPECT_FALSE(Wrapper->IsLaidOut());
+  wxCoord nBigWidth = 0, nBigHeight = 0;
+  Dc.GetTextExtent("Update Devices", &nBigWidth, &nBigHeight, nullptr, nullptr, &Big);
+  Wrapper->SetSize(nBigWidth - 1, 4 * nBigHeight);
   EXPECT_EQ(Lines().size(), 2u); // the bigger font no longer fits on one line
 
   // A shorter text after a longer one keeps none of the old words.
@@ -204,5 +193,88 @@ TEST_F(TextWrapperTest, EmptyOrBlankTextDrawsNothing) {
       EXPECT_EQ(Target.GetFont().IsOk() && Target.GetFont() == Before, c.bDcUntouched);
     });
     EXPECT_TRUE(InkBounds(Image, *wxBLACK).IsEmpty());
+  }
+}
+
+// A larger desktop text size, or a longer translation, makes a text wider and taller than the
+// fixed box it was laid out for: it is drawn at the largest smaller size that fits, and a text
+// that fits keeps its font.
+TEST_F(TextWrapperTest, FitFontToRoomShrinksOnlyWhatOverflows) {
+  const wxFont& Font = Wrapper->GetFont();
+  const wxString Text("Update Devices");
+  wxCoord nWidth = 0, nHeight = 0, nDescent = 0;
+  Dc.GetTextExtent(Text, &nWidth, &nHeight, &nDescent, nullptr, &Font);
+  const int nAbove = nHeight - nDescent;
+  struct Case {
+    const char* pszName;
+    wxSize Room;
+    bool bShrunk;
+  } const aCases[] = {
+      {"fits exactly", wxSize(nWidth, nAbove), false},
+      {"no limits", wxSize(0, 0), false},
+      {"a pixel too narrow", wxSize(nWidth - 1, 0), true},
+      {"a pixel too low", wxSize(0, nAbove - 1), true},
+      {"half the width", wxSize(nWidth / 2, nAbove), true},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    const wxFont Fitted = FitFontToRoom(Dc, Font, Text, c.Room);
+    EXPECT_EQ(Fitted.GetWeight(), Font.GetWeight());
+    EXPECT_EQ(Fitted.GetFaceName(), Font.GetFaceName());
+    if (!c.bShrunk) {
+      EXPECT_EQ(Fitted.GetFractionalPointSize(), Font.GetFractionalPointSize());
+      continue;
+    }
+    EXPECT_LT(Fitted.GetFractionalPointSize(), Font.GetFractionalPointSize());
+    EXPECT_TRUE(TextFitsRoom(Dc, Fitted, Text, c.Room));
+    // The largest that fits: a quarter point more does not.
+    wxFont Larger(Fitted);
+    Larger.SetFractionalPointSize(Fitted.GetFractionalPointSize() + 0.25);
+    EXPECT_FALSE(TextFitsRoom(Dc, Larger, Text, c.Room));
+    // Asked again, the remembered answer is the same.
+    EXPECT_EQ(FitFontToRoom(Dc, Font, Text, c.Room).GetFractionalPointSize(),
+              Fitted.GetFractionalPointSize());
+  }
+}
+
+TEST_F(TextWrapperTest, ShrinkingStopsAtAReadableFloor) {
+  const wxFont& Font = Wrapper->GetFont();
+  const wxFont Fitted = FitFontToRoom(Dc, Font, "Update Devices", wxSize(3, 3));
+  wxCoord nWidth = 0, nHeight = 0;
+  Dc.GetTextExtent("0", &nWidth, &nHeight, nullptr, nullptr, &Fitted);
+  EXPECT_GE(nHeight, FittedTextMinHeight);
+  wxFont Smaller(Fitted);
+  Smaller.SetFractionalPointSize(Fitted.GetFractionalPointSize() - 0.25);
+  Dc.GetTextExtent("0", &nWidth, &nHeight, nullptr, nullptr, &Smaller);
+  EXPECT_LT(nHeight, FittedTextMinHeight);
+}
+
+// A button label whose translation is wider than its button ("Update Now" in German, at the
+// label font the attribute panel gives it) is drawn smaller, wholly inside the button.
+TEST_F(TextWrapperTest, LabelWiderThanItsBoxShrinksIntoIt) {
+  const wxFont Label(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+  const wxRect Box(10, 10, 96, 36);
+  struct Case {
+    const char* pszText;
+    bool bShrunk;
+  } const aCases[] = {
+      {"Update Now", false},
+      {"Ger\xc3\xa4te aktualisieren", true},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszText);
+    Wrapper->SetFont(Label);
+    Wrapper->SetText(wxString::FromUTF8(c.pszText));
+    Wrapper->SetSize(Box.width, Box.height);
+    Wrapper->SetPosition(Box.x, Box.y);
+    const wxImage Image =
+        RenderToImage(Box.GetRight() + 60, Box.GetBottom() + 30, *wxBLACK,
+                      [&](wxDC& Target) { Wrapper->Draw(Target, 0, 0); });
+    EXPECT_EQ(Wrapper->GetFittedFont().GetFractionalPointSize() < Label.GetFractionalPointSize(),
+              c.bShrunk);
+    EXPECT_EQ(Wrapper->GetFont(), Label);
+    const wxRect Ink = InkBounds(Image, *wxBLACK);
+    ASSERT_FALSE(Ink.IsEmpty());
+    EXPECT_TRUE(Box.Contains(Ink)) << Ink.x << "," << Ink.y << " " << Ink.width << "x" << Ink.height;
   }
 }
