@@ -227,6 +227,11 @@ void WirelessMonitor::TellStorageFailures() {
 void WirelessMonitor::OnConnectionLost(CommsEngine* pEngine) {
   (void)pEngine;
   Disconnect();
+  // The box runs its own loop inside the main timer, whose next repaint would only come once
+  // the box is closed: the window is painted disconnected first, so that it does not stand
+  // connected behind the box.
+  Refresh(false);
+  Update();
   // The name is put in place of "%s" rather than handing the translated text to a format
   // function: a catalog entry with other conversions in it must not read past the argument.
   const AString& Name = DeviceTypeTable::Get(0).names[0];

@@ -13,15 +13,42 @@
 
 namespace {
 
-// Formats into a block that the caller frees; answers the length, or -1 with no block.
-int32_t FormatLocaleFree(char** ppBuffer, const char* pszFormat, va_list va)
-    __attribute__((format(printf, 2, 0)));
+// Most formatted texts are short: they are formatted on the stack and only a longer one takes
+// the library's full-size block, so that a string built from many small pieces (a recording's
+// zone list, a diagnostic line) does not clear 32 KB for each of them.
+constexpr int ShortFormatLength = 511;
 
-int32_t FormatLocaleFree(char** ppBuffer, const char* pszFormat, va_list va) {
-  *ppBuffer = nullptr;
+// Formats in the "C" locale and hands the text, cut at MAX_FORMATTED_LENGTH characters, to
+// Use (text, length); answers false, without calling Use, when the format can't be applied.
+template <typename UseText>
+bool FormatLocaleFree(const char* pszFormat, va_list va, UseText Use)
+    __attribute__((format(printf, 1, 0)));
+
+template <typename UseText>
+bool FormatLocaleFree(const char* pszFormat, va_list va, UseText Use) {
   if (!pszFormat)
-    return -1;
-  return FormatAlloc(ppBuffer, pszFormat, va);
+    return false;
+  char szShort[ShortFormatLength + 1];
+  va_list vaAgain;
+  va_copy(vaAgain, va);
+  int n;
+  {
+    ACLocaleScope Scope;
+    n = vsnprintf(szShort, sizeof(szShort), pszFormat, va);
+  }
+  if (n >= 0 && n <= ShortFormatLength) {
+    va_end(vaAgain);
+    Use(szShort, n);
+    return true;
+  }
+  char* pBlock = nullptr;
+  n = n < 0 ? -1 : FormatAlloc(&pBlock, pszFormat, vaAgain);
+  va_end(vaAgain);
+  if (n < 0)
+    return false;
+  Use(pBlock, n);
+  free(pBlock);
+  return true;
 }
 
 } // namespace
@@ -36,14 +63,15 @@ void AString::Printf(const char* pszFormat, ...) {
 }
 
 void AString::VPrintf(const char* pszFormat, va_list va) {
-  char* pBlock = nullptr;
-  int32_t n = FormatLocaleFree(&pBlock, pszFormat, va);
-  // The text is formatted into its own block first, so an argument may be this string's text.
-  if (n > 0)
-    Assign(pBlock, n);
-  else
+  // The text is formatted into its own buffer first, so an argument may be this string's text.
+  const bool bFormatted = FormatLocaleFree(pszFormat, va, [this](const char* pText, int n) {
+    if (n > 0)
+      Assign(pText, n);
+    else
+      Clear();
+  });
+  if (!bFormatted)
     Clear();
-  free(pBlock);
 }
 
 void AString::AppendF(const char* pszFormat, ...) {
@@ -54,11 +82,10 @@ void AString::AppendF(const char* pszFormat, ...) {
 }
 
 void AString::AppendV(const char* pszFormat, va_list va) {
-  char* pBlock = nullptr;
-  int32_t n = FormatLocaleFree(&pBlock, pszFormat, va);
-  if (n > 0)
-    Append(pBlock, n);
-  free(pBlock);
+  FormatLocaleFree(pszFormat, va, [this](const char* pText, int n) {
+    if (n > 0)
+      Append(pText, n);
+  });
 }
 
 AString AString::Formatify(const char* pszFormat, ...) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include <wx/app.h>
+
 #include "MainWindowTestSupport.h"
 #include "app/ExpanderInfo.h"
 #include "comms/LinkMatrix.h"
@@ -422,6 +424,32 @@ TEST_F(WirelessMonitorCommsTest, LostConnectionShowsTheErrorBox) {
             Name +
                 " not responding!\n\nPlease check connection settings\nand physical connections.");
   EXPECT_TRUE(w.bDeviceCommandsDisabled);
+}
+
+// The box runs its own loop inside the main timer, whose next tick cannot come until the box
+// is closed: the window must already have been painted disconnected when the box appears.
+TEST_F(WirelessMonitorCommsTest, TheLostConnectionBoxShowsOverTheWindowRepaintedDisconnected) {
+  WirelessMonitor& w = Build();
+  w.Show();
+  for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  ASSERT_TRUE(w.IsShownOnScreen());
+  wxTheApp->Yield(true);
+  static int nPaints;
+  static int nPaintsAtBox;
+  nPaints = 0;
+  nPaintsAtBox = -1;
+  w.Bind(wxEVT_PAINT, [](wxPaintEvent& Event) {
+    nPaints++;
+    Event.Skip();
+  });
+  WirelessMonitor::SetErrorBoxFunction([](wxWindow*, const wxString&, const wxString&) {
+    nPaintsAtBox = nPaints;
+  });
+  w.OnConnectionLost(&w.engine);
+  EXPECT_GT(nPaintsAtBox, 0);
 }
 
 TEST_F(WirelessMonitorCommsTest, RecountFillsTheGridLearntFirstAndSetsTheSplits) {
