@@ -269,6 +269,10 @@ public:
   // The saved or default rectangle; reads only the settings, so the constructor may ask it
   // before the members exist.
   static wxRect GetDefaultWindowRect();
+  // The saved or default rectangle fitted onto the displays' work areas as they are now
+  // (FitWindowRect): where the window opens, and where it returns from full screen. The
+  // settings keep the saved values.
+  static wxRect GetPlacedWindowRect();
   void OnMaximize(wxMaximizeEvent& Event);
   void OnMove(wxMoveEvent& Event);
   void OnSize(wxSizeEvent& Event);

@@ -1,6 +1,7 @@
 // The window's remembered place on the screen, dated recordings of the connection and the help
 // document.
 
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -9,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "app/WirelessMonitor.h"
+#include "app/WindowPlacement.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
 #include "toolkit/Translation.h"
@@ -56,6 +58,23 @@ wxRect WirelessMonitor::GetDefaultWindowRect() {
   return wxRect(Settings.Get("windowleft", "20").ToLong(), Settings.Get("windowtop", "50").ToLong(),
                 Settings.Get("windowwidth", "1000").ToLong(),
                 Settings.Get("windowheight", "700").ToLong());
+}
+
+wxRect WirelessMonitor::GetPlacedWindowRect() {
+  std::vector<ScreenRect> WorkAreas;
+  int nPrimary = 0;
+  const unsigned nDisplays = wxDisplay::GetCount();
+  for (unsigned i = 0; i < nDisplays; i++) {
+    const wxDisplay Display(i);
+    if (Display.IsPrimary())
+      nPrimary = static_cast<int>(i);
+    const wxRect Area = Display.GetClientArea();
+    WorkAreas.push_back({Area.x, Area.y, Area.width, Area.height});
+  }
+  const wxRect Saved = GetDefaultWindowRect();
+  const ScreenRect Placed =
+      FitWindowRect({Saved.x, Saved.y, Saved.width, Saved.height}, WorkAreas, nPrimary);
+  return wxRect(Placed.nLeft, Placed.nTop, Placed.nWidth, Placed.nHeight);
 }
 
 void WirelessMonitor::OnMaximize(wxMaximizeEvent& /*Event*/) {
