@@ -32,14 +32,40 @@ bool FullScreenAllowed() {
 } // namespace
 
 void WirelessMonitor::RestoreWindowState() {
-  if (GetUserSettings().Get("windowmaximized", "0").ToInt() != 0) Maximize(true);
+  if (GetUserSettings().Get("windowmaximized", "0").ToInt() != 0) {
+    // A window maximised before the window manager has put it on the screen at its own size
+    // has no normal rectangle to go back to: un-maximised, it would shrink to its minimum
+    // size. It is maximised once it has been placed (MarkPlaced), and until then neither the
+    // flags nor the rectangle are written, so that the saved values outlive the sizes the
+    // window passes through on its way to the screen.
+    bMaximizePending = true;
+    if (bPlaced)
+      CallAfter(&WirelessMonitor::ApplyPendingMaximize);
+  } else {
+    bWindowStateRestored = true;
+  }
   if (FullScreenAllowed() && GetUserSettings().Get("windowfullscreen", "0").ToInt() != 0)
     ShowFullScreen(true, wxFULLSCREEN_ALL);
+}
+
+void WirelessMonitor::ApplyPendingMaximize() {
+  if (!bMaximizePending)
+    return;
+  bMaximizePending = false;
+  Maximize(true);
   bWindowStateRestored = true;
 }
 
+void WirelessMonitor::MarkPlaced() {
+  if (bPlaced)
+    return;
+  bPlaced = true;
+  if (bMaximizePending)
+    CallAfter(&WirelessMonitor::ApplyPendingMaximize);
+}
+
 void WirelessMonitor::SaveWindowState() {
-  if (!IsIconized() && !IsFullScreen() && !IsMaximized()) {
+  if (!IsIconized() && !IsFullScreen() && !IsMaximized() && !bMaximizePending) {
     const wxPoint Pos = GetPosition();
     const wxSize Size = GetSize();
     WriteUserInt("windowleft", Pos.x);
@@ -88,6 +114,22 @@ void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) { SaveWindowState(); }
 void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
   bFullRedraw = true;
   SaveWindowState();
+  // The first size after the show is the one the window manager gave the window on the screen.
+  if (bShown)
+    MarkPlaced();
+}
+
+void WirelessMonitor::OnShow(wxShowEvent& Event) {
+  Event.Skip();
+  if (!Event.IsShown())
+    return;
+  bShown = true;
+  // Under a window manager the toolkit reports the show when the window goes on the screen,
+  // before it has its size there; a window shown at once, with no manager to wait for, has its
+  // size already.
+  const wxSize Size = GetSize();
+  if (Size.x >= MinWindowWidth && Size.y >= MinWindowHeight)
+    MarkPlaced();
 }
 
 void WirelessMonitor::StartSystemRecording() {

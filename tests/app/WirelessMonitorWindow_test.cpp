@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -99,6 +100,30 @@ TEST_F(WindowStateTest, OpensWholeOnTheDisplay) {
     EXPECT_GE(Opened.height, 400);
     EXPECT_EQ(WirelessMonitor::GetDefaultWindowRect(), Saved);
   }
+}
+
+// Maximised at start-up, the window waits until it has been shown on the screen, so that the
+// window manager knows the normal rectangle to go back to; until then the saved values stay.
+TEST_F(WindowStateTest, MaximizeWaitsForTheWindowToBeShown) {
+  Settings.User("windowmaximized", "1");
+  Settings.User("windowwidth", "640");
+  WirelessMonitor& W = Build();
+  W.RestoreWindowState();
+  wxSizeEvent Size(wxSize(4, 26));
+  W.OnSize(Size);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(W.bMaximizePending);
+  EXPECT_FALSE(W.bWindowStateRestored);
+  EXPECT_EQ(User("windowwidth"), AString("640"));
+  EXPECT_EQ(User("windowmaximized"), AString("1"));
+
+  W.Show(true);
+  for (int i = 0; i < 100 && W.bMaximizePending; i++) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+  }
+  EXPECT_FALSE(W.bMaximizePending);
+  EXPECT_TRUE(W.bWindowStateRestored);
 }
 
 TEST_F(WindowStateTest, DatedRecordingNameAndSingleStart) {
