@@ -109,7 +109,7 @@ TEST_F(WindowStateTest, MaximizeWaitsForTheWindowToBeShown) {
   Settings.User("windowwidth", "640");
   WirelessMonitor& W = Build();
   W.RestoreWindowState();
-  wxSizeEvent Size(wxSize(4, 26));
+  wxSizeEvent Size(W.GetSize());
   W.OnSize(Size);
   wxTheApp->ProcessPendingEvents();
   EXPECT_TRUE(W.bMaximizePending);
@@ -117,11 +117,9 @@ TEST_F(WindowStateTest, MaximizeWaitsForTheWindowToBeShown) {
   EXPECT_EQ(User("windowwidth"), AString("640"));
   EXPECT_EQ(User("windowmaximized"), AString("1"));
 
+  // With no window manager on the test display, the window is on the screen once shown.
   W.Show(true);
-  for (int i = 0; i < 100 && W.bMaximizePending; i++) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessPendingEvents();
-  }
+  wxTheApp->ProcessPendingEvents();
   EXPECT_FALSE(W.bMaximizePending);
   EXPECT_TRUE(W.bWindowStateRestored);
 }
