@@ -11,6 +11,7 @@
 
 #include "app/ExpanderInfo.h"
 #include "app/SignalSecurityView.h"
+#include "app/WindowPlacement.h"
 #include "app/WirelessMonitorAppStartup.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
@@ -32,6 +33,7 @@ wxBEGIN_EVENT_TABLE(WirelessMonitor, wxFrame)
   EVT_SIZE(WirelessMonitor::OnSize)
   EVT_MOVE(WirelessMonitor::OnMove)
   EVT_MAXIMIZE(WirelessMonitor::OnMaximize)
+  EVT_SHOW(WirelessMonitor::OnShow)
   EVT_ERASE_BACKGROUND(WirelessMonitor::OnEraseBackground)
   EVT_LEFT_DCLICK(WirelessMonitor::OnLeftDClick)
   EVT_LEFT_DOWN(WirelessMonitor::OnLeftDown)
@@ -135,8 +137,10 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
       broadcastProgress(*new BroadcastProgressBox()) {
   // The toolkit paints no background of its own: every paint is buffered.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  const wxRect WindowRect = GetDefaultWindowRect();
-  Create(nullptr, wxID_ANY, wxString(WindowTitle), GetDefaultWindowRect().GetPosition(),
+  // The saved rectangle as it fits the screens there are now: a smaller screen, or a monitor
+  // that has gone, would leave it partly or wholly out of sight.
+  const wxRect WindowRect = GetPlacedWindowRect();
+  Create(nullptr, wxID_ANY, wxString(WindowTitle), WindowRect.GetPosition(),
          WindowRect.GetSize(), wxDEFAULT_FRAME_STYLE, wxString("frame"));
 
   // The first argument that is not empty once unquoted is the connection URI; a playback
@@ -147,7 +151,7 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
     uri = CommsEngine::CommandLineUri(Arg.DeQuotify(false));
   }
 
-  SetMinSize(wxSize(200, 400));
+  SetMinSize(wxSize(MinWindowWidth, MinWindowHeight));
 
   nRefreshes = nNonRefreshes = nRedraws = 0;
   nStatsStartTick = GetTickCount();

@@ -269,9 +269,19 @@ public:
   // The saved or default rectangle; reads only the settings, so the constructor may ask it
   // before the members exist.
   static wxRect GetDefaultWindowRect();
+  // The saved or default rectangle fitted onto the displays' work areas as they are now
+  // (FitWindowRect): where the window opens, and where it returns from full screen. The
+  // settings keep the saved values.
+  static wxRect GetPlacedWindowRect();
+  // Maximises the window when RestoreWindowState left that to be done, and marks the saved
+  // state restored.
+  void ApplyPendingMaximize();
+  // The window has been placed on the screen: a maximise that waited for it follows.
+  void MarkPlaced();
   void OnMaximize(wxMaximizeEvent& Event);
   void OnMove(wxMoveEvent& Event);
   void OnSize(wxSizeEvent& Event);
+  void OnShow(wxShowEvent& Event);
   void StartSystemRecording();
   bool OpenHelp();
   // The help document's "file://" address under the current directory (the application
@@ -443,6 +453,14 @@ public:
   bool bScreensaverEnabled{false};
   bool bScreensaverActive{false};
   bool bWindowStateRestored{false};
+  // The saved state asks for a maximised window, and the window waits to be placed before it
+  // maximises (RestoreWindowState).
+  bool bMaximizePending{false};
+  // The toolkit has reported the window shown.
+  bool bShown{false};
+  // The window is on the screen at its own size, so that a maximise keeps that size to go
+  // back to.
+  bool bPlaced{false};
   bool bKeyfobInstances{false};
   // Whether the engine was connected or playing back at the last system record.
   bool bConnectedOrPlaying{false};

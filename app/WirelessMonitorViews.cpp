@@ -435,11 +435,11 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
     return;
   const bool bFullScreen = !IsFullScreen();
   if (!bFullScreen)
-    SetSize(GetDefaultWindowRect(), wxSIZE_AUTO);
+    SetSize(GetPlacedWindowRect(), wxSIZE_AUTO);
   ShowFullScreen(bFullScreen, wxFULLSCREEN_ALL);
   WriteUserSetting("windowfullscreen", AString::Formatify("%u", bFullScreen ? 1u : 0u));
   if (!IsFullScreen())
-    SetSize(GetDefaultWindowRect(), wxSIZE_AUTO);
+    SetSize(GetPlacedWindowRect(), wxSIZE_AUTO);
 }
 
 void WirelessMonitor::OnRightDown(wxMouseEvent& Event) {

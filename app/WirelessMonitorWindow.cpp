@@ -1,6 +1,7 @@
 // The window's remembered place on the screen, dated recordings of the connection and the help
 // document.
 
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -9,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "app/WirelessMonitor.h"
+#include "app/WindowPlacement.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
 #include "toolkit/Translation.h"
@@ -30,14 +32,40 @@ bool FullScreenAllowed() {
 } // namespace
 
 void WirelessMonitor::RestoreWindowState() {
-  if (GetUserSettings().Get("windowmaximized", "0").ToInt() != 0) Maximize(true);
+  if (GetUserSettings().Get("windowmaximized", "0").ToInt() != 0) {
+    // A window maximised before the window manager has put it on the screen at its own size
+    // has no normal rectangle to go back to: un-maximised, it would shrink to its minimum
+    // size. It is maximised once it has been placed (MarkPlaced), and until then neither the
+    // flags nor the rectangle are written, so that the saved values outlive the sizes the
+    // window passes through on its way to the screen.
+    bMaximizePending = true;
+    if (bPlaced)
+      CallAfter(&WirelessMonitor::ApplyPendingMaximize);
+  } else {
+    bWindowStateRestored = true;
+  }
   if (FullScreenAllowed() && GetUserSettings().Get("windowfullscreen", "0").ToInt() != 0)
     ShowFullScreen(true, wxFULLSCREEN_ALL);
+}
+
+void WirelessMonitor::ApplyPendingMaximize() {
+  if (!bMaximizePending)
+    return;
+  bMaximizePending = false;
+  Maximize(true);
   bWindowStateRestored = true;
 }
 
+void WirelessMonitor::MarkPlaced() {
+  if (bPlaced)
+    return;
+  bPlaced = true;
+  if (bMaximizePending)
+    CallAfter(&WirelessMonitor::ApplyPendingMaximize);
+}
+
 void WirelessMonitor::SaveWindowState() {
-  if (!IsIconized() && !IsFullScreen() && !IsMaximized()) {
+  if (!IsIconized() && !IsFullScreen() && !IsMaximized() && !bMaximizePending) {
     const wxPoint Pos = GetPosition();
     const wxSize Size = GetSize();
     WriteUserInt("windowleft", Pos.x);
@@ -58,6 +86,23 @@ wxRect WirelessMonitor::GetDefaultWindowRect() {
                 Settings.Get("windowheight", "700").ToLong());
 }
 
+wxRect WirelessMonitor::GetPlacedWindowRect() {
+  std::vector<ScreenRect> WorkAreas;
+  int nPrimary = 0;
+  const unsigned nDisplays = wxDisplay::GetCount();
+  for (unsigned i = 0; i < nDisplays; i++) {
+    const wxDisplay Display(i);
+    if (Display.IsPrimary())
+      nPrimary = static_cast<int>(i);
+    const wxRect Area = Display.GetClientArea();
+    WorkAreas.push_back({Area.x, Area.y, Area.width, Area.height});
+  }
+  const wxRect Saved = GetDefaultWindowRect();
+  const ScreenRect Placed =
+      FitWindowRect({Saved.x, Saved.y, Saved.width, Saved.height}, WorkAreas, nPrimary);
+  return wxRect(Placed.nLeft, Placed.nTop, Placed.nWidth, Placed.nHeight);
+}
+
 void WirelessMonitor::OnMaximize(wxMaximizeEvent& /*Event*/) {
   bFullRedraw = true;
   Refresh(false);
@@ -69,6 +114,22 @@ void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) { SaveWindowState(); }
 void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
   bFullRedraw = true;
   SaveWindowState();
+  // The first size after the show is the one the window manager gave the window on the screen.
+  if (bShown)
+    MarkPlaced();
+}
+
+void WirelessMonitor::OnShow(wxShowEvent& Event) {
+  Event.Skip();
+  if (!Event.IsShown())
+    return;
+  bShown = true;
+  // Under a window manager the toolkit reports the show when the window goes on the screen,
+  // before it has its size there; a window shown at once, with no manager to wait for, has its
+  // size already.
+  const wxSize Size = GetSize();
+  if (Size.x >= MinWindowWidth && Size.y >= MinWindowHeight)
+    MarkPlaced();
 }
 
 void WirelessMonitor::StartSystemRecording() {

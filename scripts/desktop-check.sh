@@ -3,7 +3,10 @@
 # window manager (openbox) that frames every window, and a home folder with no settings.
 # Checks that the language question opens without toolkit complaints, that once it is answered
 # the connection dialog's inside is the whole of its background (a frame must not cut off its
-# buttons), and that the dialog's Cancel leaves the program running.
+# buttons), and that the dialog's Cancel leaves the program running.  Then starts it again as it
+# was left maximised, with its saved place off the screen, and checks that it opens maximised
+# and that un-maximising it (a double click on its title bar, twice over) brings back the saved
+# size, whole on the screen.
 #   scripts/desktop-check.sh [build folder]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -80,4 +83,68 @@ kill -0 "$program_pid" 2>/dev/null || fail "the program ended after Cancel"
 if grep -E 'Gtk-(CRITICAL|WARNING)|GLib-.*CRITICAL' "$scratch/run.log" >&2; then
   fail "the toolkit complained"
 fi
-echo "desktop-check: first start under a window manager is whole and quiet"
+kill "$program_pid" 2>/dev/null || true
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+
+# ---- Maximised, and back -------------------------------------------------------------------
+# The window's frame on the screen, "left top width height": its inside and the frame's edges.
+frame_of() {
+  local extents
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
+  [ -n "$extents" ] || extents="0 0 0 0"
+  xwininfo -id "$1" | awk -v e="$extents" 'BEGIN {split(e, f, " ")}
+    /Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2}
+    END {print x - f[1], y - f[3], w + f[1] + f[2], h + f[3] + f[4]}'
+}
+is_maximized() {
+  local state
+  state=$(xprop -id "$1" _NET_WM_STATE)
+  [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]]
+}
+# Waits up to 10 s for the window to be maximised (1) or not (0).
+wait_maximized() {
+  for _ in $(seq 100); do
+    if is_maximized "$1"; then [ "$2" = 1 ] && return 0; else [ "$2" = 0 ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# A double click in the middle of the title bar, which maximises a window or restores it.
+toggle_maximized() {
+  local left top width height
+  read -r left top width height < <(frame_of "$1")
+  local bar
+  bar=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d , | awk '{print $3}')
+  xdotool mousemove $((left + width / 2)) $((top + ${bar:-20} / 2)) click --repeat 2 --delay 80 1
+}
+
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+mkdir -p "$scratch/home2"
+printf '%s\n' locale=57 shownscreenwarning=1 windowmaximized=1 windowleft=$((screen_w + 200)) \
+  windowtop=$((screen_h - 100)) windowwidth=1000 windowheight=700 >"$scratch/home2/Quillmar Monitor.conf"
+(cd "$build/bin" && HOME="$scratch/home2" NO_AT_BRIDGE=1 exec "$program" quillmardemo-house.txt) \
+  >"$scratch/run.log" 2>&1 &
+program_pid=$!
+main=$(window_named "Quillmar Monitor - .*") || fail "no main window on a start with saved settings"
+wait_maximized "$main" 1 || fail "the window saved maximised did not open maximised"
+sleep 0.5
+for round in 1 2; do
+  toggle_maximized "$main"
+  wait_maximized "$main" 0 || fail "a double click on the title bar did not un-maximise the window"
+  sleep 0.5
+  read -r left top width height < <(frame_of "$main")
+  [ "$width" = 1000 ] && [ "$height" = 700 ] ||
+    fail "un-maximised ($round), the window is ${width}x$height, not the saved 1000x700"
+  [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ $((left + width)) -le "$screen_w" ] &&
+    [ $((top + height)) -le "$screen_h" ] ||
+    fail "un-maximised ($round), the window at $left,$top ${width}x$height is not whole on the ${screen_w}x$screen_h screen"
+  [ $round = 2 ] && break
+  toggle_maximized "$main"
+  wait_maximized "$main" 1 || fail "a double click on the title bar did not maximise the window"
+  sleep 0.5
+done
+if grep -E 'Gtk-(CRITICAL|WARNING)|GLib-.*CRITICAL' "$scratch/run.log" >&2; then
+  fail "the toolkit complained"
+fi
+echo "desktop-check: first start under a window manager is whole and quiet; maximised and back is whole"

@@ -6,6 +6,8 @@
 #   QM_LOCALE=87 QM_SIZE=800x600 scripts/screenshots.sh  another language (its number in the
 #                    language table; 87 is German) or window size; the clicks of the panel
 #                    screens assume the default size
+#   QM_SCREEN=1024x600 scripts/screenshots.sh   another screen size (default 1280x1024); a
+#                    window larger than the screen opens shrunk to it
 #
 # Each screen is one run of build/bin/quillmar-monitor on a virtual display of its own, with a
 # scratch HOME whose settings answer the first-run questions and place a 1000 x 700 window at
@@ -52,7 +54,8 @@ for n in $(seq 170 230); do
   fi
 done
 [ -n "$display" ] || { echo "No free display number." >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+screen=${QM_SCREEN:-1280x1024}
+Xvfb ":$display" -screen 0 "${screen}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do
@@ -63,7 +66,10 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "The virtual display did no
 
 # ---- The layout the clicks aim at (the skin's defaults, the pictures' own sizes) ----------
 size=${QM_SIZE:-1000x700}
-W=${size%x*} H=${size#*x} B=6
+saved_w=${size%x*} saved_h=${size#*x} B=6
+# The program fits the saved window onto the screen; with no window manager it opens at (0, 0).
+W=$((saved_w < ${screen%x*} ? saved_w : ${screen%x*}))
+H=$((saved_h < ${screen#*x} ? saved_h : ${screen#*x}))
 size_of() { identify -format "%w %h\n" "$bin/User Images/$1.png"; }
 read -r bar_w bar_h < <(size_of "Side Menu Bar")
 read -r button_w button_h < <(size_of "Topology Button Over")
@@ -110,7 +116,7 @@ shot() {
   local home="$work/home-$name"
   mkdir -p "$home"
   printf '%s\n' locale=${QM_LOCALE:-57} shownscreenwarning=1 windowleft=0 windowtop=0 \
-    windowwidth=$W windowheight=$H >"$home/Quillmar Monitor.conf"
+    windowwidth=$saved_w windowheight=$saved_h >"$home/Quillmar Monitor.conf"
   local args=()
   [ -n "$uri" ] && args=("$uri")
   (cd "$bin" && HOME="$home" exec timeout 60 "$program" "${args[@]}") \

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 
@@ -68,6 +70,57 @@ TEST_F(WindowStateTest, FullScreenNeedsTheGlobalSetting) {
   WirelessMonitor& W = Build();
   W.RestoreWindowState();
   EXPECT_FALSE(W.IsFullScreen());
+  EXPECT_TRUE(W.bWindowStateRestored);
+}
+
+// Whatever was saved, the window opens whole on the display, and the saved values stay.
+TEST_F(WindowStateTest, OpensWholeOnTheDisplay) {
+  const wxRect Screen = wxDisplay(0u).GetClientArea();
+  struct Case {
+    const char* pszName;
+    const char *pszLeft, *pszTop, *pszWidth, *pszHeight;
+  } const Cases[] = {
+      {"the default", nullptr, nullptr, nullptr, nullptr},
+      {"off to the right", "5000", "50", "1000", "700"},
+      {"above and left", "-800", "-600", "1000", "700"},
+      {"larger than the screen", "0", "0", "9000", "9000"},
+      {"too small", "10", "10", "20", "20"},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    Settings.User("windowleft", c.pszLeft);
+    Settings.User("windowtop", c.pszTop);
+    Settings.User("windowwidth", c.pszWidth);
+    Settings.User("windowheight", c.pszHeight);
+    const wxRect Saved = WirelessMonitor::GetDefaultWindowRect();
+    const wxRect Opened = Build().GetRect();
+    EXPECT_TRUE(Screen.Contains(Opened))
+        << Opened.x << "," << Opened.y << " " << Opened.width << "x" << Opened.height;
+    EXPECT_GE(Opened.width, 200);
+    EXPECT_GE(Opened.height, 400);
+    EXPECT_EQ(WirelessMonitor::GetDefaultWindowRect(), Saved);
+  }
+}
+
+// Maximised at start-up, the window waits until it has been shown on the screen, so that the
+// window manager knows the normal rectangle to go back to; until then the saved values stay.
+TEST_F(WindowStateTest, MaximizeWaitsForTheWindowToBeShown) {
+  Settings.User("windowmaximized", "1");
+  Settings.User("windowwidth", "640");
+  WirelessMonitor& W = Build();
+  W.RestoreWindowState();
+  wxSizeEvent Size(W.GetSize());
+  W.OnSize(Size);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(W.bMaximizePending);
+  EXPECT_FALSE(W.bWindowStateRestored);
+  EXPECT_EQ(User("windowwidth"), AString("640"));
+  EXPECT_EQ(User("windowmaximized"), AString("1"));
+
+  // With no window manager on the test display, the window is on the screen once shown.
+  W.Show(true);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_FALSE(W.bMaximizePending);
   EXPECT_TRUE(W.bWindowStateRestored);
 }
 
