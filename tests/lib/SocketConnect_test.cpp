@@ -150,18 +150,21 @@ TEST_F(SlowLookups, ANameFoundLateIsConnectedByLaterPolls) {
   close(fd);
 }
 
+// The slow name server's two late answers: a name found missing after a while, and one it
+// does not answer within the connect time-out.
+struct LateLookupCase {
+  const char* pszHost;
+  uint32_t nConnectTimeoutMs;
+  const char* pszSaid;
+} const LateLookupCases[] = {
+    {"slow-missing", SocketSet::ConnectTimeoutMs, "Host 'slow-missing' not found"},
+    {"slow-panel", SocketSet::ConnectWaitMs + 100, "Host 'slow-panel' not found in time"},
+};
+
 // A name the name server answers late as not found, and one it does not answer within the
 // connect time-out, each close the socket with their own reason.
 TEST_F(SlowLookups, ANameNotFoundLateOrNotInTimeClosesTheSocket) {
-  struct Case {
-    const char* pszHost;
-    uint32_t nConnectTimeoutMs;
-    const char* pszSaid;
-  } const aCases[] = {
-      {"slow-missing", SocketSet::ConnectTimeoutMs, "Host 'slow-missing' not found"},
-      {"slow-panel", SocketSet::ConnectWaitMs + 100, "Host 'slow-panel' not found in time"},
-  };
-  for (const Case& c : aCases) {
+  for (const LateLookupCase& c : LateLookupCases) {
     SCOPED_TRACE(c.pszHost);
     Owner o;
     SocketSet Set;
@@ -226,15 +229,7 @@ TEST_F(SlowLookups, ADatagramDestinationFoundLateTakesWhatWasWritten) {
 // A UDP destination the name server answers late as not found, or not in time, closes the
 // channel with its reason, as a stream connection's does.
 TEST_F(SlowLookups, ADatagramDestinationNotFoundLateClosesTheChannel) {
-  struct Case {
-    const char* pszHost;
-    uint32_t nConnectTimeoutMs;
-    const char* pszSaid;
-  } const aCases[] = {
-      {"slow-missing", SocketSet::ConnectTimeoutMs, "Host 'slow-missing' not found"},
-      {"slow-panel", SocketSet::ConnectWaitMs + 100, "Host 'slow-panel' not found in time"},
-  };
-  for (const Case& c : aCases) {
+  for (const LateLookupCase& c : LateLookupCases) {
     SCOPED_TRACE(c.pszHost);
     SocketSet Set;
     Set.SetConnectTimeout(c.nConnectTimeoutMs);
