@@ -128,7 +128,8 @@ void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
     Dc.SetTextForeground(g_PanelTextColour);
     const int nCaptionHeight = Dc.GetTextExtent(wxT("0")).GetHeight();
     Dc.DrawText(Translate("SIGNAL SECURITY"), rect.x + g_PanelBorder.nLeft,
-                rect.y + rect.height - g_PanelGutterSize + (g_PanelGutterSize - nCaptionHeight) / 2);
+                rect.y + rect.height - g_PanelGutterSize +
+                    (g_PanelGutterSize - nCaptionHeight) / 2);
 
     PaintColumns(Dc, nDeviceSlots, pInstances, nCount);
     Dc.SetPen(wxNullPen);

@@ -255,13 +255,10 @@ wxString PlaybackOpenReason(const AString& Uri, int nError) {
   AString Scheme;
   AString Path;
   AStdUri::SplitUri(Uri.pText, Scheme, Path);
-  wxString Shown = wxString::FromUTF8(Path.pText, Path.nLength);
-  if (Shown.empty() && Path.nLength > 0)
-    Shown = wxString::From8BitData(Path.pText, Path.nLength);
   const bool bMissing = nError == ENOENT || nError == ENOTDIR;
   wxString Reason = bMissing ? Translate("The playback file %s was not found.")
                              : Translate("The playback file %s cannot be read.");
-  Reason.Replace("%s", Shown, false);
+  Reason.Replace("%s", ToWxText(Path), false);
   return "\n\n" + Reason;
 }
 

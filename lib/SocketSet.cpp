@@ -143,6 +143,27 @@ bool WaitForHostLookup(HostLookup& Lookup, uint32_t nMs) {
                                   [&Lookup] { return Lookup.bDone; });
 }
 
+// Starts looking pszHost up and waits nWaitMs for the answer.  Answers false, said in the
+// diagnostics, when the lookup can't start or the name is not found in that time; true with
+// *pFound set when it is found, or with *ppPending holding the lookup still running, which
+// later polls finish.
+bool LookUpHostForAWhile(const char* pszHost, uint32_t nWaitMs, in_addr* pFound,
+                         std::shared_ptr<HostLookup>* ppPending) {
+  std::shared_ptr<HostLookup> pLookup = StartHostLookup(pszHost);
+  if (pLookup == nullptr)
+    return false;
+  if (!WaitForHostLookup(*pLookup, nWaitMs)) {
+    *ppPending = std::move(pLookup);
+    return true;
+  }
+  if (!pLookup->bFound) {
+    DebugPrint("Host '%s' not found\n", pszHost);
+    return false;
+  }
+  *pFound = pLookup->Address;
+  return true;
+}
+
 int PendingConnectError(int nSocket) {
   int nError = 0;
   socklen_t nLen = sizeof(nError);
@@ -291,17 +312,8 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   if (nType == SOCKET_CONNECT && inet_pton(AF_INET, pszBind, &Dotted) != 1) {
     Address.sin_family = AF_INET;
     Address.sin_port = htons(static_cast<uint16_t>(nPort));
-    pLookup = StartHostLookup(pszBind);
-    if (pLookup == nullptr)
+    if (!LookUpHostForAWhile(pszBind, ConnectWaitMs, &Address.sin_addr, &pLookup))
       return -1;
-    if (WaitForHostLookup(*pLookup, ConnectWaitMs)) {
-      if (!pLookup->bFound) {
-        DebugPrint("Host '%s' not found\n", pszBind);
-        return -1;
-      }
-      Address.sin_addr = pLookup->Address;
-      pLookup.reset();
-    }
   } else if (!ResolveHost(pszBind, nPort, &Address)) {
     return -1;
   }
@@ -571,20 +583,17 @@ bool SocketSet::LookUpDestination(int nSocket, const char* pszHost, unsigned nPo
   // The name is looked up on a thread, so that a name server that does not
   // answer holds this call for ConnectWaitMs at most.
   const uint64_t nStart = GetMonotonicMs();
-  std::shared_ptr<HostLookup> pLookup = StartHostLookup(pszHost);
-  if (pLookup == nullptr)
+  in_addr Found{};
+  std::shared_ptr<HostLookup> pPending;
+  if (!LookUpHostForAWhile(pszHost, ConnectWaitMs, &Found, &pPending))
     return false;
   pEntry->nLookupPort = htons(static_cast<uint16_t>(nPort));
-  if (!WaitForHostLookup(*pLookup, ConnectWaitMs)) {
-    pEntry->pLookup = pLookup;
+  if (pPending != nullptr) {
+    pEntry->pLookup = std::move(pPending);
     pEntry->nConnectDeadline = nStart + nConnectTimeoutMs;
     return true;
   }
-  if (!pLookup->bFound) {
-    DebugPrint("Host '%s' not found\n", pszHost);
-    return false;
-  }
-  SetFoundDestination(pEntry, pLookup->Address);
+  SetFoundDestination(pEntry, Found);
   return true;
 }
 

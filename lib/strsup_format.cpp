@@ -64,13 +64,8 @@ void AString::Printf(const char* pszFormat, ...) {
 
 void AString::VPrintf(const char* pszFormat, va_list va) {
   // The text is formatted into its own buffer first, so an argument may be this string's text.
-  const bool bFormatted = FormatLocaleFree(pszFormat, va, [this](const char* pText, int n) {
-    if (n > 0)
-      Assign(pText, n);
-    else
-      Clear();
-  });
-  if (!bFormatted)
+  // An empty text (n of 0) clears the string, as a format that can't be applied does.
+  if (!FormatLocaleFree(pszFormat, va, [this](const char* pText, int n) { Assign(pText, n); }))
     Clear();
 }
 
@@ -82,10 +77,7 @@ void AString::AppendF(const char* pszFormat, ...) {
 }
 
 void AString::AppendV(const char* pszFormat, va_list va) {
-  FormatLocaleFree(pszFormat, va, [this](const char* pText, int n) {
-    if (n > 0)
-      Append(pText, n);
-  });
+  FormatLocaleFree(pszFormat, va, [this](const char* pText, int n) { Append(pText, n); });
 }
 
 AString AString::Formatify(const char* pszFormat, ...) {

@@ -34,21 +34,6 @@ constexpr unsigned TitleWordFlags = 1 | 2 | 8;
 
 ConnectionPrompts g_Prompts;
 
-// Settings and file text into toolkit text: UTF-8, or one character per byte when the bytes
-// are no valid UTF-8.
-wxString ToWxText(const AString& Text) {
-  if (Text.nLength <= 0)
-    return wxString();
-  const wxString Converted = wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
-  if (!Converted.empty())
-    return Converted;
-  wxString Bytes;
-  Bytes.reserve(static_cast<size_t>(Text.nLength));
-  for (int i = 0; i < Text.nLength; i++)
-    Bytes += static_cast<wxUniChar>(static_cast<unsigned char>(Text.pText[i]));
-  return Bytes;
-}
-
 const wxBitmap& NamedImage(const char* pszName) {
   const int nIndex = FindImageIndex(pszName);
   return GetImage(nIndex < 0 ? HiddenImage : static_cast<uint32_t>(nIndex));
@@ -189,6 +174,19 @@ int FindConnectionHotRect(int nX, int nY, bool bDemoOffered) {
 }
 
 // ---- field values -------------------------------------------------------------------------
+
+wxString ToWxText(const AString& Text) {
+  if (Text.nLength <= 0)
+    return wxString();
+  const wxString Converted = wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
+  if (!Converted.empty())
+    return Converted;
+  wxString Bytes;
+  Bytes.reserve(static_cast<size_t>(Text.nLength));
+  for (int i = 0; i < Text.nLength; i++)
+    Bytes += static_cast<wxUniChar>(static_cast<unsigned char>(Text.pText[i]));
+  return Bytes;
+}
 
 AString ToAString(const wxString& Text) {
   const wxScopedCharBuffer Utf8 = Text.utf8_str();

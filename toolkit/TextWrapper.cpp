@@ -209,12 +209,12 @@ void TextWrapper::Layout(wxDC& Dc) {
   if (bLaidOut)
     return;
   fittedFont = Font;
-  // A box without a width yet has nothing to fit to: every word stands on its own line.
-  if (rect.width > 0 && !BreaksToFit(Dc, Font, this)) {
+  if (rect.width <= 0) {
+    // A box without a width yet has nothing to fit to: every word stands on its own line.
+    BreakLines(Dc, Font);
+  } else if (!BreaksToFit(Dc, Font, this)) {
     fittedFont = ShrinkFontToFit(Dc, Font, BreaksToFit, this);
     BreakLines(Dc, fittedFont);
-  } else if (rect.width <= 0) {
-    BreakLines(Dc, Font);
   }
   bLaidOut = true;
 }

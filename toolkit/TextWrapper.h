@@ -76,8 +76,9 @@ public:
   // each line centred across, the block centred down (a block taller than the
   // box starts above it). A text whose lines would be wider than the box, or
   // whose block would be taller, is laid out and drawn with the font shrunk
-  // until it fits (see ShrinkFontToFit); GetFont keeps the font as it was set. An empty text leaves the dc untouched; otherwise the
-  // dc's font is the null font afterwards and its text colour the wrapper's.
+  // until it fits (see ShrinkFontToFit); GetFont keeps the font as it was set.
+  // An empty text leaves the dc untouched; otherwise the dc's font is the null
+  // font afterwards and its text colour the wrapper's.
   void Draw(wxDC& Dc, int x, int y);
 
   const wxString& GetText() const { return Text; }

@@ -286,7 +286,6 @@ TEST_F(UnitPaintersTest, ExpanderPaintsItsIconAndText) {
 
 } // namespace
 
-
 // With larger desktop text the unit number's font grows while its box stays 14 x 11 pixels:
 // the number is drawn smaller and its badge takes no more room than at the default size.
 TEST_F(UnitPaintersTest, UnitNumberStaysInItsBoxWithLargerText) {
@@ -317,7 +316,8 @@ TEST_F(UnitPaintersTest, UnitNumberStaysInItsBoxWithLargerText) {
     WirelessDevice::InitDrawingStyle();
     const wxRect Ink = InkBounds(Render(), Back);
     ASSERT_FALSE(Ink.IsEmpty());
-    EXPECT_TRUE(Allowed.Contains(Ink)) << Ink.x << "," << Ink.y << " " << Ink.width << "x" << Ink.height;
+    EXPECT_TRUE(Allowed.Contains(Ink))
+        << Ink.x << "," << Ink.y << " " << Ink.width << "x" << Ink.height;
   }
 }
 
@@ -335,7 +335,8 @@ TEST_F(UnitPaintersTest, RowFontKeepsRowsApartWithLargerText) {
     Setting("smallfontsize", pszSize);
     WirelessDevice::InitDrawingStyle();
     const wxFont Row = UnitRowFont(Dc);
-    EXPECT_LT(Row.GetFractionalPointSize(), GetUnitDrawingStyle().smallFont.GetFractionalPointSize());
+    EXPECT_LT(Row.GetFractionalPointSize(),
+              GetUnitDrawingStyle().smallFont.GetFractionalPointSize());
     wxCoord nWidth = 0, nHeight = 0, nDescent = 0;
     Dc.GetTextExtent("Front Tamper", &nWidth, &nHeight, &nDescent, nullptr, &Row);
     EXPECT_LE(nHeight - nDescent, nStep);

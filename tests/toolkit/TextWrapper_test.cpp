@@ -275,6 +275,7 @@ TEST_F(TextWrapperTest, LabelWiderThanItsBoxShrinksIntoIt) {
     EXPECT_EQ(Wrapper->GetFont(), Label);
     const wxRect Ink = InkBounds(Image, *wxBLACK);
     ASSERT_FALSE(Ink.IsEmpty());
-    EXPECT_TRUE(Box.Contains(Ink)) << Ink.x << "," << Ink.y << " " << Ink.width << "x" << Ink.height;
+    EXPECT_TRUE(Box.Contains(Ink))
+        << Ink.x << "," << Ink.y << " " << Ink.width << "x" << Ink.height;
   }
 }
