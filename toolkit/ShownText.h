@@ -17,9 +17,9 @@
 
 #include "lib/strsup.h"
 
-// The most characters of an outside text that are shown, "…" included: a path this long still
-// fits a message box on a screen 1024 pixels wide.
-constexpr size_t MaxShownCharacters = 120;
+// The most characters of an outside text that are shown, "…" included: a word this long, which
+// a message box cannot break, still fits the box on a screen 1024 pixels wide, even in capitals.
+constexpr size_t MaxShownCharacters = 80;
 
 // The ellipsis that stands for the characters left out.
 extern const wxUniChar ShownEllipsis;

@@ -27,7 +27,7 @@ const std::string Ellipsis = "\xe2\x80\xa6";
 const std::string UUmlaut = "\xc3\xbc";
 
 TEST(ShownText, LongTextsAreCutBetweenCharacters) {
-  const std::string s120 = Repeat("a", 120);
+  const std::string sMost = Repeat("a", 80);
   struct Case {
     const char* pszName;
     std::string sIn;
@@ -36,21 +36,21 @@ TEST(ShownText, LongTextsAreCutBetweenCharacters) {
   } const aCases[] = {
       {"short", "Door Contact", ShownCut::AtEnd, "Door Contact"},
       {"empty", "", ShownCut::AtEnd, ""},
-      {"exactly the most", s120, ShownCut::AtEnd, s120},
-      {"one more", s120 + "b", ShownCut::AtEnd, Repeat("a", 119) + Ellipsis},
-      {"one more, cut in the middle", "x" + s120, ShownCut::InMiddle,
-       "x" + Repeat("a", 59) + Ellipsis + Repeat("a", 59)},
-      // Characters are counted, not bytes: 120 two-byte letters are shown whole.
-      {"two-byte letters", Repeat(UUmlaut, 120), ShownCut::AtEnd, Repeat(UUmlaut, 120)},
-      {"two-byte letters, cut", Repeat(UUmlaut, 121), ShownCut::AtEnd,
-       Repeat(UUmlaut, 119) + Ellipsis},
+      {"exactly the most", sMost, ShownCut::AtEnd, sMost},
+      {"one more", sMost + "b", ShownCut::AtEnd, Repeat("a", 79) + Ellipsis},
+      {"one more, cut in the middle", "x" + sMost, ShownCut::InMiddle,
+       "x" + Repeat("a", 39) + Ellipsis + Repeat("a", 39)},
+      // Characters are counted, not bytes: 80 two-byte letters are shown whole.
+      {"two-byte letters", Repeat(UUmlaut, 80), ShownCut::AtEnd, Repeat(UUmlaut, 80)},
+      {"two-byte letters, cut", Repeat(UUmlaut, 81), ShownCut::AtEnd,
+       Repeat(UUmlaut, 79) + Ellipsis},
       {"a path keeps its file name", "/home/" + Repeat("d", 300) + "/recording.txt",
        ShownCut::InMiddle,
-       "/home/" + Repeat("d", 54) + Ellipsis + Repeat("d", 45) + "/recording.txt"},
+       "/home/" + Repeat("d", 34) + Ellipsis + Repeat("d", 25) + "/recording.txt"},
       {"four-byte letters at both ends", Repeat("\xf0\x9f\x93\xa1", 200), ShownCut::InMiddle,
-       Repeat("\xf0\x9f\x93\xa1", 60) + Ellipsis + Repeat("\xf0\x9f\x93\xa1", 59)},
-      // No UTF-8: one character per byte, still 120 in all.
-      {"8-bit text", Repeat("\xe9", 500), ShownCut::AtEnd, Repeat("\xc3\xa9", 119) + Ellipsis},
+       Repeat("\xf0\x9f\x93\xa1", 40) + Ellipsis + Repeat("\xf0\x9f\x93\xa1", 39)},
+      // No UTF-8: one character per byte, still 80 in all.
+      {"8-bit text", Repeat("\xe9", 500), ShownCut::AtEnd, Repeat("\xc3\xa9", 79) + Ellipsis},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -79,17 +79,17 @@ TEST(ShownText, OnlyTheEndsOfAHugeTextAreRead) {
   const std::string sEnd = ToUtf8(ShownText(pText, nBytes));
   const std::string sMiddle = ToUtf8(ShownText(pText, nBytes, ShownCut::InMiddle));
   munmap(pText, nBytes);
-  EXPECT_EQ(sEnd, "Start" + Repeat("x", 114) + Ellipsis);
-  EXPECT_EQ(sMiddle, "Start" + Repeat("x", 55) + Ellipsis + Repeat("x", 56) + "End");
+  EXPECT_EQ(sEnd, "Start" + Repeat("x", 74) + Ellipsis);
+  EXPECT_EQ(sMiddle, "Start" + Repeat("x", 35) + Ellipsis + Repeat("x", 36) + "End");
 }
 
 TEST(ShownText, ByteTextTakesOneCharacterPerByte) {
   const std::string sLatin1 = "T\xfcr " + Repeat("z", 200) + " Kontakt";
   const AString Text(sLatin1.data(), static_cast<int>(sLatin1.size()));
   EXPECT_EQ(ToUtf8(ByteText(AString("T\xfcr"))), "T" + UUmlaut + "r");
-  EXPECT_EQ(ToUtf8(ByteText(Text)), "T" + UUmlaut + "r " + Repeat("z", 115) + Ellipsis);
+  EXPECT_EQ(ToUtf8(ByteText(Text)), "T" + UUmlaut + "r " + Repeat("z", 75) + Ellipsis);
   EXPECT_EQ(ToUtf8(ByteText(Text, ShownCut::InMiddle)),
-            "T" + UUmlaut + "r " + Repeat("z", 56) + Ellipsis + Repeat("z", 51) + " Kontakt");
+            "T" + UUmlaut + "r " + Repeat("z", 36) + Ellipsis + Repeat("z", 31) + " Kontakt");
 }
 
 } // namespace
