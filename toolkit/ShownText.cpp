@@ -3,6 +3,7 @@
 #include <wx/strconv.h>
 
 #include <algorithm>
+#include <cstring>
 
 const wxUniChar ShownEllipsis(0x2026);
 
@@ -105,7 +106,11 @@ wxString ShownText(const wxString& Text, ShownCut Cut) {
 }
 
 wxString ByteText(const AString& Text, ShownCut Cut) {
-  const size_t nBytes = static_cast<size_t>(std::max(Text.nLength, 0));
+  // Up to the first NUL, as the 8-bit text the tables hold has always been read; past the
+  // part shown only when the end is shown too.
+  const size_t nLength = static_cast<size_t>(std::max(Text.nLength, 0));
+  const size_t nBytes = strnlen(
+      Text.pText, Cut == ShownCut::AtEnd ? std::min(nLength, MaxShownCharacters + 1) : nLength);
   const auto Bytes = [&Text](size_t nFrom, size_t nCount) {
     return wxString(Text.pText + nFrom, wxConvISO8859_1, nCount);
   };

@@ -44,6 +44,6 @@ wxString ShownText(const AString& Text, ShownCut Cut = ShownCut::AtEnd);
 // A toolkit text cut the same way.
 wxString ShownText(const wxString& Text, ShownCut Cut = ShownCut::AtEnd);
 
-// The 8-bit text of a data file (device tables, status texts), one character per byte, cut
-// as ShownText cuts.
+// The 8-bit text of a data file (device tables, status texts) up to its first NUL, one
+// character per byte, cut as ShownText cuts.
 wxString ByteText(const AString& Text, ShownCut Cut = ShownCut::AtEnd);

@@ -87,6 +87,7 @@ TEST(ShownText, ByteTextTakesOneCharacterPerByte) {
   const std::string sLatin1 = "T\xfcr " + Repeat("z", 200) + " Kontakt";
   const AString Text(sLatin1.data(), static_cast<int>(sLatin1.size()));
   EXPECT_EQ(ToUtf8(ByteText(AString("T\xfcr"))), "T" + UUmlaut + "r");
+  EXPECT_EQ(ToUtf8(ByteText(AString("Door\0Contact", 12))), "Door"); // a C text ends at its NUL
   EXPECT_EQ(ToUtf8(ByteText(Text)), "T" + UUmlaut + "r " + Repeat("z", 75) + Ellipsis);
   EXPECT_EQ(ToUtf8(ByteText(Text, ShownCut::InMiddle)),
             "T" + UUmlaut + "r " + Repeat("z", 36) + Ellipsis + Repeat("z", 31) + " Kontakt");
