@@ -14,6 +14,7 @@
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/SliderControl.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
@@ -33,8 +34,6 @@ const uint32_t ModeLedCodeOrder[] = {ModeCodeA, ModeCodeSA, ModeCodeC, ModeCodeW
 // Lit quadrants of the attribute matrix by attribute value (1 top-left, 2 top-right,
 // 4 bottom-left, 8 bottom-right).
 const uint8_t ModeMatrixMasks[] = {8, 1, 3, 7};
-
-wxString ByteText(const AString& Text) { return wxString(Text.pText, wxConvISO8859_1); }
 
 const wxBitmap& Image(const char* pszName) { return GetImage(UnitImageId(pszName)); }
 

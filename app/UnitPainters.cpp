@@ -11,6 +11,7 @@
 #include "comms/UnitStatus.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/ImageStore.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
@@ -25,8 +26,6 @@ UnitDrawingStyle& Style() {
   static UnitDrawingStyle TheStyle;
   return TheStyle;
 }
-
-wxString ByteText(const AString& Text) { return wxString(Text.pText, wxConvISO8859_1); }
 
 // Draws Bitmap with its mask centred in a box of the default device image size at At; an
 // offset is applied only when it is positive.

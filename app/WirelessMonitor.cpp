@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
+#include <wx/image.h>
 
 #include <cmath>
 
@@ -104,14 +105,23 @@ double RaiseRate(double r, double f) {
 // the time to send it a quarter of a megabyte.
 wxIconBundle LoadWindowIcons() {
   wxIconBundle Icons;
+  AString Unreadable;
   for (int nSize : {16, 22, 24, 32, 48, 64}) {
-    const wxString Path = wxString::Format("Icons/quillmar-monitor-%d.png", nSize);
-    if (!wxFileExists(Path))
-      continue;
-    wxIcon Icon;
-    if (Icon.LoadFile(Path, wxBITMAP_TYPE_PNG))
+    const AString Path = AString::Formatify("Icons/quillmar-monitor-%d.png", nSize);
+    wxImage Image;
+    // Read quietly: the toolkit's own loader opens an error box of its own for a broken file.
+    const PngRead Read = ReadPngFile(Path, Image);
+    if (Read == PngRead::Read) {
+      wxIcon Icon;
+      Icon.CopyFromBitmap(wxBitmap(Image));
       Icons.AddIcon(Icon);
+    } else if (Read == PngRead::Broken) {
+      Unreadable += Unreadable.nLength > 0 ? ", " : "";
+      Unreadable += Path;
+    }
   }
+  if (Unreadable.nLength > 0)
+    DebugPrint("Window icons left out, not readable as PNG: %s\n", Unreadable.pText);
   return Icons;
 }
 

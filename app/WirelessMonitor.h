@@ -216,6 +216,11 @@ public:
   void OnPanelMessage(IBaseControl* pOwner, AMessageType const& Message);
   void UpdateButtonLabels();
   void DisableDeviceCommands();
+  // The device commands of the toolbar for the view shown, whichever way the view changed:
+  // the matrix view shows them (ShowDeviceCommands), the other views hide them
+  // (DisableDeviceCommands) and end a learn, delete or attribute mode whose button goes.
+  // SetView applies it while connected or playing back; a disconnected window shows none.
+  void ShowViewCommands();
   void CloseDeviceBoxes();
   void ClearSelection();
   bool Connect(const AString& Uri);
@@ -338,6 +343,8 @@ public:
   // ==== Painting (WirelessMonitorPaint.cpp) ====
   void OnPaint(wxPaintEvent& Event);
   void PaintBackground(const wxSize& Size);
+  // The blinking caption of a running recording, naming its file.
+  wxString RecordingCaption() const;
   void DrawNetworkLinks(wxDC& Dc);
   // ==== end of Painting ====
 

@@ -21,6 +21,7 @@
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
 #include "panels/WalkTestTimer.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
 int (*WirelessMonitor::pRunConnectionDialog)(ConnectionHelper& Dialog) = nullptr;
@@ -213,6 +214,17 @@ void WirelessMonitor::DisableDeviceCommands() {
   }
 }
 
+void WirelessMonitor::ShowViewCommands() {
+  if (viewBlend.nView == 0) {
+    ShowDeviceCommands();
+    return;
+  }
+  // A mode whose button is gone would still act on the next click on a unit.
+  if (mode == ModeLearn || mode == ModeDelete || mode == ModeDeviceAttributes)
+    SetMode(ModeNone);
+  DisableDeviceCommands();
+}
+
 void WirelessMonitor::CloseDeviceBoxes() {
   addDeviceInfo.SetState(0);
   deleteDeviceInfo.SetState(0);
@@ -258,7 +270,7 @@ wxString PlaybackOpenReason(const AString& Uri, int nError) {
   const bool bMissing = nError == ENOENT || nError == ENOTDIR;
   wxString Reason = bMissing ? Translate("The playback file %s was not found.")
                              : Translate("The playback file %s cannot be read.");
-  Reason.Replace("%s", ToWxText(Path), false);
+  Reason.Replace("%s", ShownText(Path, ShownCut::InMiddle), false);
   return "\n\n" + Reason;
 }
 
@@ -270,7 +282,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     // The name is put in by replacement, so a translation cannot turn the text into a format.
     wxString Text = Translate(
         "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
-    Text.Replace("%s", wxString::FromUTF8(DeviceTypeTable::Get(0).names[0].pText), false);
+    Text.Replace("%s", ShownText(DeviceTypeTable::Get(0).names[0]), false);
     Text += PlaybackOpenReason(Uri, engine.GetPlaybackOpenError());
     ShowErrorBox(Text);
     return false;
@@ -279,10 +291,13 @@ bool WirelessMonitor::Connect(const AString& Uri) {
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
   SetToolbarImage(ToolbarConnect, DisconnectImage);
-  if (viewBlend.nView == 0)
-    ShowDeviceCommands();
-  else
-    DisableDeviceCommands();
+  ShowViewCommands();
+  // The engine records into the "recfile" setting's file on its own; the caption names it as
+  // it names a dated recording, and blinks from now.
+  if (engine.IsRecording()) {
+    recordingFileName = engine.recordingPath.FileName();
+    nRecordStartTick = nRecordElapsed = GetTickCount();
+  }
   linkMatrix.Reset(true);
   if (linkMatrix.bChanged)
     bRefresh = true;
@@ -504,16 +519,12 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
     CloseDeviceBoxes();
     ClearSelection();
     SetView(0);
-    if (IsConnectedOrPlaying())
-      ShowDeviceCommands();
     SetMode(ModeNone);
     break;
   case ToolbarNetworkView:
     CloseDeviceBoxes();
     ClearSelection();
     SetView(1);
-    if (IsConnectedOrPlaying())
-      DisableDeviceCommands();
     SetMode(ModeNone);
     break;
   case ToolbarDeviceAttributes:
@@ -589,7 +600,7 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
 }
 
 void WirelessMonitor::SetBanner(const wxString& Text, int nKind, unsigned nTimeout) {
-  bannerText = Text;
+  bannerText = ShownText(Text);
   nBannerKind = nKind;
   nBannerTimeout = nTimeout;
   nBannerStartTick = GetTickCount();

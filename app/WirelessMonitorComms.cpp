@@ -15,6 +15,7 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
 
@@ -143,10 +144,7 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
       nPressedToolbarButton = -1;
     }
 
-    if (viewBlend.nView == 0)
-      ShowDeviceCommands();
-    else
-      DisableDeviceCommands();
+    ShowViewCommands();
 
     const uint8_t nOptions = pStatus->payload[SystemOptionsByte];
     const uint8_t nFlags = pStatus->payload[SystemFlagsByte];
@@ -237,7 +235,7 @@ void WirelessMonitor::OnConnectionLost(CommsEngine* pEngine) {
   const AString& Name = DeviceTypeTable::Get(0).names[0];
   wxString Text = Translate(
       "%s not responding!\n\nPlease check connection settings\nand physical connections.");
-  Text.Replace("%s", wxString::From8BitData(Name.pText, Name.nLength), false);
+  Text.Replace("%s", ShownText(Name), false);
   const wxString Caption = Translate("Error");
   if (pShowConnectionLostBox != nullptr)
     pShowConnectionLostBox(this, Text, Caption);

@@ -21,6 +21,7 @@
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
 
@@ -262,8 +263,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   // itself, in the light text of the dark box, so it covers neither a unit nor a caption.
   const wxRect& Place = recordingCaptionRect;
   if (engine.IsRecording() && (nRecordElapsed / 500) % 2 == 0 && !Place.IsEmpty()) {
-    wxString Caption;
-    Caption.Printf(Translate("Logging to '%s'"), wxString::FromUTF8(recordingFileName.pText));
+    wxString Caption = RecordingCaption();
     Dc.SetFont(smallFont);
     Dc.SetTextForeground(g_BannerTextInfoColour);
     Caption = FitTextToWidth(Dc, Caption, Place.width, wxELLIPSIZE_MIDDLE);
@@ -273,6 +273,12 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   }
 
   Dc.SetFont(wxNullFont);
+}
+
+wxString WirelessMonitor::RecordingCaption() const {
+  wxString Caption;
+  Caption.Printf(Translate("Logging to '%s'"), ShownText(recordingFileName));
+  return Caption;
 }
 
 void WirelessMonitor::PaintBackground(const wxSize& Size) {

@@ -8,15 +8,12 @@
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
 #include "lib/misc.h"
+#include "toolkit/ShownText.h"
 
 namespace {
 
 // Word and column flags: quotes group words and are kept in the text.
 constexpr unsigned WordFlags = 11;
-
-wxString ToWx(const AString& Text) {
-  return wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
-}
 
 void FreeCommandList(void* pValue, void* /*pContext*/) {
   delete static_cast<AString*>(pValue);
@@ -29,7 +26,7 @@ int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Li
   if (Command == "button") {
     if (!bScriptButtonShown) {
       bScriptButtonShown = true;
-      scriptButton.SetLabel(ToWx(Line.Words(1, 1, WordFlags).DeQuotify(false)));
+      scriptButton.SetLabel(ShownText(Line.Words(1, 1, WordFlags).DeQuotify(false)));
       scriptButton.OnMotion(this, mousePoint);
       bRefresh = true;
     }

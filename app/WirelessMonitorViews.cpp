@@ -78,6 +78,10 @@ void WirelessMonitor::SetView(unsigned nNewView) {
   pTargetCamera = (nNewView == 1 && b3D) ? &cameras[4] : &cameras[nNewView];
   WriteUserSetting("view", AString::Formatify("%u", nNewView));
   RecountUnits();
+  // A script line, a gesture and the toolbar change the view alike.  Disconnected, the
+  // toolbar has no device commands to show.
+  if (IsConnectedOrPlaying())
+    ShowViewCommands();
   bFullRedraw = true;
 }
 

@@ -13,6 +13,7 @@
 #include "app/WindowPlacement.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -180,7 +181,7 @@ const char HelpDocument[] = "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf
 // format.
 wxString WithPath(const char* pszText, const wxString& Path) {
   wxString Text = Translate(pszText);
-  Text.Replace("%s", Path, false);
+  Text.Replace("%s", ShownText(Path, ShownCut::InMiddle), false);
   return Text;
 }
 

@@ -13,6 +13,7 @@
 #include "lib/misc.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/SliderControl.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -147,8 +148,7 @@ wxString WirelessUnit::GetDisplayName() const {
     return wxString();
   if (!pStatus->IsLearnt())
     return pStatus->IsKeyfob() ? Translate("Unlearnt Tallyfob") : Translate("Unlearnt Device");
-  const AString Label = pStatus->Label();
-  return wxString(Label.pText, wxConvISO8859_1);
+  return ByteText(pStatus->Label());
 }
 
 bool WirelessUnit::HasAlarmFlags() const { return false; }

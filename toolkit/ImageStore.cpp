@@ -28,6 +28,7 @@
 #include "lib/StartupHeap.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
 const char* const ImageNames[ImageCount] = {
@@ -270,18 +271,9 @@ wxBitmap& EmptyBitmap() {
   return Empty;
 }
 
-// File names and names in the box are UTF-8 on this system; bytes that are no UTF-8 are taken
-// one character per byte so that nothing is lost from the message.
-wxString ToToolkitText(const AString& Text) {
-  wxString Result = wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
-  if (Result.empty() && Text.nLength > 0)
-    Result = wxString(Text.pText, wxConvISO8859_1, static_cast<size_t>(Text.nLength));
-  return Result;
-}
-
 wxColour ParseColour(const AString& Text) {
   wxColour Colour;
-  Colour.Set(ToToolkitText(Text));
+  Colour.Set(ToolkitText(Text.pText, static_cast<size_t>(Text.nLength)));
   return Colour;
 }
 
@@ -331,8 +323,6 @@ void ReadTintColours() {
   }
 }
 
-enum class PngRead { NoFile, Broken, Read };
-
 // Whether the first bytes of a PNG file give a width or height past MaxImageSide.  The file
 // begins with the 8-byte signature and the IHDR chunk: its 4-byte length, "IHDR", then the
 // width and the height as 4-byte big-endian numbers.  Too short a start is left to the
@@ -344,11 +334,11 @@ bool HeaderTooLarge(const std::vector<unsigned char>& Start) {
          LoadBigEndian32(Start.data() + 20) > MaxImageSide;
 }
 
-// Reads a PNG file through memory, so that the file name never passes a text conversion and a
-// broken file gives one diagnostic of ours instead of the toolkit's log window.  A file that
-// cannot be opened is no file; one that opens but reads as no PNG is broken.  Touches no
-// toolkit object but the image it fills, and silences the toolkit's log for its own thread
-// only, so it runs on any thread once the PNG handler is in place.
+} // namespace
+
+// Through memory, so that the file name never passes a text conversion and a broken file
+// opens no log window of the toolkit's.  Touches no toolkit object but the image it fills, and
+// silences the toolkit's log for its own thread only.
 PngRead ReadPngFile(const AString& Path, wxImage& Image) {
   std::vector<unsigned char> Data;
   const WholeFileRead Read = ReadRegularFile(Path.pText, Data);
@@ -361,6 +351,8 @@ PngRead ReadPngFile(const AString& Path, wxImage& Image) {
   return Image.LoadFile(Stream, wxBITMAP_TYPE_PNG) && Image.IsOk() ? PngRead::Read
                                                                    : PngRead::Broken;
 }
+
+namespace {
 
 // Where a folder of the search path would hold the picture of a name.
 AString PngPath(const AString& Folder, const AString& Name) {
@@ -582,13 +574,24 @@ std::unique_ptr<UserImageSearches>& Ahead() {
 
 // The folders of the search path as the user can find them: relative ones under the
 // current directory (the program's own), each on a line of its own after a line feed.
-AString SearchedFolders() {
+// The most folders the failure box lists: the search path comes from the settings file, which
+// may name any number of them.
+constexpr size_t MaxListedFolders = 10;
+
+// The folders of the search path, one a line, each from the working directory when relative.
+wxString SearchedFolders() {
   ImageStoreState& s = Store();
   const AString Here = GetWorkingDirectory();
-  AString List;
-  for (const AString& Field : s.SearchFolders) {
-    List += "\n";
-    List += Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
+  wxString List;
+  for (size_t i = 0; i < s.SearchFolders.size(); i++) {
+    if (i == MaxListedFolders) {
+      List << "\n" << ShownEllipsis;
+      break;
+    }
+    const AString& Field = s.SearchFolders[i];
+    const AString Folder =
+        Field.pText[0] == '/' || Here.nLength == 0 ? Field : CatPath(Here, Field);
+    List << "\n" << ShownText(Folder, ShownCut::InMiddle);
   }
   return List;
 }
@@ -601,8 +604,8 @@ void ReportFailure(const AString& Name) {
   // The placeholder is filled by replacement, not formatting: the text may come from a
   // translation catalogue, which must not be able to change how the name is read.
   wxString Text = Translate("Failed to load image '%s'");
-  Text.Replace("%s", ToToolkitText(Name), false);
-  Text << "\n" << Translate("Folders searched:") << ToToolkitText(SearchedFolders());
+  Text.Replace("%s", ShownText(Name), false);
+  Text << "\n" << Translate("Folders searched:") << SearchedFolders();
   (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate("Error"));
 }
 

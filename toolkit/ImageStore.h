@@ -31,6 +31,8 @@
 
 #include "lib/strsup.h"
 
+class wxImage;
+
 constexpr uint32_t ImageCount = 158;
 // Not an image: the index a hidden toolbar button carries.
 constexpr uint32_t HiddenImage = 158;
@@ -73,6 +75,13 @@ struct ColourOverlaySet {
 // Adds the toolkit's PNG decoder to its handler list unless it is there already.  Every load
 // adds it itself; start-up adds it first of all.
 void AddPngHandler();
+
+// How reading one PNG file went.
+enum class PngRead { NoFile, Broken, Read };
+// Reads the PNG file at Path into Image without a word to the user: NoFile when it does not
+// open or is no regular file (a FIFO is never waited on), Broken when it holds no readable PNG
+// or its header gives a side past MaxImageSide.  Any thread, once the PNG handler is added.
+PngRead ReadPngFile(const AString& Path, wxImage& Image);
 
 // Loads Name + ".png" from the image search path into Bitmap.  A file that exists but is no
 // readable PNG is passed over with one diagnostic naming it, and the search goes on.  On

@@ -1,6 +1,7 @@
 #include "toolkit/Skin.h"
 
 #include "lib/SettingsFile.h"
+#include "toolkit/ShownText.h"
 
 wxColour g_PrimaryColour;
 wxColour g_BackgroundColour;
@@ -45,15 +46,10 @@ wxRect g_MeterTxRect;
 
 namespace {
 
-// Settings text into toolkit text: UTF-8, or one character per byte when the bytes are no
-// valid UTF-8 (a settings file written in an 8-bit code page).
-wxString ToToolkitText(const AString& Text) {
-  if (!Text.nLength)
-    return wxString();
-  const wxString Converted = wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
-  if (!Converted.empty())
-    return Converted;
-  return wxString(Text.pText, wxConvISO8859_1, static_cast<size_t>(Text.nLength));
+// Settings text into toolkit text, one character per byte for a settings file written in an
+// 8-bit code page.
+wxString SettingText(const AString& Text) {
+  return ToolkitText(Text.pText, static_cast<size_t>(Text.nLength));
 }
 
 const AString& SkinText(const AString& Key, const AString& Default) {
@@ -61,7 +57,7 @@ const AString& SkinText(const AString& Key, const AString& Default) {
 }
 
 wxColour SkinColour(const char* pszKey, const char* pszDefault) {
-  const wxString Text = ToToolkitText(SkinText(AString(pszKey), AString(pszDefault)));
+  const wxString Text = SettingText(SkinText(AString(pszKey), AString(pszDefault)));
   // An empty text or one the toolkit cannot read leaves the colour invalid.
   wxColour Colour;
   if (!Text.empty())
@@ -86,7 +82,7 @@ int GetSkinFontSize(const AString& Prefix, int nDefault) {
 }
 
 wxString GetSkinFontFace(const AString& Default) {
-  return ToToolkitText(SkinText(AString("fontface"), Default));
+  return SettingText(SkinText(AString("fontface"), Default));
 }
 
 wxPoint GetSkinPoint(const AString& Prefix, int nLeft, int nTop) {

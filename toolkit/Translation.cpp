@@ -8,13 +8,16 @@
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lib/DirList.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
 #include "lib/misc.h"
+#include "toolkit/ShownText.h"
 
 // clang-format off
 const LanguageTableEntry LanguageTable[] = {
@@ -339,6 +342,183 @@ int ToolkitLanguage(int nNumber) {
   return pRow ? pRow->nToolkitLanguage : wxLANGUAGE_UNKNOWN;
 }
 
+// A catalog begins with seven 32-bit numbers in the byte order its magic number shows:
+//   magic 0x950412de, revision, N strings, offset O of the originals' table,
+//   offset T of the translations' table, hash table size, hash table offset.
+// Each table holds N pairs (length, offset) of 32-bit numbers; a text's bytes run from its
+// offset for its length and are followed by a NUL.  The major revision (the high half) must
+// be 0.
+struct CatalogLayout {
+  static constexpr size_t HeaderSize = 28;
+  static constexpr size_t Originals = 12;    // where the header gives the originals' table
+  static constexpr size_t Translations = 16; // and the translations' table
+
+  struct Entry {
+    uint64_t nLength;
+    uint64_t nOffset;
+  };
+
+  // False when the bytes do not begin with a catalog header of a revision the toolkit reads.
+  bool Read(const unsigned char* pData, size_t nData) {
+    pBytes = pData;
+    if (pBytes == nullptr || nData < HeaderSize)
+      return false;
+    const uint32_t nMagic = LoadLittleEndian32(pBytes);
+    bLittle = nMagic == 0x950412deu;
+    if (!bLittle && nMagic != 0xde120495u)
+      return false;
+    return (Word(4) >> 16) == 0;
+  }
+  uint32_t Word(size_t nAt) const {
+    return bLittle ? LoadLittleEndian32(pBytes + nAt) : LoadBigEndian32(pBytes + nAt);
+  }
+  uint32_t Count() const { return Word(8); }
+  // Text i of the table that the header word at nTableAt gives.
+  Entry Text(size_t nTableAt, uint64_t i) const {
+    const uint64_t nAt = Word(nTableAt) + i * 8;
+    return Entry{Word(size_t(nAt)), Word(size_t(nAt + 4))};
+  }
+
+  const unsigned char* pBytes{nullptr};
+  bool bLittle{true};
+};
+
+// The highest argument number a text may name ("%99$s").
+constexpr size_t MaxNumberedArgument = 99;
+
+// The arguments that a printf-style text reads, in argument order: for each its length
+// modifier and conversion class ("d" int, "ld" long, "lld" long long, "hd" short, "c", "s",
+// "p", "f" double, "Lf" long double, "C" and "S" wide), "*" widths and precisions as ints.
+// A text no formatter reads safely gives the single word "!": "%n" (it writes through its
+// argument), an unknown conversion, a '%' at the end, numbered arguments mixed with others, or
+// numbered ones with a gap, past MaxNumberedArgument or with one number read as two kinds.
+std::vector<std::string> FormatArguments(const wxString& Text) {
+  const std::vector<std::string> Unsafe{"!"};
+  std::vector<std::string> Listed;
+  std::vector<std::string> Numbered;
+  const size_t nLength = Text.length();
+  const auto At = [&](size_t i) {
+    return i < nLength ? static_cast<uint32_t>(Text.GetChar(i).GetValue()) : 0u;
+  };
+  const auto IsDigit = [](uint32_t c) { return c >= '0' && c <= '9'; };
+  const auto IsOneOf = [](uint32_t c, const char* pszSet) {
+    return c != 0 && c < 128 && std::strchr(pszSet, static_cast<int>(c)) != nullptr;
+  };
+  // Reads every digit; a number past any argument a formatter takes stays at that bound.
+  const auto ReadNumber = [&](size_t& i) {
+    size_t n = 0;
+    for (; IsDigit(At(i)); ++i)
+      n = std::min<size_t>(n * 10 + (At(i) - '0'), MaxNumberedArgument + 1);
+    return n;
+  };
+  for (size_t i = 0; i < nLength; i++) {
+    if (At(i) != '%')
+      continue;
+    ++i;
+    if (At(i) == '%')
+      continue;
+    size_t nNumber = 0;
+    const size_t nStart = i;
+    if (IsDigit(At(i))) {
+      nNumber = ReadNumber(i);
+      if (At(i) == '$' && nNumber > 0)
+        ++i;
+      else {
+        nNumber = 0;
+        i = nStart;
+      }
+    }
+    std::vector<std::string> Stars;
+    // A width or a precision: digits, or '*' for an int argument of its own.
+    const auto SkipWidth = [&] {
+      if (At(i) != '*') {
+        ReadNumber(i);
+        return;
+      }
+      Stars.push_back("d");
+      ++i;
+    };
+    while (IsOneOf(At(i), "-+ #0'"))
+      ++i;
+    SkipWidth();
+    if (At(i) == '.') {
+      ++i;
+      SkipWidth();
+    }
+    std::string Kind;
+    while (IsOneOf(At(i), "hlLqjzt") && Kind.size() < 2)
+      Kind += static_cast<char>(At(i++));
+    if (Kind == "q")
+      Kind = "ll";
+    const uint32_t c = At(i);
+    if (!IsOneOf(c, "diouxXcspeEfFgGaACS"))
+      return Unsafe;
+    if (IsOneOf(c, "diouxX"))
+      Kind += 'd';
+    else if (IsOneOf(c, "eEfFgGaA"))
+      Kind += 'f';
+    else
+      Kind += static_cast<char>(c);
+    if (nNumber == 0) {
+      Listed.insert(Listed.end(), Stars.begin(), Stars.end());
+      Listed.push_back(Kind);
+      continue;
+    }
+    // Numbered arguments take their widths from numbered arguments too; "*" is not one.
+    if (!Stars.empty() || nNumber > MaxNumberedArgument)
+      return Unsafe;
+    if (Numbered.size() < nNumber)
+      Numbered.resize(nNumber);
+    if (!Numbered[nNumber - 1].empty() && Numbered[nNumber - 1] != Kind)
+      return Unsafe;
+    Numbered[nNumber - 1] = Kind;
+  }
+  if (Numbered.empty())
+    return Listed;
+  if (!Listed.empty())
+    return Unsafe;
+  for (const std::string& Kind : Numbered)
+    if (Kind.empty())
+      return Unsafe;
+  return Numbered;
+}
+
+// The most entries one diagnostic names.
+constexpr uint32_t MaxNamedEntries = 10;
+
+// Names once, for the catalog at Path, the entries whose translations Translate will not use
+// because their conversions differ from their originals'.  The bytes are a sound catalog.
+void ReportOtherConversions(const unsigned char* pBytes, size_t nSize, const wxString& Path) {
+  CatalogLayout Catalog;
+  if (!Catalog.Read(pBytes, nSize))
+    return;
+  const auto TextOf = [&](size_t nTableAt, uint32_t i) {
+    const CatalogLayout::Entry Entry = Catalog.Text(nTableAt, i);
+    // Up to the first NUL: a plural entry's singular, which is what Translate looks up.
+    const char* pText = reinterpret_cast<const char*>(pBytes + Entry.nOffset);
+    return ToolkitText(pText, strnlen(pText, size_t(Entry.nLength)));
+  };
+  uint32_t nOther = 0;
+  AString Named;
+  for (uint32_t i = 0; i < Catalog.Count(); i++) {
+    const wxString Original = TextOf(CatalogLayout::Originals, i);
+    if (Original.empty() || HasSameConversions(Original, TextOf(CatalogLayout::Translations, i)))
+      continue;
+    if (++nOther > MaxNamedEntries)
+      continue;
+    wxString Shown = ShownText(Original);
+    Shown.Replace("\n", "\\n");
+    Named += Named.nLength > 0 ? ", \"" : "\"";
+    Named += Shown.utf8_str().data();
+    Named += "\"";
+  }
+  if (nOther == 0)
+    return;
+  DebugPrint("%s: %u translations with other conversions than their originals are not used: "
+             "%s%s\n",
+             Path.utf8_str().data(), nOther, Named.pText, nOther > MaxNamedEntries ? ", ..." : "");
+}
+
 // The largest catalog file read.
 constexpr size_t MaxCatalogBytes = 64u << 20;
 
@@ -359,6 +539,7 @@ public:
     if (ReadRegularFile(Path.utf8_str().data(), Bytes, MaxCatalogBytes) != WholeFileRead::Read ||
         !IsSoundCatalog(Bytes.data(), Bytes.size()))
       return nullptr;
+    ReportOtherConversions(Bytes.data(), Bytes.size(), Path);
     wxCharBuffer Data(Bytes.size());
     memcpy(Data.data(), Bytes.data(), Bytes.size());
     return wxMsgCatalog::CreateFromData(Data, Domain);
@@ -434,45 +615,37 @@ const LanguageTableEntry* FindLanguageByName(const AString& Name) {
   return nullptr;
 }
 
-// A catalog begins with seven 32-bit numbers in the byte order its magic number shows:
-//   magic 0x950412de, revision, N strings, offset O of the originals' table,
-//   offset T of the translations' table, hash table size, hash table offset.
-// Each table holds N pairs (length, offset) of 32-bit numbers; a text's bytes run from its
-// offset for its length and are followed by a NUL.  The major revision (the high half) must
-// be 0.
 bool IsSoundCatalog(const unsigned char* pBytes, size_t nSize) {
-  constexpr size_t HeaderSize = 28;
-  if (pBytes == nullptr || nSize < HeaderSize)
+  CatalogLayout Catalog;
+  if (!Catalog.Read(pBytes, nSize))
     return false;
-  const uint32_t nMagic = LoadLittleEndian32(pBytes);
-  const bool bLittle = nMagic == 0x950412deu;
-  if (!bLittle && nMagic != 0xde120495u)
-    return false;
-  const auto Word = [&](size_t nAt) {
-    return bLittle ? LoadLittleEndian32(pBytes + nAt) : LoadBigEndian32(pBytes + nAt);
-  };
-  if ((Word(4) >> 16) != 0)
-    return false;
-  const uint64_t nCount = Word(8);
-  for (const size_t nTableAt : {size_t(12), size_t(16)}) {
-    const uint64_t nTable = Word(nTableAt);
-    if (nTable + nCount * 8 > nSize)
+  const uint64_t nCount = Catalog.Count();
+  for (const size_t nTableAt : {CatalogLayout::Originals, CatalogLayout::Translations}) {
+    if (Catalog.Word(nTableAt) + nCount * 8 > nSize)
       return false;
     for (uint64_t i = 0; i < nCount; i++) {
-      const uint64_t nLength = Word(size_t(nTable + i * 8));
-      const uint64_t nOffset = Word(size_t(nTable + i * 8 + 4));
-      if (nOffset + nLength >= nSize || pBytes[nOffset + nLength] != 0)
+      const CatalogLayout::Entry Text = Catalog.Text(nTableAt, i);
+      if (Text.nOffset + Text.nLength >= nSize || pBytes[Text.nOffset + Text.nLength] != 0)
         return false;
     }
   }
   return true;
 }
 
+bool HasSameConversions(const wxString& Original, const wxString& Translation) {
+  return FormatArguments(Original) == FormatArguments(Translation);
+}
+
 wxString Translate(const wxString& Text) {
   wxLocale* pLocale = wxGetLocale();
   if (!pLocale)
     return Text;
-  return pLocale->GetString(Text);
+  // Callers format some translations with the original's arguments: a translator's slip such
+  // as "%s" for "%u" would make the formatter read an int as a text and crash the window.
+  const wxString& Translated = pLocale->GetString(Text);
+  if (Translated == Text || HasSameConversions(Text, Translated))
+    return Translated;
+  return Text;
 }
 
 bool LanguageSelection(wxWindow* pParent, bool bForced) {

@@ -53,8 +53,17 @@ const LanguageTableEntry* FindLanguageByName(const AString& Name);
 // its end.
 bool IsSoundCatalog(const unsigned char* pBytes, size_t nSize);
 
+// Whether a translation reads the same arguments as its original when both are given to a
+// printf-style formatter: the same conversions, argument by argument, in kind and size ("%u"
+// and "%d" read the same int; "%lu", "%s" and "%f" do not), numbered arguments ("%2$s")
+// matched by number; flags, widths and precisions may differ.  A text no formatter reads
+// safely ("%n", an unknown conversion, a lone "%" at its end) matches only another such text.
+bool HasSameConversions(const wxString& Original, const wxString& Translation);
+
 // The text's translation in the current locale's catalogs; the text itself when no catalog
-// has it or no locale is installed.
+// has it, no locale is installed, or the translation has other conversions than the text
+// (see HasSameConversions), so that any caller may hand the result to a formatter with the
+// original's arguments.  Loading a catalog names such entries once in the diagnostics.
 wxString Translate(const wxString& Text);
 
 // Chooses and installs the language.  With bForced false and a stored choice, the stored

@@ -21,6 +21,7 @@
 #include "panels/DeviceAttributes.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/Messages.h"
+#include "toolkit/ShownText.h"
 
 namespace {
 
@@ -469,6 +470,47 @@ TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
       EXPECT_EQ(w.toolbarImages[i], Images[i]) << i;
     EXPECT_TRUE(w.bDeviceCommandsDisabled);
   }
+}
+
+// A name from the device tables and a file name from the command line reach the boxes cut to a
+// readable length: whole, a 64 KB name made a box 32,767 pixels wide, and megabytes kept the
+// window from the user for minutes.  The path keeps its start and its file name.
+TEST_F(CommandsTest, OutsideTextsReachTheBoxesCut) {
+  WirelessMonitor& w = Build();
+  AString& Name = DeviceTypeTable::GetMutable(0).names[0];
+  const AString Kept = Name;
+  Name = AString((std::string(64 * 1024, 'N') + "RQ-W").c_str());
+  const std::string sFile = "/nonexistent/" + std::string(128 * 1024, 'f') + "-end.txt";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.Connect(AString(sFile.c_str())));
+  testing::internal::GetCapturedStderr();
+  const wxString Connect = g_ErrorBox.text;
+  static wxString s_LostText;
+  WirelessMonitor::SetErrorBoxFunction(
+      [](wxWindow*, const wxString& Text, const wxString&) { s_LostText = Text; });
+  w.OnConnectionLost(&w.engine);
+  WirelessMonitor::SetErrorBoxFunction(nullptr);
+  Name = Kept;
+
+  const wxString CutName = wxString('N', MaxShownCharacters - 1) + ShownEllipsis;
+  EXPECT_TRUE(Connect.StartsWith("Unable to connect to " + CutName + "!\n")) << Connect;
+  const wxString CutPath =
+      "/nonexistent/" + wxString('f', 27) + ShownEllipsis + wxString('f', 31) + "-end.txt";
+  EXPECT_TRUE(Connect.Contains("\n\nThe playback file " + CutPath + " ")) << Connect;
+  EXPECT_LT(Connect.length(), 400u);
+  EXPECT_TRUE(s_LostText.StartsWith(CutName + " not responding!")) << s_LostText;
+  EXPECT_LT(s_LostText.length(), 250u);
+}
+
+// The engine records into the "recfile" setting's file by itself at each connect: the
+// blinking caption names that file, not an empty name.
+TEST_F(CommandsTest, ARecordingFromTheSettingsIsNamedInTheCaption) {
+  const std::string sFile = std::string(home.Path()) + "/settings-recording.txt";
+  Settings.User("recfile", sFile.c_str());
+  WirelessMonitor& w = BuildConnected();
+  ASSERT_TRUE(w.engine.IsRecording());
+  EXPECT_EQ(w.RecordingCaption(), wxString("Logging to 'settings-recording.txt'"));
+  EXPECT_EQ(w.nRecordStartTick, GetTickCount());
 }
 
 TEST_F(CommandsTest, TheConnectionDialogConnectsOnlyWhenConfirmed) {

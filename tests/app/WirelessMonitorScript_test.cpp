@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/WirelessMonitor.h"
+#include "panels/DeleteDeviceInfo.h"
 #include "tests/app/MainWindowTestSupport.h"
 
 namespace {
@@ -155,6 +156,53 @@ TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {
   Flat.magnitude = 1.0;
   W.OnTilt(Flat);
   EXPECT_DOUBLE_EQ(W.cameras[4].outer.angles.y, -180.0);
+}
+
+// The matrix view's device commands follow the view however it changes: a demonstration's
+// view line and a remote's gesture hide them as the Network View button does, and end a
+// delete mode that would otherwise act on the next unit clicked in the network view.
+TEST_F(ScriptTest, ScriptAndGestureViewChangesFollowTheToolbarRule) {
+  WirelessMonitor& W = Build();
+  W.LoadGestures(WriteGestures("net.pressed = viewnetwork\nmatrix.pressed = viewmatrix\n").c_str());
+  const std::string sPlayback = std::string(home.Path()) + "/playback.txt";
+  FILE* pPlayback = fopen(sPlayback.c_str(), "wb");
+  ASSERT_NE(pPlayback, nullptr);
+  fclose(pPlayback);
+  ASSERT_TRUE(W.Connect(AString(sPlayback.c_str())));
+  ASSERT_TRUE(W.engine.IsPlaying());
+  W.bDeviceCommandsDisabled = false;
+  struct Case {
+    const char* pszName;
+    const char* pszLine;    // a script line, or
+    const char* pszGesture; // a gesture
+  } const aCases[] = {
+      {"script", "view 1", nullptr},
+      {"script, building view", "view 2", nullptr},
+      {"gesture", nullptr, "net.pressed"},
+  };
+  const ToolbarButton DeviceCommands[] = {ToolbarLearn, ToolbarDelete, ToolbarDeviceAttributes};
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    W.RunToolbarAction(ToolbarMatrixView);
+    W.RunToolbarAction(ToolbarDelete);
+    ASSERT_EQ(W.mode, ModeDelete);
+    for (const ToolbarButton b : DeviceCommands)
+      ASSERT_NE(W.toolbarImages[b], 158) << b;
+    if (c.pszLine != nullptr)
+      EXPECT_EQ(W.OnScriptCommand(&W.engine, AString(c.pszLine)), CommsReceiver::ScriptHandled);
+    else
+      W.OnGesture(AString(c.pszGesture));
+    EXPECT_NE(W.viewBlend.nView, 0);
+    for (const ToolbarButton b : DeviceCommands)
+      EXPECT_EQ(W.toolbarImages[b], 158) << b;
+    EXPECT_EQ(W.mode, ModeNone);
+    EXPECT_EQ(W.deleteDeviceInfo.GetState(), 0);
+  }
+  // And back: the matrix view shows them again.
+  W.OnGesture(AString("matrix.pressed"));
+  EXPECT_EQ(W.toolbarImages[ToolbarLearn], 98);
+  EXPECT_EQ(W.toolbarImages[ToolbarDelete], 65);
+  EXPECT_EQ(W.toolbarImages[ToolbarDeviceAttributes], 91);
 }
 
 } // namespace

@@ -3,12 +3,22 @@
 
 #include "app/WirelessMonitor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/event.h>
 #include <wx/iconbndl.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "MainWindowTestSupport.h"
 #include "comms/UnitStatus.h"
+#include "panels/ExpanderSelector.h"
+#include "tests/toolkit/CatalogTestSupport.h"
+#include "toolkit/Translation.h"
 
 namespace {
 
@@ -362,6 +372,100 @@ TEST_F(WirelessMonitorTest, WindowIconAtTheSizesDrawnFromAWindow) {
     EXPECT_EQ(Icon.GetWidth(), nSize);
   }
   EXPECT_TRUE(Build().GetIcons().IsEmpty());
+}
+
+// What the toolkit would put before the user: its warnings and errors, which a desktop
+// program shows in a box of the toolkit's own.
+class ToolkitLogRecorder : public wxLog {
+public:
+  ToolkitLogRecorder() : pPrevious(wxLog::SetActiveTarget(this)) {}
+  ~ToolkitLogRecorder() override { wxLog::SetActiveTarget(pPrevious); }
+  ToolkitLogRecorder(const ToolkitLogRecorder&) = delete;
+  ToolkitLogRecorder& operator=(const ToolkitLogRecorder&) = delete;
+  std::vector<std::string> messages;
+
+protected:
+  void DoLogRecord(wxLogLevel Level, const wxString& Message, const wxLogRecordInfo&) override {
+    if (Level <= wxLOG_Warning)
+      messages.push_back(Message.utf8_str().data());
+  }
+
+private:
+  wxLog* pPrevious;
+};
+
+// A broken icon file is left out with a diagnostic of the program's, where the toolkit's own
+// loader opened an English error box; one that is no regular file is not waited on.
+TEST_F(WirelessMonitorTest, ABrokenWindowIconIsLeftOutQuietly) {
+  namespace fs = std::filesystem;
+  ScratchFolder Folder("qm-window-icons");
+  const fs::path Icons = fs::path(Folder.Path()) / "Icons";
+  fs::create_directories(Icons);
+  fs::copy_file(fs::path(QM_RUNTIME_DIR) / "Icons/quillmar-monitor-32.png",
+                Icons / "quillmar-monitor-32.png");
+  std::ofstream(Icons / "quillmar-monitor-16.png") << "no picture";
+  std::ofstream(Icons / "quillmar-monitor-48.png") << "\x89PNG\r\n\x1a\n cut short";
+  ASSERT_EQ(mkfifo((Icons / "quillmar-monitor-64.png").c_str(), 0600), 0);
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(Folder.Path().c_str()), 0);
+  ToolkitLogRecorder Log;
+  testing::internal::CaptureStderr();
+  WirelessMonitor& w = Build();
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(szCwd), 0);
+  EXPECT_TRUE(Log.messages.empty()) << Log.messages.front();
+  ASSERT_EQ(w.GetIcons().GetIconCount(), 1u);
+  EXPECT_EQ(w.GetIcons().GetIconByIndex(0).GetWidth(), 32);
+  EXPECT_NE(sLog.find("Window icons left out, not readable as PNG: Icons/quillmar-monitor-16.png, "
+                      "Icons/quillmar-monitor-48.png\n"),
+            std::string::npos)
+      << sLog;
+}
+
+// A German catalogue whose box caption reads "...: %s" for "...: %u" ended the program at the
+// first paint of the window; every format text slipped so, the window paints in English.
+TEST_F(WirelessMonitorTest, ACatalogWithSlippedFormatsPaintsTheWindow) {
+  namespace fs = std::filesystem;
+  ScratchFolder Folder("qm-slipped-catalog");
+  fs::create_directories(fs::path(Folder.Path()) / "Translation");
+  CatalogEntries Slipped;
+  for (const auto& Entry : ReadPoFile(QM_SHIPPED_DATA_DIR "/Translation/German.po"))
+    Slipped.emplace_back(Entry.first, WithSlip(Entry.second, ConversionSlip::OtherKind));
+  ASSERT_TRUE(WriteCatalog(Folder.Path() + "/Translation/German.mo", Slipped));
+  Settings.User("locale", "87");
+  char szCwd[4096];
+  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(chdir(Folder.Path().c_str()), 0);
+  testing::internal::CaptureStderr();
+  const bool bInstalled = LanguageSelection(nullptr, false);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(szCwd), 0);
+  ASSERT_TRUE(bInstalled);
+  ASSERT_EQ(Translate("Error"), wxString("Fehler"));
+
+  WirelessMonitor& w = Build();
+  for (const bool bExtended : {false, true}) {
+    SCOPED_TRACE(bExtended);
+    w.panelInfo.bExtended = bExtended;
+    w.backgroundCache = wxBitmap(1024, 768);
+    w.PaintBackground(wxSize(1024, 768));
+  }
+  // The hover line of an expander cell, through a real paint.
+  w.expanderSelector.panelInfo.bExtended = true;
+  w.expanderSelector.bActive = true;
+  w.expanderSelector.nHoverCell = 0;
+  w.Show();
+  for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  w.bFullRedraw = true;
+  w.Refresh(false);
+  w.Update();
+  w.recordingFileName = "rec.txt";
+  EXPECT_EQ(w.RecordingCaption(), wxString("Logging to 'rec.txt'"));
+  ReleaseLocale();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include "lib/SettingsFile.h"
 #include "tests/ScratchHome.h"
+#include "tests/toolkit/CatalogTestSupport.h"
 #include "toolkit/Translation.h"
 
 namespace fs = std::filesystem;
@@ -138,48 +139,6 @@ private:
   SettingsScope Settings;
   std::string sOldCwd;
 };
-
-// The message entries of a .po file (the header entry left out): msgid -> msgstr.
-std::vector<std::pair<std::string, std::string>> ReadPoFile(const char* pszPath) {
-  std::ifstream File(pszPath);
-  std::vector<std::pair<std::string, std::string>> Entries;
-  std::string sLine, sId, sStr;
-  std::string* pTarget = nullptr;
-  const auto Unquote = [](const std::string& s) {
-    std::string sOut;
-    const size_t nOpen = s.find('"');
-    for (size_t i = nOpen + 1; i + 1 < s.size(); ++i) {
-      if (s[i] != '\\') {
-        sOut += s[i];
-        continue;
-      }
-      ++i;
-      sOut += s[i] == 'n' ? '\n' : s[i] == 't' ? '\t' : s[i];
-    }
-    return sOut;
-  };
-  const auto Flush = [&] {
-    if (!sId.empty())
-      Entries.emplace_back(sId, sStr);
-    sId.clear();
-    sStr.clear();
-    pTarget = nullptr;
-  };
-  while (std::getline(File, sLine)) {
-    if (sLine.rfind("msgid ", 0) == 0) {
-      Flush();
-      pTarget = &sId;
-      *pTarget = Unquote(sLine);
-    } else if (sLine.rfind("msgstr ", 0) == 0) {
-      pTarget = &sStr;
-      *pTarget = Unquote(sLine);
-    } else if (!sLine.empty() && sLine[0] == '"' && pTarget) {
-      *pTarget += Unquote(sLine);
-    }
-  }
-  Flush();
-  return Entries;
-}
 
 } // namespace
 
@@ -378,6 +337,79 @@ TEST_F(LanguageSelectionTest, ADamagedCatalogIsLeftOut) {
   EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
   EXPECT_NE(sLog.find("Cannot load the message catalog Translation/German.mo"), std::string::npos)
       << sLog;
+}
+
+TEST(TranslationConversions, OnlyTranslationsThatReadTheSameArgumentsMatch) {
+  struct Case {
+    const char* pszOriginal;
+    const char* pszTranslation;
+    bool bSame;
+  } const aCases[] = {
+      {"DEVICES: %u", "GER\u00c4TE: %u", true},
+      {"DEVICES: %u", "GER\u00c4TE: %d", true},                 // the same int, shown signed
+      {"Poll %0.1fm ago", "Abfrage vor %.2f min", true},        // flags and precision are free
+      {"Updated %u of %u", "%2$u von %1$u aktualisiert", true}, // numbered, in another order
+      {"Data %u%% Complete", "%u %% erfasst", true},
+      {"Error", "Fehler", true},
+      {"100% natural", "100% nat\u00fcrlich", true}, // no format, in both
+      {"DEVICES: %u", "GER\u00c4TE: %s", false},     // an int read as a text
+      {"DEVICES: %u", "GER\u00c4TE: %lu", false},    // a long read from an int
+      {"DEVICES: %u", "GER\u00c4TE", false},         // dropped
+      {"Frequency %s", "Frequenz %s %s", false},     // added
+      {"Updated %u of %s", "%s von %u", false},      // swapped
+      {"DEVICES: %u", "GER\u00c4TE: %n", false},     // writes through its argument
+      {"DEVICES: %u", "GER\u00c4TE: %u %", false},   // a lone '%' at the end
+      {"DEVICES: %u", "GER\u00c4TE: %y", false},     // no conversion at all
+      {"Version %s", "Version %\u0173", false},      // nor a letter the formatter knows
+      {"Zones %u - %u", "Zonen %1$u - %u", false},   // numbered mixed with listed
+      {"Zones %u - %u", "Zonen %1$u - %3$u", false}, // a number missing
+      {"Zones %u - %s", "Zonen %1$u - %1$s", false}, // one number read as two kinds
+      {"Width %*u", "Breite %u", false},             // the star reads an int of its own
+      {"Zone %u", "Zone %100$u", false},             // past any argument there is
+      {"Error", "Fehler %s", false},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszTranslation);
+    EXPECT_EQ(
+        HasSameConversions(wxString::FromUTF8(c.pszOriginal), wxString::FromUTF8(c.pszTranslation)),
+        c.bSame);
+  }
+}
+
+// A translator's slip in a format text would have the window format an int as a text (it
+// crashed at its first paint): every format text of the catalog is shown in English instead,
+// the others stay translated, and loading the catalog names the slipped entries once.
+TEST_F(LanguageSelectionTest, TranslationsWithSlippedConversionsAreNotUsed) {
+  const CatalogEntries Shipped = ReadPoFile(ShippedGermanSource);
+  size_t nFormats = 0;
+  for (const auto& Entry : Shipped)
+    nFormats += FindConversions(Entry.first).empty() ? 0 : 1;
+  ASSERT_GT(nFormats, 20u);
+  for (const ConversionSlip Slip :
+       {ConversionSlip::OtherKind, ConversionSlip::OneMore, ConversionSlip::OneFewer}) {
+    SCOPED_TRACE(static_cast<int>(Slip));
+    CatalogEntries Slipped;
+    for (const auto& Entry : Shipped)
+      Slipped.emplace_back(Entry.first, WithSlip(Entry.second, Slip));
+    ASSERT_TRUE(WriteCatalog(sDir + "/Translation/German.mo", Slipped));
+    SetStoredLocale("87");
+    Recorder.bMayAsk = false;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LanguageSelection(nullptr, false));
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    for (const auto& Entry : Shipped) {
+      SCOPED_TRACE(Entry.first);
+      const bool bFormat = !FindConversions(Entry.first).empty();
+      EXPECT_EQ(ToUtf8(Translate(wxString::FromUTF8(Entry.first.c_str()))),
+                bFormat ? Entry.first : Entry.second);
+    }
+    const std::string sReport = "Translation/German.mo: " + std::to_string(nFormats) +
+                                " translations with other conversions than their originals";
+    const size_t nAt = sLog.find(sReport);
+    EXPECT_NE(nAt, std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("other conversions", nAt + sReport.size()), std::string::npos) << sLog;
+    ReleaseLocale();
+  }
 }
 
 TEST_F(LanguageSelectionTest, StoredChoiceWithoutItsCatalogInstallsTheLanguageAlone) {
