@@ -36,6 +36,9 @@ constexpr int DisconnectImage = 37;
 constexpr int WalkImage = 147;
 constexpr int WalkCrossedImage = 143;
 
+// How long the banner says that a playback has come to the end of its file.
+constexpr unsigned PlaybackFinishedBannerMs = 10000;
+
 // Action values written into the panels, the script button and the drawing instances.
 enum : int {
   ActionUpdateAttributes = 2,
@@ -240,8 +243,18 @@ void WirelessMonitor::ShowErrorBox(const wxString& Text) {
 void WirelessMonitor::FollowEngineStop() {
   // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
   // would stay and nothing of them would be drawn.
-  if (toolbarImages[ToolbarConnect] == DisconnectImage && !IsConnectedOrPlaying())
-    Disconnect();
+  if (toolbarImages[ToolbarConnect] != DisconnectImage || IsConnectedOrPlaying())
+    return;
+  const bool bWasPlayback = bPlayingBack;
+  Disconnect();
+  if (bWasPlayback)
+    TellPlaybackFinished();
+}
+
+void WirelessMonitor::TellPlaybackFinished() {
+  // The picture of the playback has just gone: the banner says why, before the line goes back
+  // to saying that the window is offline.
+  SetBanner(Translate("Playback finished"), 0, PlaybackFinishedBannerMs);
 }
 
 namespace {
@@ -279,6 +292,8 @@ bool WirelessMonitor::Connect(const AString& Uri) {
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
   SetToolbarImage(ToolbarConnect, DisconnectImage);
+  bPlayingBack = engine.IsPlaying();
+  bPlaybackHeld = false;
   if (viewBlend.nView == 0)
     ShowDeviceCommands();
   else
@@ -312,6 +327,7 @@ void WirelessMonitor::Disconnect() {
   deviceAttributes.SetState(0);
   nPressedToolbarButton = -1;
   bScriptButtonShown = false;
+  bPlaybackHeld = bPlayingBack = false;
   ShowDisconnectedToolbar();
   bRecordOnConnect = false;
   bFullRedraw = true;
