@@ -37,7 +37,7 @@ int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Li
   }
   if (Command == "wait") {
     // Nothing moves a playback past a "wait": it has played all it will.
-    if (!bPlaybackHeld) {
+    if (!bPlaybackHeld && engine.IsPlaying()) {
       bPlaybackHeld = true;
       bRefresh = true;
     }
