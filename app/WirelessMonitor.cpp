@@ -327,11 +327,9 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
                  static_cast<unsigned>(devices[k].nUnitNumber));
   }
 
-  bDeviceCommandsDisabled = true;
-  if (viewBlend.nView == 0)
-    ShowDeviceCommands();
-  else
-    DisableDeviceCommands();
+  // Nothing is connected yet: the device commands and the walk test would do nothing, so the
+  // toolbar starts as a disconnect leaves it, and a connect brings them back.
+  ShowDisconnectedToolbar();
 
   LoadGestures("gestures.txt");
 }

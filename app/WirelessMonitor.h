@@ -251,6 +251,8 @@ public:
   // then goes back to the disconnected picture, as it does when the end is reported.  Called by
   // the main timer after the engine's tick.
   void FollowEngineStop();
+  // The banner's word that a playback came to the end of its file (and so closed).
+  void TellPlaybackFinished();
   // ==== end of Commands and modes ====
 
   // ==== Script and gestures (WirelessMonitorScript.cpp) ====
@@ -346,6 +348,14 @@ public:
   // The blinking caption of a running recording, naming its file.
   wxString RecordingCaption() const;
   void DrawNetworkLinks(wxDC& Dc);
+  // The side bar's information line and its colour, first match: the expander cell under the
+  // pointer with its zones, the banner, the hovered toolbar button's label, the mode prompt,
+  // the hovered unit's name, and otherwise StatusLine (which may be empty).
+  wxString InformationLine(wxColour& Colour) const;
+  // What the window is doing, when nothing else takes the information line: offline, with the
+  // button that connects; or a playback that has played all it will (held on a "wait" line).
+  // Empty while a connection or a playback runs.
+  wxString StatusLine() const;
   // ==== end of Painting ====
 
   // ---- Members, in construction order ----
@@ -482,6 +492,10 @@ public:
   BroadcastProgressBox& broadcastProgress;
   TextButtonControl scriptButton;
   bool bScriptButtonShown{false};
+  // The playback reached a "wait" line, which holds its last picture for good.
+  bool bPlaybackHeld{false};
+  // The open connection is a playback file.
+  bool bPlayingBack{false};
   int nFlashInterval{200};
   bool bFlashPhase{false};
   bool bDeviceCommandsDisabled{true};

@@ -37,6 +37,9 @@ constexpr int DisconnectImage = 37;
 constexpr int WalkImage = 147;
 constexpr int WalkCrossedImage = 143;
 
+// How long the banner says that a playback has come to the end of its file.
+constexpr unsigned PlaybackFinishedBannerMs = 10000;
+
 // Action values written into the panels, the script button and the drawing instances.
 enum : int {
   ActionUpdateAttributes = 2,
@@ -252,8 +255,18 @@ void WirelessMonitor::ShowErrorBox(const wxString& Text) {
 void WirelessMonitor::FollowEngineStop() {
   // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
   // would stay and nothing of them would be drawn.
-  if (toolbarImages[ToolbarConnect] == DisconnectImage && !IsConnectedOrPlaying())
-    Disconnect();
+  if (toolbarImages[ToolbarConnect] != DisconnectImage || IsConnectedOrPlaying())
+    return;
+  const bool bWasPlayback = bPlayingBack;
+  Disconnect();
+  if (bWasPlayback)
+    TellPlaybackFinished();
+}
+
+void WirelessMonitor::TellPlaybackFinished() {
+  // The picture of the playback has just gone: the banner says why, before the line goes back
+  // to saying that the window is offline.
+  SetBanner(Translate("Playback finished"), 0, PlaybackFinishedBannerMs);
 }
 
 namespace {
@@ -292,6 +305,8 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     engine.ReadRulesFile(Rules, true);
   SetToolbarImage(ToolbarConnect, DisconnectImage);
   ShowViewCommands();
+  bPlayingBack = engine.IsPlaying();
+  bPlaybackHeld = false;
   // The engine records into the "recfile" setting's file on its own; the caption names it as
   // it names a dated recording, and blinks from now.
   if (engine.IsRecording()) {
@@ -327,6 +342,7 @@ void WirelessMonitor::Disconnect() {
   deviceAttributes.SetState(0);
   nPressedToolbarButton = -1;
   bScriptButtonShown = false;
+  bPlaybackHeld = bPlayingBack = false;
   ShowDisconnectedToolbar();
   bRecordOnConnect = false;
   bFullRedraw = true;

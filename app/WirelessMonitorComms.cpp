@@ -209,6 +209,7 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
 void WirelessMonitor::OnPlaybackEnded(CommsEngine* pEngine) {
   (void)pEngine;
   Disconnect();
+  TellPlaybackFinished();
 }
 
 void WirelessMonitor::TellStorageFailures() {

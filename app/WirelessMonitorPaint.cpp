@@ -158,28 +158,8 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   const bool bLive = engine.IsConnected() || engine.IsPlaying();
   if (bLive) DrawNetworkLinks(Dc);
 
-  // The information line.
-  wxString Line;
-  wxColour LineColour = g_BannerTextInfoColour;
-  const int nCell = expanderSelector.nHoverCell;
-  if (expanderSelector.panelInfo.bExtended && expanderSelector.bActive && nCell >= 0 &&
-      static_cast<uint32_t>(nCell) < PanelInfo::ZonePairs) {
-    Line.Printf(Translate("RQ%02u: Zones %u - %u"), static_cast<unsigned>(nCell + 1),
-                static_cast<unsigned>(panelInfo.zoneRanges[2 * nCell] + 1),
-                static_cast<unsigned>(panelInfo.zoneRanges[2 * nCell + 1] + 1));
-  } else if (!bannerText.empty()) {
-    Line = bannerText;
-    if (nBannerKind == 1)
-      LineColour = g_BannerTextWarningColour;
-    else if (nBannerKind == 2)
-      LineColour = g_BannerTextErrorColour;
-  } else if (nHoveredToolbarButton >= 0) {
-    Line = toolbarLabels[nHoveredToolbarButton];
-  } else if (!modeHintText.empty()) {
-    Line = modeHintText;
-  } else if (pHoveredInstance && pHoveredInstance->pUnit) {
-    Line = pHoveredInstance->pUnit->GetDisplayName();
-  }
+  wxColour LineColour;
+  wxString Line = InformationLine(LineColour);
 
   // The learn countdown follows the expander's learn timer.
   if (pExpanderStatus && pExpanderStatus->IsSystem() && pExpanderStatus->payload[3] != 0) {
@@ -279,6 +259,44 @@ wxString WirelessMonitor::RecordingCaption() const {
   wxString Caption;
   Caption.Printf(Translate("Logging to '%s'"), ShownText(recordingFileName));
   return Caption;
+}
+
+wxString WirelessMonitor::InformationLine(wxColour& Colour) const {
+  Colour = g_BannerTextInfoColour;
+  wxString Line;
+  const int nCell = expanderSelector.nHoverCell;
+  if (expanderSelector.panelInfo.bExtended && expanderSelector.bActive && nCell >= 0 &&
+      static_cast<uint32_t>(nCell) < PanelInfo::ZonePairs) {
+    // The zone words count from 0; the installer counts zones from 1.
+    Line.Printf(Translate("RQ%02u: Zones %u - %u"), static_cast<unsigned>(nCell + 1),
+                static_cast<unsigned>(panelInfo.zoneRanges[2 * nCell] + 1),
+                static_cast<unsigned>(panelInfo.zoneRanges[2 * nCell + 1] + 1));
+  } else if (!bannerText.empty()) {
+    Line = bannerText;
+    if (nBannerKind == 1)
+      Colour = g_BannerTextWarningColour;
+    else if (nBannerKind == 2)
+      Colour = g_BannerTextErrorColour;
+  } else if (nHoveredToolbarButton >= 0) {
+    Line = toolbarLabels[nHoveredToolbarButton];
+  } else if (!modeHintText.empty()) {
+    Line = modeHintText;
+  } else if (pHoveredInstance && pHoveredInstance->pUnit) {
+    Line = pHoveredInstance->pUnit->GetDisplayName();
+  } else {
+    Line = StatusLine();
+  }
+  return Line;
+}
+
+wxString WirelessMonitor::StatusLine() const {
+  // Without a connection the drawing area is an empty field: the line says why, and which
+  // button sets one up.
+  if (!IsConnectedOrPlaying())
+    return Translate("Offline: press Connect");
+  if (bPlaybackHeld)
+    return Translate("Playback finished");
+  return wxString();
 }
 
 void WirelessMonitor::PaintBackground(const wxSize& Size) {

@@ -32,7 +32,14 @@ int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Li
     }
     return ScriptKeepLine;
   }
-  if (Command == "wait") return ScriptKeepLine;
+  if (Command == "wait") {
+    // Nothing moves a playback past a "wait": it has played all it will.
+    if (!bPlaybackHeld && engine.IsPlaying()) {
+      bPlaybackHeld = true;
+      bRefresh = true;
+    }
+    return ScriptKeepLine;
+  }
   if (Command == "quit") {
     Close(false);
     return ScriptKeepLine;

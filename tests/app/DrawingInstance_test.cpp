@@ -355,12 +355,7 @@ TEST_F(InstanceTest, GermanKeyfobRowsEndBeforeThePanelsFrame) {
 
   SettingsScope Locale;
   Locale.User("locale", "87");
-  char szCwd[4096];
-  ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
-  ASSERT_EQ(chdir(QM_SHIPPED_DATA_DIR), 0);
-  const bool bInstalled = LanguageSelection(nullptr, false);
-  ASSERT_EQ(chdir(szCwd), 0);
-  ASSERT_TRUE(bInstalled);
+  ASSERT_TRUE(InstallShippedGerman());
   ASSERT_EQ(Translate("Area(s) Disarmed"), wxString::FromUTF8("Bereich(e) unscharf"));
   const wxImage German = RenderOpen();
   ReleaseLocale();

@@ -21,7 +21,9 @@
 #include "panels/DeviceAttributes.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/Messages.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/ShownText.h"
+#include "toolkit/Skin.h"
 
 namespace {
 
@@ -433,6 +435,117 @@ TEST_F(CommandsTest, ConnectAndDisconnectDriveTheToolbar) {
   EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 158);
   w.RunToolbarAction(ToolbarMatrixView);
   EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 91);
+}
+
+// A window that has never been connected offers what one that has been disconnected offers, in
+// either view it starts in: the Device Attributes and Walktest Mode places take no press, where
+// a press would only have lit the button; a connect brings them back.
+TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
+  for (const char* pszView : {"0", "1"}) {
+    SCOPED_TRACE(std::string("view ") + pszView);
+    Settings.User("view", pszView);
+    WirelessMonitor& w = BuildConnected();
+    w.Disconnect();
+    const std::vector<int> Disconnected(w.toolbarImages, w.toolbarImages + ToolbarButtonCount);
+
+    WirelessMonitor& Fresh = Build();
+    EXPECT_EQ(std::vector<int>(Fresh.toolbarImages, Fresh.toolbarImages + ToolbarButtonCount),
+              Disconnected);
+    const wxSize Size(1000, 700);
+    Fresh.MakeBackgroundCache(Size, 1.0);
+    Fresh.PaintBackground(Size);
+    for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarWalkTest}) {
+      SCOPED_TRACE(b);
+      const wxRect Place = Fresh.toolbarRects[b];
+      ASSERT_FALSE(Place.IsEmpty());
+      const wxPoint Centre(Place.x + Place.width / 2, Place.y + Place.height / 2);
+      EXPECT_EQ(Fresh.ToolbarButtonAt(Centre), -1);
+      wxMouseEvent Down(wxEVT_LEFT_DOWN), Up(wxEVT_LEFT_UP);
+      Down.m_x = Up.m_x = Centre.x;
+      Down.m_y = Up.m_y = Centre.y;
+      Fresh.OnLeftDown(Down);
+      Fresh.OnLeftUp(Up);
+      EXPECT_EQ(Fresh.mode, ModeNone);
+      EXPECT_EQ(Fresh.walkTestTimer.GetState(), WalkTestTimer::StateHidden);
+    }
+  }
+  // In the matrix view a connect shows Device Attributes at once and Walktest Mode at the next
+  // tick, as it does after a disconnect.
+  Settings.User("view", "0");
+  WirelessMonitor& w = BuildConnected();
+  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 91);
+  Tick();
+  EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 147);
+}
+
+// Before any connection, and after one, the drawing area is an empty field: the side bar's
+// information line says that the window is offline and which button connects, unless the
+// pointer or a message has something to say.
+TEST_F(CommandsTest, TheSideBarSaysWhenNothingIsConnected) {
+  WirelessMonitor& w = Build();
+  const wxString Offline("Offline: press Connect");
+  wxColour Colour;
+  EXPECT_EQ(w.InformationLine(Colour), Offline);
+  EXPECT_EQ(Colour, g_BannerTextInfoColour);
+  w.nHoveredToolbarButton = ToolbarConnect;
+  EXPECT_EQ(w.InformationLine(Colour), wxString("Connect/Disconnect"));
+  w.nHoveredToolbarButton = -1;
+  w.SetBanner("Settings not saved", 2, 5000);
+  EXPECT_EQ(w.InformationLine(Colour), wxString("Settings not saved"));
+  EXPECT_EQ(Colour, g_BannerTextErrorColour);
+  w.bannerText.clear();
+
+  // A failed connect leaves it offline; a connection has nothing to add; a disconnect is
+  // offline again.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.Connect(AString("/nonexistent/quillmar-no-such-recording.txt")));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w.InformationLine(Colour), Offline);
+  UseSockets(w);
+  ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
+  EXPECT_EQ(w.InformationLine(Colour), wxString());
+  w.Disconnect();
+  EXPECT_EQ(w.InformationLine(Colour), Offline);
+}
+
+// What the window says of itself fits the information line in English and in the shipped
+// German, at the banner font, so that no word of it is cut off.
+TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
+  const std::string sDemo = ShippedFile("quillmardemo-house.txt");
+  auto Texts = [&] {
+    std::vector<wxString> All;
+    All.push_back(Build().StatusLine()); // offline
+    WirelessMonitor& w = Build({sDemo});
+    w.ConnectAtStartup();
+    EXPECT_TRUE(w.engine.IsPlaying());
+    w.OnScriptCommand(&w.engine, AString("wait"));
+    All.push_back(w.StatusLine()); // held on its last picture
+    w.Disconnect();
+    w.TellPlaybackFinished();
+    All.push_back(w.bannerText); // played to the end of its file
+    return All;
+  };
+  auto ExpectFits = [&](const std::vector<wxString>& All) {
+    wxBitmap Bitmap(10, 10);
+    wxMemoryDC Dc(Bitmap);
+    Dc.SetFont(window->bannerFont);
+    for (const wxString& Text : All) {
+      SCOPED_TRACE(Text.utf8_string());
+      EXPECT_FALSE(Text.empty());
+      EXPECT_LE(Dc.GetTextExtent(Text).GetWidth(), g_TextInfoRect.width);
+    }
+  };
+  const std::vector<wxString> English = Texts();
+  ExpectFits(English);
+
+  SettingsScope Locale;
+  Locale.User("locale", "87");
+  ASSERT_TRUE(InstallShippedGerman());
+  const std::vector<wxString> German = Texts();
+  ReleaseLocale();
+  for (size_t i = 0; i < German.size(); i++)
+    EXPECT_NE(German[i], English[i]) << "untranslated: " << English[i].utf8_string();
+  ExpectFits(German);
 }
 
 TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {

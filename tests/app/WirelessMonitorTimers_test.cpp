@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "MainWindowTestSupport.h"
 #include "app/UnitPainters.h"
@@ -605,6 +606,12 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
   Tick();
   EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
   EXPECT_EQ(w.nLearntDevices, 0);
+  // The picture has gone: the side bar says why for a while, then that the window is offline.
+  wxColour Colour;
+  EXPECT_EQ(w.InformationLine(Colour), wxString("Playback finished"));
+  EXPECT_EQ(Colour, g_BannerTextInfoColour);
+  Tick(10000);
+  EXPECT_EQ(w.InformationLine(Colour), wxString("Offline: press Connect"));
 }
 
 } // namespace
@@ -626,10 +633,58 @@ TEST_F(MainLoopTest, ShippedDemonstrationsHoldTheirLastPicture) {
       ASSERT_TRUE(w.engine.IsPlaying()) << "ended after " << nSecond << " s";
       if (nSecond >= 10 && (nFewestUnits < 0 || w.nLearntDevices < nFewestUnits))
         nFewestUnits = w.nLearntDevices;
+      // While it plays, the side bar has nothing to say of it.
+      if (nSecond == 10) {
+        EXPECT_EQ(w.StatusLine(), wxString());
+      }
     }
     EXPECT_GT(nFewestUnits, 0);
     EXPECT_GT(w.instances.Count(), 0u);
+    // Held on its last picture, it has played all it will.
+    EXPECT_EQ(w.StatusLine(), wxString("Playback finished"));
   }
+}
+
+// The extended demonstration's panel sends its zone words counted from 0, as a panel does: the
+// first expander's devices show 1 to 8 with the free slots up to 32, the second expander's
+// devices go on from 33, and the expander cells under the pointer name the zones from 1.
+TEST_F(MainLoopTest, ExtendedDemonstrationNumbersUnitsAndZonesFromOne) {
+  WirelessMonitor& w = Build({ShippedFile("quillmardemo-extended.txt")});
+  w.ConnectAtStartup();
+  ASSERT_TRUE(w.engine.IsPlaying());
+  std::set<unsigned> Learnt[2];
+  for (int nSecond = 0; nSecond < 600 && !w.bPlaybackHeld; nSecond++) {
+    Tick(1000);
+    const unsigned nExpander = w.panelInfo.nSelectedExpander;
+    if (!w.panelInfo.bExtended || nExpander > 1)
+      continue;
+    for (int k = 0; k < 32; k++) {
+      const UnitStatus* pStatus = w.devices[k].GetNewest();
+      if (pStatus != nullptr && pStatus->IsLearnt())
+        Learnt[nExpander].insert(pStatus->GetDisplayNumber());
+    }
+  }
+  ASSERT_TRUE(w.bPlaybackHeld);
+  EXPECT_EQ(Learnt[0], (std::set<unsigned>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(Learnt[1], (std::set<unsigned>{33, 34, 35, 36, 37}));
+
+  // It ends on the first expander: its free slots are 9 to 32.
+  ASSERT_EQ(w.panelInfo.nSelectedExpander, 0u);
+  std::set<unsigned> Free;
+  for (int k = 0; k < 32; k++)
+    if (!w.devices[k].GetNewest()->IsLearnt())
+      Free.insert(w.devices[k].GetNewest()->GetDisplayNumber());
+  ASSERT_EQ(Free.size(), 24u);
+  EXPECT_EQ(*Free.begin(), 9u);
+  EXPECT_EQ(*Free.rbegin(), 32u);
+
+  // The selector, as its last settled paint and the pointer over a cell leave it.
+  w.expanderSelector.bActive = true;
+  wxColour Colour;
+  w.expanderSelector.nHoverCell = 0;
+  EXPECT_EQ(w.InformationLine(Colour), wxString("RQ01: Zones 1 - 32"));
+  w.expanderSelector.nHoverCell = 1;
+  EXPECT_EQ(w.InformationLine(Colour), wxString("RQ02: Zones 33 - 64"));
 }
 
 } // namespace

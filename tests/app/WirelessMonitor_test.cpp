@@ -98,8 +98,9 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
   EXPECT_EQ(nPrimary, 32);
   EXPECT_EQ(w.instanceLeftDownEvent.Count(), 33);
 
-  // Locked device commands: Learn and Delete hidden, Device Attributes shown in the matrix view.
-  const int Expected[ToolbarButtonCount] = {58, 133, 91, 25, 158, 158, 147, 158, 52, 158, 158};
+  // Nothing connected yet: the views, Connect and Help; the device commands and the walk test
+  // come with a connection.
+  const int Expected[ToolbarButtonCount] = {58, 133, 158, 25, 158, 158, 158, 158, 52, 158, 158};
   for (int i = 0; i < ToolbarButtonCount; i++) {
     SCOPED_TRACE(i);
     EXPECT_EQ(w.toolbarImages[i], Expected[i]);

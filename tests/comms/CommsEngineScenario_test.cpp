@@ -55,7 +55,7 @@ TEST_F(ScenarioTest, ExtendedPanelHandshake) {
   EXPECT_EQ(Engine.panelInfo.nExpanders, 2u);
   EXPECT_EQ(Engine.panelInfo.nSelectedExpander, 0u);
   EXPECT_EQ(Engine.panelInfo.nFrequency, 2u);
-  EXPECT_EQ(Engine.panelInfo.zoneRanges[2], 33u);
+  EXPECT_EQ(Engine.panelInfo.zoneRanges[2], 32u);
   EXPECT_EQ(Engine.nTimeoutMultiplier, 2u);
   EXPECT_EQ(Receiver.Count("expander 0"), 1u);
   // 'V', 'z', 'e' until ready, then 'V' and 'z' once more before polling.

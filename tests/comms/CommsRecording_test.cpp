@@ -31,9 +31,15 @@ using enginetest::PlaceholderReceiver;
 using enginetest::SimLink;
 using enginetest::TestClocks;
 
-// The placeholders, and a log of the script lines and playback ends.
+// The placeholders, and a log of the script lines and playback ends.  Like the main window, it
+// starts its model afresh at every panel-information report (another expander selected, a
+// playback's panel lines), so that what a recording's lines build on is what the window has.
 class ModelReceiver : public PlaceholderReceiver {
 public:
+  void OnPanelInfo(CommsEngine* pEngine, const PanelInfo* pInfo) override {
+    PlaceholderReceiver::OnPanelInfo(pEngine, pInfo);
+    Forget();
+  }
   int OnScriptCommand(CommsEngine* pEngine, const AString& Line) override {
     (void)pEngine;
     scripts.push_back(std::string(Line.pText) + "@" + std::to_string(GetTickCount() - nStart));
@@ -263,31 +269,52 @@ TEST(CommsRecordingTest, ARecordingBegunMidSessionPlaysBackToTheWholeModel) {
   ExpectSamePanel(PlayedPanel, LivePanel);
 }
 
-// Writes the demonstration recordings that the program ships into data/.  Run it by hand
-// (--gtest_also_run_disabled_tests) after a change to the simulator's demo scenarios, then
-// read the files through once.
+// The demonstration recordings that the program ships: each is a recorded simulator session
+// under its title, ending on a "wait" line that holds its last picture on the screen.
+struct Demonstration {
+  const char* pszFile;
+  const char* pszTitle;
+  const Session* pSession;
+};
+const Demonstration kDemonstrations[] = {
+    {"quillmardemo-house.txt", "A house on a plain panel: doors, a smoke alarm and a walk test",
+     &kHouseSession},
+    {"quillmardemo-extended.txt", "An extended panel: keyfobs and a second expander",
+     &kExtendedSession},
+};
+
+std::string DemonstrationText(const Demonstration& d) {
+  TestClocks Clocks;
+  commstest::ScratchDir Dir;
+  const std::string sRaw = Dir.Path + "/raw.txt";
+  ModelReceiver Live;
+  PanelInfo Panel;
+  RecordSession(*d.pSession, sRaw, Live, Panel);
+  return std::string("#title ") + d.pszTitle + "\n" + ReadFile(sRaw) +
+         "# The last picture stays on screen until the user disconnects.\n1.000 wait\n";
+}
+
+// Writes the demonstration recordings into data/.  Run it by hand
+// (--gtest_also_run_disabled_tests) after a change to the simulator's demo scenarios or
+// populations, then read the files through once.
 TEST(CommsRecordingTest, DISABLED_WriteDemonstrationRecordings) {
   ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
-  struct Demo {
-    const char* pszFile;
-    const char* pszTitle;
-    const Session* pSession;
-  };
-  const Demo aDemos[] = {
-      {"quillmardemo-house.txt", "A house on a plain panel: doors, a smoke alarm and a walk test",
-       &kHouseSession},
-      {"quillmardemo-extended.txt", "An extended panel: keyfobs and a second expander",
-       &kExtendedSession},
-  };
-  for (const Demo& d : aDemos) {
-    TestClocks Clocks;
-    commstest::ScratchDir Dir;
-    const std::string sRaw = Dir.Path + "/raw.txt";
-    ModelReceiver Live;
-    PanelInfo Panel;
-    RecordSession(*d.pSession, sRaw, Live, Panel);
+  for (const Demonstration& d : kDemonstrations) {
     std::ofstream Out(std::string(QM_SHIPPED_DATA_DIR) + "/" + d.pszFile);
-    Out << "#title " << d.pszTitle << "\n" << ReadFile(sRaw);
+    Out << DemonstrationText(d);
+  }
+}
+
+// The shipped files are what the writer above makes of the simulator as it stands, so that
+// writing them again changes nothing a user sees (among it the zone words, counted from 0 as a
+// panel sends them).
+TEST(CommsRecordingTest, TheShippedDemonstrationsAreWhatTheSimulatorRecords) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  for (const Demonstration& d : kDemonstrations) {
+    SCOPED_TRACE(d.pszFile);
+    EXPECT_EQ(ReadFile(std::string(QM_SHIPPED_DATA_DIR) + "/" + d.pszFile), DemonstrationText(d))
+        << "write them again with --gtest_also_run_disabled_tests "
+           "--gtest_filter='*WriteDemonstrationRecordings'";
   }
 }
 

@@ -95,16 +95,17 @@ TEST(PanelInfo, ParseZoneList) {
     EXPECT_EQ(n, 0u);
   }
 
-  AString Line("zonelist \"1 32\" '33 64' 65");
+  // Zones counted from 0, as a panel sends them.
+  AString Line("zonelist \"0 31\" '32 63' 64");
   for (int n = 3; n < 20; n++) {
     Line.AppendF(" \"%d %d\"", 100 + n, 200 + n);
   }
   EXPECT_TRUE(Info.ParseLine(Line));
-  EXPECT_EQ(Info.zoneRanges[0], 1u);
-  EXPECT_EQ(Info.zoneRanges[1], 32u);
-  EXPECT_EQ(Info.zoneRanges[2], 33u);
-  EXPECT_EQ(Info.zoneRanges[3], 64u);
-  EXPECT_EQ(Info.zoneRanges[4], 65u); // one number leaves the second word 0
+  EXPECT_EQ(Info.zoneRanges[0], 0u);
+  EXPECT_EQ(Info.zoneRanges[1], 31u);
+  EXPECT_EQ(Info.zoneRanges[2], 32u);
+  EXPECT_EQ(Info.zoneRanges[3], 63u);
+  EXPECT_EQ(Info.zoneRanges[4], 64u); // one number leaves the second word 0
   EXPECT_EQ(Info.zoneRanges[5], 0u);
   EXPECT_EQ(Info.zoneRanges[30], 115u); // pair 16 is the last one read
   EXPECT_EQ(Info.zoneRanges[31], 215u);
@@ -132,10 +133,10 @@ TEST(PanelInfo, FormatAndReadBack) {
   Info.nExpanders = 2;
   Info.nExtendedWord = 0xBEEF;
   Info.nSelectedExpander = 1;
-  Info.zoneRanges[0] = 1;
-  Info.zoneRanges[1] = 32;
-  Info.zoneRanges[2] = 33;
-  Info.zoneRanges[3] = 64;
+  Info.zoneRanges[0] = 0;
+  Info.zoneRanges[1] = 31;
+  Info.zoneRanges[2] = 32;
+  Info.zoneRanges[3] = 63;
   Text.Clear();
   Info.Format(Text, Clock);
   EXPECT_EQ(Text.Left(29), AString("2.5 version 2 10 7 24 1\n0.0 p"));
@@ -162,7 +163,7 @@ TEST(PanelInfo, FormatAndReadBack) {
   for (uint32_t n = 0; n < PanelInfo::ZoneWords; n++) {
     EXPECT_EQ(Back.zoneRanges[n], Info.zoneRanges[n]) << "zone word " << n;
   }
-  EXPECT_EQ(Back.GetSelectedZoneStart(), 33u);
+  EXPECT_EQ(Back.GetSelectedZoneStart(), 32u);
 
   // A clock later than now gives 0.0, not a huge number.
   ADateTime Later;

@@ -240,7 +240,8 @@ TEST(PanelSimReplies, ExpanderSelectionAndZoneList) {
   PanelSim sim(Builtin("extended"));
   Bytes z = Body(Ask(sim, 'z'));
   ASSERT_EQ(z.size(), 64u);
-  EXPECT_EQ((Bytes(z.begin(), z.begin() + 8)), (Bytes{0, 1, 0, 32, 0, 33, 0, 64}));
+  // Counted from 0, as a panel counts them: the monitor shows 1 - 32 and 33 - 64.
+  EXPECT_EQ((Bytes(z.begin(), z.begin() + 8)), (Bytes{0, 0, 0, 31, 0, 32, 0, 63}));
   EXPECT_EQ(z[8], 0);
 
   EXPECT_EQ(Body(Ask(sim, 'e', {0})), (Bytes{0, 2})); // busy after the connection

@@ -47,7 +47,8 @@
 //   the start); 'S', 'Y' and 'C' answer for it. An 'e' for a new expander,
 //   or the first after a connection, answers busy (2) for the expander-ready
 //   time and then ready (1); a number beyond the expanders answers state 0.
-//   The zone list holds each expander's first and last zone.
+//   The zone list holds each expander's first and last zone, counted from 0
+//   as the panel sends them (the monitor shows zone 0 as 1).
 // - 'L', 'D', 'M' and 'A' are served on every kind of panel (the monitor
 //   itself refuses them on an extended one).
 // - 'M' answers at once and keeps the mode for the device; the device takes

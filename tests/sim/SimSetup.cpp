@@ -472,7 +472,7 @@ device 14 candidate 0x21 0x10010E
 // each with its own devices and keyfobs.
 const char kExtended[] =
     R"(panel extended version 2.3.1 slots 32 freq 2 extword 0x0101 neighbours on
-expander 0 zones 1 32
+expander 0 zones 0 31
 system options 0x21 network 3 text "Main building"
 device 1 type 0x21 serial 0x200101 rssi - - -57 text "Entrance" neighbours 2,3
 device 2 type 0x1E serial 0x200102 rssi - - -61 text "Reception PIR" neighbours 1,4
@@ -485,7 +485,7 @@ device 8 type 0x60 serial 0x200108 attrs 0x08 rssi - - -59 text "Sounder"
 keyfob 49 type 0x70 serial 0x300001 rssi - - -65 text "Manager"
 keyfob 50 type 0x71 serial 0x300002 rssi - - -70 text "Cleaner"
 keyfob 51 type 0x70 serial 0x300003 rssi - - -88 text "Guard"
-expander 1 zones 33 64
+expander 1 zones 32 63
 system options 0x22 network 4 text "Annexe"
 device 1 type 0x21 serial 0x210101 rssi - - -60 text "Annexe door" neighbours 2
 device 2 type 0x1E serial 0x210102 rssi - - -66 text "Workshop PIR" neighbours 1,3

@@ -10,7 +10,8 @@
 //         [extword W] [neighbours on|off] [checkin MS] [replydelay MS]
 //         [expanderready MS] [broadcaststep MS] [broadcasttimeout MS]
 //         [walkunit MS] [learndelay MS]
-//   expander N [zones FIRST LAST]        following lines fill expander N
+//   expander N [zones FIRST LAST]        following lines fill expander N; its
+//                                        zones as the panel counts them, from 0
 //   system [options X] [flags X] [network X] [security V MASK] [text T]
 //   device N [type T serial S] [attrs A] [mode M] [route R1 R2]
 //          [rssi D0 D1 D2] [status X] [data X] [text T] [neighbours a,b,..]
@@ -116,8 +117,9 @@ struct SimExpander {
   SimUnit system;
   SimUnit aDevices[32];
   SimUnit aKeyfobs[16];
-  uint16_t nFirstZone{1};
-  uint16_t nLastZone{32};
+  // The panel counts zones from 0: the default range is the one the monitor shows as 1 - 32.
+  uint16_t nFirstZone{0};
+  uint16_t nLastZone{31};
 
   SimExpander(); // every slot unlearnt, with its index set
 };
