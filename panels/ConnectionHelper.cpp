@@ -459,7 +459,9 @@ void ConnectionHelper::ApplyFocusRule() {
       pHostField->SetFocus();
     return;
   }
-  if (pFocus != pComPortField)
+  // The toolkit names the port box, not its entry, as the window with the focus.  Giving the
+  // entry the focus again would select its text, and the next key typed would replace it.
+  if (pFocus != pComPortField && pFocus != pComPortBox)
     pComPortField->SetFocus();
 }
 

@@ -7,6 +7,9 @@
 #include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/app.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -841,6 +844,37 @@ TEST_F(ConnectionHelperTest, TypingAndClickingChooseTheMethodAndEnterConnects) {
     EXPECT_EQ(RunModal(Dialog, [&] { PressEnter(*Dialog.GetField(c.nField)); }), wxID_OK);
     EXPECT_STREQ(Dialog.uri.pText, c.pszUri);
   }
+}
+
+// Runs the toolkit's events until Done holds or nMs have passed.
+void WaitFor(const std::function<bool()>& Done, int nMs) {
+  for (int i = 0; i < nMs / 5 && !Done(); i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+}
+
+// Keys typed one after another into the comport field all stay there: taking the focus again
+// after each would select the field's text, and the next key would replace it.  Real key
+// presses, as only they show it; they go where the pointer is.
+TEST_F(ConnectionHelperTest, TypingIntoThePortBoxKeepsEveryKey) {
+  ConnectionHelper Dialog(nullptr);
+  std::string sTyped;
+  RunModal(Dialog, [&] {
+    wxTextCtrl& Entry = *Dialog.GetField(7);
+    const wxRect Place = Entry.GetScreenRect();
+    wxUIActionSimulator Input;
+    Input.MouseMove(Place.GetRight() - 4, Place.y + Place.height / 2);
+    Input.MouseClick();
+    WaitFor([] { return false; }, 200);
+    Entry.SetInsertionPointEnd();
+    Input.Text("/dev");
+    WaitFor([&Entry] { return Entry.GetValue().length() >= 5; }, 2000);
+    sTyped = Entry.GetValue().utf8_string();
+  });
+  if (sTyped == "1")
+    GTEST_SKIP() << "the keys went to another window on this display";
+  EXPECT_EQ(sTyped, "1/dev");
 }
 
 // An editor's UTF-8 byte-order mark before the title line hides neither the file nor the
