@@ -434,12 +434,15 @@ void ConnectionHelper::CreateFields() {
   pComPortBox =
       new SerialPortBox(this, ComPortFieldId, ComPortText, wxPoint(Frame.x + 9, Frame.y + 9), Size,
                         wxCB_DROPDOWN | wxTE_PROCESS_ENTER | wxNO_BORDER);
-  // The usual device names show whole; a longer path is shown whole below the field.
-  pComPortBox->SetFont(ConnectionFieldFont(Measure, largeFont, Size, "/dev/ttyUSB0"));
+  pComPortField = pComPortBox->GetTextCtrl();
+  // The usual device names show whole in the entry beside the box's button; a longer path is
+  // shown whole below the field.
+  pComPortBox->SetFont(ConnectionFieldFont(
+      Measure, largeFont, wxSize(pComPortField->GetSize().GetWidth(), Size.GetHeight()),
+      "/dev/ttyUSB0"));
   pComPortBox->SetForegroundColour(*wxBLACK);
   pComPortBox->SetBackgroundColour(g_PrimaryColour);
   pComPortBox->SetListFonts(smallFont, nameFont);
-  pComPortField = pComPortBox->GetTextCtrl();
   pComPortField->SetForegroundColour(*wxBLACK);
   pComPortField->SetBackgroundColour(g_PrimaryColour);
   pHostField = Make(HostFieldId, ToWxText(host), wxString());

@@ -412,6 +412,11 @@ TEST_F(ConnectionHelperTest, FieldsAndLabelsFitWithLargerText) {
     EXPECT_LE(nWidth, Field.GetWidth() - ConnectionFieldPadding);
     EXPECT_LE(nHeight - nDescent, Field.GetHeight());
     EXPECT_EQ(Font.GetPointSize() < atoi(c.pszSize), c.bShrunk);
+    // The comport entry, beside its box's button, shows a usual device name whole.
+    wxTextCtrl& ComPort = *Dialog.GetField(ConnectionHelper::ComPortFieldId);
+    const wxFont ComPortFont = ComPort.GetFont();
+    Dc.GetTextExtent("/dev/ttyUSB0", &nWidth, &nHeight, &nDescent, nullptr, &ComPortFont);
+    EXPECT_LE(nWidth, ComPort.GetSize().GetWidth() - ConnectionFieldPadding);
 
     // Drawn labels: the "Host Address" place is just wide enough at the default size.
     const ConnectionHelperRect& Host = ConnectionHelperRects[ConnectionRectHostLabel];
