@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,10 +32,10 @@ std::string BaseName(const std::string& sPath) {
 }
 
 // The folder with a '/' at its end, so that "/dev/serial/by-id" does not take in
-// "/dev/serial/by-idx/...".
+// "/dev/serial/by-idx/...".  Empty for no folder, which holds no port.
 std::string FolderPrefix(const AString& Folder) {
   std::string s(Folder.pText, static_cast<size_t>(Folder.nLength));
-  if (s.empty() || s.back() != '/')
+  if (!s.empty() && s.back() != '/')
     s += '/';
   return s;
 }
@@ -46,7 +45,7 @@ int PortGroup(const std::string& sPath, const std::string& sIdPrefix) {
     return 0;
   if (StartsWith(sPath, "/dev/ttyACM"))
     return 1;
-  if (StartsWith(sPath, sIdPrefix.c_str()))
+  if (!sIdPrefix.empty() && StartsWith(sPath, sIdPrefix.c_str()))
     return 2;
   if (StartsWith(sPath, "/dev/ttyS"))
     return 3;

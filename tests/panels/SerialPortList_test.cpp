@@ -55,6 +55,8 @@ TEST(SerialPortList, OrderPutsAdaptersFirstAndNumbersInTheirOrder) {
     SCOPED_TRACE(c.pszPath);
     EXPECT_EQ(IsUsbSerialPath(AString(c.pszPath), AString("/ids/")), c.bUsb);
   }
+  // No folder of stable names: nothing is taken for one.
+  EXPECT_FALSE(IsUsbSerialPath(AString("/ids/usb-Maker_A-if00"), AString("")));
 }
 
 // The stable names are links to the devices: each that leads to a character device is offered
