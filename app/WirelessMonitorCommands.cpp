@@ -20,6 +20,7 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "panels/SerialPortList.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
@@ -287,6 +288,24 @@ wxString PlaybackOpenReason(const AString& Uri, int nError) {
   return "\n\n" + Reason;
 }
 
+// Why a serial port did not open, as a paragraph below the connect error: a missing adapter,
+// a port the user may not open and one another program holds each need something else done.
+// Empty when the failure was not a serial port's.
+wxString SerialOpenReason(const AString& Uri, int nError) {
+  if (nError == 0)
+    return wxString();
+  AString Device = AStdUri::SerialDevice(Uri.pText);
+  if (Device.nLength == 0) {
+    // A port name the channel refused: the user sees it as it was given.
+    AString Scheme;
+    AString Rest;
+    AStdUri::SplitUri(Uri.pText, Scheme, Rest);
+    const int nColon = Rest.FindChar(':');
+    Device = nColon < 0 ? Rest : Rest.Left(nColon);
+  }
+  return "\n\n" + SerialPortProblem(Device, nError);
+}
+
 } // namespace
 
 bool WirelessMonitor::Connect(const AString& Uri) {
@@ -297,6 +316,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
         "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
     Text.Replace("%s", ShownText(DeviceTypeTable::Get(0).names[0]), false);
     Text += PlaybackOpenReason(Uri, engine.GetPlaybackOpenError());
+    Text += SerialOpenReason(Uri, engine.GetChannelOpenError());
     ShowErrorBox(Text);
     return false;
   }

@@ -118,6 +118,7 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
     return false;
   bSingleStep = false;
   nPlaybackOpenError = 0;
+  nChannelOpenError = 0;
   AString Scheme;
   AString Rest;
   AStdUri::SplitUri(Uri.pText, Scheme, Rest);
@@ -131,6 +132,7 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
     else
       nPlaybackOpenError = errno != 0 ? errno : EINVAL;
   } else if (!channel.Open(Uri.pText, true)) {
+    nChannelOpenError = channel.GetOpenError();
     DebugPrint("Failed to connect to %s\n", Uri.pText);
   }
   nConnectionGeneration++;

@@ -108,6 +108,10 @@ public:
   // Why the last Connect could not open its playback file (the system's errno: ENOENT when
   // there is no such file, EINVAL for a FIFO, device or folder); 0 after any other Connect.
   int GetPlaybackOpenError() const { return nPlaybackOpenError; }
+  // Why the last Connect could not open its serial port (AStdSerial::GetOpenError: ENOENT
+  // when there is no such device, EACCES when the user may not open it, EBUSY when another
+  // program holds it, ENOTTY when it is no serial device); 0 after any other Connect.
+  int GetChannelOpenError() const { return nChannelOpenError; }
   // Closes channel, playback and recording, resets and reports a fresh panel information.
   void Close();
   // Clears the queue, polls, meters, handshake and broadcast state; reports nothing.
@@ -414,6 +418,7 @@ private:
   // Counts the closes and connects, so that a pass notices one made from inside a report.
   uint32_t nConnectionGeneration{0};
   int nPlaybackOpenError{0};
+  int nChannelOpenError{0};
   // Per device type: 0 not asked yet, 1 no state-machine factory, 2 a factory.  The
   // state-machines file is read at start-up, before the first record; the answers are asked
   // again after every connect.

@@ -129,6 +129,56 @@ AString AStdSerial::DevicePath(const char* pszPortName) {
   return AString::Formatify("/dev/ttyS%u", n - 1);
 }
 
+int AStdSerial::OpenLocked(const char* pszPath, int& nError) {
+  // Only a character device is opened: opening a file or a FIFO of that name
+  // for writing could have effects of its own.
+  struct stat Info {};
+  if (stat(pszPath, &Info) != 0) {
+    nError = errno;
+    DebugPrint("Serial port %s can't be opened: %s\n", pszPath, strerror(nError));
+    return -1;
+  }
+  if (!S_ISCHR(Info.st_mode)) {
+    nError = ENOTTY;
+    DebugPrint("%s is not a serial port\n", pszPath);
+    return -1;
+  }
+  const int fd = open(pszPath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    // The reason tells a missing adapter from a port the user may not open;
+    // a port another program opened exclusively answers EBUSY.
+    nError = errno;
+    DebugPrint("Serial port %s can't be opened: %s\n", pszPath, strerror(nError));
+    return -1;
+  }
+  if (!isatty(fd)) {
+    nError = ENOTTY;
+    DebugPrint("%s is not a serial port\n", pszPath);
+    close(fd);
+    return -1;
+  }
+  // Another program holding the port shows as a held lock, or, for a program
+  // that does not lock, as the exclusive mode it set: the system lets a
+  // privileged user open such a port all the same.
+  int nExclusive = 0;
+  const bool bExclusive = ioctl(fd, TIOCGEXCL, &nExclusive) == 0 && nExclusive != 0;
+  if (bExclusive || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    nError = EBUSY;
+    DebugPrint("Serial port %s is in use\n", pszPath);
+    close(fd);
+    return -1;
+  }
+  termios Settings{};
+  if (tcgetattr(fd, &Settings) != 0) {
+    nError = errno == EIO ? EIO : ENOTTY;
+    DebugPrint("%s is not a serial port: %s\n", pszPath, strerror(errno));
+    close(fd); // also releases the flock
+    return -1;
+  }
+  nError = 0;
+  return fd;
+}
+
 bool AStdSerial::Open(const char* pszPortName, uint32_t nBaud, bool bFlow, int nMode) {
   if (IsOpen())
     return false;
@@ -136,34 +186,33 @@ bool AStdSerial::Open(const char* pszPortName, uint32_t nBaud, bool bFlow, int n
   if (Path.nLength == 0) {
     DebugPrint("Serial port name '%s' is neither COMn nor a device path\n",
                pszPortName != nullptr ? pszPortName : "");
+    nOpenError = EINVAL;
     return false;
   }
 
-  const int fd = open(Path.pText, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    // The reason tells a missing adapter from a port the user may not open.
-    DebugPrint("Serial port %s can't be opened: %s\n", Path.pText, strerror(errno));
+  const int fd = OpenLocked(Path.pText, nOpenError);
+  if (fd < 0)
     return false;
-  }
-  if (!isatty(fd)) {
-    DebugPrint("%s is not a serial port\n", Path.pText);
-    close(fd);
-    return false;
-  }
-  // Another program holding the port shows as a held lock.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    DebugPrint("Serial port %s is in use\n", Path.pText);
-    close(fd);
-    return false;
-  }
   ioctl(fd, TIOCEXCL);
   nHandle = fd;
 
   if (!Configure(Path.pText, nBaud, bFlow, nMode)) {
     Close();
+    nOpenError = ENOTTY;
     return false;
   }
   return true;
+}
+
+int AStdSerial::CheckPort(const char* pszPortName) {
+  const AString Path = DevicePath(pszPortName);
+  if (Path.nLength == 0)
+    return EINVAL;
+  int nError = 0;
+  const int fd = OpenLocked(Path.pText, nError);
+  if (fd >= 0)
+    close(fd);
+  return nError;
 }
 
 bool AStdSerial::Configure(const char* pszPath, uint32_t nBaud, bool bFlow, int nMode) {

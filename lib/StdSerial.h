@@ -60,11 +60,29 @@ public:
   // Opens pszPortName at nBaud with the line mode, hardware flow control
   // (RTS/CTS) when bFlow, DTR and RTS raised, both queues emptied.  False
   // (still closed) when the name is refused, the device can't be opened, is
-  // in use by another program or is not a serial device.  A setting the
-  // driver does not keep (an unsupported baud rate, say) is written to the
-  // diagnostics and the port stays open with what the driver kept.  An open
-  // channel refuses a second Open and stays as it is.
+  // in use by another program or is not a serial device; GetOpenError then
+  // says which.  A setting the driver does not keep (an unsupported baud
+  // rate, say) is written to the diagnostics and the port stays open with
+  // what the driver kept.  An open channel refuses a second Open and stays
+  // as it is.
   virtual bool Open(const char* pszPortName, uint32_t nBaud, bool bFlow, int nMode);
+
+  // Why the last Open failed, as a system error number:
+  //   ENOENT, ENOTDIR, ENODEV, ENXIO or EIO  there is no such device (or no
+  //                                          hardware behind its name)
+  //   EACCES or EPERM                        the user may not open it
+  //   EBUSY                                  another program holds it
+  //   ENOTTY                                 it is no serial device
+  //   EINVAL                                 the name is neither COMn nor a path
+  // or what else the system answered; 0 after an Open that succeeded and on a
+  // channel never opened.
+  int GetOpenError() const { return nOpenError; }
+
+  // Whether Open would find the port usable now: 0, or the error number Open
+  // would leave (see GetOpenError).  The device is opened and closed again
+  // without a change to its line settings or modem lines; a file that is no
+  // character device is not opened at all.
+  static int CheckPort(const char* pszPortName);
 
   // The device path for a port name (see the class comment); empty when the
   // name is refused.
@@ -81,6 +99,9 @@ public:
   void SetWriteTimeout(uint32_t nMs) { nWriteTimeoutMs = nMs; }
 
 private:
+  // The device opened, locked against other programs and checked to be a
+  // terminal; -1 with nError set otherwise.
+  static int OpenLocked(const char* pszPath, int& nError);
   bool Configure(const char* pszPath, uint32_t nBaud, bool bFlow, int nMode);
   // Moves what the driver holds into the input block; false when the port
   // failed.
@@ -88,6 +109,7 @@ private:
   void ReleaseInput();
 
   int nHandle{-1};
+  int nOpenError{0};
   uint32_t nWriteTimeoutMs{DefaultWriteTimeoutMs};
   // Bytes taken from the driver and not yet read.  Counting them here gives
   // an exact BytesAvailable on every kind of terminal device.

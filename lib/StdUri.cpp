@@ -222,6 +222,7 @@ bool AStdUri::CallHandler(AStringHash* pTable, const AString& Scheme, const AStr
 bool AStdUri::Open(const char* pszUri, bool bWrite) {
   if (pDelegate != nullptr || pszUri == nullptr)
     return false;
+  nOpenError = 0;
   AString Scheme, Rest;
   SplitUri(pszUri, Scheme, Rest);
 
@@ -360,9 +361,20 @@ AStdData* AStdUri::OpenSerial(const AString& Rest) {
 
   const AString Port = HostText(Rest);
   AStdSerial* pSerial = new (std::nothrow) AStdSerial;
-  if (pSerial != nullptr)
-    pSerial->Open(Port.pText, nBaud, bFlow, nMode);
+  if (pSerial == nullptr)
+    return nullptr;
+  // The port is deleted when it did not open: its reason is kept here.
+  if (!pSerial->Open(Port.pText, nBaud, bFlow, nMode))
+    nOpenError = pSerial->GetOpenError();
   return pSerial;
+}
+
+AString AStdUri::SerialDevice(const char* pszUri) {
+  AString Scheme, Rest;
+  SplitUri(pszUri != nullptr ? pszUri : "", Scheme, Rest);
+  if (Scheme != "serial")
+    return AString();
+  return AStdSerial::DevicePath(HostText(Rest).pText);
 }
 
 AStdData* AStdUri::OpenTcp(const char* pszUri, const AString& RestIn) {

@@ -75,6 +75,12 @@ public:
   static void SplitUri(const char* pszUri, AString& Scheme, AString& Rest);
 
   AStdData* GetDelegate() const { return pDelegate; }
+  // Why the last Open's serial port did not open (AStdSerial::GetOpenError);
+  // 0 after any other Open.
+  int GetOpenError() const { return nOpenError; }
+  // The device path a "serial" URI names (AStdSerial::DevicePath of its port
+  // part); empty for any other URI and for a refused port name.
+  static AString SerialDevice(const char* pszUri);
 
   intptr_t GetOption(const char* pszName, intptr_t nDefault) const;
   void SetOption(const char* pszName, intptr_t nValue);
@@ -95,6 +101,7 @@ private:
   AStdData* OpenUdp(const char* pszUri, const AString& Rest);
 
   AStdData* pDelegate{nullptr};
+  int nOpenError{0};
   AStringHash* pOptions{nullptr};
   AStringHash* pSchemes{nullptr};
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/choicdlg.h>
+#include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
@@ -16,7 +17,10 @@
 #include "lib/DirList.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
+#include "lib/StdSerial.h"
 #include "lib/misc.h"
+#include "panels/SerialPortBox.h"
+#include "panels/SerialPortList.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 #include "toolkit/TextWrapper.h"
@@ -67,6 +71,16 @@ bool ParseNumber(const AString& Text, int nMax, int& nValue) {
   return true;
 }
 
+bool StartsWithCom(const AString& Trimmed) {
+  return Trimmed.nLength > 3 && AsciiCompareNoCaseN(Trimmed.pText, "COM", 3) == 0;
+}
+
+// A port number as typed: its digits alone or after "COM" in any letter case.
+bool ParseComPortNumber(const AString& Trimmed, int& nNumber) {
+  return ParseNumber(Trimmed, MaxComPort, nNumber) ||
+         (StartsWithCom(Trimmed) && ParseNumber(Trimmed.Mid(3), MaxComPort, nNumber));
+}
+
 bool IsHostCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
          c == '-' || c == '_';
@@ -85,23 +99,6 @@ bool SerialDevicePath(const AString& Trimmed, AString& Path) {
   }
   Path = Trimmed.pText[0] == '/' ? Trimmed : AString("/dev/") + Trimmed;
   return true;
-}
-
-// Whether the path opens as a terminal: a character device that is a tty, whatever it is
-// called (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/rfcomm0, a pseudo-terminal).  The device
-// is opened without becoming the controlling terminal and without waiting for a carrier.
-bool IsTerminalDevice(const char* pszPath) {
-  struct stat Info {};
-  if (stat(pszPath, &Info) != 0 || !S_ISCHR(Info.st_mode))
-    return false;
-  const int nFd = open(pszPath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (nFd < 0) {
-    DebugPrint("Unable to open '%s' to check it: %s\n", pszPath, strerror(errno));
-    return false;
-  }
-  const bool bTerminal = isatty(nFd) != 0;
-  close(nFd);
-  return bTerminal;
 }
 
 void ReportRefusal(wxWindow* pParent, const wxString& Message) {
@@ -151,14 +148,15 @@ void FillConnectionHelperRects(int nCheckWidth, int nCheckHeight) {
       {215, 530, 183, 48},                         // Cancel
       {406, 16, 183, 48},                          // Language
       {18, 530, 183, 48},                          // Demo
-      {493, 235, nCheckWidth, nCheckHeight},       // 9600 check box
-      {485, 169, 88, 46},                          // comport field frame
+      {493, 252, nCheckWidth, nCheckHeight},       // 9600 check box
+      {329, 142, 242, 46},                         // comport field frame
       {329, 355, 242, 46},                         // host field frame
       {470, 440, 102, 46},                         // port field frame
-      {318, 169, 163, 45},                         // "Comport"
-      {nCheckWidth + 498, 235, 163, nCheckHeight}, // "9600"
+      {329, 104, 241, 40},                         // "Comport"
+      {nCheckWidth + 498, 252, 163, nCheckHeight}, // "9600"
       {329, 317, 241, 45},                         // "Host Address"
       {329, 440, 134, 45},                         // "Port"
+      {318, 190, 256, 60},                         // the serial port's whole name
   };
   std::copy(std::begin(aTable), std::end(aTable), ConnectionHelperRects);
 }
@@ -210,23 +208,70 @@ bool ParseConnectionPort(const AString& Text, int& nPort) {
   return ParseNumber(Text.Trim(), 65535, nPort);
 }
 
-bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Device) {
+bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Device, int* pnError) {
+  if (pnError != nullptr)
+    *pnError = 0;
   const AString Trimmed = Text.Trim();
-  if (ParseNumber(Trimmed, MaxComPort, nComPort)) {
+  if (ParseComPortNumber(Trimmed, nComPort)) {
     Device = AString();
     return true;
   }
-  if (Trimmed.nLength > 3 && AsciiCompareNoCaseN(Trimmed.pText, "COM", 3) == 0) {
-    if (!ParseNumber(Trimmed.Mid(3), MaxComPort, nComPort))
-      return false;
-    Device = AString();
-    return true;
-  }
+  // Other text after "COM" is a port number typed wrong, not a device name.
   AString Path;
-  if (!SerialDevicePath(Trimmed, Path) || !IsTerminalDevice(Path.pText))
+  if (StartsWithCom(Trimmed) || !SerialDevicePath(Trimmed, Path))
     return false;
+  // Whatever it is called (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/rfcomm0, a
+  // pseudo-terminal), the device must be a serial port that opens now.
+  const int nError = AStdSerial::CheckPort(Path.pText);
+  // A bare name that is no device under /dev/ is text that names no port at all.
+  if (nError == ENOENT && Trimmed.FindChar('/') < 0)
+    return false;
+  if (nError != 0) {
+    DebugPrint("Serial port '%s' refused: %s\n", Path.pText, strerror(nError));
+    if (pnError != nullptr)
+      *pnError = nError;
+    return false;
+  }
   Device = Path;
   return true;
+}
+
+AString ConnectionSerialDevice(const AString& Text) {
+  const AString Trimmed = Text.Trim();
+  int nNumber = 0;
+  if (ParseComPortNumber(Trimmed, nNumber))
+    return AStdSerial::DevicePath(AString::Formatify("COM%d", nNumber).pText);
+  AString Path;
+  return !StartsWithCom(Trimmed) && SerialDevicePath(Trimmed, Path) ? Path : AString();
+}
+
+wxArrayString WrapDevicePath(wxDC& Dc, const wxString& Path, int nWidth, size_t nMaxLines) {
+  wxArrayString Lines;
+  size_t nStart = 0;
+  while (nStart < Path.length() && Lines.size() < nMaxLines) {
+    if (Lines.size() + 1 == nMaxLines) {
+      Lines.Add(wxControl::Ellipsize(Path.substr(nStart), Dc, wxELLIPSIZE_END, nWidth));
+      break;
+    }
+    // The longest part that fits (at least one character), and within it the last place
+    // after a separator.
+    const wxString Rest = Path.substr(nStart);
+    wxArrayInt Ends;
+    Dc.GetPartialTextExtents(Rest, Ends);
+    size_t nFits = 1;
+    size_t nBreak = 0;
+    for (size_t n = 1; n <= Rest.length() && n <= Ends.size(); n++) {
+      if (Ends[n - 1] > nWidth)
+        break;
+      nFits = n;
+      if (wxString("/-_.").find(Rest[n - 1]) != wxString::npos)
+        nBreak = n;
+    }
+    const size_t nTake = nFits == Rest.length() || nBreak == 0 ? nFits : nBreak;
+    Lines.Add(Path.substr(nStart, nTake));
+    nStart += nTake;
+  }
+  return Lines;
 }
 
 AString MakeSerialUri(int nComPort, const AString& Device, bool bSlowBaud) {
@@ -278,6 +323,8 @@ wxEND_EVENT_TABLE()
   const int nLargeSize = GetSkinFontSize(AString("connectionhelper"), 18);
   smallFont = largeFont;
   smallFont.SetPointSize(std::max(1, 2 * nLargeSize / 3));
+  nameFont = largeFont;
+  nameFont.SetPointSize(std::max(1, nLargeSize / 2));
 
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetBackgroundColour(g_PrimaryColour);
@@ -290,6 +337,7 @@ wxEND_EVENT_TABLE()
   CreateFields();
   ApplyFocusRule();
   nSuppress--;
+  UpdateComPortName();
   BuildLabels();
 }
 
@@ -311,7 +359,18 @@ void ConnectionHelper::ReadSettings() {
   SettingsFile& Settings = GetUserSettings();
   nConnectMethod = Settings.Get(AString("connectmethod"), AString("0")).ToInt() != 0 ? 1u : 0u;
 
-  const AString ComPort = Settings.Get(AString("comport"), AString("1"));
+  AString ComPort = Settings.Get(AString("comport"), AString(""));
+  // With no port saved yet, the first USB adapter the system has is offered rather than the
+  // first built-in port, which no adapter is.
+  if (ComPort.Trim().nLength == 0) {
+    ComPort = AString("1");
+    const AString IdFolder = SerialIdFolder();
+    for (const SerialPortChoice& Port : ListSerialPorts())
+      if (IsUsbSerialPath(Port.path, IdFolder)) {
+        ComPort = Port.path;
+        break;
+      }
+  }
   // A device path saved before stays in the field while the device is unplugged; connecting
   // checks it again.
   const AString StoredPort = ComPort.Trim();
@@ -369,10 +428,27 @@ void ConnectionHelper::CreateFields() {
   const wxString ComPortText = comDevice.nLength > 0
                                    ? ToWxText(comDevice)
                                    : wxString::Format("%u", static_cast<unsigned>(nComPort));
-  pComPortField = Make(ComPortFieldId, ComPortText, "999");
+  // The comport field is a port box; its entry behaves as the other fields do.
+  const ConnectionHelperRect& Frame = ConnectionHelperRects[ComPortFieldId];
+  const wxSize Size(Frame.nWidth - 18, Frame.nHeight - 18);
+  pComPortBox =
+      new SerialPortBox(this, ComPortFieldId, ComPortText, wxPoint(Frame.x + 9, Frame.y + 9), Size,
+                        wxCB_DROPDOWN | wxTE_PROCESS_ENTER | wxNO_BORDER);
+  pComPortField = pComPortBox->GetTextCtrl();
+  // The usual device names show whole in the entry beside the box's button; a longer path is
+  // shown whole below the field.
+  pComPortBox->SetFont(ConnectionFieldFont(
+      Measure, largeFont, wxSize(pComPortField->GetSize().GetWidth(), Size.GetHeight()),
+      "/dev/ttyUSB0"));
+  pComPortBox->SetForegroundColour(*wxBLACK);
+  pComPortBox->SetBackgroundColour(g_PrimaryColour);
+  pComPortBox->SetListFonts(smallFont, nameFont);
+  pComPortField->SetForegroundColour(*wxBLACK);
+  pComPortField->SetBackgroundColour(g_PrimaryColour);
   pHostField = Make(HostFieldId, ToWxText(host), wxString());
   pPortField = Make(PortFieldId, wxString::Format("%u", static_cast<unsigned>(nPort)), "65535");
   pComPortField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnComPortFieldDown, this);
+  pComPortBox->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnComPortFieldDown, this);
   pHostField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnTcpFieldDown, this);
   pPortField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnTcpFieldDown, this);
 }
@@ -386,7 +462,9 @@ void ConnectionHelper::ApplyFocusRule() {
       pHostField->SetFocus();
     return;
   }
-  if (pFocus != pComPortField)
+  // The toolkit names the port box, not its entry, as the window with the focus.  Giving the
+  // entry the focus again would select its text, and the next key typed would replace it.
+  if (pFocus != pComPortField && pFocus != pComPortBox)
     pComPortField->SetFocus();
 }
 
@@ -408,7 +486,7 @@ bool ConnectionHelper::CommitField(int nId) {
   case ComPortFieldId: {
     int nNumber = nComPort;
     AString Device;
-    if (!ParseConnectionSerialPort(Text, nNumber, Device))
+    if (!ParseConnectionSerialPort(Text, nNumber, Device, &nComPortError))
       return false;
     nComPort = nNumber;
     comDevice = Device;
@@ -429,8 +507,34 @@ bool ConnectionHelper::CommitField(int nId) {
   }
   if (pField->GetValue() != Shown)
     pField->ChangeValue(Shown);
+  if (nId == ComPortFieldId)
+    UpdateComPortName();
   Refresh(false);
   return true;
+}
+
+void ConnectionHelper::UpdateComPortName() {
+  comPortName.Clear();
+  if (pComPortField == nullptr)
+    return;
+  const AString Device = ConnectionSerialDevice(ToAString(pComPortField->GetValue()));
+  if (Device.nLength == 0)
+    return;
+  wxBitmap Scratch(1, 1);
+  wxMemoryDC Dc(Scratch);
+  Dc.SetFont(nameFont);
+  const ConnectionHelperRect& Place = ConnectionHelperRects[ConnectionRectComPortName];
+  const size_t nLines =
+      static_cast<size_t>(std::max(1, Place.nHeight / std::max(1, Dc.GetCharHeight())));
+  comPortName = WrapDevicePath(Dc, ToWxText(Device), Place.nWidth, nLines);
+  const SerialPortChoice* pPort = pComPortBox->FindPort(Device);
+  wxString Description;
+  if (pPort != nullptr)
+    Description = ToWxText(pPort->description);
+  else if (pComPortBox->GetPorts().empty())
+    Description = Translate("This computer reports no serial ports.");
+  if (!Description.empty() && comPortName.size() < nLines)
+    comPortName.Add(wxControl::Ellipsize(Description, Dc, wxELLIPSIZE_END, Place.nWidth));
 }
 
 void ConnectionHelper::Connect() {
@@ -449,8 +553,13 @@ void ConnectionHelper::Connect() {
     Message = Translate("Please enter a port number from 1 to 65535.");
   } else if (nConnectMethod == 0 && !bComPort) {
     pRefused = pComPortField;
-    Message = Translate("Please enter a serial port number from 1 to 100000 or a serial device "
-                        "such as /dev/ttyUSB0.");
+    // A path refused for what its device is or does is told why; text that names no port at
+    // all is told what to enter.
+    Message = nComPortError != 0
+                  ? SerialPortProblem(ConnectionSerialDevice(ToAString(pComPortField->GetValue())),
+                                      nComPortError)
+                  : Translate("Please enter a serial port number from 1 to 100000 or a serial "
+                              "device such as /dev/ttyUSB0.");
   }
   if (pRefused != nullptr) {
     DebugPrint("Connection refused: '%s' is not valid\n", ToAString(pRefused->GetValue()).pText);
@@ -508,7 +617,7 @@ void ConnectionHelper::BuildLabels() {
       {Translate("Cancel"), ConnectionRectCancel, 1, White},
       {Translate("Demo"), ConnectionRectDemo, 1, White},
       {Translate("Language"), ConnectionRectLanguage, 1, White},
-      {Translate("Comport"), ConnectionRectComPortLabel, 2, Black},
+      {Translate("Comport"), ConnectionRectComPortLabel, 1, Black},
       {Translate("Host Address"), ConnectionRectHostLabel, 1, Black},
       {Translate("Port"), ConnectionRectPortLabel, 2, Black},
       {Translate("9600"), ConnectionRectSlowBaudLabel, 0, Black},
@@ -585,7 +694,21 @@ void ConnectionHelper::Draw(wxDC& Dc) {
     Dc.DrawText(Label.text, Place.x + ((Place.nWidth - nTextWidth) * Label.nAlign) / 2,
                 Place.y + (Place.nHeight - nTextHeight) / 2);
   }
+  DrawComPortName(Dc);
   Dc.SetFont(wxNullFont);
+}
+
+void ConnectionHelper::DrawComPortName(wxDC& Dc) {
+  const ConnectionHelperRect& Place = ConnectionHelperRects[ConnectionRectComPortName];
+  Dc.SetFont(nameFont);
+  Dc.SetTextForeground(*wxBLACK);
+  const int nLine = Dc.GetCharHeight();
+  int y = Place.y + (Place.nHeight - nLine * static_cast<int>(comPortName.size())) / 2;
+  for (const wxString& Line : comPortName) {
+    const int nWidth = Dc.GetTextExtent(Line).GetWidth();
+    Dc.DrawText(Line, Place.x + (Place.nWidth - nWidth) / 2, y);
+    y += nLine;
+  }
 }
 
 void ConnectionHelper::OnPaint(wxPaintEvent&) {
@@ -707,6 +830,8 @@ void ConnectionHelper::OnCharHook(wxKeyEvent& Event) {
 
 void ConnectionHelper::OnComPortText(wxCommandEvent&) {
   SetConnectMethod(0);
+  UpdateComPortName();
+  Refresh(false);
 }
 
 void ConnectionHelper::OnTcpText(wxCommandEvent&) {

@@ -17,10 +17,16 @@
 // value for the chosen connection is refused with a message, the dialog stays open, the typed
 // text stays in its field and no setting is written.
 //   serial port  a port number 1 to 100000 ("COM3" is taken as 3), giving "COMn", or the
-//                path of a device that opens as a terminal (a character device that is a
-//                tty, whatever its name; a name without '/' is looked for under /dev/),
-//                without ':', blanks or control characters, giving the device path.  A saved
-//                path is shown again while its device is missing and checked on connecting.
+//                path of a serial device the user may open now (a character device that is
+//                a tty, whatever its name, and that no other program holds; a name without
+//                '/' is looked for under /dev/), without ':', blanks or control characters,
+//                giving the device path.  A path refused for what its device is or does is
+//                reported with the reason (SerialPortProblem).  A saved path is shown again
+//                while its device is missing and checked on connecting.
+//                The field offers the system's serial ports in a list (SerialPortBox); below
+//                it the dialog shows the whole device path the field names, with the port's
+//                description when the system has one.  With no saved port, the field starts
+//                with the first USB adapter listed, else with 1.
 //   host         empty (this machine), or up to 253 letters, digits, '.', '-' and '_', not
 //                beginning with '-' or '.'; blanks around it are dropped
 //   TCP port     a decimal number 1 to 65535
@@ -53,6 +59,7 @@ class wxMouseEvent;
 class wxPaintEvent;
 class wxSizeEvent;
 class wxTextCtrl;
+class SerialPortBox;
 
 // ---- the rectangle table ------------------------------------------------------------------
 
@@ -70,7 +77,8 @@ struct ConnectionHelperRect {
 };
 
 // Indexes of the rectangle table.  0 to 6 are the hot rectangles that the mouse tests, in
-// index order; 7 to 9 frame the text fields and 10 to 13 place labels.
+// index order; 7 to 9 frame the text fields, 10 to 13 place labels and 14 holds the whole
+// name of the serial port chosen.
 enum ConnectionHelperRectIndex : int {
   ConnectionRectSerial = 0,
   ConnectionRectTcp = 1,
@@ -86,7 +94,8 @@ enum ConnectionHelperRectIndex : int {
   ConnectionRectSlowBaudLabel = 11,
   ConnectionRectHostLabel = 12,
   ConnectionRectPortLabel = 13,
-  ConnectionHelperRectCount = 14,
+  ConnectionRectComPortName = 14,
+  ConnectionHelperRectCount = 15,
   ConnectionHotRectCount = 7,
 };
 
@@ -123,8 +132,20 @@ wxString ToWxText(const AString& Text);
 bool ParseConnectionHost(const AString& Text, AString& Host);
 bool ParseConnectionPort(const AString& Text, int& nPort);
 // nComPort gets the number and Device is emptied, or Device gets the device path (and
-// nComPort is left alone).
-bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Device);
+// nComPort is left alone).  A well-formed path whose device cannot be used now is refused
+// with the reason in *pnError (AStdSerial::CheckPort); *pnError is 0 for text refused for its
+// form, and for text taken.
+bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Device,
+                               int* pnError = nullptr);
+// The device path the comport field's text names, without looking at the device: /dev/ttyS(n-1)
+// for a port number n or "COMn", the path of a device name; empty for text refused for its
+// form.
+AString ConnectionSerialDevice(const AString& Text);
+
+// The path cut into at most nMaxLines lines no wider than nWidth in the device context's
+// font, each ending after a '/', '-', '_' or '.' where one is in reach (else wherever the
+// width ends); the last line ends in "..." when the path needs more lines.
+wxArrayString WrapDevicePath(wxDC& Dc, const wxString& Path, int nWidth, size_t nMaxLines);
 
 // The URI of a serial connection ("serial://COMn:baudB", or "serial://<device>:baudB" when
 // Device is not empty) and of a TCP connection ("tcp://host:port").
@@ -187,7 +208,12 @@ public:
   // Everything the paint handler draws, into any device context of the client size.
   void Draw(wxDC& Dc);
 
+  // The entry of the field (for the comport field, the entry of its port box).
   wxTextCtrl* GetField(int nId) const;
+  SerialPortBox* GetComPortBox() const { return pComPortBox; }
+  // The lines shown below the comport field: the whole device path its text names and what
+  // the port is; empty when the text names no port.
+  const wxArrayString& GetComPortName() const { return comPortName; }
   const wxArrayString& GetDemoTitles() const { return titles; }
   // The file names of the offered demonstrations, in the order of their titles.
   const AList& GetDemoFiles() const { return demoFiles; }
@@ -213,6 +239,9 @@ private:
   void WriteSettings();
   void CreateFields();
   void ApplyFocusRule();
+  // The lines below the comport field, from its text.
+  void UpdateComPortName();
+  void DrawComPortName(wxDC& Dc);
   // Ends the modal run once; later requests (a double click after the first click ended the
   // dialog) are ignored.
   void Finish(int nResult);
@@ -239,6 +268,8 @@ private:
   wxBitmap selectedBackground;
   wxFont largeFont;
   wxFont smallFont;
+  wxFont nameFont;
+  SerialPortBox* pComPortBox{nullptr};
   wxTextCtrl* pComPortField{nullptr};
   wxTextCtrl* pHostField{nullptr};
   wxTextCtrl* pPortField{nullptr};
@@ -246,6 +277,9 @@ private:
   int nLastX{0};
   int nLastY{0};
   AString comDevice;
+  // Why the comport field's path was refused at its last commit; 0 for its form.
+  int nComPortError{0};
+  wxArrayString comPortName;
   AList demoFiles;
   wxArrayString titles;
 

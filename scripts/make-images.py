@@ -285,7 +285,7 @@ def connection_background(w, h, selected):
         "serial": (27, 107, 272, 185), "tcp": (27, 316, 272, 185),
         "connect": (408, 530, 183, 48), "cancel": (215, 530, 183, 48),
         "language": (406, 16, 183, 48),
-        "comport": (485, 169, 88, 46), "host": (329, 355, 242, 46), "port": (470, 440, 102, 46)}
+        "comport": (329, 142, 242, 46), "host": (329, 355, 242, 46), "port": (470, 440, 102, 46)}
     body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='10' fill='{PRIMARY}' "
             f"stroke='{DARK_GREY}' stroke-width='2'/>"
             f"<rect x='2' y='2' width='{w - 4}' height='78' rx='9' fill='#1e201e'/>"

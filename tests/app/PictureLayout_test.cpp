@@ -17,6 +17,7 @@
 #include "app/WirelessUnit.h"
 #include "panels/BroadcastProgress.h"
 #include "panels/ConnectionHelper.h"
+#include "panels/SerialPortBox.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
 #include "panels/InfoBox.h"
@@ -148,7 +149,10 @@ TEST_F(PictureLayoutTest, ConnectionDialogHoldsItsAreasButtonsAndFields) {
   for (int nId : {ConnectionRectComPortField, ConnectionRectHostField, ConnectionRectPortField}) {
     SCOPED_TRACE(nId);
     const ConnectionHelperRect& r = ConnectionHelperRects[nId];
-    const wxTextCtrl* pField = Dialog.GetField(nId);
+    // The comport field's entry sits inside its port box, which is what the frame holds.
+    const wxWindow* pField = nId == ConnectionRectComPortField
+                                 ? static_cast<const wxWindow*>(Dialog.GetComPortBox())
+                                 : Dialog.GetField(nId);
     ASSERT_NE(pField, nullptr);
     EXPECT_HOLDS(wxRect(r.x, r.y, r.nWidth, r.nHeight), pField->GetRect());
   }

@@ -20,6 +20,7 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/WalkTestTimer.h"
+#include "tests/SerialPortTestSupport.h"
 #include "toolkit/Messages.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/ShownText.h"
@@ -556,17 +557,34 @@ TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
                                           w.toolbarImages[6], w.toolbarImages[7],
                                           w.toolbarImages[8], w.toolbarImages[9],
                                           w.toolbarImages[10]};
-  // A playback file that can't be played is named with what is wrong with it, below the
-  // connect error; a channel that fails has the connect error alone.
+  // A playback file that can't be played, or a serial port that does not open, is named with
+  // what is wrong with it below the connect error; a channel that fails otherwise has the
+  // connect error alone.
+  const PseudoTerminal Held;
+  ASSERT_FALSE(Held.sPath.empty());
+  const SerialPortHolder Holder(Held.sPath);
+  ASSERT_TRUE(Holder.IsHolding());
   struct Case {
     std::string sUri;
-    const char* pszEnd;
+    std::string sEnd;
   } const aCases[] = {
       {"/nonexistent/quillmar-no-such-recording.txt",
        "and physical connections.\n\n"
        "The playback file /nonexistent/quillmar-no-such-recording.txt was not found."},
       {"log:///tmp", "and physical connections.\n\nThe playback file /tmp cannot be read."},
-      {"serial:///nonexistent/ttyQM0:baud19200", "and physical connections."},
+      {"serial:///nonexistent/ttyQM0:baud19200",
+       "and physical connections.\n\n"
+       "There is no serial device /nonexistent/ttyQM0. Is the adapter plugged in?"},
+      {"serial://" + Held.sPath + ":baud19200",
+       "and physical connections.\n\n" + Held.sPath +
+           " is in use by another program. Close that program, or end its connection, and try "
+           "again."},
+      {"serial:///dev/null:baud9600",
+       "and physical connections.\n\n/dev/null is not a serial device."},
+      {"serial://ttyQM0:baud9600",
+       "and physical connections.\n\nttyQM0 names no serial port: give a port number or a "
+       "device path such as /dev/ttyUSB0."},
+      {"tcp://127.0.0.1:0", "and physical connections."},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.sUri);
@@ -578,7 +596,7 @@ TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
     EXPECT_EQ(g_ErrorBox.caption, wxString("Error"));
     EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
     EXPECT_FALSE(g_ErrorBox.text.Contains("%s")) << g_ErrorBox.text;
-    EXPECT_TRUE(g_ErrorBox.text.EndsWith(wxString::FromUTF8(c.pszEnd))) << g_ErrorBox.text;
+    EXPECT_TRUE(g_ErrorBox.text.EndsWith(wxString::FromUTF8(c.sEnd))) << g_ErrorBox.text;
     for (int i = 0; i < ToolbarButtonCount; i++)
       EXPECT_EQ(w.toolbarImages[i], Images[i]) << i;
     EXPECT_TRUE(w.bDeviceCommandsDisabled);

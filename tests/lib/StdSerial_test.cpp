@@ -15,6 +15,7 @@
 #include "lib/ListNode.h"
 #include "lib/strsup.h"
 
+#include "tests/SerialPortTestSupport.h"
 #include "tests/lib/TestSupport.h"
 
 namespace {
@@ -85,10 +86,13 @@ TEST(StdSerialNames, OpenFailures) {
   struct Case {
     const char* pszName;
     const char* pszLog;
+    int nError;
   } const aCases[] = {
-      {"/dev/no-such-serial-port", "can't be opened: No such file or directory"},
-      {"/dev/null", "is not a serial port"}, // exists, but is no terminal
-      {"ttyS0", "neither COMn nor a device path"},
+      {"/dev/no-such-serial-port", "can't be opened: No such file or directory", ENOENT},
+      {"/dev/null", "is not a serial port", ENOTTY},   // a character device, but no terminal
+      {"/etc/passwd", "is not a serial port", ENOTTY}, // a file is not even opened
+      {"/dev", "is not a serial port", ENOTTY},
+      {"ttyS0", "neither COMn nor a device path", EINVAL},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -96,8 +100,12 @@ TEST(StdSerialNames, OpenFailures) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Port.Open(c.pszName, 9600, false, 0));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.pszLog), std::string::npos);
+    EXPECT_EQ(Port.GetOpenError(), c.nError);
     EXPECT_FALSE(Port.IsOpen());
     EXPECT_EQ(Port.GetHandle(), -1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AStdSerial::CheckPort(c.pszName), c.nError);
+    testing::internal::GetCapturedStderr();
   }
 }
 
@@ -262,6 +270,7 @@ TEST_F(StdSerialPty, PeerHangingUpFailsEveryOperation) {
 TEST_F(StdSerialPty, PortIsHeldExclusively) {
   AStdSerial First;
   OpenPort(First);
+  EXPECT_EQ(First.GetOpenError(), 0);
   EXPECT_FALSE(First.Open(sPath.c_str(), 9600, false, 0)); // already open: refused, kept
   EXPECT_TRUE(First.IsOpen());
 
@@ -269,9 +278,63 @@ TEST_F(StdSerialPty, PortIsHeldExclusively) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(Second.Open(sPath.c_str(), 9600, false, 0));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("in use"), std::string::npos);
+  EXPECT_EQ(Second.GetOpenError(), EBUSY);
 
   First.Close();
   EXPECT_TRUE(Second.Open(sPath.c_str(), 9600, false, 0));
+  EXPECT_EQ(Second.GetOpenError(), 0);
+}
+
+// Another program holding the port is told from a port that is free, whether it locked the
+// port or only set its exclusive mode (which a privileged user could otherwise open past).
+TEST_F(StdSerialPty, APortHeldByAnotherProgramIsInUse) {
+  for (const bool bLock : {true, false}) {
+    SCOPED_TRACE(bLock ? "locked" : "exclusive mode only");
+    {
+      const SerialPortHolder Holder(sPath, bLock);
+      ASSERT_TRUE(Holder.IsHolding());
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(AStdSerial::CheckPort(sPath.c_str()), EBUSY);
+      AStdSerial Port;
+      EXPECT_FALSE(Port.Open(sPath.c_str(), 19200, false, 0));
+      EXPECT_EQ(Port.GetOpenError(), EBUSY);
+      EXPECT_NE(testing::internal::GetCapturedStderr().find("in use"), std::string::npos);
+    }
+    EXPECT_EQ(AStdSerial::CheckPort(sPath.c_str()), 0);
+  }
+}
+
+// The check opens the port and lets it go: its line settings stay as they were and the port
+// is free for the real open afterwards.
+TEST_F(StdSerialPty, CheckingAPortLeavesItAsItWas) {
+  termios Before{};
+  ASSERT_EQ(tcgetattr(nSlave, &Before), 0);
+  EXPECT_EQ(AStdSerial::CheckPort(sPath.c_str()), 0);
+  termios After{};
+  ASSERT_EQ(tcgetattr(nSlave, &After), 0);
+  EXPECT_EQ(After.c_cflag, Before.c_cflag);
+  EXPECT_EQ(After.c_lflag, Before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&After), cfgetospeed(&Before));
+  AStdSerial Port;
+  OpenPort(Port);
+}
+
+// A user who may not open the device is told so, not that it is missing.
+TEST_F(StdSerialPty, AUserWhoMayNotOpenThePortIsRefused) {
+  std::string sWhy;
+  if (!ShutOutUnprivileged(sPath, sWhy))
+    GTEST_SKIP() << sWhy;
+  const int nCheck = RunUnprivileged([this] { return AStdSerial::CheckPort(sPath.c_str()); }, sWhy);
+  if (nCheck < 0)
+    GTEST_SKIP() << sWhy;
+  EXPECT_EQ(nCheck, EACCES);
+  const int nOpen = RunUnprivileged(
+      [this] {
+        AStdSerial Port;
+        return Port.Open(sPath.c_str(), 19200, false, 0) ? 0 : Port.GetOpenError();
+      },
+      sWhy);
+  EXPECT_EQ(nOpen, EACCES);
 }
 
 } // namespace

@@ -340,9 +340,36 @@ TEST_F(StdUriSerial, ReadsAndWritesThroughTheUri) {
   ASSERT_EQ(read(nMaster, &c, 1), 1);
   EXPECT_EQ(c, 'V');
 
+  EXPECT_EQ(Uri.GetOpenError(), 0);
+
+  // Why a port did not open outlives the port itself, until the next open.
   AStdUri Missing;
   EXPECT_FALSE(Missing.Open("serial://COM300:baud9600")); // /dev/ttyS299
   EXPECT_FALSE(Missing.IsOpen());
+  EXPECT_EQ(Missing.GetOpenError(), ENOENT);
+  EXPECT_FALSE(Missing.Open("serial:///dev/null:baud9600"));
+  EXPECT_EQ(Missing.GetOpenError(), ENOTTY);
+  EXPECT_FALSE(Missing.Open("/nonexistent/file"));
+  EXPECT_EQ(Missing.GetOpenError(), 0);
+}
+
+TEST(StdUriNames, SerialDevice) {
+  struct Case {
+    const char* pszUri;
+    const char* pszWant;
+  } const aCases[] = {
+      {"serial://COM3:baud9600", "/dev/ttyS2"},
+      {"SERIAL://com1", "/dev/ttyS0"},
+      {"serial:///dev/serial/by-id/usb-Maker_Adapter-if00:baud19200:hw",
+       "/dev/serial/by-id/usb-Maker_Adapter-if00"},
+      {"serial://ttyUSB0:baud9600", ""}, // neither COMn nor a path
+      {"tcp://panel:10001", ""},
+      {"/dev/ttyUSB0", ""},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszUri);
+    EXPECT_STREQ(AStdUri::SerialDevice(c.pszUri).pText, c.pszWant);
+  }
 }
 
 TEST(StdUriSockets, TcpConnectAndListen) {

@@ -7,6 +7,9 @@
 #include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/app.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,30 +18,15 @@
 #include <vector>
 
 #include "lib/SettingsFile.h"
+#include "panels/SerialPortBox.h"
+#include "panels/SerialPortList.h"
+#include "tests/SerialPortTestSupport.h"
 #include "tests/toolkit/ImageStoreTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
 
 namespace {
-
-// A pseudo-terminal pair: its slave side stands in for a serial adapter.
-struct PseudoTerminal {
-  PseudoTerminal() {
-    nMaster = posix_openpt(O_RDWR | O_NOCTTY);
-    if (nMaster >= 0 && grantpt(nMaster) == 0 && unlockpt(nMaster) == 0)
-      sPath = ptsname(nMaster);
-  }
-  ~PseudoTerminal() {
-    if (nMaster >= 0)
-      close(nMaster);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  int nMaster{-1};
-  std::string sPath;
-};
 
 // ---- pure parts -----------------------------------------------------------------------------
 
@@ -60,9 +48,10 @@ TEST(ConnectionHelperRects, HotRectanglesInIndexOrder) {
       {500, 40, false, ConnectionRectLanguage},
       {20, 540, false, -1}, // the Demo button only with a demonstration
       {20, 540, true, ConnectionRectDemo},
-      {493, 235, false, ConnectionRectSlowBaud},
-      {524, 264, false, ConnectionRectSlowBaud}, // the check box takes the image's size
-      {525, 235, false, -1},
+      {493, 252, false, ConnectionRectSlowBaud},
+      {524, 281, false, ConnectionRectSlowBaud}, // the check box takes the image's size
+      {525, 252, false, -1},
+      {493, 251, false, -1}, // the port's whole name is shown above it
       {500, 180, false, -1}, // a field frame is no hot rectangle
   };
   for (const Case& c : aCases) {
@@ -303,6 +292,8 @@ protected:
 
     for (const char* pszKey : ConnectionKeys)
       GetUserSettings().Remove(AString(pszKey));
+    // No adapter names but those a test makes.
+    Setting("serialidfolder", Folder("no-ids").c_str());
 
     char szCwd[4096];
     ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
@@ -365,6 +356,9 @@ private:
 };
 
 TEST_F(ConnectionHelperTest, DefaultsConnectToTheFirstSerialPort) {
+  for (const SerialPortChoice& Port : ListSerialPorts())
+    if (IsUsbSerialPath(Port.path, SerialIdFolder()))
+      GTEST_SKIP() << "this machine has a USB serial adapter, which the dialog offers first";
   ConnectionHelper Dialog(nullptr);
   EXPECT_EQ(FieldText(Dialog, ConnectionHelper::ComPortFieldId), "1");
   EXPECT_EQ(FieldText(Dialog, ConnectionHelper::HostFieldId), "");
@@ -418,6 +412,11 @@ TEST_F(ConnectionHelperTest, FieldsAndLabelsFitWithLargerText) {
     EXPECT_LE(nWidth, Field.GetWidth() - ConnectionFieldPadding);
     EXPECT_LE(nHeight - nDescent, Field.GetHeight());
     EXPECT_EQ(Font.GetPointSize() < atoi(c.pszSize), c.bShrunk);
+    // The comport entry, beside its box's button, shows a usual device name whole.
+    wxTextCtrl& ComPort = *Dialog.GetField(ConnectionHelper::ComPortFieldId);
+    const wxFont ComPortFont = ComPort.GetFont();
+    Dc.GetTextExtent("/dev/ttyUSB0", &nWidth, &nHeight, &nDescent, nullptr, &ComPortFont);
+    EXPECT_LE(nWidth, ComPort.GetSize().GetWidth() - ConnectionFieldPadding);
 
     // Drawn labels: the "Host Address" place is just wide enough at the default size.
     const ConnectionHelperRect& Host = ConnectionHelperRects[ConnectionRectHostLabel];
@@ -518,29 +517,165 @@ TEST_F(ConnectionHelperTest, ConnectBuildsTheUriOrRefusesTheField) {
   }
 }
 
-TEST_F(ConnectionHelperTest, RefusalMessagesNameTheField) {
+// A refusal says what is wrong: for a path that names a device, why that device cannot be used
+// now; for text that names no port, host or port number, what to enter.
+TEST_F(ConnectionHelperTest, RefusalsSayWhatIsWrong) {
+  const PseudoTerminal Held;
+  ASSERT_FALSE(Held.sPath.empty());
+  const SerialPortHolder Holder(Held.sPath);
+  ASSERT_TRUE(Holder.IsHolding());
   struct Case {
     unsigned nMethod;
     int nField;
-    const char* pszText;
-    const char* pszWord;
+    std::string sText;
+    std::string sStart;
   } const aCases[] = {
-      {0, 7, "x", "serial"},
-      {1, 8, "a:b", "host"},
-      {1, 9, "65536", "65535"},
+      {0, 7, "x", "Please enter a serial port number from 1 to 100000"}, // no /dev/x either
+      {0, 7, "/dev/ttyQM-missing",
+       "There is no serial device /dev/ttyQM-missing. Is the adapter plugged in?"},
+      {0, 7, "null", "/dev/null is not a serial device."},
+      {0, 7, Held.sPath, Held.sPath + " is in use by another program."},
+      {1, 8, "a:b", "Please enter a host name"},
+      {1, 9, "65536", "Please enter a port number from 1 to 65535."},
   };
   for (const Case& c : aCases) {
-    SCOPED_TRACE(c.pszText);
+    SCOPED_TRACE(c.sText);
     Record.Errors.clear();
     ConnectionHelper Dialog(nullptr);
-    RunModal(Dialog, [&] {
-      Dialog.GetField(c.nField)->ChangeValue(c.pszText);
+    const int nResult = RunModal(Dialog, [&] {
+      Dialog.GetField(c.nField)->ChangeValue(wxString::FromUTF8(c.sText));
       Dialog.SetConnectMethod(c.nMethod);
       PressEnter(*Dialog.GetField(c.nField));
     });
+    EXPECT_EQ(nResult, StillOpen);
+    EXPECT_EQ(FieldText(Dialog, c.nField), c.sText);
     ASSERT_EQ(Record.Errors.size(), 1u);
-    EXPECT_NE(Record.Errors[0].find(c.pszWord), std::string::npos) << Record.Errors[0];
+    EXPECT_EQ(Record.Errors[0].rfind(c.sStart, 0), 0u) << Record.Errors[0];
   }
+}
+
+// The comport field offers the system's ports with the adapters' stable names, starts with the
+// first adapter when no port was saved, shows the whole name of what it holds below it, and
+// reads the ports again when its list opens.
+TEST_F(ConnectionHelperTest, PortListOffersTheAdaptersAndShowsTheWholeName) {
+  const PseudoTerminal First;
+  const PseudoTerminal Second;
+  const PseudoTerminal Later;
+  ASSERT_FALSE(First.sPath.empty());
+  ASSERT_FALSE(Second.sPath.empty());
+  ASSERT_FALSE(Later.sPath.empty());
+  namespace fs = std::filesystem;
+  const std::string sIds = Folder("by-id");
+  const std::string sFirst = sIds + "/usb-Maker_A_USB_UART_A50285BI-if00-port0";
+  const std::string sSecond = sIds + "/usb-Maker_B_Dual_Serial_Controller_0042-if01-port1";
+  fs::create_symlink(First.sPath, sFirst);
+  fs::create_symlink(Second.sPath, sSecond);
+  Setting("serialidfolder", sIds.c_str());
+  if (!ListSerialPorts().empty() &&
+      IsUsbSerialPath(ListSerialPorts()[0].path, AString(sIds.c_str())) &&
+      std::string(ListSerialPorts()[0].path.pText) != sFirst)
+    GTEST_SKIP() << "this machine has a USB serial adapter, which is offered first: "
+                 << ListSerialPorts()[0].path.pText;
+
+  ConnectionHelper Dialog(nullptr);
+  SerialPortBox& Box = *Dialog.GetComPortBox();
+  EXPECT_EQ(FieldText(Dialog, 7), sFirst);
+  ASSERT_GE(Box.GetCount(), 2u);
+  EXPECT_EQ(Box.GetString(0).utf8_string(), sFirst);
+  EXPECT_EQ(Box.GetString(1).utf8_string(), sSecond);
+
+  // The lines below the field: the whole path, then what the port is.
+  const auto Shown = [&Dialog] {
+    std::string sJoined;
+    for (const wxString& Line : Dialog.GetComPortName())
+      sJoined += Line.utf8_string() + "|";
+    return sJoined;
+  };
+  const auto Whole = [&Dialog] {
+    const wxArrayString& Lines = Dialog.GetComPortName();
+    std::string sPath;
+    for (size_t i = 0; i + 1 < Lines.size(); i++)
+      sPath += Lines[i].utf8_string();
+    return sPath;
+  };
+  EXPECT_GT(Dialog.GetComPortName().size(), 2u) << Shown(); // too long for one line
+  EXPECT_EQ(Whole(), sFirst) << Shown();
+  EXPECT_EQ(Dialog.GetComPortName().Last().utf8_string(), First.sPath);
+  struct Case {
+    std::string sTyped;
+    std::string sFirstLine; // empty: nothing is shown
+  } const aCases[] = {
+      {"1", "/dev/ttyS0"},
+      {" com3 ", "/dev/ttyS2"},
+      {First.sPath.substr(5), First.sPath}, // a name under /dev/
+      {"3:hw", ""},
+      {"", ""},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.sTyped);
+    Dialog.GetField(7)->SetValue(wxString::FromUTF8(c.sTyped));
+    if (c.sFirstLine.empty())
+      EXPECT_TRUE(Dialog.GetComPortName().empty()) << Shown();
+    else
+      EXPECT_EQ(Dialog.GetComPortName()[0].utf8_string(), c.sFirstLine) << Shown();
+  }
+
+  // An adapter plugged in while the dialog is open is offered when the list opens.
+  const std::string sLater = sIds + "/usb-Maker_Late-if00";
+  fs::create_symlink(Later.sPath, sLater);
+  const unsigned nBefore = Box.GetCount();
+  int nResult = RunModal(Dialog, [&] {
+    Box.ShowPopup();
+    Box.HidePopup();
+  });
+  EXPECT_EQ(nResult, StillOpen);
+  EXPECT_EQ(Box.GetCount(), nBefore + 1);
+  EXPECT_NE(Box.FindString(wxString::FromUTF8(sLater)), wxNOT_FOUND);
+
+  // A picked port connects under its stable name, which is what is saved.
+  nResult = RunModal(Dialog, [&] {
+    Dialog.GetField(7)->SetValue(wxString::FromUTF8(sSecond));
+    EXPECT_EQ(Whole(), sSecond) << Shown();
+    ClickRect(Dialog, ConnectionRectConnect);
+  });
+  EXPECT_EQ(nResult, wxID_OK);
+  EXPECT_EQ(Dialog.uri.pText, "serial://" + sSecond + ":baud19200");
+  EXPECT_EQ(Stored("comport"), sSecond);
+}
+
+// A long device path is cut after its separators into lines that fit, and cut short with an
+// ellipsis when it needs more lines than it may have.
+TEST(ConnectionFields, LongDevicePathsWrapAtTheirSeparators) {
+  wxBitmap Scratch(1, 1);
+  wxMemoryDC Dc(Scratch);
+  Dc.SetFont(wxFont(wxFontInfo(9)));
+  const wxString Path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const int nWidth = Dc.GetTextExtent("/dev/serial/by-id/usb-FTDI_").GetWidth();
+  const wxArrayString Lines = WrapDevicePath(Dc, Path, nWidth, 5);
+  ASSERT_GE(Lines.size(), 2u);
+  wxString Joined;
+  for (size_t i = 0; i < Lines.size(); i++) {
+    SCOPED_TRACE(Lines[i].utf8_string());
+    EXPECT_LE(Dc.GetTextExtent(Lines[i]).GetWidth(), nWidth);
+    if (i + 1 < Lines.size()) {
+      EXPECT_NE(wxString("/-_.").find(Lines[i].Last()), wxString::npos);
+    }
+    Joined += Lines[i];
+  }
+  EXPECT_EQ(Joined, Path);
+  EXPECT_EQ(Lines[0], "/dev/serial/by-id/usb-FTDI_");
+
+  const wxArrayString Two = WrapDevicePath(Dc, Path, nWidth, 2);
+  ASSERT_EQ(Two.size(), 2u);
+  EXPECT_EQ(Two[0], Lines[0]);
+  EXPECT_LE(Dc.GetTextExtent(Two[1]).GetWidth(), nWidth);
+  EXPECT_TRUE(Two[1].EndsWith("...") || Two[1].EndsWith(wxString::FromUTF8("\xe2\x80\xa6")))
+      << Two[1].utf8_string();
+  // No separator in reach: the line ends where the width does.
+  const wxArrayString Plain =
+      WrapDevicePath(Dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                     Dc.GetTextExtent("ABCDEFGHIJ").GetWidth(), 9);
+  EXPECT_EQ(Plain[0], "ABCDEFGHIJ");
 }
 
 TEST_F(ConnectionHelperTest, SettingsAreReadAndWrittenBack) {
@@ -714,6 +849,37 @@ TEST_F(ConnectionHelperTest, TypingAndClickingChooseTheMethodAndEnterConnects) {
     EXPECT_EQ(RunModal(Dialog, [&] { PressEnter(*Dialog.GetField(c.nField)); }), wxID_OK);
     EXPECT_STREQ(Dialog.uri.pText, c.pszUri);
   }
+}
+
+// Runs the toolkit's events until Done holds or nMs have passed.
+void WaitFor(const std::function<bool()>& Done, int nMs) {
+  for (int i = 0; i < nMs / 5 && !Done(); i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+}
+
+// Keys typed one after another into the comport field all stay there: taking the focus again
+// after each would select the field's text, and the next key would replace it.  Real key
+// presses, as only they show it; they go where the pointer is.
+TEST_F(ConnectionHelperTest, TypingIntoThePortBoxKeepsEveryKey) {
+  ConnectionHelper Dialog(nullptr);
+  std::string sTyped;
+  RunModal(Dialog, [&] {
+    wxTextCtrl& Entry = *Dialog.GetField(7);
+    const wxRect Place = Entry.GetScreenRect();
+    wxUIActionSimulator Input;
+    Input.MouseMove(Place.GetRight() - 4, Place.y + Place.height / 2);
+    Input.MouseClick();
+    WaitFor([] { return false; }, 200);
+    Entry.SetInsertionPointEnd();
+    Input.Text("/dev");
+    WaitFor([&Entry] { return Entry.GetValue().length() >= 5; }, 2000);
+    sTyped = Entry.GetValue().utf8_string();
+  });
+  if (sTyped == "1")
+    GTEST_SKIP() << "the keys went to another window on this display";
+  EXPECT_EQ(sTyped, "1/dev");
 }
 
 // An editor's UTF-8 byte-order mark before the title line hides neither the file nor the
