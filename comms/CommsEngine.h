@@ -373,6 +373,9 @@ private:
   void MatchReply(const uint8_t* p, uint32_t n);
   // Whether cLetter opens the reply that the sent request at the head of the queue awaits.
   bool IsAwaitedLetter(uint8_t cLetter);
+  // The length of the shortest message that cLetter opens on this panel; 0 for a letter
+  // that opens none.
+  uint32_t ShortestMessage(uint8_t cLetter) const;
   // Fewer than the needed bytes: 0 while the waiting window is open, else 1.
   uint32_t WaitOrDrop() const;
   bool WaitWindowOpen() const;
