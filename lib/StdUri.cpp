@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -83,6 +84,19 @@ bool PickPort(const char* pszUri, const AString& Text, intptr_t nOption, unsigne
   }
   nPort = n;
   return true;
+}
+
+// Device flags for a C file mode: "r" reads, "w" and "a" write, '+' does both.  Creating
+// and truncating mean nothing to the FIFOs and devices these flags open.
+int FlagsForFileMode(const AString& Mode) {
+  int nFlags = AStdDev::OpenReadOnly;
+  if (Mode.FindChar('+') >= 0)
+    nFlags = AStdDev::OpenReadWrite;
+  else if (Mode.FindChar('w') >= 0 || Mode.FindChar('a') >= 0)
+    nFlags = AStdDev::OpenWriteOnly;
+  if (Mode.FindChar('a') >= 0)
+    nFlags |= AStdDev::OpenAppend;
+  return nFlags;
 }
 
 // Device flags from the access letters after ":for:".
@@ -317,15 +331,18 @@ AStdData* AStdUri::OpenFile(const char* pszUri, const AString& Rest, bool bWrite
     DebugPrint("Refused %s: a URI opened for reading can't create or truncate\n", pszUri);
     return nullptr;
   }
-  // A FIFO or device named by a plain path (a remote-control source writing into a FIFO) is
-  // read as a device: a stream would wait in the open for a writer and in every read for
-  // bytes, holding the caller's thread.
+  // A FIFO or device named by a file path (a remote-control source writing into a FIFO, or a
+  // connection to one) is opened as a device, never waiting: a stream would wait in the open
+  // for the other end, held there for good when nothing comes, and in every read and write.
+  // Written to, a FIFO without a reader is refused at once.
   struct stat Info {};
-  if (!bWrite && stat(Path.pText, &Info) == 0 && !S_ISREG(Info.st_mode) &&
-      !S_ISDIR(Info.st_mode)) {
+  if (stat(Path.pText, &Info) == 0 && !S_ISREG(Info.st_mode) && !S_ISDIR(Info.st_mode)) {
     AStdDev* pDev = new (std::nothrow) AStdDev;
-    if (pDev != nullptr)
-      pDev->Open(Path.pText, AStdDev::OpenReadOnly);
+    if (pDev == nullptr)
+      return nullptr;
+    if (!pDev->Open(Path.pText, bWrite ? FlagsForFileMode(Mode) : AStdDev::OpenReadOnly) &&
+        errno == ENXIO)
+      DebugPrint("Refused %s: nothing reads from the FIFO\n", pszUri);
     return pDev;
   }
   AStdFile* pFile = new (std::nothrow) AStdFile;

@@ -7,7 +7,10 @@
 //                                       that starts with "/dev/")
 //   "file"   path[:for:mode]            AStdFile (also any URI without a
 //                                       scheme); "stdin", "stdout" and
-//                                       "stderr" name the standard streams
+//                                       "stderr" name the standard streams;
+//                                       a FIFO or device is an AStdDev
+//                                       opened without waiting (written to,
+//                                       a FIFO needs a reader)
 //   "mem"    anything                   an empty growable AStdMemFile
 //   "serial" port[:baudN][:8n1..:8o2][:hw|:none]            AStdSerial
 //   "tcp"    [host][:port][:listen]                          AStdSocket

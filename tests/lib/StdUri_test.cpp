@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +261,56 @@ TEST_F(StdUriFiles, AFifoIsReadWithoutWaiting) {
     EXPECT_EQ(Uri.ReadRaw(aBuf, sizeof(aBuf)), 4);
     EXPECT_EQ(std::string(aBuf, 4), "a=1\n");
     close(nWriter);
+  }
+}
+
+// Interrupts a call that waits for good: while it lives, a blocking system call gives up with
+// EINTR after nSeconds instead of holding the test.
+class WaitLimit {
+public:
+  explicit WaitLimit(unsigned nSeconds) {
+    struct sigaction Action {};
+    Action.sa_handler = [](int) {};
+    sigaction(SIGALRM, &Action, &Old);
+    alarm(nSeconds);
+  }
+  ~WaitLimit() {
+    alarm(0);
+    sigaction(SIGALRM, &Old, nullptr);
+  }
+
+private:
+  struct sigaction Old {};
+};
+
+// A FIFO named by a file URI opened for writing (a connection to it) never waits in the open:
+// without a reader it is refused at once, and with one what is written arrives as it is
+// written.
+TEST_F(StdUriFiles, AFifoIsWrittenWithoutWaiting) {
+  const std::string sFifo = Path("panel.fifo");
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  for (const bool bReader : {false, true}) {
+    SCOPED_TRACE(bReader ? "a reader" : "no reader");
+    const int nReader = bReader ? open(sFifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    AStdUri Uri;
+    testing::internal::CaptureStderr();
+    const auto Start = std::chrono::steady_clock::now();
+    bool bOpened = false;
+    {
+      const WaitLimit Limit(2);
+      bOpened = Uri.Open(("file://" + sFifo).c_str(), true);
+    }
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    ASSERT_EQ(bOpened, bReader) << sLog;
+    if (!bReader) {
+      EXPECT_NE(sLog.find("nothing reads from the FIFO"), std::string::npos) << sLog;
+      continue;
+    }
+    EXPECT_EQ(Uri.WriteRaw("V\xfc", 2), 2);
+    char aBuf[8] = {};
+    EXPECT_EQ(read(nReader, aBuf, sizeof(aBuf)), 2);
+    close(nReader);
   }
 }
 
