@@ -421,9 +421,11 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
 
   if (IsIPv6Address(pszUri, Local) || IsIPv6Address(pszUri, Remote))
     return nullptr;
-  // An empty local host binds the any-address, so that datagrams to other
-  // machines can leave; an empty destination is this machine.
-  const AString LocalHost = HostText(Local);
+  // An empty local host is this machine's loopback address, as for every socket that is not
+  // told where to listen; "0.0.0.0" listens on every interface.  An empty destination is
+  // this machine.
+  const AString GivenLocalHost = HostText(Local);
+  const AString LocalHost = GivenLocalHost.nLength == 0 ? AString("127.0.0.1") : GivenLocalHost;
   AString RemoteHost = HostText(Remote);
   if (RemoteHost.nLength == 0)
     RemoteHost = "localhost";
@@ -441,11 +443,20 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   if (pSocket->Open(LocalHost.pText, nLocalPort, SOCKET_DATAGRAM) &&
       !pSocket->SetDestination(RemoteHost.pText, nRemotePort))
     pSocket->Close(); // nowhere to send: not opened
-  // The any-address takes datagrams from every machine on the network; without a local host
-  // given, only the destination's are heard, as a listener without a host hears this machine
-  // only.  An explicit "0.0.0.0" hears everyone.
-  if (LocalHost.nLength == 0 && pSocket->IsOpen())
-    pSocket->AcceptOnlyFromDestination();
+  if (GivenLocalHost.nLength != 0 || !pSocket->IsOpen())
+    return pSocket;
+  // Without a local host only the destination is heard: its host and, when the URI names the
+  // destination (a panel link "udp://:9410;127.0.0.1:9411"), its port too, so that another
+  // program on the panel's machine is not taken for the panel.  A URI without one (a
+  // remote-control input "udp://:9401") names no peer's port.  A local host given, "0.0.0.0"
+  // among them, hears everyone.
+  pSocket->AcceptOnlyFromDestination(Remote.nLength > 0);
+  const SocketEntry* pEntry = pSet->FindEntry(pSocket->GetSocket());
+  if (pEntry != nullptr && HasDestination(pEntry->Destination) &&
+      (ntohl(pEntry->Destination.sin_addr.s_addr) >> 24) != 127)
+    DebugPrint("%s: the socket is on the loopback address, from which nothing reaches %s: give "
+               "the local host to use (0.0.0.0 for every interface)\n",
+               pszUri, SocketSet::AddressToText(&pEntry->Destination).pText);
   return pSocket;
 }
 

@@ -15,6 +15,7 @@
 //   "serial" port[:baudN][:8n1..:8o2][:hw|:none]            AStdSerial
 //   "tcp"    [host][:port][:listen]                          AStdSocket
 //   "udp"    [host][:port][;[desthost][:destport]]           AStdSocket
+//            (no host: loopback only, hearing only the destination)
 // Options give what a URI leaves out: this object's own, then the process's
 // g_GlobalOptions, then the built-in default.  "tcp" and "udp" need the
 // option "socketserver": the SocketSet they open their sockets in.
