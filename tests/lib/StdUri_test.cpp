@@ -654,6 +654,17 @@ TEST(StdUriSockets, UdpBothWays) {
     EXPECT_FALSE(Uri.Open(c.pszUri));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.pszLog), std::string::npos);
   }
+
+  // From loopback no datagram reaches another machine: the open says what to give instead.
+  // Nothing is written here, so nothing leaves this machine.
+  AStdUri Far;
+  Far.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(
+      Far.Open(("udp://:" + std::to_string(FreePort(SOCK_DGRAM)) + ";192.0.2.1:6001").c_str()));
+  const std::string sFarLog = testing::internal::GetCapturedStderr();
+  EXPECT_NE(sFarLog.find("nothing reaches 192.0.2.1: give the local host"), std::string::npos)
+      << sFarLog;
   close(fdPeer);
 }
 
