@@ -139,6 +139,7 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
   ClearReceiveBuffer();
   for (uint8_t& nKnown : factoryKnown)
     nKnown = 0;
+  rulesSaidNotApplicable.clear();
   Reset();
   ResetClock();
   nDevicePollMask = nValidMask;

@@ -330,6 +330,9 @@ public:
   // The parsed device rules (AString nodes).
   AList rules;
   uint32_t ruleRows[MaxDeviceSlots][30]{};
+  // Rule n (counted by its "where" line from 0) has been reported as one that can't act on an
+  // extended panel; cleared with the rules and at every connect.
+  std::vector<bool> rulesSaidNotApplicable;
   uint32_t nPlaybackRate{1000};
   uint32_t nRateRemainder{0};
   // Bit n - 1: device n exists; is due for an 'S' poll.
@@ -377,11 +380,17 @@ private:
   void MatchReply(const uint8_t* p, uint32_t n);
   // Whether cLetter opens the reply that the sent request at the head of the queue awaits.
   bool IsAwaitedLetter(uint8_t cLetter);
+  // The length of the shortest message that cLetter opens on this panel; 0 for a letter
+  // that opens none.
+  uint32_t ShortestMessage(uint8_t cLetter) const;
   // Fewer than the needed bytes: 0 while the waiting window is open, else 1.
   uint32_t WaitOrDrop() const;
   bool WaitWindowOpen() const;
   bool CrcMatches(const uint8_t* p, uint32_t nLength) const;
   void ReportReadyState();
+  // Says once per rule (numbered from 1) that it would set nUnit to nMode on an extended
+  // panel, which takes no mode command.
+  void SayRuleNotApplicable(uint32_t nRule, unsigned nUnit, uint32_t nMode);
 
   // The engine was closed or reset from inside a report: whoever holds on to buffer or queue
   // state from before the report must let go of it.

@@ -170,12 +170,14 @@ void CommsEngine::ParseReceived() {
     if (n == 0)
       break;
     // A whole message that passed its checksum shows the peer is there, and so does a
-    // reply to the request waiting for one that arrived damaged; other dropped bytes, the
-    // noise of a dead line, do not.
+    // reply to the request waiting for one that arrived whole but damaged.  Other dropped
+    // bytes do not: neither the noise of a dead line nor the awaited letter without a
+    // message's bytes behind it, as a peer that repeats that one letter sends, or a line
+    // that echoes the requests (each shorter than its reply) back.
     if (n >= 2) {
       nLastMessageTick = nParseNow;
       MatchReply(p, n);
-    } else if (IsAwaitedLetter(p[0])) {
+    } else if (IsAwaitedLetter(p[0]) && nRxCount - nParseHead >= ShortestMessage(p[0])) {
       nLastMessageTick = nParseNow;
     }
     nParseHead += n;
@@ -202,6 +204,31 @@ void CommsEngine::ReportReadyState() {
 bool CommsEngine::IsAwaitedLetter(uint8_t cLetter) {
   const SendQueueItem* pHead = QueueHead();
   return pHead != nullptr && pHead->bSent && pHead->nMatch > 0 && pHead->Bytes()[0] == cLetter;
+}
+
+uint32_t CommsEngine::ShortestMessage(uint8_t cLetter) const {
+  const bool bExtended = panelInfo.bExtended;
+  switch (cLetter) {
+  case 'T':
+  case 'W':
+    return 3;
+  case 'A':
+  case 'M':
+  case 'e':
+    return 4;
+  case 'C':
+    return bExtended ? 9 : 7;
+  case 'S':
+    return bExtended ? 28 : 17;
+  case 'Y':
+    return bExtended ? 35 : 19;
+  case 'V':
+    return bStandalone ? 7 : 6;
+  case 'z':
+    return 66;
+  default:
+    return 0;
+  }
 }
 
 void CommsEngine::MatchReply(const uint8_t* p, uint32_t n) {

@@ -10,7 +10,9 @@
 // Each accepted line is stored as a text in `rules`, the terms in their six-number form
 // (DeviceRules.h).  A pass fills one row of values per device slot from the receiver's
 // newest records, runs the rules in file order and sends an 'M' command for every device
-// whose resulting mode differs from its current one, followed by one broadcast.
+// whose resulting mode differs from its current one, followed by one broadcast.  An extended
+// panel takes no 'M' command: there such a rule is said once in the diagnostics to have
+// nothing to act on, and nothing is sent or broadcast for it.
 
 #include <string>
 #include <vector>
@@ -96,6 +98,7 @@ bool RowPasses(const uint32_t* pRow, const ParsedRuleLine& Line) {
 
 void CommsEngine::ClearRules() {
   rules.DeleteAll();
+  rulesSaidNotApplicable.clear();
 }
 
 bool CommsEngine::ParseRulesLine(const AString& Line, int& nState) {
@@ -260,10 +263,14 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
     Parsed.push_back(Keywords.back() == "mode" ? ParsedRuleLine() : ParseStoredLine(*pLine));
   }
 
+  // The rule (counted by its "where" line) that chose each row's result.
+  uint32_t anRuleOf[MaxDeviceSlots] = {};
+  uint32_t nRule = 0;
   const size_t nLines = Lines.size();
   for (size_t i = 0; i < nLines; i++) {
     if (!(Keywords[i] == "where"))
       continue;
+    nRule++;
     size_t m = i + 1;
     while (m < nLines && IsConditionKeyword(Keywords[m]))
       m++;
@@ -306,9 +313,11 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
         pValue = &Else;
       // A rule's mode carries the type's fixed mode bits like every other mode written to a
       // device; without them the device's reported mode would never match the result.
-      if (pValue != nullptr)
+      if (pValue != nullptr) {
         ruleRows[j][RuleResultWord] =
             apRecords[j]->ApplyFixedModeBits(uint8_t(pValue->ToInt64() & 0xFF));
+        anRuleOf[j] = nRule;
+      }
     }
     i = m;
   }
@@ -319,10 +328,16 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
     if (!abActive[i] || pRow[RuleResultWord] == pRow[RuleVarMode])
       continue;
     const unsigned nUnit = i + 1;
+    if (panelInfo.bExtended) {
+      // An extended panel takes no mode command, so the device keeps its mode: a broadcast
+      // for it would read the old mode back and start again, for ever.  The rule is said
+      // once to have nothing to act on here.
+      SayRuleNotApplicable(anRuleOf[i], nUnit, pRow[RuleResultWord]);
+      continue;
+    }
     DebugPrint("Setting device %u mode to %u (was %u)\n", nUnit, pRow[RuleResultWord],
                pRow[RuleVarMode]);
-    if (!panelInfo.bExtended)
-      SendSetMode(nUnit, uint8_t(pRow[RuleResultWord] & 0xFF));
+    SendSetMode(nUnit, uint8_t(pRow[RuleResultWord] & 0xFF));
     pRow[RuleVarMode] = pRow[RuleResultWord];
     bChanged = true;
   }
@@ -335,4 +350,17 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
     for (uint32_t w = 0; w < RuleVariableCount; w++)
       Row[RuleLastOffset + w] = Row[w];
   nRulesCountdown = nRulesInterval;
+}
+
+void CommsEngine::SayRuleNotApplicable(uint32_t nRule, unsigned nUnit, uint32_t nMode) {
+  if (nRule == 0)
+    return;
+  if (rulesSaidNotApplicable.size() < nRule)
+    rulesSaidNotApplicable.resize(nRule, false);
+  if (rulesSaidNotApplicable[nRule - 1])
+    return;
+  rulesSaidNotApplicable[nRule - 1] = true;
+  DebugPrint("Device rule %u would set device %u to mode %u, but an extended panel takes no "
+             "mode command: the rule is not applied\n",
+             nRule, nUnit, nMode);
 }

@@ -152,17 +152,38 @@ void StateMachineRegistry::ReadLines(const AString& Path) {
                  nLineNumber, nType);
       continue;
     }
-    AString* pList = reinterpret_cast<AString*>(pAllowedTypes->Read(Name.pText));
+    AString* pList = AllowedTypesOf(Name);
     if (pList == nullptr) {
-      pList = new AString;
-      if (!pAllowedTypes->Insert(Name.pText, reinterpret_cast<uintptr_t>(pList))) {
-        delete pList;
-        continue;
-      }
+      continue;
+    }
+    // Each type is listed (and said) once, so a list holds at most 256 words: a file that
+    // names the same types over and over costs its length, where appending every line's word
+    // would copy an ever longer list, the whole file's square.
+    const AString Word = AString::Formatify(" 0x%02x", nType);
+    if (pList->Find(Word) >= 0) {
+      continue;
     }
     DebugPrint("Allowed '%s' state machine for device type %02x\n", Name.pText, nType);
-    pList->AppendF(" 0x%02x", nType);
+    pList->Append(Word);
   }
+}
+
+AString* StateMachineRegistry::AllowedTypesOf(const AString& Name) {
+  AString* pList = reinterpret_cast<AString*>(pAllowedTypes->Read(Name.pText));
+  if (pList != nullptr) {
+    return pList;
+  }
+  pList = new AString;
+  if (!pAllowedTypes->Insert(Name.pText, reinterpret_cast<uintptr_t>(pList))) {
+    delete pList;
+    return nullptr;
+  }
+  // The table's chains stay short however many names the file makes up.
+  const uint32_t nBuckets = pAllowedTypes->GetBucketCount();
+  if (pAllowedTypes->GetCount() > 4 * nBuckets) {
+    pAllowedTypes->Resize(4 * nBuckets);
+  }
+  return pList;
 }
 
 int StateMachineRegistry::Register(const char* pszName, StateMachineFactoryFn pFactory,

@@ -137,6 +137,9 @@ public:
 
 private:
   void ReadLines(const AString& Path);
+  // The allowed-types list of the machine Name, made empty when there is none; null when it
+  // cannot be entered.
+  AString* AllowedTypesOf(const AString& Name);
 
   // Machine name to the " 0x%02x" words of its allowed types; made when the file is read.
   AStringHash* pAllowedTypes{nullptr};

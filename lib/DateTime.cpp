@@ -37,9 +37,6 @@ bool IsAsciiLetter(char c) {
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
 
 bool EndsWithNoCase(const AString& text, const char* pszEnd) {
   const int nEnd = static_cast<int>(strlen(pszEnd));
@@ -48,50 +45,52 @@ bool EndsWithNoCase(const AString& text, const char* pszEnd) {
   return AsciiCompareNoCase(text.pText + text.nLength - nEnd, pszEnd) == 0;
 }
 
-// Reads text against a fixed layout the way a formatted scan would, but
-// strictly: "%Nu" is 1 to N decimal digits (no sign, no blank), a blank in the
-// layout matches any run of blanks (none included), every other character must
-// match itself.  The fields read go to anFields; nDigits[i] receives how many
-// digits field i had.  Answers the number of fields read before the first
-// mismatch.
-int ScanLayout(const char* pszText, const char* pszLayout, uint32_t* anFields, int* anDigits,
-               int nMax) {
-  const char* p = pszText;
-  int nRead = 0;
-  for (const char* f = pszLayout; *f; ++f) {
-    if (*f == '%') {
-      const int nWidth = f[1] - '0';
-      f += 2; // the width digit and the 'u'
-      if (nRead >= nMax || !IsDigit(*p))
-        return nRead;
-      uint32_t nValue = 0;
-      int nDigits = 0;
-      while (nDigits < nWidth && IsDigit(*p)) {
-        nValue = nValue * 10u + static_cast<uint32_t>(*p - '0');
-        ++p;
-        ++nDigits;
-      }
-      anFields[nRead] = nValue;
-      anDigits[nRead] = nDigits;
-      ++nRead;
-      continue;
-    }
-    if (*f == ' ') {
-      while (IsBlank(*p))
-        ++p;
-      continue;
-    }
-    if (*p != *f)
-      return nRead;
-    ++p;
+// The fields of one fixed layout as the C library's formatted scan reads them: each "%Nu"
+// is an unsigned decimal of at most N characters, which may stand after blanks and begin
+// with a sign ("+5" reads 5; "-5" wraps round to a number no range check lets through).
+// Answers how many fields were read; the text of the last field, the digits after the
+// seconds, runs from *pnFractionStart to *pnFractionEnd.
+struct IsoFields {
+  unsigned an[7] = {0, 0, 0, 0, 0, 0, 0};
+  int nFractionStart = -1;
+  int nFractionEnd = -1;
+};
+
+int ScanIsoLayout(int nLayout, const char* pszText, IsoFields& f) {
+  unsigned* a = f.an;
+  switch (nLayout) {
+  case 0:
+    return sscanf(pszText, "%4u-%2u-%2uT%2u:%2u:%2u.%n%3u%n", &a[0], &a[1], &a[2], &a[3], &a[4],
+                  &a[5], &f.nFractionStart, &a[6], &f.nFractionEnd);
+  case 1:
+    return sscanf(pszText, "%4u-%2u-%2u %2u:%2u:%2u.%n%3u%n", &a[0], &a[1], &a[2], &a[3], &a[4],
+                  &a[5], &f.nFractionStart, &a[6], &f.nFractionEnd);
+  default:
+    return sscanf(pszText, "%4u%2u%2u%2u%2u%2u%n%3u%n", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5],
+                  &f.nFractionStart, &a[6], &f.nFractionEnd);
   }
-  return nRead;
 }
 
-// A zone word "+hhmm", "-hhmm", "+hh:mm" (or "+h", "+hmm": the digits are read
-// as one number hhmm).  Answers false when the word is not a zone at all;
-// otherwise sets bValid to whether its hours and minutes are in range and
-// nMinutes to the signed offset.
+// The milliseconds of the digits after the seconds.  They are a fraction of a second, as ISO
+// means them: ".5" is 500 ms and ".05" 50 ms, where the scan's number alone would make both
+// 5 ms.  False for a negative fraction.
+bool FractionMs(const char* pszText, const IsoFields& f, uint32_t& nMs) {
+  if (f.an[6] > 999u)
+    return false;
+  int nDigits = 0;
+  for (int i = f.nFractionStart; i < f.nFractionEnd; i++)
+    nDigits += IsDigit(pszText[i]) ? 1 : 0;
+  nMs = f.an[6];
+  for (int i = nDigits; i < 3; ++i)
+    nMs *= 10u;
+  return true;
+}
+
+// A zone word: a sign and the digits after it read as one number hhmm ("+0100", "-0130", also
+// "+h" and "+hmm"), or the ISO form "+hh:mm".  What follows the number is left unread, as the
+// formatted scan leaves it: "+0100Z" is an hour.  Answers false when the word does not start
+// with a sign and a digit (no zone); otherwise sets bValid to whether its hours and minutes
+// are in range and nMinutes to the signed offset.
 bool ReadZone(const AString& word, bool& bValid, int& nMinutes) {
   const char* p = word.pText;
   if (*p != '+' && *p != '-')
@@ -100,27 +99,22 @@ bool ReadZone(const AString& word, bool& bValid, int& nMinutes) {
   ++p;
   if (!IsDigit(*p))
     return false;
-  int nHours = 0;
-  int nMins = 0;
   int nDigits = 0;
-  uint64_t nValue = 0;
-  while (IsDigit(*p) && nDigits < 10) {
-    nValue = nValue * 10u + static_cast<uint64_t>(*p - '0');
-    ++p;
-    ++nDigits;
+  uint32_t nValue = 0;
+  for (; IsDigit(*p); ++p, ++nDigits) {
+    if (nDigits < 4)
+      nValue = nValue * 10u + static_cast<uint32_t>(*p - '0');
   }
-  if (*p == ':' && nDigits == 2 && IsDigit(p[1]) && IsDigit(p[2]) && p[3] == 0) {
-    nHours = static_cast<int>(nValue);
-    nMins = (p[1] - '0') * 10 + (p[2] - '0');
-  } else if (*p == 0 && nDigits <= 4) {
-    nHours = static_cast<int>(nValue / 100u);
-    nMins = static_cast<int>(nValue % 100u);
-  } else if (IsDigit(*p) || *p == 0) {
-    // Too many digits: a zone, but out of range.
+  if (nDigits > 4) {
+    // A zone, but out of range.
     bValid = false;
     return true;
-  } else {
-    return false;
+  }
+  int nHours = static_cast<int>(nValue / 100u);
+  int nMins = static_cast<int>(nValue % 100u);
+  if (*p == ':' && nDigits == 2 && IsDigit(p[1]) && IsDigit(p[2])) {
+    nHours = static_cast<int>(nValue);
+    nMins = (p[1] - '0') * 10 + (p[2] - '0');
   }
   bValid = nHours < 24 && nMins < 60;
   nMinutes = nSign * (nHours * 60 + nMins);
@@ -442,46 +436,36 @@ AString ADateTime::FormatFixed() const {
 }
 
 bool ADateTime::ParseIso(const AString& text, bool bWithZone) {
-  struct Layout {
-    const char* pszLayout;
-    int nWords;
-  };
-  static const Layout Layouts[] = {
-      {"%4u-%2u-%2uT%2u:%2u:%2u.%3u", 1},
-      {"%4u-%2u-%2u %2u:%2u:%2u.%3u", 2},
-      {"%4u%2u%2u%2u%2u%2u%3u", 1},
-  };
-  uint32_t anFields[7] = {0, 0, 0, 0, 0, 0, 0};
-  int anDigits[7] = {0, 0, 0, 0, 0, 0, 0};
+  // The layouts in order: one word with a 'T', two words, one word of digits only.
+  static const int LayoutWords[] = {1, 2, 1};
+  IsoFields f;
+  AString words;
   int nRead = 0;
-  for (const Layout& layout : Layouts) {
-    const AString words = text.Words(0, layout.nWords, WordFlags);
-    nRead = ScanLayout(words.pText, layout.pszLayout, anFields, anDigits, 7);
+  for (int nLayout = 0; nLayout < 3; nLayout++) {
+    f = IsoFields();
+    words = text.Words(0, LayoutWords[nLayout], WordFlags);
+    nRead = ScanIsoLayout(nLayout, words.pText, f);
     if (nRead >= 6)
       break;
   }
   if (nRead < 6)
     return false;
 
-  const uint32_t nYear = anFields[0];
-  const uint32_t nMonth = anFields[1];
-  const uint32_t nDay = anFields[2];
-  if (nYear < 1980 || nMonth < 1 || nMonth > 12 || nDay < 1 ||
+  const uint32_t nYear = f.an[0];
+  const uint32_t nMonth = f.an[1];
+  const uint32_t nDay = f.an[2];
+  if (nYear < 1980 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 ||
       nDay > DaysInMonthOfYear(static_cast<int>(nMonth), nYear))
     return false;
-  if (anFields[3] > 23 || anFields[4] > 59 || anFields[5] > 59)
+  if (f.an[3] > 23 || f.an[4] > 59 || f.an[5] > 59)
     return false;
-  // The digits after the point are a fraction of a second: ".5" is 500 ms.
   uint32_t nMs = 0;
-  if (nRead == 7) {
-    nMs = anFields[6];
-    for (int i = anDigits[6]; i < 3; ++i)
-      nMs *= 10u;
-  }
+  if (nRead == 7 && !FractionMs(words.pText, f, nMs))
+    return false;
 
   ADateTime parsed(0u, 0u);
   parsed.SetDate(nDay, nMonth, nYear);
-  parsed.nMsOfDay = nMs + (anFields[3] * 3600u + anFields[4] * 60u + anFields[5]) * 1000u;
+  parsed.nMsOfDay = nMs + (f.an[3] * 3600u + f.an[4] * 60u + f.an[5]) * 1000u;
 
   if (bWithZone && text.CountWords(WordFlags) > 1) {
     const AString zone = text.LastWords(1, WordFlags);

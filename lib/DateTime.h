@@ -137,8 +137,11 @@ public:
   AString FormatFixed() const;
 
   // Reads "YYYY-MM-DDThh:mm:ss[.fff]", "YYYY-MM-DD hh:mm:ss[.fff]" or
-  // "YYYYMMDDhhmmss[fff]".  With bWithZone a last word "+hhmm" or "-hhmm" (also
-  // "+hh:mm") is a zone offset and the value is moved to UTC.  Every field is
+  // "YYYYMMDDhhmmss[fff]", each field as the C library's "%Nu" scan reads it
+  // (blanks and a '+' may stand before its digits).  The digits after the
+  // seconds are a fraction: ".5" is 500 ms.  With bWithZone a last word that
+  // starts "+hhmm" or "-hhmm" (also "+hh:mm"; text after the number is not
+  // read) is a zone offset and the value is moved to UTC.  Every field is
   // range-checked; false, value unchanged, when nothing valid is found.
   bool ParseIso(const AString& text, bool bWithZone = false);
   // Reads words such as "now", "today", "tomorrow 9:30", "Fri 2:30pm",

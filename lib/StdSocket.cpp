@@ -95,6 +95,7 @@ int AStdSocket::Close() {
   bClosed = false;
   bReadPaused = false;
   bOnlyFromSender = false;
+  bOnlySenderPort = false;
   bOnlySenderComing = false;
   DropPendingTail();
   return 0;
@@ -225,7 +226,7 @@ bool AStdSocket::SetDestination(const char* pszHost, unsigned nPort) {
   return pSet->LookUpDestination(nSocket, pszHost, nPort);
 }
 
-bool AStdSocket::AcceptOnlyFromDestination() {
+bool AStdSocket::AcceptOnlyFromDestination(bool bAndItsPort) {
   if (!IsOpen() || bClosed || !bDatagram)
     return false;
   // The address the datagrams go to, as it was looked up once: a second lookup could answer
@@ -240,9 +241,15 @@ bool AStdSocket::AcceptOnlyFromDestination() {
     return false;
   OnlySender = pEntry->Destination;
   bOnlyFromSender = true;
+  bOnlySenderPort = bAndItsPort;
   bOnlySenderComing = bComing;
   bStrangerSaid = false;
   return true;
+}
+
+bool AStdSocket::IsTheOnlySender(const sockaddr_in& From) const {
+  return From.sin_addr.s_addr == OnlySender.sin_addr.s_addr &&
+         (!bOnlySenderPort || From.sin_port == OnlySender.sin_port);
 }
 
 void AStdSocket::SetDestinationAddress(const sockaddr_in* pAddress) {
@@ -308,11 +315,15 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
         OnlySender = pEntry->Destination;
       bOnlySenderComing = false;
     }
-    if (bOnlyFromSender && From.sin_addr.s_addr != OnlySender.sin_addr.s_addr) {
-      if (!bStrangerSaid)
-        DebugPrint("Datagrams on socket %d from %s are ignored: only %s is heard\n", nSocket,
-                   SocketSet::AddressToText(&From).pText,
-                   SocketSet::AddressToText(&OnlySender).pText);
+    if (bOnlyFromSender && !IsTheOnlySender(From)) {
+      if (!bStrangerSaid) {
+        AString Heard = SocketSet::AddressToText(&OnlySender);
+        if (bOnlySenderPort)
+          Heard.AppendF(":%u", unsigned(ntohs(OnlySender.sin_port)));
+        DebugPrint("Datagrams on socket %d from %s:%u are ignored: only %s is heard\n", nSocket,
+                   SocketSet::AddressToText(&From).pText, unsigned(ntohs(From.sin_port)),
+                   Heard.pText);
+      }
       bStrangerSaid = true;
       return;
     }

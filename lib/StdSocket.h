@@ -77,10 +77,11 @@ public:
   // when it is not found.
   virtual bool SetDestination(const char* pszHost, unsigned nPort);
   virtual void SetDestinationAddress(const sockaddr_in* pAddress);
-  // UDP only: datagrams from any host but the destination's (as SetDestination last set it)
-  // are read and dropped (one diagnostic per channel).  False, nothing changed, when closed,
-  // not UDP, or without a destination.  Holds until Close.
-  virtual bool AcceptOnlyFromDestination();
+  // UDP only: datagrams from any host but the destination's (as SetDestination last set it),
+  // and with bAndItsPort from any other port of it, are read and dropped (one diagnostic per
+  // channel).  False, nothing changed, when closed, not UDP, or without a destination.  Holds
+  // until Close.
+  virtual bool AcceptOnlyFromDestination(bool bAndItsPort);
   // Takes over a socket registered in the set; false when already open or
   // the set has no such socket.
   virtual bool AttachSocket(int nNewSocket);
@@ -104,6 +105,8 @@ private:
   void DropChild();
   void Detach();
   bool GrowReceive(uint32_t nNeeded);
+  // From is the one sender the channel hears.
+  bool IsTheOnlySender(const sockaddr_in& From) const;
 
   SocketSet* pSet;
   AStdSocket* pChild{nullptr};
@@ -122,6 +125,8 @@ private:
   // The one sending host a datagram socket hears, when set.
   bool bOnlyFromSender{false};
   sockaddr_in OnlySender{};
+  // The one sender is known by its port as well as its host.
+  bool bOnlySenderPort{false};
   // OnlySender is the destination still being looked up: read it from the set first.
   bool bOnlySenderComing{false};
   bool bStrangerSaid{false};

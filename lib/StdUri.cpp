@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -83,6 +84,19 @@ bool PickPort(const char* pszUri, const AString& Text, intptr_t nOption, unsigne
   }
   nPort = n;
   return true;
+}
+
+// Device flags for a C file mode: "r" reads, "w" and "a" write, '+' does both.  Creating
+// and truncating mean nothing to the FIFOs and devices these flags open.
+int FlagsForFileMode(const AString& Mode) {
+  int nFlags = AStdDev::OpenReadOnly;
+  if (Mode.FindChar('+') >= 0)
+    nFlags = AStdDev::OpenReadWrite;
+  else if (Mode.FindChar('w') >= 0 || Mode.FindChar('a') >= 0)
+    nFlags = AStdDev::OpenWriteOnly;
+  if (Mode.FindChar('a') >= 0)
+    nFlags |= AStdDev::OpenAppend;
+  return nFlags;
 }
 
 // Device flags from the access letters after ":for:".
@@ -318,15 +332,18 @@ AStdData* AStdUri::OpenFile(const char* pszUri, const AString& Rest, bool bWrite
     DebugPrint("Refused %s: a URI opened for reading can't create or truncate\n", pszUri);
     return nullptr;
   }
-  // A FIFO or device named by a plain path (a remote-control source writing into a FIFO) is
-  // read as a device: a stream would wait in the open for a writer and in every read for
-  // bytes, holding the caller's thread.
+  // A FIFO or device named by a file path (a remote-control source writing into a FIFO, or a
+  // connection to one) is opened as a device, never waiting: a stream would wait in the open
+  // for the other end, held there for good when nothing comes, and in every read and write.
+  // Written to, a FIFO without a reader is refused at once.
   struct stat Info {};
-  if (!bWrite && stat(Path.pText, &Info) == 0 && !S_ISREG(Info.st_mode) &&
-      !S_ISDIR(Info.st_mode)) {
+  if (stat(Path.pText, &Info) == 0 && !S_ISREG(Info.st_mode) && !S_ISDIR(Info.st_mode)) {
     AStdDev* pDev = new (std::nothrow) AStdDev;
-    if (pDev != nullptr)
-      pDev->Open(Path.pText, AStdDev::OpenReadOnly);
+    if (pDev == nullptr)
+      return nullptr;
+    if (!pDev->Open(Path.pText, bWrite ? FlagsForFileMode(Mode) : AStdDev::OpenReadOnly) &&
+        errno == ENXIO)
+      DebugPrint("Refused %s: nothing reads from the FIFO\n", pszUri);
     return pDev;
   }
   AStdFile* pFile = new (std::nothrow) AStdFile;
@@ -416,9 +433,11 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
 
   if (IsIPv6Address(pszUri, Local) || IsIPv6Address(pszUri, Remote))
     return nullptr;
-  // An empty local host binds the any-address, so that datagrams to other
-  // machines can leave; an empty destination is this machine.
-  const AString LocalHost = HostText(Local);
+  // An empty local host is this machine's loopback address, as for every socket that is not
+  // told where to listen; "0.0.0.0" listens on every interface.  An empty destination is
+  // this machine.
+  const AString GivenLocalHost = HostText(Local);
+  const AString LocalHost = GivenLocalHost.nLength == 0 ? AString("127.0.0.1") : GivenLocalHost;
   AString RemoteHost = HostText(Remote);
   if (RemoteHost.nLength == 0)
     RemoteHost = "localhost";
@@ -436,11 +455,20 @@ AStdData* AStdUri::OpenUdp(const char* pszUri, const AString& Rest) {
   if (pSocket->Open(LocalHost.pText, nLocalPort, SOCKET_DATAGRAM) &&
       !pSocket->SetDestination(RemoteHost.pText, nRemotePort))
     pSocket->Close(); // nowhere to send: not opened
-  // The any-address takes datagrams from every machine on the network; without a local host
-  // given, only the destination's are heard, as a listener without a host hears this machine
-  // only.  An explicit "0.0.0.0" hears everyone.
-  if (LocalHost.nLength == 0 && pSocket->IsOpen())
-    pSocket->AcceptOnlyFromDestination();
+  if (GivenLocalHost.nLength != 0 || !pSocket->IsOpen())
+    return pSocket;
+  // Without a local host only the destination is heard: its host and, when the URI names the
+  // destination (a panel link "udp://:9410;127.0.0.1:9411"), its port too, so that another
+  // program on the panel's machine is not taken for the panel.  A URI without one (a
+  // remote-control input "udp://:9401") names no peer's port.  A local host given, "0.0.0.0"
+  // among them, hears everyone.
+  pSocket->AcceptOnlyFromDestination(Remote.nLength > 0);
+  const SocketEntry* pEntry = pSet->FindEntry(pSocket->GetSocket());
+  if (pEntry != nullptr && HasDestination(pEntry->Destination) &&
+      (ntohl(pEntry->Destination.sin_addr.s_addr) >> 24) != 127)
+    DebugPrint("%s: the socket is on the loopback address, from which nothing reaches %s: give "
+               "the local host to use (0.0.0.0 for every interface)\n",
+               pszUri, SocketSet::AddressToText(&pEntry->Destination).pText);
   return pSocket;
 }
 

@@ -7,11 +7,15 @@
 //                                       that starts with "/dev/")
 //   "file"   path[:for:mode]            AStdFile (also any URI without a
 //                                       scheme); "stdin", "stdout" and
-//                                       "stderr" name the standard streams
+//                                       "stderr" name the standard streams;
+//                                       a FIFO or device is an AStdDev
+//                                       opened without waiting (written to,
+//                                       a FIFO needs a reader)
 //   "mem"    anything                   an empty growable AStdMemFile
 //   "serial" port[:baudN][:8n1..:8o2][:hw|:none]            AStdSerial
 //   "tcp"    [host][:port][:listen]                          AStdSocket
 //   "udp"    [host][:port][;[desthost][:destport]]           AStdSocket
+//            (no host: loopback only, hearing only the destination)
 // Options give what a URI leaves out: this object's own, then the process's
 // g_GlobalOptions, then the built-in default.  "tcp" and "udp" need the
 // option "socketserver": the SocketSet they open their sockets in.

@@ -13,6 +13,7 @@
 namespace {
 
 using enginetest::SimLink;
+using enginetest::TestReceiver;
 using enginetest::TestTick;
 
 TEST(RuleTermTest, WrittenTermsReadIntoTheirStoredNumbers) {
@@ -289,13 +290,52 @@ TEST_F(DeviceRulesTest, ResultsCarryTheTypesFixedModeBits) {
   EXPECT_TRUE(Pass().empty());
 }
 
-TEST_F(DeviceRulesTest, ExtendedPanelLogsButSendsNoModeCommand) {
+// An extended panel takes no mode command: a rule that would change a mode sends nothing and
+// starts no broadcast, pass after pass, and is said once to have nothing to act on.
+TEST_F(DeviceRulesTest, OnAnExtendedPanelARuleSendsNothingAndIsSaidOnce) {
   Engine.panelInfo.bExtended = true;
-  ASSERT_TRUE(Read("where dev=5\nmode 3"));
-  std::string sLog;
-  EXPECT_TRUE(Pass(&sLog).empty());
-  EXPECT_NE(sLog.find("Setting device 5 mode to 3 (was 1)\n"), std::string::npos) << sLog;
-  EXPECT_EQ(nBroadcasts, 1u);
+  ASSERT_TRUE(Read("where dev=2\nmode 4\nwhere dev=5\nmode 3"));
+  std::string sAll;
+  for (int nPass = 0; nPass < 5; nPass++) {
+    std::string sLog;
+    EXPECT_TRUE(Pass(&sLog).empty());
+    sAll += sLog;
+    AdvanceTestTickCount(6000);
+  }
+  EXPECT_EQ(nBroadcasts, 0u);
+  EXPECT_FALSE(Engine.bBroadcastActive);
+  EXPECT_EQ(sAll.find("Setting device"), std::string::npos) << sAll;
+  for (const char* pszSaid : {"Device rule 1 would set device 2 to mode 4",
+                              "Device rule 2 would set device 5 to mode 3"}) {
+    SCOPED_TRACE(pszSaid);
+    EXPECT_NE(sAll.find(pszSaid), std::string::npos) << sAll;
+    EXPECT_EQ(sAll.find(pszSaid), sAll.rfind(pszSaid)) << sAll;
+  }
+}
+
+// The same against a whole extended panel for 25 s: not one broadcast goes out.
+TEST(DeviceRulesOnAPanel, AnExtendedPanelIsNeverSentABroadcastForARule) {
+  ASSERT_TRUE(commstest::LoadShippedDeviceTypes());
+  enginetest::UseTestSettings();
+  TestTick Tick;
+  SimLink Link("extended");
+  TestReceiver Receiver;
+  CommsEngine Engine(&Receiver, 0);
+  ASSERT_TRUE(Link.Connect(Engine));
+  ASSERT_TRUE(Engine.ReadRulesText(AString("where dev=1\nmode 2")));
+  testing::internal::CaptureStderr();
+  enginetest::RunFor(Engine, Link, 25000);
+  const std::string sLog = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(Engine.panelInfo.bExtended);
+  ASSERT_NE(Receiver.newest.count(1), 0u) << "device 1 never reported";
+  unsigned nBroadcasts = 0;
+  for (const auto& Write : Link.writes)
+    nBroadcasts += Write.second[0] == 'G' ? 1u : 0u;
+  EXPECT_EQ(nBroadcasts, 0u);
+  const std::string sSaid = "Device rule 1 would set device 1 to mode 2";
+  EXPECT_NE(sLog.find(sSaid), std::string::npos) << sLog;
+  EXPECT_EQ(sLog.find(sSaid), sLog.rfind(sSaid));
+  Engine.Close();
 }
 
 TEST_F(DeviceRulesTest, ARowWhoseRecordWentStaysOutOfThePass) {

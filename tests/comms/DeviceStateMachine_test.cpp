@@ -113,6 +113,26 @@ TEST_F(RegistryTest, ReadsAssignmentsAndRegisters) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A long file of the same assignments over and over, and of thousands of made-up names, reads
+// as the short one does: each type is registered once, and the names read before and after
+// the table of names has grown are all found.
+TEST_F(RegistryTest, ALongFileReadsAsTheShortOne) {
+  std::string sFile = "0x21 Counter\n";
+  for (int n = 0; n < 5000; n++)
+    sFile += "0x21 Counter\n0x" + std::to_string(10 + n % 80) + " Made" + std::to_string(n) + "\n";
+  sFile += "0x22 Counter\n0x23 Other\n";
+  std::string Diagnostics;
+  auto pRegistry = Read(sFile.c_str(), &Diagnostics);
+  const std::string Registered = "Registered 'Counter' state machine for device type 21\n";
+  EXPECT_NE(Diagnostics.find(Registered), std::string::npos);
+  EXPECT_EQ(Diagnostics.find(Registered), Diagnostics.rfind(Registered));
+  ASSERT_NE(pRegistry->FindFactory(0x22), nullptr);
+  EXPECT_EQ(pRegistry->FindFactory(0x22)->name, "Counter");
+  ASSERT_NE(pRegistry->FindFactory(0x23), nullptr);
+  EXPECT_EQ(pRegistry->FindFactory(0x23)->name, "Other");
+  EXPECT_EQ(pRegistry->FindFactory(0x10), nullptr); // made-up names register nothing
+}
+
 TEST_F(RegistryTest, MissingFileAllowsNothing) {
   StateMachineRegistry Registry;
   Registry.AddRegisteringFunction(RegisterCounter);

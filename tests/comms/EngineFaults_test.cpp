@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 
 #include "lib/SocketSet.h"
@@ -189,6 +190,62 @@ TEST_F(EngineFaultsTest, ALineOfNoiseIsReportedLikeASilentOne) {
   EXPECT_LE(nGaveUp, Engine.nSerialTimeout + 100) << nSent << " bytes of noise";
   close(nMaster);
   close(nSlave);
+}
+
+// A peer that never answers with a whole message is lost after the time-out, however its
+// bytes look: the awaited letter alone, or the engine's own requests echoed back (a FIFO that
+// the program both writes and reads).  A reply that arrives whole but damaged still shows
+// the peer is there.
+TEST_F(EngineFaultsTest, OnlyWholeRepliesKeepALinkAlive) {
+  enum class Peer { AwaitedLetterEvery5s, EchoesRequests, DamagedReplies };
+  struct Case {
+    const char* pszName;
+    Peer peer;
+    bool bLost;
+  } const aCases[] = {
+      {"the awaited letter alone every 5 s", Peer::AwaitedLetterEvery5s, true},
+      {"its own requests echoed", Peer::EchoesRequests, true},
+      {"replies of full length with a bad checksum", Peer::DamagedReplies, false},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    SimLink Link("house");
+    Link.bDeaf = true;
+    TestReceiver Receiver;
+    CloseOnLoss(Receiver);
+    CommsEngine Engine(&Receiver, 0);
+    ASSERT_TRUE(Link.Connect(Engine));
+    const uint32_t nConnected = GetTickCount();
+    const uint32_t nLimit = Engine.nTcpTimeout * Engine.nTimeoutMultiplier;
+    size_t nWritesSeen = 0;
+    for (uint32_t t = 0; t < 3 * nLimit && Engine.IsConnected(); t += 50) {
+      AdvanceTestTickCount(50);
+      Link.Step(50);
+      Engine.Tick();
+      const SendQueueItem* pHead = Engine.QueueHead();
+      if (c.peer == Peer::AwaitedLetterEvery5s && t % 5000 == 0 && pHead != nullptr)
+        Link.inbound.push_back(pHead->Bytes()[0]);
+      for (; nWritesSeen < Link.writes.size(); nWritesSeen++) {
+        const Bytes& Written = Link.writes[nWritesSeen].second;
+        if (c.peer == Peer::EchoesRequests)
+          Link.inbound.insert(Link.inbound.end(), Written.begin(), Written.end());
+        if (c.peer == Peer::DamagedReplies) {
+          // The plain panel's reply lengths, less the letter and the checksum.
+          const std::map<uint8_t, size_t> BodyLength = {{'V', 8}, {'Y', 17}, {'C', 5}, {'S', 15}};
+          Bytes Reply = Frame(P, Written[0], Bytes(BodyLength.at(Written[0]), 0));
+          Reply.back() ^= 0xFF;
+          Link.inbound.insert(Link.inbound.end(), Reply.begin(), Reply.end());
+        }
+      }
+    }
+    EXPECT_EQ(Receiver.Count("lost"), c.bLost ? 1u : 0u) << Receiver.Log();
+    EXPECT_EQ(Engine.IsConnected(), !c.bLost);
+    if (c.bLost) {
+      const uint32_t nGaveUp = GetTickCount() - nConnected;
+      EXPECT_GE(nGaveUp, nLimit);
+      EXPECT_LE(nGaveUp, nLimit + 100);
+    }
+  }
 }
 
 // The system clock moves on now and then between two readings within one tick: here it moves

@@ -216,6 +216,16 @@ TEST_F(DateTimeTest, ParseIsoLayoutsZonesAndRanges) {
       {"2026-03-15T08:09:10 +01:00", true, "2026-03-15 07:09:10.000"},
       {"2026-03-15T08:09:10 +0100", false, "2026-03-15 08:09:10.000"}, // zone not asked for
       {"2026-03-15T08:09:10 -abc", true, "2026-03-15 08:09:10.000"},   // no zone: ignored
+      // Text after the zone's number is not read, as the formatted scan leaves it.
+      {"2026-03-15T08:09:10 +0100Z", true, "2026-03-15 07:09:10.000"},
+      {"2026-03-15T08:09:10 -01:30:00", true, "2026-03-15 09:39:10.000"},
+      // A field may start with a '+', as the scan reads it; a '-' wraps the field out of every
+      // range.
+      {"2026-+3-15T08:09:10", false, "2026-03-15 08:09:10.000"},
+      {"2026-03-15 08:09:+7.+25", false, "2026-03-15 08:09:07.250"},
+      {"-999-03-15T08:09:10", false, nullptr},
+      {"2026-03--1T08:09:10", false, nullptr},
+      {"2026-03-15T08:09:10.-5", false, nullptr},
       {"2024-02-29T12:00:00", false, "2024-02-29 12:00:00.000"},
       // Fields out of range are refused.
       {"2026-03-15T25:00:00", false, nullptr},
@@ -233,7 +243,6 @@ TEST_F(DateTimeTest, ParseIsoLayoutsZonesAndRanges) {
       // Not the layouts.
       {"2026-03-15", false, nullptr},
       {"-2026-03-15T08:09:10", false, nullptr},
-      {"2026-+3-15T08:09:10", false, nullptr},
       {"1e300", false, nullptr},
       {"", false, nullptr},
   };

@@ -209,7 +209,7 @@ TEST_F(SlowLookups, ADatagramDestinationFoundLateTakesWhatWasWritten) {
   ASSERT_TRUE(Channel.SetDestination("slow-panel", nPeerPort));
   EXPECT_LT(std::chrono::steady_clock::now() - Start,
             std::chrono::milliseconds(SocketSet::ConnectWaitMs + 300));
-  EXPECT_TRUE(Channel.AcceptOnlyFromDestination());
+  EXPECT_TRUE(Channel.AcceptOnlyFromDestination(true));
   EXPECT_TRUE(Channel.IsConnecting());
   EXPECT_EQ(Channel.WriteRaw("poll", 4), 4);
   ASSERT_TRUE(PollUntil(Set, [&] { return !Channel.IsConnecting(); }));

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,6 +264,56 @@ TEST_F(StdUriFiles, AFifoIsReadWithoutWaiting) {
   }
 }
 
+// Interrupts a call that waits for good: while it lives, a blocking system call gives up with
+// EINTR after nSeconds instead of holding the test.
+class WaitLimit {
+public:
+  explicit WaitLimit(unsigned nSeconds) {
+    struct sigaction Action {};
+    Action.sa_handler = [](int) {};
+    sigaction(SIGALRM, &Action, &Old);
+    alarm(nSeconds);
+  }
+  ~WaitLimit() {
+    alarm(0);
+    sigaction(SIGALRM, &Old, nullptr);
+  }
+
+private:
+  struct sigaction Old {};
+};
+
+// A FIFO named by a file URI opened for writing (a connection to it) never waits in the open:
+// without a reader it is refused at once, and with one what is written arrives as it is
+// written.
+TEST_F(StdUriFiles, AFifoIsWrittenWithoutWaiting) {
+  const std::string sFifo = Path("panel.fifo");
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  for (const bool bReader : {false, true}) {
+    SCOPED_TRACE(bReader ? "a reader" : "no reader");
+    const int nReader = bReader ? open(sFifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    AStdUri Uri;
+    testing::internal::CaptureStderr();
+    const auto Start = std::chrono::steady_clock::now();
+    bool bOpened = false;
+    {
+      const WaitLimit Limit(2);
+      bOpened = Uri.Open(("file://" + sFifo).c_str(), true);
+    }
+    const std::string sLog = testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    ASSERT_EQ(bOpened, bReader) << sLog;
+    if (!bReader) {
+      EXPECT_NE(sLog.find("nothing reads from the FIFO"), std::string::npos) << sLog;
+      continue;
+    }
+    EXPECT_EQ(Uri.WriteRaw("V\xfc", 2), 2);
+    char aBuf[8] = {};
+    EXPECT_EQ(read(nReader, aBuf, sizeof(aBuf)), 2);
+    close(nReader);
+  }
+}
+
 TEST(StdUriStreams, StandardStreamsStayOpen) {
   for (const char* pszUri : {"file://stdout", "file://stderr", "file://stdin:for:rb"}) {
     SCOPED_TRACE(pszUri);
@@ -453,52 +505,74 @@ TEST(StdUriSockets, TcpConnectAndListen) {
   g_GlobalOptions.Remove("socketserver");
 }
 
-// Sends a datagram of the nine characters of pszFrom, a loopback address, from that address to
-// this machine's nPort.
-bool SendDatagramFrom(const char* pszFrom, unsigned nPort) {
+// Sends one datagram holding pszText from pszFrom (port nFromPort, 0 for any) to this
+// machine's nPort.
+bool SendDatagramFrom(const char* pszFrom, unsigned nFromPort, unsigned nPort,
+                      const char* pszText) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int nOn = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
   sockaddr_in From{};
   From.sin_family = AF_INET;
+  From.sin_port = htons(static_cast<uint16_t>(nFromPort));
   inet_pton(AF_INET, pszFrom, &From.sin_addr);
   const sockaddr_in To = Loopback(nPort);
+  const ssize_t nLength = static_cast<ssize_t>(strlen(pszText));
   const bool bSent = bind(fd, reinterpret_cast<sockaddr*>(&From), sizeof(From)) == 0 &&
-                     sendto(fd, pszFrom, 9, 0, reinterpret_cast<const sockaddr*>(&To),
-                            sizeof(To)) == 9;
+                     sendto(fd, pszText, size_t(nLength), 0, reinterpret_cast<const sockaddr*>(&To),
+                            sizeof(To)) == nLength;
   close(fd);
   return bSent;
 }
 
-// A datagram socket on the any-address without a local host in its URI hears only the host it
-// sends to (127.0.0.2 is another sender on loopback); an explicit 0.0.0.0 hears every host.
+// A datagram socket without a local host in its URI listens on loopback and hears only its
+// destination: the host, and the port too when the URI names the destination (127.0.0.2 is
+// another sender on this machine).  A URI without a destination names no port, and a local
+// host given, 0.0.0.0 among them, hears every sender.
 TEST(StdUriSockets, UdpWithoutLocalHostHearsOnlyItsDestination) {
   SocketSet Set;
+  enum class FromPort { Destination, Other };
   struct Case {
     const char* pszLocalHost;
-    bool bStrangerHeard;
+    bool bDestination; // the URI names 127.0.0.1 and a port as the destination
+    const char* pszFrom;
+    FromPort port;
+    bool bHeard;
+    const char* pszBound;
   } const aCases[] = {
-      {"", false},
-      {"0.0.0.0", true},
+      {"", true, "127.0.0.1", FromPort::Destination, true, "127.0.0.1"},
+      {"", true, "127.0.0.1", FromPort::Other, false, "127.0.0.1"},
+      {"", true, "127.0.0.2", FromPort::Destination, false, "127.0.0.1"},
+      {"", false, "127.0.0.1", FromPort::Other, true, "127.0.0.1"},
+      {"0.0.0.0", true, "127.0.0.2", FromPort::Other, true, "0.0.0.0"},
   };
   for (const Case& c : aCases) {
-    SCOPED_TRACE(c.pszLocalHost);
+    SCOPED_TRACE(std::string(c.pszLocalHost) + (c.bDestination ? " to a destination " : " ") +
+                 "from " + c.pszFrom + (c.port == FromPort::Other ? " another port" : ""));
     const unsigned nLocal = FreePort(SOCK_DGRAM);
+    const unsigned nPeer = FreePort(SOCK_DGRAM);
     AStdUri Uri;
     Uri.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
-    const std::string sUri = std::string("udp://") + c.pszLocalHost + ":" +
-                             std::to_string(nLocal) + ";127.0.0.1:" +
-                             std::to_string(FreePort(SOCK_DGRAM));
+    Uri.SetOption("udpdestport", static_cast<intptr_t>(nPeer));
+    std::string sUri = std::string("udp://") + c.pszLocalHost + ":" + std::to_string(nLocal);
+    if (c.bDestination)
+      sUri += ";127.0.0.1:" + std::to_string(nPeer);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Uri.Open(sUri.c_str()));
-    for (const char* pszFrom : {"127.0.0.2", "127.0.0.1"})
-      ASSERT_TRUE(SendDatagramFrom(pszFrom, nLocal));
-    // The datagram from this machine's own address always arrives, after the stranger's.
-    const int nWant = c.bStrangerHeard ? 18 : 9;
-    ASSERT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == nWant; }));
+    AStdSocket* pSocket = NodeCast<AStdSocket>(Uri.GetDelegate());
+    ASSERT_NE(pSocket, nullptr);
+    EXPECT_STREQ(Set.EntryAddressText(pSocket->GetSocket()).pText, c.pszBound);
+    ASSERT_TRUE(
+        SendDatagramFrom(c.pszFrom, c.port == FromPort::Other ? 0 : nPeer, nLocal, "probe"));
+    // The destination's own datagram always arrives, after the probe.
+    ASSERT_TRUE(SendDatagramFrom("127.0.0.1", nPeer, nLocal, "sync"));
+    const std::string sWant = c.bHeard ? "probesync" : "sync";
+    ASSERT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == int(sWant.size()); }));
     char aBuf[32];
-    ASSERT_EQ(Uri.ReadRaw(aBuf, sizeof(aBuf)), nWant);
-    EXPECT_EQ(std::string(aBuf + nWant - 9, 9), "127.0.0.1");
+    ASSERT_EQ(Uri.ReadRaw(aBuf, sizeof(aBuf)), int(sWant.size()));
+    EXPECT_EQ(std::string(aBuf, sWant.size()), sWant);
     const std::string sLog = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sLog.find("from 127.0.0.2 are ignored") != std::string::npos, !c.bStrangerHeard)
+    EXPECT_EQ(sLog.find(std::string("from ") + c.pszFrom + ":") != std::string::npos, !c.bHeard)
         << sLog;
   }
 }
@@ -515,17 +589,18 @@ bool RotatingLookup(const char* /*pszHost*/, in_addr* pAddress) {
 TEST(StdUriSockets, UdpHearsTheAddressItSendsTo) {
   SocketSet Set;
   const unsigned nLocal = FreePort(SOCK_DGRAM);
+  const unsigned nPeer = FreePort(SOCK_DGRAM);
   AStdUri Uri;
   Uri.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
-  const std::string sUri = "udp://:" + std::to_string(nLocal) + ";panel.lan:" +
-                           std::to_string(FreePort(SOCK_DGRAM));
+  const std::string sUri =
+      "udp://:" + std::to_string(nLocal) + ";panel.lan:" + std::to_string(nPeer);
   g_nRotatingLookups = 0;
   testing::internal::CaptureStderr();
   {
     const HostLookupScope Lookup(RotatingLookup);
     ASSERT_TRUE(Uri.Open(sUri.c_str()));
   }
-  ASSERT_TRUE(SendDatagramFrom("127.0.0.1", nLocal));
+  ASSERT_TRUE(SendDatagramFrom("127.0.0.1", nPeer, nLocal, "127.0.0.1"));
   EXPECT_TRUE(PollUntil(Set, [&] { return Uri.BytesAvailable() == 9; }));
   const std::string sLog = testing::internal::GetCapturedStderr();
   EXPECT_EQ(sLog.find("are ignored"), std::string::npos) << sLog;
@@ -564,8 +639,8 @@ TEST(StdUriSockets, UdpBothWays) {
     testing::internal::GetCapturedStderr();
     AStdSocket* pSocket = NodeCast<AStdSocket>(Uri.GetDelegate());
     ASSERT_NE(pSocket, nullptr);
-    // No local host: the any-address, so datagrams can go to other machines.
-    EXPECT_STREQ(Set.EntryAddressText(pSocket->GetSocket()).pText, "0.0.0.0");
+    // No local host: this machine only.
+    EXPECT_STREQ(Set.EntryAddressText(pSocket->GetSocket()).pText, "127.0.0.1");
     const unsigned nBound = ntohs(Set.GetAddress(pSocket->GetSocket())->sin_port);
     if (c.bOptions) {
       EXPECT_EQ(nBound, nLocal);
@@ -606,6 +681,17 @@ TEST(StdUriSockets, UdpBothWays) {
     EXPECT_FALSE(Uri.Open(c.pszUri));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.pszLog), std::string::npos);
   }
+
+  // From loopback no datagram reaches another machine: the open says what to give instead.
+  // Nothing is written here, so nothing leaves this machine.
+  AStdUri Far;
+  Far.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(
+      Far.Open(("udp://:" + std::to_string(FreePort(SOCK_DGRAM)) + ";192.0.2.1:6001").c_str()));
+  const std::string sFarLog = testing::internal::GetCapturedStderr();
+  EXPECT_NE(sFarLog.find("nothing reaches 192.0.2.1: give the local host"), std::string::npos)
+      << sFarLog;
   close(fdPeer);
 }
 
