@@ -53,6 +53,16 @@ for _ in $(seq 100); do
 done
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 
+# Runs the command every tenth of a second until it succeeds, up to the tenths given.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Waits up to 20 s for a window with exactly this name; prints its id.
 window_named() {
   for _ in $(seq 200); do
@@ -182,16 +192,16 @@ xdotool windowactivate --sync "$language" key --clearmodifiers Return
 
 dialog=$(window_named "Connection Setup") || fail "no connection dialog after the language question"
 main=$(window_named "Quillmar Monitor - .*") || fail "no main window on the first start"
-sleep 0.5
-size=$(xwininfo -id "$dialog" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$size" = "602x592" ] || fail "the connection dialog's inside is $size, not 602x592"
+inside_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+inside_is() { [ "$(inside_of "$1")" = "$2" ]; }
+wait_for 50 inside_is "$dialog" 602x592 ||
+  fail "the connection dialog's inside is $(inside_of "$dialog"), not 602x592"
 check_centred "$dialog" "$main" "first start"
 
 # A click on the main window's title bar raises the main window, and its dialog with it.
 read -r left top width height < <(frame_of "$main")
 xdotool mousemove $((left + 40)) $((top + $(title_bar_of "$main") / 2)) click 1
-sleep 0.3
-stacked_above "$dialog" "$main" || fail "the connection dialog is not above the main window"
+wait_for 30 stacked_above "$dialog" "$main" || fail "the connection dialog is not above the main window"
 
 # The dialog's header, beside its Language button, moves it.
 read -r left top width height < <(frame_of "$dialog")
@@ -230,21 +240,28 @@ is_maximized() {
   state=$(xprop -id "$1" _NET_WM_STATE)
   [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]]
 }
-# Waits up to 10 s for the window to be maximised (1) or not (0).
-wait_maximized() {
-  for _ in $(seq 100); do
-    if is_maximized "$1"; then [ "$2" = 1 ] && return 0; else [ "$2" = 0 ] && return 0; fi
-    sleep 0.1
+# Succeeds when the window is maximised (1) or not (0).
+maximized_is() {
+  if is_maximized "$1"; then [ "$2" = 1 ]; else [ "$2" = 0 ]; fi
+}
+# A double click in the middle of the title bar, which maximises a window or restores it; tried
+# up to three times, since a window manager that is still busy with the window takes the two
+# clicks as two single ones.  Succeeds when the window is maximised (1) or not (0) after it.
+toggle_maximized() {
+  local left top width height bar
+  for _ in 1 2 3; do
+    read -r left top width height < <(frame_of "$1")
+    bar=$(title_bar_of "$1")
+    xdotool mousemove $((left + width / 2)) $((top + ${bar:-20} / 2)) click --repeat 2 --delay 80 1
+    wait_for 30 maximized_is "$1" "$2" && return 0
   done
   return 1
 }
-# A double click in the middle of the title bar, which maximises a window or restores it.
-toggle_maximized() {
+# Succeeds when the window's frame is this size.
+frame_size_is() {
   local left top width height
   read -r left top width height < <(frame_of "$1")
-  local bar
-  bar=$(title_bar_of "$1")
-  xdotool mousemove $((left + width / 2)) $((top + ${bar:-20} / 2)) click --repeat 2 --delay 80 1
+  [ "${width}x$height" = "$2" ]
 }
 
 mkdir -p "$scratch/home2"
@@ -252,15 +269,13 @@ printf '%s\n' locale=57 shownscreenwarning=1 windowmaximized=1 windowleft=$((scr
   windowtop=$((screen_h - 100)) windowwidth=1000 windowheight=700 >"$scratch/home2/Quillmar Monitor.conf"
 start_program "$scratch/home2" "$build/bin"
 main=$(window_named "Quillmar Monitor - .*") || fail "no main window on a start with saved settings"
-wait_maximized "$main" 1 || fail "the window saved maximised did not open maximised"
+wait_for 100 maximized_is "$main" 1 || fail "the window saved maximised did not open maximised"
 dialog=$(window_named "Connection Setup") || fail "no connection dialog over the maximised window"
 check_centred "$dialog" "$main" "maximised"
 cancel_dialog "$dialog" "maximised"
-sleep 0.5
 for round in 1 2; do
-  toggle_maximized "$main"
-  wait_maximized "$main" 0 || fail "a double click on the title bar did not un-maximise the window"
-  sleep 0.5
+  toggle_maximized "$main" 0 || fail "a double click on the title bar did not un-maximise the window"
+  wait_for 50 frame_size_is "$main" 1000x700 || true
   read -r left top width height < <(frame_of "$main")
   [ "$width" = 1000 ] && [ "$height" = 700 ] ||
     fail "un-maximised ($round), the window is ${width}x$height, not the saved 1000x700"
@@ -268,9 +283,7 @@ for round in 1 2; do
     [ $((top + height)) -le "$screen_h" ] ||
     fail "un-maximised ($round), the window at $left,$top ${width}x$height is not whole on the ${screen_w}x$screen_h screen"
   [ $round = 2 ] && break
-  toggle_maximized "$main"
-  wait_maximized "$main" 1 || fail "a double click on the title bar did not maximise the window"
-  sleep 0.5
+  toggle_maximized "$main" 1 || fail "a double click on the title bar did not maximise the window"
 done
 quiet_toolkit "maximised"
 stop_program
@@ -290,12 +303,8 @@ printf '%s\n' locale=57 shownscreenwarning=1 windowfullscreen=1 windowleft=300 w
   windowwidth=1000 windowheight=700 >"$scratch/home3/Quillmar Monitor.conf"
 start_program "$scratch/home3" "$folder"
 main=$(window_named "Quillmar Monitor - .*") || fail "no main window on a start saved full screen"
-for _ in $(seq 100); do
-  xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && break
-  sleep 0.1
-done
-xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
-  fail "the window saved full screen did not open full screen"
+is_full_screen() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
+wait_for 100 is_full_screen "$main" || fail "the window saved full screen did not open full screen"
 dialog=$(window_named "Connection Setup") || fail "no connection dialog over the full-screen window"
 check_centred "$dialog" "$main" "full screen"
 stacked_above "$dialog" "$main" || fail "the connection dialog is not above the full-screen window"

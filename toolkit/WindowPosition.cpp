@@ -71,16 +71,16 @@ DialogPlacement::DialogPlacement(wxTopLevelWindow& Dialog)
   bFollowing = true;
   // Bound before the windows' own handlers, which go on to run: the events are skipped on.
   pParent->Bind(wxEVT_MOVE, &DialogPlacement::OnParentMove, this);
-  pParent->Bind(wxEVT_SIZE, &DialogPlacement::OnSize, this);
-  dialog.Bind(wxEVT_SIZE, &DialogPlacement::OnSize, this);
+  pParent->Bind(wxEVT_SIZE, &DialogPlacement::OnParentSize, this);
+  dialog.Bind(wxEVT_SIZE, &DialogPlacement::OnOwnSize, this);
 }
 
 DialogPlacement::~DialogPlacement() {
   if (pParent == nullptr)
     return;
   pParent->Unbind(wxEVT_MOVE, &DialogPlacement::OnParentMove, this);
-  pParent->Unbind(wxEVT_SIZE, &DialogPlacement::OnSize, this);
-  dialog.Unbind(wxEVT_SIZE, &DialogPlacement::OnSize, this);
+  pParent->Unbind(wxEVT_SIZE, &DialogPlacement::OnParentSize, this);
+  dialog.Unbind(wxEVT_SIZE, &DialogPlacement::OnOwnSize, this);
 }
 
 void DialogPlacement::Shown() {
@@ -115,19 +115,27 @@ void DialogPlacement::OnParentMove(wxMoveEvent& Event) {
   CentreAgain();
 }
 
-void DialogPlacement::OnSize(wxSizeEvent& Event) {
+void DialogPlacement::OnParentSize(wxSizeEvent& Event) {
   Event.Skip();
   CentreAgain();
+}
+
+void DialogPlacement::OnOwnSize(wxSizeEvent& Event) {
+  Event.Skip();
+  // Only a centring that waited for the dialog's size: where the window manager put the
+  // dialog itself is not undone.
+  if (bCentrePending)
+    CentreAgain();
 }
 
 void DialogPlacement::CentreAgain() {
   if (!bFollowing || bDragging || pParent == nullptr || !HasSettled(*pParent))
     return;
   // The dialog, too, passes through sizes of the toolkit's own on its way to the screen;
-  // centred at one of those, it would be off the centre at its own. It is centred again when
-  // it has its size.
+  // centred at one of those, it would be off the centre at its own. It is centred when it has
+  // its size.
   const wxSize Size = dialog.GetSize();
-  if (Size.x < builtSize.x || Size.y < builtSize.y)
-    return;
-  dialog.CentreOnParent(wxBOTH);
+  bCentrePending = Size.x < builtSize.x || Size.y < builtSize.y;
+  if (!bCentrePending)
+    dialog.CentreOnParent(wxBOTH);
 }

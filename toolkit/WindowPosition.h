@@ -55,14 +55,16 @@ public:
 
 private:
   void OnParentMove(wxMoveEvent& Event);
-  // The parent's size and the dialog's own.
-  void OnSize(wxSizeEvent& Event);
+  void OnParentSize(wxSizeEvent& Event);
+  void OnOwnSize(wxSizeEvent& Event);
   void CentreAgain();
 
   wxTopLevelWindow& dialog;
   wxWindow* pParent{nullptr};
   wxSize builtSize;
   bool bFollowing{false};
+  // A centring waits for the dialog to have its size.
+  bool bCentrePending{false};
   bool bDragging{false};
   wxPoint windowAtStart;
   wxPoint pointerAtStart;

@@ -81,6 +81,12 @@ TEST_F(DialogPlacementTest, KeepsToTheCentreOfItsParentWhileTheParentSettles) {
   pDialog->SetSize(wxSize(300, 200));
   Report(*pDialog);
   EXPECT_TRUE(IsCentred());
+
+  // Where the window manager puts the dialog itself is its own business.
+  pDialog->Move(pDialog->GetPosition() + wxPoint(13, 17));
+  const wxPoint Placed = pDialog->GetPosition();
+  Report(*pDialog);
+  EXPECT_EQ(pDialog->GetPosition(), Placed);
 }
 
 TEST_F(DialogPlacementTest, ADragMovesTheDialogWithThePointerAndEndsTheFollowing) {
