@@ -152,6 +152,8 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   const wxRect WindowRect = GetPlacedWindowRect();
   Create(nullptr, wxID_ANY, wxString(WindowTitle), WindowRect.GetPosition(),
          WindowRect.GetSize(), wxDEFAULT_FRAME_STYLE, wxString("frame"));
+  requestedSize = WindowRect.GetSize();
+  placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { MarkPlaced(); });
 
   // The first argument that is not empty once unquoted is the connection URI; a playback
   // file in the folder the user started the program from is played from there.

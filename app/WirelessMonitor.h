@@ -285,6 +285,8 @@ public:
   void ApplyPendingMaximize();
   // The window has been placed on the screen: a maximise that waited for it follows.
   void MarkPlaced();
+  // Marks the window placed once it is shown at the size it asked for.
+  void MarkPlacedAtRequestedSize();
   void OnMaximize(wxMaximizeEvent& Event);
   void OnMove(wxMoveEvent& Event);
   void OnSize(wxSizeEvent& Event);
@@ -478,6 +480,12 @@ public:
   // The window is on the screen at its own size, so that a maximise keeps that size to go
   // back to.
   bool bPlaced{false};
+  // The size the window asked for when it was made: under a window manager it passes
+  // through other sizes on its way to the screen, and is placed once it has this one.
+  wxSize requestedSize;
+  // Marks the window placed when the window manager gives it a size of its own instead.
+  wxTimer placeTimer;
+  static constexpr int PlaceTimeoutMs = 2000;
   bool bKeyfobInstances{false};
   // Whether the engine was connected or playing back at the last system record.
   bool bConnectedOrPlaying{false};

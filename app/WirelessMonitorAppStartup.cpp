@@ -29,6 +29,7 @@
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
+#include "toolkit/WindowPosition.h"
 
 namespace {
 
@@ -230,6 +231,9 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   if (ppWindow != nullptr)
     *ppWindow = pWindow;
   pWindow->Show(true);
+  // Under a window manager the window would otherwise open at the screen's corner, wherever
+  // it was left.
+  HoldRequestedPosition(*pWindow);
   if (wxTheApp != nullptr)
     wxTheApp->SetTopWindow(pWindow);
 

@@ -61,6 +61,7 @@ void WirelessMonitor::MarkPlaced() {
   if (bPlaced)
     return;
   bPlaced = true;
+  placeTimer.Stop();
   if (bMaximizePending)
     CallAfter(&WirelessMonitor::ApplyPendingMaximize);
 }
@@ -115,21 +116,28 @@ void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) { SaveWindowState(); }
 void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
   bFullRedraw = true;
   SaveWindowState();
-  // The first size after the show is the one the window manager gave the window on the screen.
-  if (bShown)
-    MarkPlaced();
+  MarkPlacedAtRequestedSize();
 }
 
 void WirelessMonitor::OnShow(wxShowEvent& Event) {
   Event.Skip();
-  if (!Event.IsShown())
+  if (!Event.IsShown() || bShown)
     return;
   bShown = true;
+  MarkPlacedAtRequestedSize();
+  if (!bPlaced)
+    placeTimer.StartOnce(PlaceTimeoutMs);
+}
+
+void WirelessMonitor::MarkPlacedAtRequestedSize() {
   // Under a window manager the toolkit reports the show when the window goes on the screen,
-  // before it has its size there; a window shown at once, with no manager to wait for, has its
-  // size already.
-  const wxSize Size = GetSize();
-  if (Size.x >= MinWindowWidth && Size.y >= MinWindowHeight)
+  // before it has its size there, and the window then passes through sizes that are none of
+  // its own (the smallest the toolkit makes, the minimum size) before the manager grants the
+  // size it asked for. A maximise at one of those would leave it to go back to, so the
+  // window counts as placed once it has its own size; with no manager to wait for, it has it
+  // when it is shown. A manager that gives it another size of its own leaves that to the
+  // time-out.
+  if (bShown && GetSize() == requestedSize)
     MarkPlaced();
 }
 

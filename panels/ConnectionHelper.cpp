@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include "toolkit/Skin.h"
 #include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
+#include "toolkit/WindowPosition.h"
 
 ConnectionHelperRect ConnectionHelperRects[ConnectionHelperRectCount];
 
@@ -169,6 +171,11 @@ int FindConnectionHotRect(int nX, int nY, bool bDemoOffered) {
       return i;
   }
   return -1;
+}
+
+bool IsConnectionHeader(int nX, int nY) {
+  return nX >= 0 && nY >= 0 && nY < ConnectionHelperRects[ConnectionRectSerial].y &&
+         FindConnectionHotRect(nX, nY, false) < 0;
 }
 
 // ---- field values -------------------------------------------------------------------------
@@ -328,7 +335,7 @@ wxEND_EVENT_TABLE()
 
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetBackgroundColour(g_PrimaryColour);
-  CentreOnParent(wxBOTH);
+  placement = std::make_unique<DialogPlacement>(*this); // centred on the parent
   const wxSize Check = BitmapSize(NamedImage("Button Unpressed SMALL"));
   FillConnectionHelperRects(Check.GetWidth(), Check.GetHeight());
   ScanDemoFiles();
@@ -342,6 +349,13 @@ wxEND_EVENT_TABLE()
 }
 
 ConnectionHelper::~ConnectionHelper() = default;
+
+bool ConnectionHelper::Show(bool bShow) {
+  const bool bChanged = wxDialog::Show(bShow);
+  if (bShow)
+    placement->Shown();
+  return bChanged;
+}
 
 wxTextCtrl* ConnectionHelper::GetField(int nId) const {
   switch (nId) {
@@ -735,6 +749,14 @@ void ConnectionHelper::OnLeftDown(wxMouseEvent& Event) {
   nLastX = Event.GetX();
   nLastY = Event.GetY();
   const int nHit = FindConnectionHotRect(nLastX, nLastY, !titles.IsEmpty());
+  if (nHit < 0 && IsConnectionHeader(nLastX, nLastY)) {
+    // The pointer's place on the screen, not the event's point in the dialog: the dialog moves
+    // under the pointer while it is dragged.
+    placement->BeginDrag(wxGetMousePosition());
+    if (!HasCapture())
+      CaptureMouse();
+    return;
+  }
   if (nHit < 0)
     return;
   nPressed = nHit;
@@ -746,6 +768,7 @@ void ConnectionHelper::OnLeftDown(wxMouseEvent& Event) {
 void ConnectionHelper::OnLeftUp(wxMouseEvent& Event) {
   if (HasCapture())
     ReleaseMouse();
+  placement->EndDrag();
   nLastX = Event.GetX();
   nLastY = Event.GetY();
   const int nWas = nPressed;
@@ -801,6 +824,8 @@ void ConnectionHelper::OnRightButton(wxMouseEvent& Event) {
 }
 
 void ConnectionHelper::OnMotion(wxMouseEvent& Event) {
+  if (placement->IsDragging())
+    placement->FollowDrag(wxGetMousePosition());
   const int nX = Event.GetX();
   const int nY = Event.GetY();
   if (nPressed >= 0) {
@@ -815,6 +840,7 @@ void ConnectionHelper::OnMotion(wxMouseEvent& Event) {
 // Another window took the mouse (a nested dialog, the window manager): the press is over.
 void ConnectionHelper::OnCaptureLost(wxMouseCaptureLostEvent&) {
   nPressed = -1;
+  placement->EndDrag();
   Refresh(false);
 }
 

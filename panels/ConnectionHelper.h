@@ -48,10 +48,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "lib/ListNode.h"
 #include "lib/strsup.h"
 
+class DialogPlacement;
 class wxCommandEvent;
 class wxDC;
 class wxMouseCaptureLostEvent;
@@ -109,6 +111,10 @@ void FillConnectionHelperRects(int nCheckWidth, int nCheckHeight);
 // The first hot rectangle (0 to 6) that holds the point, or -1.  The Demo button takes part
 // only when bDemoOffered.
 int FindConnectionHotRect(int nX, int nY, bool bDemoOffered);
+
+// Whether the point lies on the dialog's header, the band above the serial area, and on none
+// of its buttons: a drag there moves the dialog, which has no caption bar to drag.
+bool IsConnectionHeader(int nX, int nY);
 
 // The pixels a text field keeps beside its text.
 constexpr int ConnectionFieldPadding = 4;
@@ -185,9 +191,13 @@ public:
   static constexpr int LabelCount = 8;
 
   // Builds the dialog centred on pParent (may be null), reading the settings and scanning
-  // the demonstration files.  Run it with ShowModal.
+  // the demonstration files.  Run it with ShowModal.  Until the user drags it by its header,
+  // the dialog keeps to the centre of pParent as that settles on the screen.
   explicit ConnectionHelper(wxWindow* pParent);
   ~ConnectionHelper() override;
+
+  // Shown at the place the dialog was given, under a window manager too.
+  bool Show(bool bShow = true) override;
 
   // 0 serial, 1 TCP; ignored while nSuppress is above 0.  Moves the focus to the method's
   // field and repaints.
@@ -233,6 +243,8 @@ public:
   bool bSlowBaud{false};
   // Whether the dialog's inside has been grown back to the background once.
   bool bRegrown{false};
+
+  const DialogPlacement& GetPlacement() const { return *placement; }
 
 private:
   void ReadSettings();
@@ -282,6 +294,7 @@ private:
   wxArrayString comPortName;
   AList demoFiles;
   wxArrayString titles;
+  std::unique_ptr<DialogPlacement> placement;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -30,6 +30,15 @@ protected:
     Settings.Global("fullscreen", nullptr);
   }
   static AString User(const char* pszKey) { return GetUserSettings().Get(pszKey, "unset"); }
+  // A window saved maximised at 640 x 480, its saved state restored before it is shown.
+  WirelessMonitor& BuildSavedMaximized() {
+    Settings.User("windowmaximized", "1");
+    Settings.User("windowwidth", "640");
+    Settings.User("windowheight", "480");
+    WirelessMonitor& W = Build();
+    W.RestoreWindowState();
+    return W;
+  }
 };
 
 TEST_F(WindowStateTest, DefaultRectangleFromSettings) {
@@ -120,6 +129,51 @@ TEST_F(WindowStateTest, MaximizeWaitsForTheWindowToBeShown) {
   // With no window manager on the test display, the window is on the screen once shown.
   W.Show(true);
   wxTheApp->ProcessPendingEvents();
+  EXPECT_FALSE(W.bMaximizePending);
+  EXPECT_TRUE(W.bWindowStateRestored);
+}
+
+// Under a window manager the show is reported before the window has its size on the screen, and
+// the window then passes through the toolkit's smallest size and its own minimum size. A
+// maximise at one of those would leave the window nothing but that size to go back to, and the
+// saved rectangle would be overwritten with it; the window waits for the size it asked for.
+TEST_F(WindowStateTest, MaximizeWaitsForTheSizeTheWindowAskedFor) {
+  WirelessMonitor& W = BuildSavedMaximized();
+  const auto Pass = [&W](const wxSize& Size) {
+    W.SetSize(Size);
+    wxSizeEvent Event(W.GetSize());
+    W.OnSize(Event);
+    wxTheApp->ProcessPendingEvents();
+  };
+  W.SetSize(wxSize(200, 400));
+  wxShowEvent Shown(W.GetId(), true);
+  W.OnShow(Shown);
+  Pass(wxSize(200, 400));
+  EXPECT_FALSE(W.bPlaced);
+  EXPECT_TRUE(W.bMaximizePending);
+  EXPECT_EQ(User("windowwidth"), AString("640"));
+  EXPECT_EQ(User("windowheight"), AString("480"));
+
+  Pass(wxSize(640, 480));
+  EXPECT_TRUE(W.bPlaced);
+  EXPECT_FALSE(W.bMaximizePending);
+  EXPECT_TRUE(W.bWindowStateRestored);
+  EXPECT_FALSE(W.placeTimer.IsRunning());
+}
+
+// A window manager that gives the window another size of its own leaves the placing to a
+// time-out, so that the maximise and the saving of the window's state are not held for ever.
+TEST_F(WindowStateTest, AnotherSizeFromTheWindowManagerPlacesTheWindowAfterATimeOut) {
+  WirelessMonitor& W = BuildSavedMaximized();
+  W.SetSize(wxSize(700, 500));
+  wxShowEvent Shown(W.GetId(), true);
+  W.OnShow(Shown);
+  EXPECT_FALSE(W.bPlaced);
+  ASSERT_TRUE(W.placeTimer.IsRunning());
+  W.placeTimer.Stop();
+  W.placeTimer.Notify();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(W.bPlaced);
   EXPECT_FALSE(W.bMaximizePending);
   EXPECT_TRUE(W.bWindowStateRestored);
 }

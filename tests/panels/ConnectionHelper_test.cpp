@@ -25,6 +25,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
+#include "toolkit/WindowPosition.h"
 
 namespace {
 
@@ -746,6 +747,47 @@ TEST_F(ConnectionHelperTest, ButtonsActOnlyOnReleaseOverThem) {
     SendMouse(Dialog, wxEVT_LEFT_UP, Connect.x, Connect.y);
   });
   EXPECT_EQ(nResult, StillOpen);
+  EXPECT_EQ(Dialog.uri.nLength, 0);
+}
+
+// The dialog has no caption bar: a drag of its header, the band above the serial area, moves
+// it with the pointer; a press on a button or an area does not.
+TEST_F(ConnectionHelperTest, ADragOfTheHeaderMovesTheDialog) {
+  ConnectionHelper Dialog(nullptr); // fills the rectangle table
+  struct Case {
+    const char* pszName;
+    wxPoint At;
+    bool bHeader;
+  } const Cases[] = {
+      {"left of the Language button", {60, 40}, true},
+      {"just above the serial area", {300, 106}, true},
+      {"the Language button", Inside(ConnectionRectLanguage), false},
+      {"the serial area", Inside(ConnectionRectSerial), false},
+      {"between the two areas", {100, 300}, false},
+  };
+  RunModal(Dialog, [&] {
+    for (const Case& c : Cases) {
+      SCOPED_TRACE(c.pszName);
+      EXPECT_EQ(IsConnectionHeader(c.At.x, c.At.y), c.bHeader);
+      SendMouse(Dialog, wxEVT_LEFT_DOWN, c.At.x, c.At.y);
+      EXPECT_EQ(Dialog.GetPlacement().IsDragging(), c.bHeader);
+      // Released where nothing is, so that no button acts.
+      SendMouse(Dialog, wxEVT_LEFT_UP, 5, 580);
+      EXPECT_FALSE(Dialog.GetPlacement().IsDragging());
+      EXPECT_FALSE(Dialog.HasCapture());
+    }
+
+    // The move follows the pointer on the screen, whatever point of the dialog the event names.
+    const wxPoint Start = Dialog.GetPosition();
+    Dialog.WarpPointer(60, 40);
+    SendMouse(Dialog, wxEVT_LEFT_DOWN, 60, 40);
+    EXPECT_TRUE(Dialog.HasCapture());
+    Dialog.WarpPointer(95, 65);
+    SendMouse(Dialog, wxEVT_MOTION, 60, 40);
+    SendMouse(Dialog, wxEVT_LEFT_UP, 60, 40);
+    EXPECT_EQ(Dialog.GetPosition(), Start + wxPoint(35, 25));
+    EXPECT_EQ(Dialog.nPressed, -1);
+  });
   EXPECT_EQ(Dialog.uri.nLength, 0);
 }
 
