@@ -52,7 +52,7 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-const char* const WindowTitle = "Quillmar Monitor - 2.18.7.1";
+const char* const WindowTitle = "Quillmar Monitor - " QM_VERSION;
 
 const int InitialToolbarImages[ToolbarButtonCount] = {58, 133, 91, 25, 98, 65, 147, 158, 52, 158, 158};
 

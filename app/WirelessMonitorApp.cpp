@@ -2,11 +2,16 @@
 
 #include "app/WirelessMonitorApp.h"
 
+#include "app/CommandLine.h"
 #include "app/WirelessMonitorAppStartup.h"
 
 wxIMPLEMENT_APP_NO_MAIN(WirelessMonitorApp);
 
 int main(int argc, char** argv) {
+  // --help and --version answer without a display and without opening the window.
+  const int nAnswered = AnswerCommandLine(argc, argv, stdout);
+  if (nAnswered >= 0)
+    return nAnswered;
   // The toolkit converts every argument to text by the locale and drops one that does not
   // convert, so the program's own path, when its folder's name is not valid in the locale
   // (bytes that are not UTF-8 under a UTF-8 locale), would vanish and move the connection
@@ -17,5 +22,6 @@ int main(int argc, char** argv) {
     argv[0] = ProgramName;
   // The connection argument is read from these bytes, not from the toolkit's copy.
   KeepCommandLineBytes(argc, argv);
+  ToolkitStartupReportsToDiagnostics();
   return wxEntry(argc, argv);
 }

@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -36,6 +37,7 @@ namespace {
 const char* const ProgramTitle = "Quillmar Monitor";
 
 StartupHooks g_Hooks;
+bool g_bStartupLog = false;
 
 int g_nCommandLineBytes = 0;
 char** g_pCommandLineBytes = nullptr;
@@ -64,6 +66,14 @@ void ReportToolkitAssert(const wxString& File, int nLine, const wxString& Functi
              Function.utf8_str().data(), Condition.utf8_str().data(),
              Message.utf8_str().data());
 }
+
+// The toolkit's reports, each a line of the diagnostics.
+class DiagnosticsLogTarget : public wxLog {
+protected:
+  void DoLogText(const wxString& Message) override {
+    DebugPrint("%s\n", Message.utf8_str().data());
+  }
+};
 
 // The executable's folder, without a trailing separator, becomes the current directory and
 // the application directory.  Its name is taken as the bytes the system gives, not through
@@ -185,9 +195,19 @@ void SetStartupHooks(const StartupHooks* pHooks) {
   g_Hooks = pHooks != nullptr ? *pHooks : StartupHooks();
 }
 
+void ToolkitStartupReportsToDiagnostics() {
+  delete wxLog::SetActiveTarget(new DiagnosticsLogTarget);
+  g_bStartupLog = true;
+}
+
 bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   if (ppWindow != nullptr)
     *ppWindow = nullptr;
+  // From here on the toolkit reports as it does by default.
+  if (g_bStartupLog) {
+    g_bStartupLog = false;
+    delete wxLog::SetActiveTarget(nullptr);
+  }
   MatchCommandLineBytes(argc, argv);
   wxSetAssertHandler(ReportToolkitAssert);
   // A write to a pipe or terminal whose reader has gone (a recording, the diagnostics, a

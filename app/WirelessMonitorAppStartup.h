@@ -48,6 +48,11 @@ void KeepCommandLineBytes(int argc, char** argv);
 // to the locale's encoding.
 std::vector<AString> CommandLineArguments(int argc, wxChar** argv);
 
+// Until start-up begins, what the toolkit reports while it starts (an argument that does not
+// convert in the locale, which the program reads as bytes all the same) goes to the
+// diagnostics, not to the terminal; StartWirelessMonitor gives the toolkit its own reports back.
+void ToolkitStartupReportsToDiagnostics();
+
 // The start-up sequence; the window is stored in *ppWindow (null when start-up failed).  True
 // keeps the program running.
 bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow);

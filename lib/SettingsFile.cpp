@@ -315,7 +315,83 @@ AString GetHomeDirectory() {
   return AString();
 }
 
+namespace {
+
+// One line of user-dirs.dirs, written by the desktop's own tool in a small piece of shell:
+//   XDG_DOCUMENTS_DIR="$HOME/Dokumente"    or    XDG_DOCUMENTS_DIR="/srv/papers"
+// The value is in double quotes, begins with "$HOME" (the home folder) or "/", and escapes a
+// quote, a backslash, a dollar sign or a backtick with a backslash.  Answers false for a line
+// that is about another folder or is not of this form.
+bool ReadDocumentsLine(const std::string& sLine, const AString& home, std::string& sFolder) {
+  static const char Key[] = "XDG_DOCUMENTS_DIR";
+  size_t i = sLine.find_first_not_of(" \t");
+  if (i == std::string::npos || sLine.compare(i, sizeof(Key) - 1, Key) != 0)
+    return false;
+  i = sLine.find_first_not_of(" \t", i + sizeof(Key) - 1);
+  if (i == std::string::npos || sLine[i] != '=')
+    return false;
+  i = sLine.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || sLine[i] != '"')
+    return false;
+  i++;
+  std::string sValue;
+  if (sLine.compare(i, 5, "$HOME") == 0 && (sLine[i + 5] == '/' || sLine[i + 5] == '"')) {
+    sValue = home.pText;
+    i += 5;
+  } else if (sLine[i] != '/') {
+    return false;
+  }
+  for (; i < sLine.size() && sLine[i] != '"'; i++) {
+    if (sLine[i] == '\\' && i + 1 < sLine.size())
+      i++;
+    sValue += sLine[i];
+  }
+  if (i >= sLine.size())
+    return false; // no closing quote
+  while (sValue.size() > 1 && sValue.back() == '/')
+    sValue.pop_back();
+  sFolder = sValue;
+  return true;
+}
+
+} // namespace
+
+AString DesktopDocumentsDirectory(const AString& base) {
+  const char* pszConfig = getenv("XDG_CONFIG_HOME");
+  const AString config = pszConfig != nullptr && pszConfig[0] == '/'
+                             ? AString(pszConfig)
+                             : CatPath(base, AString(".config"), AString(), 0);
+  FILE* pFile = fopen(CatPath(config, AString("user-dirs.dirs"), AString(), 0).pText, "r");
+  if (pFile == nullptr)
+    return AString();
+  std::string sFolder;
+  std::string sLine;
+  for (int c = 0; c != EOF;) {
+    c = fgetc(pFile);
+    if (c != '\n' && c != '\r' && c != EOF) {
+      sLine += static_cast<char>(c);
+      continue;
+    }
+    // The last line about the folder holds, as it would in the shell.
+    ReadDocumentsLine(sLine, base, sFolder);
+    sLine.clear();
+  }
+  fclose(pFile);
+  // The desktop turns a folder off by naming the home folder itself.
+  std::string sBase(base.pText);
+  while (sBase.size() > 1 && sBase.back() == '/')
+    sBase.pop_back();
+  return sFolder == sBase ? AString() : AString(sFolder.c_str());
+}
+
 AString FindUserDocumentsDirectory(const AString& base) {
+  const AString desktop = DesktopDocumentsDirectory(base);
+  if (desktop.nLength) {
+    AFileInfo info;
+    if (GetFileInfo(desktop, &info) && info.IsDirectory())
+      return desktop;
+    DebugPrint("'%s' doesn't exist!\n", desktop.pText);
+  }
   static const char* const Candidates[] = {"Documents", "My Documents", ProgramTitle};
   for (const char* pszCandidate : Candidates) {
     const AString path = CatPath(base, AString(pszCandidate), AString(), 0);

@@ -136,10 +136,19 @@ const AString& GetUserSettingsDirectory();
 // $HOME, else the home directory of the user's password entry, else empty.
 AString GetHomeDirectory();
 
-// The folder for recordings and logs, found on first use: the first of
+// The folder for recordings and logs, found on first use: the documents folder
+// the desktop names (DesktopDocumentsDirectory) when it exists, else the first of
 // "Documents", "My Documents" and "Quillmar Monitor" under the home directory
 // that exists as a directory, else "Quillmar Monitor" created there, else the
-// home directory itself.
+// home directory itself.  Each folder looked for and not found writes a
+// "'%s' doesn't exist!" line to the diagnostics.
 const AString& GetUserDocumentsDirectory();
-// The same search under a given base, without remembering the answer.
+// The same search with base as the home directory, without remembering the answer.
 AString FindUserDocumentsDirectory(const AString& base);
+// The documents folder the desktop names for the home directory base: the last
+// XDG_DOCUMENTS_DIR line of user-dirs.dirs in $XDG_CONFIG_HOME (when that is an
+// absolute path) or else base/.config, with "$HOME" standing for base.  Empty
+// when there is no such file or line, or when the line names the home
+// directory itself, which is how the desktop turns the folder off.  Whether the
+// folder exists is not looked at.
+AString DesktopDocumentsDirectory(const AString& base);

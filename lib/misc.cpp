@@ -1,5 +1,7 @@
 #include "lib/misc.h"
 
+#include "lib/DebugLog.h"
+
 #include <locale.h>
 
 #include <cerrno>
@@ -83,7 +85,7 @@ void DebugPrint(const char* pszFormat, ...) {
   int32_t n = FormatAlloc(&pBuffer, pszFormat, va);
   va_end(va);
   if (n > 0) {
-    WriteToStderr(pBuffer, static_cast<size_t>(n));
+    WriteDiagnostics(pBuffer, static_cast<size_t>(n));
   }
   free(pBuffer);
 }
@@ -94,8 +96,12 @@ void LibraryAssertFailed(const char* pszCondition, const char* pszFile, int nLin
   int n = snprintf(szText, sizeof(szText), "Assertion failed: %s, file %s, line %d\n", pszCondition,
                    pszFile, nLine);
   if (n > 0) {
-    WriteToStderr(szText, n < static_cast<int>(sizeof(szText)) ? static_cast<size_t>(n)
-                                                               : sizeof(szText) - 1);
+    const size_t nLength =
+        n < static_cast<int>(sizeof(szText)) ? static_cast<size_t>(n) : sizeof(szText) - 1;
+    // The program is about to end: whoever started it is told, and the log keeps it too.
+    WriteToStderr(szText, nLength);
+    if (!DiagnosticsOnStandardError())
+      WriteDiagnostics(szText, nLength);
   }
   abort();
 }

@@ -18,7 +18,8 @@
 // Largest text one message or one formatting call produces; longer output is cut.
 constexpr int32_t MAX_FORMATTED_LENGTH = 32767;
 
-// Formats a message and writes it to standard error in one piece, exactly as
+// Formats a message and writes it to the diagnostics (the user's log file, or
+// standard error under QM_DEBUG: lib/DebugLog.h) in one piece, exactly as
 // formatted (nothing is added: messages carry their own "\n"). Output beyond
 // MAX_FORMATTED_LENGTH characters is cut. Nothing is written when the
 // formatting block can't be had.
@@ -48,7 +49,8 @@ int32_t FormatAlloc(char** ppBuffer, const char* pszFormat, va_list va)
 
 // The library's consistency check: a failure is a bug in our own code, never
 // bad input. It writes "Assertion failed: <condition>, file <file>, line <n>"
-// to standard error and aborts, whatever NDEBUG says.
+// to standard error (and to the log file when the diagnostics go there) and
+// aborts, whatever NDEBUG says.
 [[noreturn]] void LibraryAssertFailed(const char* pszCondition, const char* pszFile, int nLine);
 
 #define QM_ASSERT(cond) ((cond) ? (void)0 : LibraryAssertFailed(#cond, __FILE__, __LINE__))

@@ -22,6 +22,8 @@ for tool in Xvfb openbox xdotool xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "desktop-check: missing $tool: run scripts/setup.sh" >&2; exit 1; }
 done
 
+# The program's diagnostics go to standard error, into the log shown on a failure.
+export QM_DEBUG=${QM_DEBUG:-1}
 scratch=$(mktemp -d /tmp/qm-desktop-XXXXXX)
 xvfb_pid="" wm_pid="" program_pid=""
 cleanup() {

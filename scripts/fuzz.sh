@@ -14,6 +14,8 @@ cmake -S . -B build-fuzz -DQM_FUZZ=ON -DQM_WERROR=OFF -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 
+# The diagnostics go to standard error, which the fuzzing run closes off, not to a log file.
+export QM_DEBUG=${QM_DEBUG:-1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 results=$(mktemp -d)

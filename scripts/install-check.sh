@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Installs the built program into a scratch prefix (a folder name with a space, an umlaut, an
-# apostrophe and bytes that are not UTF-8, as a user's may have), checks what the install put
-# there, validates the desktop entry and starts the installed program under a virtual display
-# on a script that ends in "quit", once in each kind of locale.  Fails when anything is missing
-# or the program does not end by itself with status 0.
+# Installs the built program, stripped, into a scratch prefix (a folder name with a space, an
+# umlaut, an apostrophe and bytes that are not UTF-8, as a user's may have), checks what the
+# install put there, validates the desktop entry and the AppStream metadata, asks the installed
+# program for --help and --version without a display, and starts it under a virtual display on
+# a script that ends in "quit", once in each kind of locale, and once more as a user does, when
+# it must say nothing on the terminal.  Then builds the Debian package from the same install
+# rules and checks it with lintian.  Fails when anything is missing or the program does not end
+# by itself with status 0.
 #   scripts/install-check.sh [build folder]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
 
 scratch=$(mktemp -d /tmp/qm-install-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/Jörg's quillmar prefix $(printf '\xff\xfe')"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
 app="$prefix/lib/quillmar-monitor"
 fail() { echo "install-check: $*" >&2; exit 1; }
@@ -30,7 +34,28 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/quillmar-monitor.png" ] ||
     fail "no ${size}x${size} icon"
 done
-desktop-file-validate "$prefix/share/applications/quillmar-monitor.desktop"
+for f in share/man/man1/quillmar-monitor.1.gz share/doc/quillmar-monitor/copyright \
+         share/doc/quillmar-monitor/changelog.gz; do
+  [ -f "$prefix/$f" ] || fail "missing: $f"
+done
+file -L "$app/quillmar-monitor" | grep -q ', stripped' || fail "the installed program is not stripped"
+# The desktop entry and the metadata share their id.  A prefix that is not UTF-8 cannot be
+# written in a desktop entry: the entry then names the launcher alone.
+entry=$(find "$prefix/share/applications" -name '*.desktop')
+id=$(basename "$entry" .desktop)
+[ -f "$prefix/share/metainfo/$id.metainfo.xml" ] || fail "no metadata for the desktop entry $id"
+desktop-file-validate "$entry"
+grep -qx 'Exec=quillmar-monitor' "$entry" || fail "the desktop entry names another launcher: $(grep ^Exec= "$entry")"
+# Without the network: the screenshot's address is not fetched.
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$scratch/validate.log" ||
+  { cat "$scratch/validate.log" >&2; fail "the AppStream metadata does not validate"; }
+
+# --help and --version need no display.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/quillmar-monitor" --version) ||
+  fail "--version ended with status $?"
+[[ $out == "Quillmar Monitor "[0-9]* ]] || fail "--version said: $out"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/quillmar-monitor" --help | grep -q '^Usage: ' ||
+  fail "--help gave no usage"
 
 # The first-run questions are answered already (language, small-screen warning), and the
 # program runs from another folder than its own, through the launcher, with a home whose name
@@ -45,7 +70,7 @@ cd /
 for lang in C C.UTF-8 de_DE.UTF-8; do
   printf 'locale=57\nshownscreenwarning=1\n' >"$home/Quillmar Monitor.conf"
   status=0
-  HOME="$home" LANG=$lang LC_ALL= timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  HOME="$home" LANG=$lang LC_ALL= QM_DEBUG=1 timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$prefix/bin/quillmar-monitor" --name quillmar-monitor "$script" >"$scratch/run.log" 2>&1 ||
     status=$?
   if [ "$status" -ne 0 ]; then
@@ -59,4 +84,33 @@ for lang in C C.UTF-8 de_DE.UTF-8; do
   grep -q '^view=' "$home/Quillmar Monitor.conf" ||
     fail "under LANG=$lang the installed program did not write its settings"
 done
+
+# As a user starts it from a terminal: nothing on the terminal, the diagnostics in the log.
+log="$home/.local/state/quillmar-monitor/quillmar-monitor.log"
+rm -f "$log"
+status=0
+HOME="$home" NO_AT_BRIDGE=1 timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  env -u QM_DEBUG "$prefix/bin/quillmar-monitor" "$script" >"$scratch/run.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "started as a user, the installed program ended with status $status"
+if [ -s "$scratch/run.log" ]; then
+  head -n 20 "$scratch/run.log" >&2
+  fail "started as a user, the installed program wrote to the terminal"
+fi
+[ -s "$log" ] || fail "started as a user, the installed program wrote no log at $log"
 echo "install-check: installed program ran and ended by itself"
+
+# ---- The Debian package ----------------------------------------------------------------------
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+  { tail -n 20 "$scratch/cpack.log" >&2; fail "the Debian package was not built"; }
+deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb')
+[ -n "$deb" ] || fail "cpack made no package"
+dpkg-deb -f "$deb" Depends | grep -q 'libwxgtk3.2' || fail "the package does not depend on the toolkit"
+dpkg-deb -x "$deb" "$scratch/unpacked"
+grep -qx 'Exec=/usr/bin/quillmar-monitor' "$scratch/unpacked/usr/share/applications/$id.desktop" ||
+  fail "the package's desktop entry does not name /usr/bin/quillmar-monitor"
+appstreamcli validate --no-net "$scratch/unpacked/usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
+  fail "the package's AppStream metadata does not validate"
+# lintian warns when it runs as root, as CI does; that line is not about the package.
+lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
+  fail "lintian found faults in the package"
+echo "install-check: the Debian package $(basename "$deb") passes lintian"

@@ -34,6 +34,8 @@ for tool in Xvfb xdotool import identify; do
   command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/setup.sh." >&2; exit 1; }
 done
 
+# The program's diagnostics go to standard error, into the log shown when a screen fails.
+export QM_DEBUG=${QM_DEBUG:-1}
 work=$(mktemp -d /tmp/qm-screenshots-XXXXXX)
 xvfb_pid=""
 program_pid=""

@@ -9,7 +9,8 @@ packages=(
   libwxgtk3.2-dev libserialport-dev libfontconfig-dev libx11-dev
   xvfb xauth gettext librsvg2-bin locales xdotool imagemagick openbox x11-utils
   clang libclang-rt-14-dev
-  desktop-file-utils
+  desktop-file-utils libglib2.0-bin
+  dpkg-dev file lintian appstream
 )
 
 missing=()

@@ -11,6 +11,8 @@ scripts/build.sh "$@"
 dir=build
 [ "${1:-}" = "--asan" ] && dir=build-asan
 
+# The program's diagnostics go to standard error, where the tests read them.
+export QM_DEBUG=${QM_DEBUG:-1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "MainWindowTestSupport.h"
+#include "app/CommandLine.h"
 #include "comms/UnitStatus.h"
 #include "panels/ExpanderSelector.h"
 #include "tests/toolkit/CatalogTestSupport.h"
@@ -110,7 +111,7 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
   EXPECT_TRUE(w.bLayoutDirty);
   EXPECT_EQ(w.mode, ModeNone);
   EXPECT_EQ(w.GetMinSize(), wxSize(200, 400));
-  EXPECT_EQ(w.GetTitle(), wxString("Quillmar Monitor - 2.18.7.1"));
+  EXPECT_EQ(w.GetTitle(), wxString("Quillmar Monitor - ") + ProgramVersion());
   EXPECT_EQ(w.engine.GetReceiver(), static_cast<CommsReceiver*>(&w));
 
   // The six panel subscribers of each point event, and the two of the flash event.

@@ -13,6 +13,8 @@ for tool in Xvfb xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "on-screens: missing $tool: run scripts/setup.sh" >&2; exit 1; }
 done
 
+# The program's diagnostics go to standard error, into the log shown on a failure.
+export QM_DEBUG=${QM_DEBUG:-1}
 scratch=$(mktemp -d /tmp/qm-screens-XXXXXX)
 xvfb_pid="" program_pid=""
 stop() {

@@ -29,6 +29,8 @@ protected:
     ASSERT_FALSE(root.empty());
     cwd = GetWorkingDirectory().pText;
     SetTestTickCount(0);
+    // The desktop's documents folder is looked for under HOME only.
+    unsetenv("XDG_CONFIG_HOME");
   }
   void TearDown() override {
     ClearTestTickCount();
@@ -397,6 +399,74 @@ TEST_F(SettingsFileTest, GlobalStoreInTheApplicationDirectory) {
   ASSERT_TRUE(global.Save());
   EXPECT_EQ(ReadText("app/Quillmar Monitor.conf"), "timerrate=50\n");
   EXPECT_EQ(&GetGlobalSettings(), &global);
+}
+
+TEST_F(SettingsFileTest, DesktopDocumentsFolder) {
+  struct Case {
+    const char* pszDirs; // user-dirs.dirs; null: no file
+    const char* pszWant; // "~/" stands for the base; "": none named
+  } const aCases[] = {
+      {nullptr, ""},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "~/Dokumente"},
+      {"# This file is written by xdg-user-dirs-update\n"
+       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\r\n"
+       "  XDG_DOCUMENTS_DIR = \"$HOME/Dokumente\"\r\n"
+       "XDG_MUSIC_DIR=\"$HOME/Musik\"",
+       "~/Dokumente"},                                                    // among others, CR LF
+      {"XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n", "/srv/papers"},           // absolute
+      {"XDG_DOCUMENTS_DIR=\"$HOME/A \\\"B\\\" \\$x\"\n", "~/A \"B\" $x"}, // escapes
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Old\"\nXDG_DOCUMENTS_DIR=\"$HOME/New\"\n", "~/New"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", ""},                            // turned off
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", ""},
+      {"XDG_DOCUMENTS_DIR=$HOME/Docs\n", ""},                            // not quoted
+      {"XDG_DOCUMENTS_DIR=\"Docs\"\n", ""},                              // relative
+      {"XDG_DOCUMENTS_DIR=\"$HOMEDIR/Docs\"\n", ""},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\n", ""},                           // no closing quote
+      {"#XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOCUMENTS_DIRS=\"/x\"\n", ""},
+  };
+  ASSERT_EQ(mkdir(Path("home").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("home/.config").c_str(), 0755), 0);
+  const AString base(Path("home").c_str());
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszDirs ? c.pszDirs : "(no file)");
+    std::remove(Path("home/.config/user-dirs.dirs").c_str());
+    if (c.pszDirs)
+      WriteText("home/.config/user-dirs.dirs", c.pszDirs);
+    std::string sWant = c.pszWant;
+    if (sWant.rfind("~/", 0) == 0)
+      sWant = Path("home") + sWant.substr(1);
+    EXPECT_EQ(std::string(DesktopDocumentsDirectory(base).pText), sWant);
+  }
+
+  // XDG_CONFIG_HOME, when absolute, is where the file is looked for.
+  WriteText("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/New\"\n");
+  ASSERT_EQ(mkdir(Path("config").c_str(), 0755), 0);
+  WriteText("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Elsewhere\"\n");
+  setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+  EXPECT_STREQ(DesktopDocumentsDirectory(base).pText, Path("home/Elsewhere").c_str());
+  setenv("XDG_CONFIG_HOME", "config", 1);
+  EXPECT_STREQ(DesktopDocumentsDirectory(base).pText, Path("home/New").c_str());
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingsFileTest, DesktopDocumentsFolderComesFirst) {
+  ASSERT_EQ(mkdir(Path(".config").c_str(), 0755), 0);
+  WriteText(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+  const AString base(root.c_str());
+  // Named but not made yet: the usual candidates follow, after one line for it.
+  ASSERT_EQ(mkdir(Path("My Documents").c_str(), 0755), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_STREQ(FindUserDocumentsDirectory(base).pText, Path("My Documents").c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "'" + Path("Dokumente") + "' doesn't exist!\n'" + Path("Documents") +
+                "' doesn't exist!\n");
+  // There: it is the folder, before "Documents", and nothing is said or made.
+  ASSERT_EQ(mkdir(Path("Dokumente").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("Documents").c_str(), 0755), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_STREQ(FindUserDocumentsDirectory(base).pText, Path("Dokumente").c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(Exists("Quillmar Monitor"));
 }
 
 TEST_F(SettingsFileTest, UserDocumentsFolder) {

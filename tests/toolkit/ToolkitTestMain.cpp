@@ -47,6 +47,8 @@ static void FailOnToolkitAssertion(const wxString& File, int nLine, const wxStri
 int main(int argc, char** argv) {
   // As in the program: a write to a pipe whose reader has gone fails, never ends the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // The tests read the diagnostics from standard error, where a developer reads them too.
+  setenv("QM_DEBUG", "1", 1);
   // The arguments as given, for starting afresh: the test framework takes its own out of argv.
   std::vector<char*> aOriginalArgs(argv, argv + argc);
   aOriginalArgs.push_back(nullptr);
