@@ -32,7 +32,9 @@ check() {
   local name="$screen ${saved:-default}"
   rm -f "$scratch/display"
   exec 3>"$scratch/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
+  # The display stays as it is when its last client leaves: one that resets (after the search
+  # for the window, say) turns away a program that connects meanwhile.
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
