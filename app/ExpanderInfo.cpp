@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/UnitPainters.h"
 #include "app/WirelessUnit.h"
 #include "comms/UnitStatus.h"
 #include "toolkit/BaseControl.h"
@@ -51,8 +52,6 @@ wxBitmap Composite(const wxBitmap& Base, const wxBitmap& Top) {
   }
   return wxBitmap(Out);
 }
-
-wxString ByteText(const AString& Text) { return wxString(Text.pText, wxConvISO8859_1); }
 
 // The box's text lines at most: label, version, frequency, network, panel number and mode.
 constexpr int MaxTextLines = 6;
@@ -187,7 +186,7 @@ void ExpanderInfo::DrawBox(wxDC& Dc) {
   const UnitStatus* pStatus = pExpander != nullptr ? pExpander->GetNewest() : nullptr;
   // The label ends in the expander's model and size ("32RQ-W"): a label too long for the box
   // loses letters from its middle, so that they stay in sight.
-  Line(pStatus != nullptr ? ByteText(pStatus->Label()) : wxString(), wxELLIPSIZE_MIDDLE);
+  Line(pStatus != nullptr ? TranslatedLabel(*pStatus) : wxString(), wxELLIPSIZE_MIDDLE);
 }
 
 void ExpanderInfo::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {

@@ -42,6 +42,12 @@ int g_MeterSegmentSize = 0;
 unsigned g_MeterDirection = 0;
 wxRect g_MeterRxRect;
 wxRect g_MeterTxRect;
+wxRect g_ToolbarWordRect;
+wxRect g_ModeWordRect;
+wxRect g_SetWordRect;
+wxColour g_ButtonWordColour;
+wxColour g_ButtonWordOverColour;
+wxColour g_ButtonWordPressedColour;
 
 namespace {
 
@@ -170,4 +176,10 @@ void SkinSettings() {
   g_MeterDirection = static_cast<unsigned>(SkinTextInt("meterdirection", "2"));
   g_MeterRxRect = GetSkinRect("meterrx", 29, 631, 65, 11);
   g_MeterTxRect = GetSkinRect("metertx", 29, 649, 65, 11);
+  g_ToolbarWordRect = GetSkinRect("toolbarword", 8, 37, 59, 21);
+  g_ModeWordRect = GetSkinRect("modeword", 4, 3, 34, 16);
+  g_SetWordRect = GetSkinRect("setword", 27, 3, 27, 18);
+  g_ButtonWordColour = SkinColour("buttonwordcolour", "#ffffff");
+  g_ButtonWordOverColour = SkinColour("buttonwordovercolour", "#7ac144");
+  g_ButtonWordPressedColour = SkinColour("buttonwordpressedcolour", "#5a8f33");
 }
