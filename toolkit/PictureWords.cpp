@@ -3,6 +3,7 @@
 #include <wx/dc.h>
 #include <wx/translation.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "toolkit/ImageStore.h"
@@ -99,8 +100,10 @@ void DrawPictureWord(wxDC& Dc, const PictureWord& Word, const wxPoint& At, Pictu
     return;
   const wxString Text = Translate(wxString(Word.pszText));
   const wxRect Box(At + Word.pBox->GetTopLeft(), Word.pBox->GetSize());
+  // A glyph's ink may stand a pixel past the text's advance on either side: the word is fitted
+  // to the box less those two, so that its ink stays in the box.
   const wxFont Font = FitFontToRoom(Dc, MakeSkinFont(AString("buttonword"), 9, true), Text,
-                                    Box.GetSize());
+                                    wxSize(std::max(Box.width - 2, 1), Box.height));
   wxCoord nWidth = 0, nHeight = 0, nDescent = 0;
   Dc.GetTextExtent(Text, &nWidth, &nHeight, &nDescent, nullptr, &Font);
   // The part above the baseline is centred, as the fitting measured it: the descent of a

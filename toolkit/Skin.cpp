@@ -176,8 +176,8 @@ void SkinSettings() {
   g_MeterDirection = static_cast<unsigned>(SkinTextInt("meterdirection", "2"));
   g_MeterRxRect = GetSkinRect("meterrx", 29, 631, 65, 11);
   g_MeterTxRect = GetSkinRect("metertx", 29, 649, 65, 11);
-  g_ToolbarWordRect = GetSkinRect("toolbarword", 8, 37, 59, 21);
-  g_ModeWordRect = GetSkinRect("modeword", 4, 3, 34, 16);
+  g_ToolbarWordRect = GetSkinRect("toolbarword", 7, 37, 61, 21);
+  g_ModeWordRect = GetSkinRect("modeword", 3, 3, 36, 16);
   g_SetWordRect = GetSkinRect("setword", 27, 3, 27, 18);
   g_ButtonWordColour = SkinColour("buttonwordcolour", "#ffffff");
   g_ButtonWordOverColour = SkinColour("buttonwordovercolour", "#7ac144");

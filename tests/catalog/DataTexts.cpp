@@ -73,11 +73,21 @@ private:
     std::string Out;
     for (char c : Text) {
       switch (c) {
-      case '\\': Out += "\\\\"; break;
-      case '"': Out += "\\\""; break;
-      case '\n': Out += "\\n"; break;
-      case '\t': Out += "\\t"; break;
-      default: Out += c; break;
+      case '\\':
+        Out += "\\\\";
+        break;
+      case '"':
+        Out += "\\\"";
+        break;
+      case '\n':
+        Out += "\\n";
+        break;
+      case '\t':
+        Out += "\\t";
+        break;
+      default:
+        Out += c;
+        break;
       }
     }
     return Out;
@@ -92,8 +102,8 @@ private:
 void AddLabels(MessageList& Messages, const ItemList& List, const std::string& Reference) {
   for (uint32_t i = 0; i < List.nCount && i < ItemList::MaxItems; i++) {
     const AString& Label = List.items[i].label;
-    const uint32_t nValues = 1 + static_cast<uint32_t>(std::count(
-                                     Label.pText, Label.pText + Label.nLength, ';'));
+    const uint32_t nValues =
+        1 + static_cast<uint32_t>(std::count(Label.pText, Label.pText + Label.nLength, ';'));
     for (uint32_t nValue = 0; nValue < nValues; nValue++) {
       AString Text;
       ItemValueText(Label, nValue, Text);
@@ -149,8 +159,8 @@ int main(int argc, char** argv) {
     bOk = AddDeviceFile(Messages, Folder / pszFile) && bOk;
 
   // The descriptions the table gives the types no line defines.
-  const std::string DeviceFiles = (Folder / "devices.txt").string() + ";" +
-                                  (Folder / "user-devices.txt").string();
+  const std::string DeviceFiles =
+      (Folder / "devices.txt").string() + ";" + (Folder / "user-devices.txt").string();
   DeviceTypeTable::LoadFiles(AString(DeviceFiles.c_str()));
   for (uint32_t n = 0; n < DeviceTypeTable::TypeCount; n++) {
     const DeviceTypeEntry& Entry = DeviceTypeTable::Get(static_cast<uint8_t>(n));
