@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/UnitPainters.h"
 #include "app/WirelessUnit.h"
 #include "comms/UnitStatus.h"
 #include "toolkit/BaseControl.h"
@@ -186,7 +187,7 @@ void ExpanderInfo::DrawBox(wxDC& Dc) {
   const UnitStatus* pStatus = pExpander != nullptr ? pExpander->GetNewest() : nullptr;
   // The label ends in the expander's model and size ("32RQ-W"): a label too long for the box
   // loses letters from its middle, so that they stay in sight.
-  Line(pStatus != nullptr ? ByteText(pStatus->Label(), ShownCut::InMiddle) : wxString(),
+  Line(pStatus != nullptr ? ShownText(TranslatedLabel(*pStatus), ShownCut::InMiddle) : wxString(),
        wxELLIPSIZE_MIDDLE);
 }
 

@@ -27,6 +27,11 @@ UnitDrawingStyle& Style() {
   return TheStyle;
 }
 
+// The translation as UTF-8 bytes, which TranslatedLabel reads back.
+AString TranslateDescriptionBytes(const AString& Description) {
+  return AString(Translate(ByteText(Description)).utf8_str().data());
+}
+
 // Draws Bitmap with its mask centred in a box of the default device image size at At; an
 // offset is applied only when it is positive.
 void DrawCentredInDefaultBox(wxDC& Dc, const wxPoint& At, const wxBitmap& Bitmap) {
@@ -100,6 +105,14 @@ wxString FillRowFormat(const wxString& Format, uint32_t nFirst, uint32_t nSecond
     i = j;
   }
   return Out;
+}
+
+wxString TranslatedDescription(uint8_t nType) {
+  return Translate(ByteText(DeviceTypeTable::Get(nType).description));
+}
+
+wxString TranslatedLabel(const UnitStatus& Status) {
+  return wxString::FromUTF8(Status.Label(TranslateDescriptionBytes).pText);
 }
 
 uint32_t UnitImageId(const char* pszName) {
@@ -326,10 +339,10 @@ void WirelessExpander::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area
   if (pStatus != nullptr) {
     const wxBitmap Icon = GetIconBitmap(DeviceImagePlain);
     const int x = At.x + (Icon.IsOk() ? Icon.GetWidth() : 0) + 5;
-    const AString Text = nPresentation == 3
-                             ? DeviceTypeTable::Get(pStatus->GetDeviceType()).description
-                             : pStatus->Label().LastWords(1, 11);
-    Dc.DrawText(ByteText(Text), x, At.y);
+    const wxString Text = nPresentation == 3
+                              ? TranslatedDescription(pStatus->GetDeviceType())
+                              : ByteText(pStatus->Label().LastWords(1, 11));
+    Dc.DrawText(Text, x, At.y);
   }
   Dc.SetFont(wxNullFont);
 }
@@ -426,7 +439,7 @@ void WirelessDevice::DrawFooter(CommsReceiver* pOwner, wxDC& Dc, const wxRect& P
   }
   const int nBottom = Panel.y + Panel.height;
   const int nRight = Panel.x + Panel.width;
-  const wxString Description = ByteText(DeviceTypeTable::Get(pStatus->GetDeviceType()).description);
+  const wxString Description = TranslatedDescription(pStatus->GetDeviceType());
   wxCoord w = 0, h = 0;
   Dc.GetTextExtent(Description, &w, &h);
   Dc.DrawText(Description, Panel.x, nBottom - h);

@@ -48,6 +48,13 @@ const UnitDrawingStyle& GetUnitDrawingStyle();
 // size of it where larger desktop text would make a row taller than the row step.
 wxFont UnitRowFont(wxDC& Dc);
 
+class UnitStatus;
+
+// A device type's description in the user's language.
+wxString TranslatedDescription(uint8_t nType);
+// The unit's caption (UnitStatus::Label) with its type's description in the user's language.
+wxString TranslatedLabel(const UnitStatus& Status);
+
 // The image-store index of a user-interface image by name, or HiddenImage (which draws
 // nothing) when the name is unknown.  The painters name their images; a name that is not in
 // the table is a mistake of ours and leaves the picture out rather than drawing a wrong one.

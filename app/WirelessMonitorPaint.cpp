@@ -21,6 +21,7 @@
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
+#include "toolkit/PictureWords.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
@@ -46,10 +47,10 @@ wxSize ImageSize(int nIndex) {
   return Image.IsOk() ? Image.GetSize() : wxSize(0, 0);
 }
 
+// A toolbar picture, with the word it leaves room for.
 void DrawImage(wxDC& Dc, int nIndex, const wxPoint& At) {
   if (nIndex < 0) return;
-  wxBitmap& Image = GetImage(static_cast<uint32_t>(nIndex));
-  if (Image.IsOk()) Dc.DrawBitmap(Image, At, true);
+  DrawImageWithWord(Dc, static_cast<uint32_t>(nIndex), At);
 }
 
 } // namespace

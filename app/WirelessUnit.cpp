@@ -13,6 +13,7 @@
 #include "lib/misc.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/SliderControl.h"
+#include "toolkit/PictureWords.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
@@ -148,7 +149,7 @@ wxString WirelessUnit::GetDisplayName() const {
     return wxString();
   if (!pStatus->IsLearnt())
     return pStatus->IsKeyfob() ? Translate("Unlearnt Tallyfob") : Translate("Unlearnt Device");
-  return ByteText(pStatus->Label());
+  return ShownText(TranslatedLabel(*pStatus));
 }
 
 bool WirelessUnit::HasAlarmFlags() const { return false; }
@@ -257,6 +258,7 @@ WirelessDevice::WirelessDevice() {
     Button.SetPressedBitmap(GetImage(UnitImageId(Setup.pszPressed)));
     Button.SetOverBitmap(GetImage(UnitImageId(Setup.pszOver)));
     Button.SetUnpressedBitmap(GetImage(UnitImageId(Setup.pszUnpressed)));
+    Button.Word = FindPictureWord(Setup.pszPressed);
     Button.nToggleMode = Setup.nId == AttributesSetButtonId ? 0 : 1;
     Button.SetOffset(wxPoint(x, g_BoxBorder.nTop + Style.interledgap +
                                     Setup.nRow * (nButtonHeight + Style.interledgap)));

@@ -251,7 +251,10 @@ public:
   // The unit's caption: the type's description and " RQxx,yy" (extended) or the seven-digit
   // serial; for the system, the description of type 0 with "RQ-W" preceded by the device
   // slots.  Empty for type 0xFF and invalid records.
-  AString Label() const;
+  AString Label() const { return Label(nullptr); }
+  // Label with the description passed through pTranslate first (the presentation's
+  // translation into the user's language); null keeps it as the table has it.
+  AString Label(AString (*pTranslate)(const AString& Description)) const;
   // "RQxx,yy" on an extended panel, else SerialLabel.
   AString DisplayLabel() const;
   // The type's name for the panel's frequency and the seven-digit serial; empty for type

@@ -207,7 +207,7 @@ uint32_t UnitStatus::GetCondition() const {
   return ConditionNormal;
 }
 
-AString UnitStatus::Label() const {
+AString UnitStatus::Label(AString (*pTranslate)(const AString& Description)) const {
   if (!IsValid()) {
     return AString();
   }
@@ -215,9 +215,13 @@ AString UnitStatus::Label() const {
   if (nType == DeviceTypeTable::UnlearntType) {
     return AString();
   }
+  const auto Describe = [pTranslate](uint8_t nOfType) {
+    const AString& Description = DeviceTypeTable::Get(nOfType).description;
+    return pTranslate != nullptr ? pTranslate(Description) : Description;
+  };
   const PanelInfo& Info = Panel();
   if (kind != KindSystem && nType != 0) {
-    const AString& Description = DeviceTypeTable::Get(nType).description;
+    const AString Description = Describe(nType);
     if (Info.bExtended) {
       return AString::Formatify("%s RQ%02u,%02u", Description.pText, payload[2] + 1u,
                                 unsigned(payload[0]));
@@ -225,7 +229,7 @@ AString UnitStatus::Label() const {
     return AString::Formatify("%s %07lu", Description.pText,
                               static_cast<unsigned long>(GetSerialNumber()));
   }
-  const AString& Description = DeviceTypeTable::Get(0).description;
+  const AString Description = Describe(0);
   if (Info.nDeviceSlots == 0) {
     return Description;
   }

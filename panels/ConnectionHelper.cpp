@@ -117,8 +117,10 @@ bool IsRegularFile(const char* pszPath) {
   return stat(pszPath, &Info) == 0 && S_ISREG(Info.st_mode);
 }
 
-// The title of a demonstration file, or false when it has none.  Only regular files are
-// opened: a pipe of the name would hold the window until something wrote to it.
+} // namespace
+
+// Only regular files are opened: a pipe of the name would hold the window until something
+// wrote to it.
 bool ReadDemoTitle(const AString& Path, AString& Title) {
   if (!IsRegularFile(Path.pText))
     return false;
@@ -137,8 +139,6 @@ bool ReadDemoTitle(const AString& Path, AString& Title) {
   Title = Line.Mid(nMark + 6).Words(0, AString::AllWords, TitleWordFlags);
   return true;
 }
-
-} // namespace
 
 // ---- the rectangle table ------------------------------------------------------------------
 
@@ -602,7 +602,9 @@ void ConnectionHelper::ScanDemoFiles() {
       delete pName;
       continue;
     }
-    titles.Add(ToWxText(Title));
+    // The shipped demonstrations' titles are in the catalogues; a title of the user's own
+    // stays as it is written.
+    titles.Add(Translate(ToWxText(Title)));
     demoFiles.Append(pName);
   }
 }

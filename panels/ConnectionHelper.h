@@ -34,8 +34,9 @@
 // saved values.
 //
 // Demonstration files are "quillmardemo*.txt" in the current directory whose first line
-// begins with "#title"; the rest of that line, from its first word to its last, is the title
-// offered.  Files that cannot be read, are no regular files or lack the title are left out.
+// begins with "#title"; the rest of that line, from its first word to its last, is the title,
+// offered through Translate (the shipped demonstrations' titles are in the catalogues).  Files
+// that cannot be read, are no regular files or lack the title are left out.
 //
 // GUI thread only.
 
@@ -62,6 +63,11 @@ class wxPaintEvent;
 class wxSizeEvent;
 class wxTextCtrl;
 class SerialPortBox;
+
+// The title of a demonstration file: its first line's words after "#title" (an editor's
+// byte-order mark before it is passed over).  False, Title unchanged, for a file that is no
+// regular file, cannot be read or has no title line.  The dialog offers the title translated.
+bool ReadDemoTitle(const AString& Path, AString& Title);
 
 // ---- the rectangle table ------------------------------------------------------------------
 

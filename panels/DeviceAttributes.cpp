@@ -5,6 +5,7 @@
 
 #include "panels/InfoBox.h"
 #include "toolkit/Messages.h"
+#include "toolkit/PictureWords.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -15,6 +16,7 @@ void SetFaces(ButtonControl& Button, const wxString& Stem) {
   Button.SetPressedBitmap(InfoBoxImage((Stem + " Pressed").utf8_str()));
   Button.SetOverBitmap(InfoBoxImage((Stem + " Over").utf8_str()));
   Button.SetUnpressedBitmap(InfoBoxImage((Stem + " Unpressed").utf8_str()));
+  Button.Word = FindPictureWord((Stem + " Pressed").utf8_str());
 }
 
 } // namespace

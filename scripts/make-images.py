@@ -191,7 +191,14 @@ STATE_FACES = {
 }
 
 
-def button(w, h, state, glyph_name=None, label=None, radius=6):
+# The pictures hold no words: a button that shows one leaves room for it, and the program
+# draws it there in the user's language (toolkit/PictureWords.h).  The room is the skin box
+# "toolbarword" under the symbol of a toolbar button, "modeword" (the whole face) on a mode
+# button and "setword" right of the symbol of the Attributes Set button; the picture layout
+# test checks that each box stays clear of the symbol and the rim.
+
+def button(w, h, state, glyph_name=None, word_below=False, radius=6):
+    """A face with its symbol centred, or, with word_below, in its upper part."""
     fill, rim, ink = STATE_FACES[state]
     body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='{radius}' fill='{fill}' "
             f"stroke='{rim}' stroke-width='2'/>")
@@ -199,29 +206,18 @@ def button(w, h, state, glyph_name=None, label=None, radius=6):
         body += (f"<rect x='3' y='3' width='{w - 6}' height='{h - 6}' rx='{max(radius - 2, 1)}' "
                  f"fill='none' stroke='#000000' stroke-width='1.5'/>")
     if glyph_name:
-        g = min(w, h) * (0.55 if label is None else 0.42)
-        gy = (h - g) / 2 if label is None else h * 0.12
+        g = min(w, h) * (0.42 if word_below else 0.55)
+        gy = h * 0.12 if word_below else (h - g) / 2
         body += glyph(glyph_name, (w - g) / 2, gy, g, ink)
-    if label:
-        if glyph_name:
-            size = max(7, min(12, int(h / 4), int((w - 8) / (0.68 * len(label)))))
-            y = h - h * 0.16
-        else:
-            # A label alone fills about half the face's height.
-            size = max(7, min(int(h * 0.5), int((w - 8) / (0.68 * len(label)))))
-            y = h / 2 + size / 2.8
-        body += text(w / 2, f"{y:.1f}", size, ink, label)
     return svg(w, h, body)
 
 
-def side_button(w, h, state, glyph_name, label):
-    """A short button with its symbol at the left and a word beside it."""
+def side_button(w, h, state, glyph_name):
+    """A short button with its symbol at the left and room for a word beside it."""
     fill, rim, ink = STATE_FACES[state]
     g = h - 10
-    size = max(7, min(int(h * 0.45), int((w - g - 12) / (0.68 * len(label)))))
     body = (f"<rect x='1' y='1' width='{w - 2}' height='{h - 2}' rx='4' fill='{fill}' "
-            f"stroke='{rim}' stroke-width='2'/>" + glyph(glyph_name, 5, 5, g, ink)
-            + text(g + 6 + (w - g - 6) / 2, f"{h / 2 + size / 2.8:.1f}", size, ink, label))
+            f"stroke='{rim}' stroke-width='2'/>" + glyph(glyph_name, 5, 5, g, ink))
     return svg(w, h, body)
 
 
@@ -411,26 +407,25 @@ def walk_man(w, h):
     return icon("walk", WHITE, w, h)
 
 
+# (picture, symbol, whether a word stands under the symbol)
 BUTTON_GLYPHS = [
-    ("Connect Button", "connect", "Connect"),
-    ("Disconnect Button", "disconnect", "Disconnect"),
-    ("Help Button", "help", None),
-    ("Matrix Button", "matrix", None),
-    ("Modes Button", "modes", None),
-    ("Topology Button", "topology", None),
-    ("Walking Button Crossed Out", "walk", None),
-    ("Walking Button", "walk", None),
-    ("Minus Button", "minus", None),
-    ("Plus Button", "plus", None),
-    ("Tick Button", "tick", None),
-    ("Cross Button", "cross", None),
-    ("Menu Bar Button", None, None),
-    ("3D Button", None, "3D"),
+    ("Connect Button", "connect", True),
+    ("Disconnect Button", "disconnect", True),
+    ("Help Button", "help", False),
+    ("Matrix Button", "matrix", False),
+    ("Modes Button", "modes", False),
+    ("Topology Button", "topology", False),
+    ("Walking Button Crossed Out", "walk", False),
+    ("Walking Button", "walk", False),
+    ("Minus Button", "minus", False),
+    ("Plus Button", "plus", False),
+    ("Tick Button", "tick", False),
+    ("Cross Button", "cross", False),
+    ("Menu Bar Button", None, False),
+    ("3D Button", None, False),
 ]
 SMALL_GLYPHS = {"Tick": "tick", "Cross": "cross", "Network Connect": "network",
                 "USB Connect": "usb", "": None}
-MODE_BUTTONS = {"Always Awake": "Awake", "Armed": "Armed", "Auto": "Auto",
-                "Awake Part and Armed": "Part", "V2 Node": "V2", "Aux": "Aux", "LED": "LED"}
 ICONS = {
     "Alarm Icon": ("alarm", "#e02020"), "Alarm Icon (Secondary)": ("alarm", "#e69f1c"),
     "Battery Icon": ("battery", WHITE), "Device Fault Icon": ("fault", "#ffe703"),
@@ -455,19 +450,19 @@ def user_image(name):
         return button(w, h, m2.group(1))
     m3 = re.fullmatch(r"(?:Tallyfob )?Mode Button - (.*) (Over|Pressed|Unpressed)", name)
     if m3:
-        return button(w, h, m3.group(2), None, MODE_BUTTONS[m3.group(1)], 4)
+        return button(w, h, m3.group(2), radius=4)
     m8 = re.fullmatch(r"Attributes Set Button (Over|Pressed|Unpressed)", name)
     if m8:
-        return side_button(w, h, m8.group(1), "attributes", "Set")
+        return side_button(w, h, m8.group(1), "attributes")
     if m:
-        for stem, g, label in BUTTON_GLYPHS:
+        for stem, g, word_below in BUTTON_GLYPHS:
             if m.group(1) != stem:
                 continue
             if stem == "3D Button":
                 fill, rim, ink = STATE_FACES[m.group(2)]
                 return button(w, h, m.group(2)).replace(
                     "</svg>", text(w / 2, f"{h / 2 + 10:.1f}", 28, ink, "3D") + "</svg>")
-            body = button(w, h, m.group(2), g, label)
+            body = button(w, h, m.group(2), g, word_below)
             if stem == "Walking Button Crossed Out":
                 ink = STATE_FACES[m.group(2)][2]
                 body = body.replace("</svg>", f"<path d='M{w * 0.2:.1f} {h * 0.18:.1f} "

@@ -107,8 +107,8 @@ playback() {
 # ---- One screen ------------------------------------------------------------------------
 # shot NAME SETTLE URI [POINT ...]: starts the program on URI (empty for none), waits until its
 # window is up and SETTLE seconds more, and clicks at each point "x,y" in turn; "hover:x,y"
-# only moves the pointer there and "double:x,y" clicks twice.  Then it
-# saves the program's newest top-level window as NAME.png.
+# only moves the pointer there, "double:x,y" clicks twice and "in:x,y" clicks at x,y of the
+# program's newest window.  Then it saves the program's newest top-level window as NAME.png.
 shot() {
   local name=$1 settle=$2 uri=$3
   shift 3
@@ -140,6 +140,12 @@ shot() {
     local point xy hover=0
     for point in "$@"; do
       xy=${point#*:}
+      if [[ $point == in:* ]]; then
+        local X Y WIDTH HEIGHT SCREEN newest
+        newest=$(xdotool search --onlyvisible --pid "$program_pid" --name '.+' 2>/dev/null | tail -n 1 || true)
+        eval "$(xdotool getwindowgeometry --shell "${newest:-$window}")"
+        xy="$((X + ${xy%,*})),$((Y + ${xy#*,}))"
+      fi
       case $point in
         hover:*) xdotool mousemove "${xy%,*}" "${xy#*,}"; hover=1 ;;
         double:*) xdotool mousemove "${xy%,*}" "${xy#*,}" click --repeat 2 --delay 80 1 ;;
@@ -153,6 +159,10 @@ shot() {
     local dialog
     dialog=$(xdotool search --onlyvisible --name '^Connection Setup$' 2>/dev/null | tail -n 1 || true)
     [ -n "$dialog" ] && window=$dialog
+    # So is the demonstration chooser, which the dialog's Demo button opens.
+    local chooser
+    chooser=$(xdotool search --onlyvisible --name '^Demo$' 2>/dev/null | tail -n 1 || true)
+    [ -n "$chooser" ] && window=$chooser
     timeout 20 import -window "$window" "$out/$name.png" 2>/dev/null ||
       echo "  $name: could not capture the screen" >&2
     # The recording caption blinks once a second: of two pictures half a second apart, the
@@ -172,8 +182,10 @@ shot() {
 
 echo "Taking screenshots into $out"
 
-# The connection dialog, as a first start without a connection opens it.
+# The connection dialog, as a first start without a connection opens it, and the chooser of
+# its Demo button (18, 530, 183, 48).
 shot 01-connection-dialog 1 ""
+shot 01-demo-chooser 1 "" "in:109,554"
 
 n=2
 for demo in house extended; do

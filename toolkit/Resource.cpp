@@ -104,22 +104,32 @@ void ButtonControl::OnLeftUp(IBaseControl* pOwner, const wxPoint& Point) {
 void ButtonControl::Draw(wxDC& Dc) {
   state.Update();
   const wxBitmap* pFace = nullptr;
+  PictureFace Face = PictureFace::Unpressed;
   switch (state.GetState()) {
   case StateHover:
     pFace = &OverBitmap;
+    Face = PictureFace::Over;
     break;
   case StatePressed:
     pFace = &PressedBitmap;
+    Face = PictureFace::Pressed;
     break;
   case StateNormal:
-    pFace = (bToggled && nToggleMode == 1) ? &PressedBitmap : &UnpressedBitmap;
+    if (bToggled && nToggleMode == 1) {
+      pFace = &PressedBitmap;
+      Face = PictureFace::Pressed;
+    } else {
+      pFace = &UnpressedBitmap;
+    }
     break;
   default:
     break;
   }
   if (pFace == nullptr || !pFace->IsOk())
     return;
-  Dc.DrawBitmap(*pFace, origin.x + offset.x, origin.y + offset.y, true);
+  const wxPoint At(origin.x + offset.x, origin.y + offset.y);
+  Dc.DrawBitmap(*pFace, At, true);
+  DrawPictureWord(Dc, Word, At, Face);
 }
 
 // --------------------------------------------------------------- collection

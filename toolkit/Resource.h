@@ -15,6 +15,7 @@
 #include "toolkit/BaseControl.h"
 #include "toolkit/Event.h"
 #include "toolkit/Messages.h"
+#include "toolkit/PictureWords.h"
 
 class wxDC;
 
@@ -142,6 +143,7 @@ public:
   // The face of the current state at origin + offset, drawn with its mask:
   // 2 the over bitmap, 3 the pressed bitmap, 1 the pressed bitmap when a
   // toggle button is toggled, else the unpressed one; no face in other states.
+  // Word, when it has one, is drawn over the face in that face's colour.
   void Draw(wxDC& Dc) override;
 
   // Callbacks receive the button (as IBaseControl), the message and the context.
@@ -151,6 +153,10 @@ public:
   void Unsubscribe(MessageEvent::Callback pCallback, void* pContext) {
     Messages.Unsubscribe(pCallback, pContext);
   }
+
+  // The word the faces leave room for (FindPictureWord of the button's pictures); none by
+  // default.
+  PictureWord Word;
 
 private:
   MessageEvent Messages{this};

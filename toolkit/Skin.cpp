@@ -43,6 +43,12 @@ int g_MeterSegmentSize = 0;
 unsigned g_MeterDirection = 0;
 wxRect g_MeterRxRect;
 wxRect g_MeterTxRect;
+wxRect g_ToolbarWordRect;
+wxRect g_ModeWordRect;
+wxRect g_SetWordRect;
+wxColour g_ButtonWordColour;
+wxColour g_ButtonWordOverColour;
+wxColour g_ButtonWordPressedColour;
 
 namespace {
 
@@ -166,4 +172,10 @@ void SkinSettings() {
   g_MeterDirection = static_cast<unsigned>(SkinTextInt("meterdirection", "2"));
   g_MeterRxRect = GetSkinRect("meterrx", 29, 631, 65, 11);
   g_MeterTxRect = GetSkinRect("metertx", 29, 649, 65, 11);
+  g_ToolbarWordRect = GetSkinRect("toolbarword", 7, 37, 61, 21);
+  g_ModeWordRect = GetSkinRect("modeword", 3, 3, 36, 16);
+  g_SetWordRect = GetSkinRect("setword", 27, 3, 27, 18);
+  g_ButtonWordColour = SkinColour("buttonwordcolour", "#ffffff");
+  g_ButtonWordOverColour = SkinColour("buttonwordovercolour", "#7ac144");
+  g_ButtonWordPressedColour = SkinColour("buttonwordpressedcolour", "#5a8f33");
 }

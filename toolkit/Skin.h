@@ -114,3 +114,11 @@ extern int g_MeterSegmentSize;          // "metersegmentsize", 13
 extern unsigned g_MeterDirection;       // "meterdirection", 2
 extern wxRect g_MeterRxRect;            // "meterrx" rectangle, 29, 631, 65, 11
 extern wxRect g_MeterTxRect;            // "metertx" rectangle, 29, 649, 65, 11
+// The words drawn over button pictures (toolkit/PictureWords.h): their boxes, relative to the
+// picture, and their colours on the unpressed, hovered and pressed faces.
+extern wxRect g_ToolbarWordRect;           // "toolbarword" rectangle, 7, 37, 61, 21
+extern wxRect g_ModeWordRect;              // "modeword" rectangle, 3, 3, 36, 16
+extern wxRect g_SetWordRect;               // "setword" rectangle, 27, 3, 27, 18
+extern wxColour g_ButtonWordColour;        // "buttonwordcolour", #ffffff
+extern wxColour g_ButtonWordOverColour;    // "buttonwordovercolour", #7ac144
+extern wxColour g_ButtonWordPressedColour; // "buttonwordpressedcolour", #5a8f33

@@ -16,6 +16,7 @@
 #include "comms/PanelInfo.h"
 #include "lib/misc.h"
 #include "tests/app/InstanceTestSupport.h"
+#include "tests/toolkit/GermanLocale.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/ImageStore.h"
@@ -353,12 +354,13 @@ TEST_F(InstanceTest, GermanKeyfobRowsEndBeforeThePanelsFrame) {
   };
   const wxImage English = RenderOpen();
 
-  SettingsScope Locale;
-  Locale.User("locale", "87");
-  ASSERT_TRUE(InstallShippedGerman());
-  ASSERT_EQ(Translate("Area(s) Disarmed"), wxString::FromUTF8("Bereich(e) unscharf"));
-  const wxImage German = RenderOpen();
-  ReleaseLocale();
+  wxImage German;
+  {
+    ShippedGermanLocale Locale;
+    ASSERT_TRUE(Locale.IsInstalled());
+    ASSERT_EQ(Translate("Area(s) Disarmed"), wxString::FromUTF8("Bereich(e) unscharf"));
+    German = RenderOpen();
+  }
 
   ASSERT_EQ(German.GetSize(), English.GetSize());
   int nChanged = 0;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "panels/WalkTestTimer.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "toolkit/ImageStore.h"
+#include "toolkit/PictureWords.h"
 #include "toolkit/Skin.h"
 
 namespace {
@@ -156,6 +158,35 @@ TEST_F(PictureLayoutTest, ConnectionDialogHoldsItsAreasButtonsAndFields) {
     ASSERT_NE(pField, nullptr);
     EXPECT_HOLDS(wxRect(r.x, r.y, r.nWidth, r.nHeight), pField->GetRect());
   }
+}
+
+// A button that shows a word leaves its box for it: the box lies inside each of the button's
+// pictures and holds nothing in the colour the word takes on that face, so neither the symbol
+// nor a word drawn into the picture stands where the word goes.
+TEST_F(PictureLayoutTest, WordBoxesLieClearOnTheirPictures) {
+  auto Near = [](const wxColour& a, const wxColour& b) {
+    return std::abs(a.Red() - b.Red()) <= 40 && std::abs(a.Green() - b.Green()) <= 40 &&
+           std::abs(a.Blue() - b.Blue()) <= 40;
+  };
+  int nWorded = 0;
+  for (uint32_t i = 0; i < ImageCount; i++) {
+    const PictureWord Word = FindPictureWord(i);
+    if (Word.pszText == nullptr)
+      continue;
+    SCOPED_TRACE(ImageNames[i]);
+    nWorded++;
+    const wxImage Picture = GetImage(i).ConvertToImage();
+    EXPECT_HOLDS(wxRect(wxPoint(0, 0), Picture.GetSize()), *Word.pBox);
+    const wxColour Ink = PictureWordColour(FaceOfImage(i));
+    const wxRect Box = Word.pBox->Intersect(wxRect(wxPoint(0, 0), Picture.GetSize()));
+    int nInk = 0;
+    for (int y = Box.y; y < Box.y + Box.height; y++)
+      for (int x = Box.x; x < Box.x + Box.width; x++)
+        nInk += Near(wxColour(Picture.GetRed(x, y), Picture.GetGreen(x, y), Picture.GetBlue(x, y)),
+                     Ink);
+    EXPECT_EQ(nInk, 0);
+  }
+  EXPECT_EQ(nWorded, 30);
 }
 
 TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "comms/CommsReceiver.h"
 #include "tests/app/UnitTestSupport.h"
+#include "tests/toolkit/GermanLocale.h"
 #include "toolkit/TextWrapper.h"
 
 namespace {
@@ -260,6 +263,59 @@ TEST_F(UnitPaintersTest, FooterRulesAndTexts) {
   };
   EXPECT_TRUE(Lit(0, 40));
   EXPECT_TRUE(Lit(220, 260));
+}
+
+// In German a unit's name, the device panel's footer and the expander's description show the
+// type's description translated; a description the catalogue lacks (a type of the user's own)
+// stays as it is written.
+TEST_F(UnitPaintersTest, GermanNamesTakeTheTranslatedDescription) {
+  ASSERT_TRUE(DeviceTypeTable::ParseLine(AString("0x2A GG (Open:A) () () Garden Gate")));
+  PanelInfo Slots, NoSlots;
+  Slots.nDeviceSlots = 32;
+  NoSlots.nDeviceSlots = 0;
+  WirelessDevice Door;
+  Door.AddStatus(MakeDevice(&plainPanel, 3, 0x20));
+  WirelessExpander Expander;
+  Expander.AddStatus(MakeSystem(&Slots));
+  auto Footer = [&] {
+    return RenderToImage(260, 120, *wxBLACK, [&](wxDC& Dc) {
+      Door.DrawFooter(nullptr, Dc, wxRect(0, 0, 260, 120), wxPoint(10, 10), *wxWHITE, false);
+    });
+  };
+  auto Description = [&] {
+    return RenderToImage(300, 60, *wxBLACK, [&](wxDC& Dc) {
+      Expander.Paint(nullptr, Dc, wxRect(0, 0, 10, 10), *wxWHITE, 3);
+    });
+  };
+  const wxImage EnglishFooter = Footer();
+  const wxImage EnglishDescription = Description();
+  const std::string Serial = Door.GetNewest()->Label().Mid(strlen("Door Contact")).pText;
+
+  ShippedGermanLocale German;
+  ASSERT_TRUE(German.IsInstalled());
+  struct Case {
+    const char* pszWhat;
+    UnitStatus* pStatus;
+    std::string Want;
+  } const aCases[] = {
+      {"device", MakeDevice(&plainPanel, 3, 0x20), "Türkontakt" + Serial},
+      {"device of an extended panel", MakeDevice(&extendedPanel, 3, 0x20), "Türkontakt RQ02,03"},
+      {"expander", MakeSystem(&Slots), "Funkerweiterung 32RQ-W"},
+      {"expander without slots", MakeSystem(&NoSlots), "Funkerweiterung RQ-W"},
+      {"the user's own type", MakeDevice(&plainPanel, 3, 0x2A), "Garden Gate" + Serial},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    EXPECT_EQ(TranslatedLabel(*c.pStatus).utf8_string(), c.Want);
+    delete c.pStatus;
+  }
+  EXPECT_EQ(Door.GetDisplayName().utf8_string(), "Türkontakt" + Serial);
+  auto Same = [](const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+  };
+  EXPECT_FALSE(Same(Footer(), EnglishFooter));
+  EXPECT_FALSE(Same(Description(), EnglishDescription));
 }
 
 TEST_F(UnitPaintersTest, ExpanderPaintsItsIconAndText) {

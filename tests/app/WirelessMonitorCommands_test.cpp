@@ -22,6 +22,7 @@
 #include "panels/WalkTestTimer.h"
 #include "tests/SerialPortTestSupport.h"
 #include "toolkit/Messages.h"
+#include "tests/toolkit/GermanLocale.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
@@ -539,11 +540,12 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
   const std::vector<wxString> English = Texts();
   ExpectFits(English);
 
-  SettingsScope Locale;
-  Locale.User("locale", "87");
-  ASSERT_TRUE(InstallShippedGerman());
-  const std::vector<wxString> German = Texts();
-  ReleaseLocale();
+  std::vector<wxString> German;
+  {
+    ShippedGermanLocale Locale;
+    ASSERT_TRUE(Locale.IsInstalled());
+    German = Texts();
+  }
   for (size_t i = 0; i < German.size(); i++)
     EXPECT_NE(German[i], English[i]) << "untranslated: " << English[i].utf8_string();
   ExpectFits(German);

@@ -19,6 +19,9 @@
 #include "comms/UnitStatus.h"
 #include "panels/ExpanderSelector.h"
 #include "tests/toolkit/CatalogTestSupport.h"
+#include "tests/toolkit/GermanLocale.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
+#include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -122,6 +125,36 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
   EXPECT_EQ(w.scriptButton.nId, 12);
   EXPECT_FALSE(w.bScriptButtonShown);
   EXPECT_EQ(w.scriptButton.Anchor, wxPoint(2 * g_ScreenBorder, 2 * g_ScreenBorder));
+}
+
+// The connect button's pictures hold no word: the toolbar draws it over them, in English
+// and in German, whether the button offers to connect or to disconnect.
+TEST_F(WirelessMonitorTest, ToolbarConnectButtonShowsItsWord) {
+  WirelessMonitor& W = Build();
+  auto WordPixels = [&](int nImage) {
+    W.toolbarImages[ToolbarConnect] = nImage;
+    W.backgroundCache = wxBitmap(1000, 700);
+    W.PaintBackground(wxSize(1000, 700));
+    const wxImage Cache = W.backgroundCache.ConvertToImage();
+    const wxRect Box(W.toolbarRects[ToolbarConnect].GetTopLeft() + g_ToolbarWordRect.GetTopLeft(),
+                     g_ToolbarWordRect.GetSize());
+    int n = 0;
+    for (int y = Box.y; y < Box.y + Box.height; y++)
+      for (int x = Box.x; x < Box.x + Box.width; x++)
+        n += PixelAt(Cache, x, y) == g_ButtonWordColour;
+    return n;
+  };
+  constexpr int ConnectImage = 25, DisconnectImage = 37;
+  const int nConnect = WordPixels(ConnectImage);
+  const int nDisconnect = WordPixels(DisconnectImage);
+  EXPECT_GT(nConnect, 20);
+  EXPECT_GT(nDisconnect, 20);
+  ShippedGermanLocale German;
+  ASSERT_TRUE(German.IsInstalled());
+  // "Verbinden" and "Trennen" take other pixels than "Connect" and "Disconnect".
+  EXPECT_GT(WordPixels(ConnectImage), 20);
+  EXPECT_NE(WordPixels(ConnectImage), nConnect);
+  EXPECT_NE(WordPixels(DisconnectImage), nDisconnect);
 }
 
 TEST_F(WirelessMonitorTest, SettingsShapeTheRatesAndCameras) {

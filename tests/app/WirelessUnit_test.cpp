@@ -207,6 +207,31 @@ TEST_F(WirelessUnitTest, SetButtonGoesWithTheAttributeButtons) {
   EXPECT_TRUE(Unit.AttributesSetButton.HitTest(Inside));
 }
 
+// Each of the six buttons shows its word over its picture, which holds none, in the colour of
+// the face it shows (Auto starts toggled, so pressed).
+TEST_F(WirelessUnitTest, ButtonsShowTheirWords) {
+  WirelessDevice Unit;
+  ButtonControl* apButtons[] = {&Unit.AutoButton, &Unit.AlwaysAwakeButton,
+                                &Unit.V2NodeButton, &Unit.LedButton,
+                                &Unit.AuxButton,  &Unit.AttributesSetButton};
+  for (ButtonControl* pButton : apButtons) {
+    SCOPED_TRACE(pButton->nId);
+    ASSERT_NE(pButton->Word.pBox, nullptr);
+    const wxRect Rect = pButton->GetRect();
+    const wxRect Box(Rect.GetTopLeft() + pButton->Word.pBox->GetTopLeft(),
+                     pButton->Word.pBox->GetSize());
+    const wxImage Image = RenderToImage(Rect.GetRight() + 1, Rect.GetBottom() + 1, *wxBLACK,
+                                        [&](wxDC& Dc) { pButton->Draw(Dc); });
+    const wxColour Ink = PictureWordColour(pButton->IsToggled() ? PictureFace::Pressed
+                                                                : PictureFace::Unpressed);
+    int nInk = 0;
+    for (int y = Box.y; y < Box.y + Box.height; y++)
+      for (int x = Box.x; x < Box.x + Box.width; x++)
+        nInk += PixelAt(Image, x, y) == Ink;
+    EXPECT_GT(nInk, 5);
+  }
+}
+
 TEST_F(WirelessUnitTest, V2NodeButtonNeedsItsSetting) {
   Setting("allowv2nodeattribute", "1");
   WirelessDevice Unit;

@@ -21,6 +21,7 @@
 #include "panels/SerialPortBox.h"
 #include "panels/SerialPortList.h"
 #include "tests/SerialPortTestSupport.h"
+#include "tests/toolkit/GermanLocale.h"
 #include "tests/toolkit/ImageStoreTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Skin.h"
@@ -973,6 +974,20 @@ TEST_F(ConnectionHelperTest, DemoFilesAreOfferedByTitle) {
   EXPECT_EQ(RunModal(Dialog, [&] { ClickRect(Dialog, ConnectionRectDemo); }), wxID_OK);
   EXPECT_STREQ(Dialog.uri.pText, "quillmardemo-b.txt");
   EXPECT_EQ(Stored("connectmethod"), "<absent>");
+}
+
+// The shipped demonstrations' titles are offered in the user's language; a title the catalogue
+// does not know is offered as it is written.
+TEST_F(ConnectionHelperTest, DemoTitlesAreOfferedInTheUsersLanguage) {
+  WriteDemo("quillmardemo-a.txt", "#title An extended panel: keyfobs and a second expander\n");
+  WriteDemo("quillmardemo-b.txt", "#title Shop floor\n");
+  ShippedGermanLocale German;
+  ASSERT_TRUE(German.IsInstalled());
+  ConnectionHelper Dialog(nullptr);
+  ASSERT_EQ(Dialog.GetDemoTitles().GetCount(), 2u);
+  EXPECT_EQ(Dialog.GetDemoTitles()[0].utf8_string(),
+            "Eine erweiterte Zentrale: Handsender und eine zweite Erweiterung");
+  EXPECT_EQ(Dialog.GetDemoTitles()[1], "Shop floor");
 }
 
 TEST_F(ConnectionHelperTest, WithoutDemoFilesTheDemoButtonIsAbsent) {

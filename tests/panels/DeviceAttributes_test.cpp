@@ -13,6 +13,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Messages.h"
+#include "toolkit/Skin.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ protected:
     ASSERT_TRUE(DeviceTypeTable::LoadFiles(
         AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
     ASSERT_TRUE(LoadAllImages());
+    SkinSettings();
     pPanel = MakePanel();
   }
 
@@ -131,6 +133,17 @@ TEST_F(DeviceAttributesTest, StartsHiddenWithAutoSelected) {
   EXPECT_EQ(FaceAt(Shown, AutoRect), "pressed");
   EXPECT_EQ(FaceAt(Shown, AlwaysAwakeRect), "unpressed");
   EXPECT_EQ(FaceAt(Shown, UpdateRect), "unpressed");
+  // Each mode button shows its word in the colour of its face.
+  auto WordPixels = [&](const wxRect& Button, const wxColour& Ink) {
+    const wxRect Box(Button.GetTopLeft() + g_ModeWordRect.GetTopLeft(), g_ModeWordRect.GetSize());
+    int n = 0;
+    for (int y = Box.y; y < Box.y + Box.height; y++)
+      for (int x = Box.x; x < Box.x + Box.width; x++)
+        n += PixelAt(Shown, x, y) == Ink;
+    return n;
+  };
+  EXPECT_GT(WordPixels(AutoRect, g_ButtonWordPressedColour), 5);
+  EXPECT_GT(WordPixels(AlwaysAwakeRect, g_ButtonWordColour), 5);
   // The label is drawn in white on the update button.
   bool bLabel = false;
   for (int y = UpdateRect.y + 7; y < UpdateRect.GetBottom() - 7; y++)

@@ -51,6 +51,9 @@ TEST_F(SkinTest, EveryGlobalHoldsItsDefaultWhenNoKeyIsSet) {
       {"banner error", g_BannerTextErrorColour, Rgb(0xff, 0, 0)},
       {"light grey", g_LightGreyLineColour, Rgb(0x80, 0x80, 0x80)},
       {"dark grey", g_DarkGreyLineColour, Rgb(0x40, 0x40, 0x40)},
+      {"button word", g_ButtonWordColour, Rgb(0xff, 0xff, 0xff)},
+      {"button word over", g_ButtonWordOverColour, Rgb(0x7a, 0xc1, 0x44)},
+      {"button word pressed", g_ButtonWordPressedColour, Rgb(0x5a, 0x8f, 0x33)},
   };
   for (const ColourCase& c : aColours) {
     SCOPED_TRACE(c.pszName);
@@ -93,6 +96,9 @@ TEST_F(SkinTest, EveryGlobalHoldsItsDefaultWhenNoKeyIsSet) {
       {"loggingtrigger", g_LoggingTriggerRect, wxRect(11, 12, 32, 32)},
       {"meterrx", g_MeterRxRect, wxRect(29, 631, 65, 11)},
       {"metertx", g_MeterTxRect, wxRect(29, 649, 65, 11)},
+      {"toolbarword", g_ToolbarWordRect, wxRect(7, 37, 61, 21)},
+      {"modeword", g_ModeWordRect, wxRect(3, 3, 36, 16)},
+      {"setword", g_SetWordRect, wxRect(27, 3, 27, 18)},
   };
   for (const RectCase& c : aRects) {
     SCOPED_TRACE(c.pszName);

@@ -1,5 +1,4 @@
-// Shared helpers of the toolkit tests: drawing into a bitmap and reading its pixels back, and
-// the shipped German catalog installed.
+// Shared helpers of the toolkit tests: drawing into a bitmap and reading its pixels back.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -7,12 +6,9 @@
 #include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
-
-#include "toolkit/Translation.h"
 
 // A bitmap of the given size filled with Background, drawn on by Draw through a memory
 // device context, and given back as an image whose pixels the test reads.
@@ -46,16 +42,4 @@ inline wxRect InkBounds(const wxImage& Image, const wxColour& Background) {
       nBottom = std::max(nBottom, y);
     }
   return nRight < 0 ? wxRect() : wxRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
-}
-
-// Installs the shipped German catalog as start-up does for a user who chose it before: the
-// caller's settings scope holds the user setting "locale" = "87".  The catalogs are looked for
-// in the shipped data folder, and the current folder is given back afterwards.  True when the
-// locale was installed; ReleaseLocale takes it away again.
-inline bool InstallShippedGerman() {
-  char szCwd[4096];
-  if (getcwd(szCwd, sizeof(szCwd)) == nullptr || chdir(QM_SHIPPED_DATA_DIR) != 0)
-    return false;
-  const bool bInstalled = LanguageSelection(nullptr, false);
-  return chdir(szCwd) == 0 && bInstalled;
 }
