@@ -516,7 +516,14 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
   const std::string sDemo = ShippedFile("quillmardemo-house.txt");
   auto Texts = [&] {
     std::vector<wxString> All;
-    All.push_back(Build().StatusLine()); // offline
+    WirelessMonitor& Offline = Build();
+    All.push_back(Offline.StatusLine());
+    // The toolbar's labels under the pointer, and the banner's own messages.
+    for (const wxString& Label : Offline.toolbarLabels)
+      All.push_back(Label);
+    for (const char* pszBanner :
+         {"Cannot Learn Device", "Power-Up Device", "Recording failed", "Settings not saved"})
+      All.push_back(Translate(pszBanner));
     WirelessMonitor& w = Build({sDemo});
     w.ConnectAtStartup();
     EXPECT_TRUE(w.engine.IsPlaying());
