@@ -451,8 +451,11 @@ void ConnectionHelper::CreateFields() {
   pComPortField = pComPortBox->GetTextCtrl();
   // The usual device names show whole in the entry beside the box's button; a longer path is
   // shown whole below the field.
+  // The entry's own size is not known until the box is laid out: the room is the box's less
+  // its button.
   pComPortBox->SetFont(ConnectionFieldFont(
-      Measure, largeFont, wxSize(pComPortField->GetSize().GetWidth(), Size.GetHeight()),
+      Measure, largeFont,
+      wxSize(Size.GetWidth() - pComPortBox->GetButtonSize().GetWidth(), Size.GetHeight()),
       "/dev/ttyUSB0"));
   pComPortBox->SetForegroundColour(*wxBLACK);
   pComPortBox->SetBackgroundColour(g_PrimaryColour);

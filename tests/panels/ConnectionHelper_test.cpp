@@ -419,6 +419,10 @@ TEST_F(ConnectionHelperTest, FieldsAndLabelsFitWithLargerText) {
     const wxFont ComPortFont = ComPort.GetFont();
     Dc.GetTextExtent("/dev/ttyUSB0", &nWidth, &nHeight, &nDescent, nullptr, &ComPortFont);
     EXPECT_LE(nWidth, ComPort.GetSize().GetWidth() - ConnectionFieldPadding);
+    // ... and at the skin's own size when that fits, as the other fields do.
+    if (!c.bShrunk) {
+      EXPECT_EQ(ComPortFont.GetPointSize(), atoi(c.pszSize));
+    }
 
     // Drawn labels: the "Host Address" place is just wide enough at the default size.
     const ConnectionHelperRect& Host = ConnectionHelperRects[ConnectionRectHostLabel];
