@@ -35,10 +35,16 @@ const uint32_t ModeLedCodeOrder[] = {ModeCodeA, ModeCodeSA, ModeCodeC, ModeCodeW
 // 4 bottom-left, 8 bottom-right).
 const uint8_t ModeMatrixMasks[] = {8, 1, 3, 7};
 
-const wxBitmap& Image(const char* pszName) { return GetImage(UnitImageId(pszName)); }
+const wxBitmap& Image(const char* pszName) {
+  return GetImage(UnitImageId(pszName));
+}
 
-int WidthOf(const wxBitmap& Bitmap) { return Bitmap.IsOk() ? Bitmap.GetWidth() : 0; }
-int HeightOf(const wxBitmap& Bitmap) { return Bitmap.IsOk() ? Bitmap.GetHeight() : 0; }
+int WidthOf(const wxBitmap& Bitmap) {
+  return Bitmap.IsOk() ? Bitmap.GetWidth() : 0;
+}
+int HeightOf(const wxBitmap& Bitmap) {
+  return Bitmap.IsOk() ? Bitmap.GetHeight() : 0;
+}
 
 bool PanelExtended(const UnitStatus& Status) {
   return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
@@ -82,8 +88,7 @@ struct WirelessDevice::PanelLayout {
 namespace {
 
 void DrawLedBox(wxDC& Dc, int x, int y, int nBoxWidth, const LedBox& Box) {
-  const wxBitmap& Background =
-      Box.pBackground != nullptr ? *Box.pBackground : GetImage(Box.nLed);
+  const wxBitmap& Background = Box.pBackground != nullptr ? *Box.pBackground : GetImage(Box.nLed);
   const int nHeight = HeightOf(Background);
   NineSlicePainter(Dc, wxRect(x, y, nBoxWidth, nHeight), Background, g_LedBorder);
   const wxBitmap* pIcon = Box.pIcon;
@@ -170,11 +175,11 @@ void WirelessDevice::PaintDeviceLeds(wxDC& Dc, const PanelLayout& Layout,
   aBoxes[0].nLed = Status.HasAlarmData() ? UnitImageId("Red LED Large") : nGreen;
   aBoxes[0].nIcon = UnitImageId("Alarm Icon");
   aBoxes[1].nLed = nGreen;
-  aBoxes[1].nIcon = UnitImageId(Entry.statusCodes[StatusCodeT] != 0 ? "Tamper Icon"
-                                                                     : "Device Fault Icon");
-  aBoxes[2].nLed = Age.bOverdue           ? UnitImageId("Blue LED Large")
-                   : Age.nElapsed < 31    ? nGreen
-                                          : UnitImageId("Yellow LED Large");
+  aBoxes[1].nIcon =
+      UnitImageId(Entry.statusCodes[StatusCodeT] != 0 ? "Tamper Icon" : "Device Fault Icon");
+  aBoxes[2].nLed = Age.bOverdue        ? UnitImageId("Blue LED Large")
+                   : Age.nElapsed < 31 ? nGreen
+                                       : UnitImageId("Yellow LED Large");
   aBoxes[2].nIcon = UnitImageId("Radio Icon");
 
   if (Status.HasStatusCode(StatusCodeT)) {
@@ -255,9 +260,8 @@ void WirelessDevice::PaintAttributeBox(wxDC& Dc, const PanelLayout& Layout,
                             wxRect(0, hh, hw, h - hh), wxRect(hw, hh, w - hw, h - hh)};
   for (int i = 0; i < 4; i++) {
     const bool bLit = (nMask & (1 << i)) != 0;
-    const wxBitmap& Source = bLit && Green.IsOk() && Green.GetWidth() >= w && Green.GetHeight() >= h
-                                 ? Green
-                                 : Grey;
+    const wxBitmap& Source =
+        bLit && Green.IsOk() && Green.GetWidth() >= w && Green.GetHeight() >= h ? Green : Grey;
     if (aParts[i].width <= 0 || aParts[i].height <= 0)
       continue;
     Dc.DrawBitmap(Source.GetSubBitmap(aParts[i]), ax + aParts[i].x, Layout.ledY + aParts[i].y,
@@ -324,7 +328,7 @@ void WirelessDevice::DrawControls(wxDC& Dc) {
 }
 
 void WirelessDevice::PaintSliderRows(wxDC& Dc, PanelLayout& Layout, const UnitStatus& Status) {
-  const uint8_t nMode = bModePending ? nPendingMode
+  const uint8_t nMode = bModePending        ? nPendingMode
                         : Status.IsDevice() ? Status.payload[DeviceModeByte]
                                             : 0;
   const bool bV2Node = Status.IsDevice() && (Status.payload[DeviceAttributesByte] & 0x0F) == 8;
@@ -336,8 +340,8 @@ void WirelessDevice::PaintSliderRows(wxDC& Dc, PanelLayout& Layout, const UnitSt
     AString Label;
     uint32_t nValue = 0, nWidth = 0, nItemValue = 0;
     uint8_t nCode = 0;
-    const bool bItem = Status.GetModeItem(nMode, static_cast<uint32_t>(i), &Label, &nValue,
-                                          &nWidth, &nItemValue, &nCode);
+    const bool bItem = Status.GetModeItem(nMode, static_cast<uint32_t>(i), &Label, &nValue, &nWidth,
+                                          &nItemValue, &nCode);
     if (bItem && bCandidate && Slider.bDragging) {
       nValue = static_cast<uint32_t>(std::max(Slider.nValue, 0));
       Status.GetModeItemText(static_cast<uint32_t>(i), nValue, &Label);
@@ -376,8 +380,8 @@ void WirelessDevice::PaintSliderRows(wxDC& Dc, PanelLayout& Layout, const UnitSt
     bModePending = 0;
 }
 
-void WirelessDevice::PaintKeyfobLeds(wxDC& Dc, const PanelLayout& Layout,
-                                     const UnitStatus& Status, bool bFlashPhase) {
+void WirelessDevice::PaintKeyfobLeds(wxDC& Dc, const PanelLayout& Layout, const UnitStatus& Status,
+                                     bool bFlashPhase) {
   const uint32_t nGrey = UnitImageId("Grey LED Large");
   LedBox aBoxes[3];
   aBoxes[0] = LedBox{nGrey, UnitImageId("Tallyfob Arm Icon"), nullptr, nullptr};
@@ -440,9 +444,8 @@ void WirelessDevice::PaintKeyfobModeBox(wxDC& Dc, const PanelLayout& Layout,
                   Layout.ledY, false);
   if (Bottom.IsOk() && Bottom.GetHeight() > 0) {
     const int hh = Bottom.GetHeight() / 2;
-    Dc.DrawBitmap(
-        Bottom.GetSubBitmap(wxRect(0, hh, Bottom.GetWidth(), Bottom.GetHeight() - hh)), ax,
-        Layout.ledY + hh, false);
+    Dc.DrawBitmap(Bottom.GetSubBitmap(wxRect(0, hh, Bottom.GetWidth(), Bottom.GetHeight() - hh)),
+                  ax, Layout.ledY + hh, false);
   }
 }
 

@@ -83,8 +83,7 @@ bool IsPollOverdue(const UnitStatus& Status) {
 
 } // namespace
 
-WirelessDeviceDrawingInstance::WirelessDeviceDrawingInstance(WirelessUnit* pUnitIn,
-                                                             bool bPrimaryIn)
+WirelessDeviceDrawingInstance::WirelessDeviceDrawingInstance(WirelessUnit* pUnitIn, bool bPrimaryIn)
     : pUnit(pUnitIn), bPrimary(bPrimaryIn) {
   nWidth = g_BoxBorder.nLeft + g_BoxBorder.nRight;
   nHeight = g_BoxBorder.nTop + g_BoxBorder.nBottom;
@@ -116,8 +115,8 @@ void WirelessDeviceDrawingInstance::RequestRepaint() {
   FireToListeners(nRepaintMessageId);
 }
 
-void WirelessDeviceDrawingInstance::OnUnitMessage(IBaseControl* pOwner,
-                                                  AMessageType const& Message, void* pContext) {
+void WirelessDeviceDrawingInstance::OnUnitMessage(IBaseControl* pOwner, AMessageType const& Message,
+                                                  void* pContext) {
   (void)pOwner;
   auto* pThis = static_cast<WirelessDeviceDrawingInstance*>(pContext);
   if (pThis == nullptr || pThis->pUnit == nullptr)
@@ -189,7 +188,7 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   // Picked up faster than put back.
   const double dDragTarget = bDragged ? 1.0 : 0.0;
   bMoved |= ApproachValue(dragBlend, dDragTarget,
-                         dDragTarget >= dragBlend ? std::sqrt(dRate) : dRate, Tolerance);
+                          dDragTarget >= dragBlend ? std::sqrt(dRate) : dRate, Tolerance);
   bMoved |= ApproachVector3(dragPos, dragTarget, DragFollowRate);
   if (dragBlend == 0.0)
     worldPos = blendedPos;
@@ -248,9 +247,9 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
     bDirty = true;
   nShownKind = nShown;
 
-  const int nNewHeight = std::max({CutToInt(std::ceil(curSize.height)),
-                                   g_BoxBorder.nTop + g_BoxBorder.nBottom,
-                                   g_BoxIconOffset.y + g_BoxBorder.nBottom});
+  const int nNewHeight =
+      std::max({CutToInt(std::ceil(curSize.height)), g_BoxBorder.nTop + g_BoxBorder.nBottom,
+                g_BoxIconOffset.y + g_BoxBorder.nBottom});
   const int nNewWidth = std::max({CutToInt(std::ceil(curSize.width)),
                                   g_BoxBorder.nLeft + g_BoxBorder.nRight, g_BoxIconOffset.x});
   if (nNewWidth != nWidth || nNewHeight != nHeight)
@@ -278,8 +277,8 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
 
   return CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
          CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
-         CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty ||
-         bChangeBlink != bOldChange || bAlarmBlink != bOldAlarm;
+         CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty || bChangeBlink != bOldChange ||
+         bAlarmBlink != bOldAlarm;
 }
 
 bool WirelessDeviceDrawingInstance::IsAtRest(uint32_t nNow) const {
@@ -330,8 +329,8 @@ const wxBitmap& WirelessDeviceDrawingInstance::ChooseFrame(const UnitStatus& Sta
     const int nDifference = (TextColour.Red() + TextColour.Green() + TextColour.Blue()) -
                             (pSet->colour.Red() + pSet->colour.Green() + pSet->colour.Blue());
     if (nDifference > -192 && nDifference < 192)
-      TextColour = wxColour(255 - TextColour.Red(), 255 - TextColour.Green(),
-                            255 - TextColour.Blue(), 255);
+      TextColour =
+          wxColour(255 - TextColour.Red(), 255 - TextColour.Green(), 255 - TextColour.Blue(), 255);
     return bLit ? pSet->boxWithEdge : pSet->box;
   }
   return NamedImage(bLit ? "Green Device Box (With Icon) White Edge"
@@ -383,9 +382,8 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
     bDirty = false;
   }
 
-  const wxBitmap Placed = nDisplayKind != ShowIcon || pUnit == nullptr
-                              ? image
-                              : pUnit->GetIconBitmap(DeviceImagePlain);
+  const wxBitmap Placed =
+      nDisplayKind != ShowIcon || pUnit == nullptr ? image : pUnit->GetIconBitmap(DeviceImagePlain);
   const wxSize PlacedSize = LogicalSize(Placed);
   const int bw = PlacedSize.GetWidth();
   const int bh = PlacedSize.GetHeight();
@@ -560,8 +558,8 @@ void WirelessDeviceDrawingInstance::LeftUpForwarder(IBaseControl* pOwner, wxPoin
   static_cast<WirelessDeviceDrawingInstance*>(pContext)->OnLeftUp(Point);
 }
 
-void WirelessDeviceDrawingInstance::LeftDownForwarder(IBaseControl* pOwner,
-                                                      wxPoint const& Point, void* pContext) {
+void WirelessDeviceDrawingInstance::LeftDownForwarder(IBaseControl* pOwner, wxPoint const& Point,
+                                                      void* pContext) {
   (void)pOwner;
   static_cast<WirelessDeviceDrawingInstance*>(pContext)->OnLeftDown(Point);
 }

@@ -48,7 +48,8 @@ wxBitmap Composite(const wxBitmap& Base, const wxBitmap& Top) {
       Out.SetRGB(x, y, Mix(Over.GetRed(x, y), Out.GetRed(x, y)),
                  Mix(Over.GetGreen(x, y), Out.GetGreen(x, y)),
                  Mix(Over.GetBlue(x, y), Out.GetBlue(x, y)));
-      Out.SetAlpha(x, y, std::max<unsigned char>(Out.GetAlpha(x, y), static_cast<unsigned char>(a)));
+      Out.SetAlpha(x, y,
+                   std::max<unsigned char>(Out.GetAlpha(x, y), static_cast<unsigned char>(a)));
     }
   }
   return wxBitmap(Out);
@@ -174,14 +175,14 @@ void ExpanderInfo::DrawBox(wxDC& Dc) {
   Line(wxString::Format(Translate("Network No: %u"), static_cast<unsigned>(nNetworkNumber)));
   y -= nLineGap;
   const int lx = rect.x + border.nLeft;
-  Dc.DrawLine(lx, y,
-              lx + rect.width - 2 - g_ExpanderInfoBorder.nRight - g_ExpanderInfoBorder.nLeft, y);
+  Dc.DrawLine(lx, y, lx + rect.width - 2 - g_ExpanderInfoBorder.nRight - g_ExpanderInfoBorder.nLeft,
+              y);
   Line(wxString::Format(Translate("Frequency %s"),
                         wxString::Format("%uMHz", FrequencyMHz(panelInfo.nFrequency))));
-  if (panelInfo.nVersionMajor != 0 || panelInfo.nVersionMinor != 0 ||
-      panelInfo.nVersionBuild != 0)
+  if (panelInfo.nVersionMajor != 0 || panelInfo.nVersionMinor != 0 || panelInfo.nVersionBuild != 0)
     Line(wxString::Format(Translate("Version %s"),
-                          wxString::Format("%u.%u.%u", static_cast<unsigned>(panelInfo.nVersionMajor),
+                          wxString::Format("%u.%u.%u",
+                                           static_cast<unsigned>(panelInfo.nVersionMajor),
                                            static_cast<unsigned>(panelInfo.nVersionMinor),
                                            static_cast<unsigned>(panelInfo.nVersionBuild))));
   const UnitStatus* pStatus = pExpander != nullptr ? pExpander->GetNewest() : nullptr;

@@ -149,8 +149,8 @@ void NetworkLayout::Layout(const wxRect& Area, unsigned nSpacingIn, bool b3DIn) 
     }
   }
 
-  InstanceFanout(*this, FanOut, 0, 0, AVector3{radius / HopDivisor(), 0.0, 0.0},
-                 Key{Any, 0, 0}, nRoot);
+  InstanceFanout(*this, FanOut, 0, 0, AVector3{radius / HopDivisor(), 0.0, 0.0}, Key{Any, 0, 0},
+                 nRoot);
 
   // Drop the appearances this layout did not place.  Primary instances always stay.
   for (int i = 0; i < Instances.Count();) {

@@ -65,8 +65,7 @@ public:
   // Whether any active unit routes through unit u on this level.
   bool HasChildren(int nLevel, int u, const Key& key) const;
   // The angle between neighbours of a ring and the offset of the first one, in degrees.
-  void GetFanAngles(bool bFan, int n, double r, bool bDoubled, double& dStep,
-                    double& dStart) const;
+  void GetFanAngles(bool bFan, int n, double r, bool bDoubled, double& dStep, double& dStart) const;
 
   NetworkLayoutOwner* pOwner{nullptr};
   double radius{0.0};

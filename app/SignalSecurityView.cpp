@@ -81,7 +81,8 @@ SignalSecurityView::SignalSecurityView(const PanelInfo* pPanelInfoIn, LinkMatrix
       wxPen(SettingColour("sigsecvisibilitycolour", "#000000"), 2, wxPENSTYLE_LONG_DASH);
   nSegmentSize = GetSkinInt(AString("sigsecsegmentsize"), 4);
   // A column has at least its one segment, whatever the settings file says.
-  nSegmentCount = std::max(1, GetGlobalSettings().Get(AString("sigspecmax"), AString("10")).ToInt());
+  nSegmentCount =
+      std::max(1, GetGlobalSettings().Get(AString("sigspecmax"), AString("10")).ToInt());
   bSignalDisplay = GetUserSettings().Get(AString("rssidisplay"), AString("0")).ToInt() != 0;
 }
 
@@ -106,8 +107,7 @@ bool SignalSecurityView::Layout(wxDC& Dc, const wxRect& Box) {
   wxRect New(0, 0, 0, 0);
   if (bShown) {
     const int sb = g_ScreenBorder;
-    New.height =
-        nSegmentSize * nSegmentCount + sb + nSmallFontHeight + g_PanelBorder.nBottom + 4;
+    New.height = nSegmentSize * nSegmentCount + sb + nSmallFontHeight + g_PanelBorder.nBottom + 4;
     New.x = Box.x + sb;
     New.y = Box.y + Box.height - g_PanelBorder.nBottom - New.height;
     New.width = Box.width - 2 * sb;
@@ -180,8 +180,8 @@ void SignalSecurityView::PaintCollectingText(wxDC& Dc) {
   Dc.DrawText(Shown, x + (w - tw) / 2, y + (h - g_PanelBorder.nBottom - nDescent) / 2);
 }
 
-void SignalSecurityView::PaintColumns(wxDC& Dc, uint32_t nDeviceSlots,
-                                      const ADataList* pInstances, int nCount) {
+void SignalSecurityView::PaintColumns(wxDC& Dc, uint32_t nDeviceSlots, const ADataList* pInstances,
+                                      int nCount) {
   const int N = static_cast<int>(pLinkMatrix->nNodes);
   if (N <= 0)
     return;

@@ -61,11 +61,15 @@ void DrawCentredText(wxDC& Dc, const wxFont& Font, const wxString& Text, const w
   Dc.DrawText(Text, Box.x + (Box.width - w) / 2, Box.y + (Box.height - h) / 2);
 }
 
-const wxBitmap& Image(const char* pszName) { return GetImage(UnitImageId(pszName)); }
+const wxBitmap& Image(const char* pszName) {
+  return GetImage(UnitImageId(pszName));
+}
 
 } // namespace
 
-const UnitDrawingStyle& GetUnitDrawingStyle() { return Style(); }
+const UnitDrawingStyle& GetUnitDrawingStyle() {
+  return Style();
+}
 
 wxFont UnitRowFont(wxDC& Dc) {
   return FitFontToRoom(Dc, Style().smallFont, "0", wxSize(0, Style().rowStep));
@@ -130,12 +134,12 @@ int SignalSegments(int nDbm, int nMin, int nMax, int nSegments) {
 void WirelessDevice::InitDrawingStyle() {
   UnitDrawingStyle& S = Style();
   const wxString Face = GetSkinFontFace(AString(""));
-  S.smallFont = wxFont(GetSkinFontSize(AString("small"), 8), wxFONTFAMILY_SWISS,
-                       wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, Face);
+  S.smallFont = wxFont(GetSkinFontSize(AString("small"), 8), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
+                       wxFONTWEIGHT_NORMAL, false, Face);
   S.deviceIdFont = wxFont(GetSkinFontSize(AString("deviceid"), 7), wxFONTFAMILY_SWISS,
                           wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, Face);
-  S.hopsFont = wxFont(GetSkinFontSize(AString("hops"), 7), wxFONTFAMILY_SWISS,
-                      wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, Face);
+  S.hopsFont = wxFont(GetSkinFontSize(AString("hops"), 7), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
+                      wxFONTWEIGHT_NORMAL, false, Face);
   S.blackBrush = wxBrush(*wxBLACK, wxBRUSHSTYLE_SOLID);
   S.blackPen = wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID);
   S.interledgap = GetSkinInt(AString("interledgap"), 6);
@@ -147,8 +151,7 @@ void WirelessDevice::InitDrawingStyle() {
       std::max(S.defaultDeviceImageSize.GetWidth(), S.defaultDeviceImageSize.GetHeight());
   const wxBitmap& Slot = Image("Grey Box With Learn Arrow");
   S.matrixSlotSize = Slot.IsOk() ? wxSize(Slot.GetWidth(), Slot.GetHeight()) : wxSize(0, 0);
-  S.infoTextLeft =
-      g_BoxBorder.nLeft + 4 * S.defaultDeviceImageSize.GetWidth() + 5 * S.interledgap;
+  S.infoTextLeft = g_BoxBorder.nLeft + 4 * S.defaultDeviceImageSize.GetWidth() + 5 * S.interledgap;
   S.deviceCentre = g_DeviceCentre;
   const wxBitmap& Row = Image("Green LED Small");
   S.rowStep = (Row.IsOk() ? Row.GetHeight() : 0) + 2;
@@ -191,11 +194,10 @@ void GetModeCodeImages(uint32_t nCode, uint32_t* pOffImage, uint32_t* pOnImage, 
   uint32_t nOff = nGreen;
   uint32_t nOn = nRed;
   const char* pszIcon = nullptr;
-  static const char* const apszIndicatorOn[] = {"Red LED Small",    "Amber LED Small",
+  static const char* const apszIndicatorOn[] = {"Red LED Small", "Amber LED Small",
                                                 "Yellow LED Small", "Blue LED Small"};
-  static const char* const apszIndicatorOff[] = {"Red LED Small", "Amber LED Small",
-                                                 "Yellow LED Small", "Blue LED Small",
-                                                 "Grey LED Small"};
+  static const char* const apszIndicatorOff[] = {
+      "Red LED Small", "Amber LED Small", "Yellow LED Small", "Blue LED Small", "Grey LED Small"};
   if (nCode == ModeCodeM) {
     nOn = nGreen;
     pszIcon = "Green LED Large";
@@ -231,9 +233,8 @@ void WirelessUnit::DrawIconCentred(wxDC& Dc, const wxPoint& At, int nVariant) {
   const UnitStatus* pStatus = GetNewest();
   if (nVariant != DeviceImageUpdating && pStatus != nullptr &&
       pStatus->GetCondition() == UnitStatus::ConditionNormal) {
-    const wxBitmap* pTinted = FindDeviceImageOverlay(pStatus->GetDeviceType(),
-                                                     pStatus->GetDataBits(),
-                                                     pStatus->GetStatusBits(), 1);
+    const wxBitmap* pTinted = FindDeviceImageOverlay(
+        pStatus->GetDeviceType(), pStatus->GetDataBits(), pStatus->GetStatusBits(), 1);
     if (pTinted != nullptr) {
       DrawCentredInDefaultBox(Dc, At, *pTinted);
       return;
@@ -255,7 +256,8 @@ void WirelessUnit::DrawIconAndNumber(wxDC& Dc, const wxPoint& At, int nVariant) 
     if (pOverlay != nullptr)
       DrawCentredInDefaultBox(Dc, At, *pOverlay);
     const UnitDrawingStyle& S = Style();
-    const wxString Number = wxString::Format("%u", static_cast<unsigned>(pStatus->GetDisplayNumber()));
+    const wxString Number =
+        wxString::Format("%u", static_cast<unsigned>(pStatus->GetDisplayNumber()));
     // The badge is a pixel wider than its number and as tall as the number's whole line, of
     // which the room counts only the part above the baseline: a number that fits this room
     // keeps its badge inside the box (a pixel below it, as at the default text size).
@@ -307,8 +309,10 @@ wxRect WirelessUnit::DrawLevelRow(wxDC& Dc, wxPoint& At, uint32_t nOffImage, uin
     if (Grey.IsOk())
       Dc.DrawBitmap(Grey, Drawn.x, Drawn.y, true);
     // A value above the maximum fills the LED, never more than the LED itself.
-    const uint64_t nColumns64 = static_cast<uint64_t>(nValue) * static_cast<uint32_t>(nLedWidth) / nMaximum;
-    const int nColumns = static_cast<int>(std::min<uint64_t>(nColumns64, static_cast<uint64_t>(nLedWidth)));
+    const uint64_t nColumns64 =
+        static_cast<uint64_t>(nValue) * static_cast<uint32_t>(nLedWidth) / nMaximum;
+    const int nColumns =
+        static_cast<int>(std::min<uint64_t>(nColumns64, static_cast<uint64_t>(nLedWidth)));
     if (nColumns > 0 && nLedHeight > 0)
       Dc.DrawBitmap(Led.GetSubBitmap(wxRect(0, 0, nColumns, nLedHeight)), At.x,
                     At.y + std::max(d, 0), true);
@@ -339,9 +343,8 @@ void WirelessExpander::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area
   if (pStatus != nullptr) {
     const wxBitmap Icon = GetIconBitmap(DeviceImagePlain);
     const int x = At.x + (Icon.IsOk() ? Icon.GetWidth() : 0) + 5;
-    const wxString Text = nPresentation == 3
-                              ? TranslatedDescription(pStatus->GetDeviceType())
-                              : ByteText(pStatus->Label().LastWords(1, 11));
+    const wxString Text = nPresentation == 3 ? TranslatedDescription(pStatus->GetDeviceType())
+                                             : ByteText(pStatus->Label().LastWords(1, 11));
     Dc.DrawText(Text, x, At.y);
   }
   Dc.SetFont(wxNullFont);
@@ -410,8 +413,7 @@ void WirelessDevice::DrawHopSignals(CommsReceiver* pOwner, wxDC& Dc, const wxRec
 }
 
 void WirelessDevice::DrawFooter(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Panel,
-                                const wxPoint& Origin, const wxColour& TextColour,
-                                bool bWithHops) {
+                                const wxPoint& Origin, const wxColour& TextColour, bool bWithHops) {
   const UnitStatus* pStatus = GetNewest();
   const UnitDrawingStyle& S = Style();
   const wxFont RowFont = UnitRowFont(Dc);
@@ -421,14 +423,15 @@ void WirelessDevice::DrawFooter(CommsReceiver* pOwner, wxDC& Dc, const wxRect& P
   Dc.GetTextExtent("0", &nZeroWidth, &h0);
   if (pStatus == nullptr)
     return;
-  const bool bActive = pStatus->IsLearnt() &&
-                       (pStatus->IsDevice() ||
-                        (pStatus->IsKeyfob() && pStatus->payload[KeyfobTimerByte] != 0));
+  const bool bActive =
+      pStatus->IsLearnt() &&
+      (pStatus->IsDevice() || (pStatus->IsKeyfob() && pStatus->payload[KeyfobTimerByte] != 0));
   if (bWithHops && bActive) {
     const wxBitmap& Red = Image("Red LED Large");
     const int nRedWidth = Red.IsOk() ? Red.GetWidth() : 0;
     const int nRedHeight = Red.IsOk() ? Red.GetHeight() : 0;
-    const bool bLines = pStatus->pStateMachine != nullptr && pStatus->pStateMachine->HasDescription();
+    const bool bLines =
+        pStatus->pStateMachine != nullptr && pStatus->pStateMachine->HasDescription();
     const int x = bLines ? Panel.x + Panel.width - S.interledgap / 2 - nRedWidth
                          : Origin.x + 2 * (nRedWidth + S.interledgap);
     const int y = Origin.y + S.interledgap + nRedHeight;

@@ -64,8 +64,8 @@ uint32_t UnitImageId(const char* pszName);
 // each output given (may be null) is filled.  The off and on images start as the green and red
 // LED (large or small as asked); the icon is left as the caller had it for the codes without
 // one (F and codes above 14).
-void GetModeCodeImages(uint32_t nCode, uint32_t* pOffImage, uint32_t* pOnImage,
-                       uint32_t* pIcon, bool bLarge);
+void GetModeCodeImages(uint32_t nCode, uint32_t* pOffImage, uint32_t* pOnImage, uint32_t* pIcon,
+                       bool bLarge);
 // The off and on LEDs of a data row by data code, the on LED of a status row by status code.
 uint32_t DataCodeOffImage(uint32_t nCode);
 uint32_t DataCodeOnImage(uint32_t nCode);

@@ -48,110 +48,103 @@ wxBEGIN_EVENT_TABLE(WirelessMonitor, wxFrame)
   EVT_KEY_DOWN(WirelessMonitor::OnKeyDown)
   EVT_KEY_UP(WirelessMonitor::OnKeyUp)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-namespace {
+    namespace {
 
-const char* const WindowTitle = "Quillmar Monitor - " QM_VERSION;
+  const char* const WindowTitle = "Quillmar Monitor - " QM_VERSION;
 
-const int InitialToolbarImages[ToolbarButtonCount] = {58, 133, 91, 25, 98, 65, 147, 158, 52, 158, 158};
+  const int InitialToolbarImages[ToolbarButtonCount] = {58,  133, 91, 25,  98, 65,
+                                                        147, 158, 52, 158, 158};
 
-void DeleteInstanceItem(void* pItem, void* pContext) {
-  (void)pContext;
-  delete static_cast<WirelessDeviceDrawingInstance*>(pItem);
-}
-
-const AString& UserSetting(const char* pszKey, const char* pszDefault) {
-  static AString Value;
-  Value = GetUserSettings().Get(AString(pszKey), AString(pszDefault));
-  return Value;
-}
-
-const AString& GlobalSetting(const char* pszKey, const char* pszDefault) {
-  static AString Value;
-  Value = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
-  return Value;
-}
-
-// A stored camera: its angles in degrees, and its zoom within the range the mouse wheel keeps
-// it in.  A value that is no usable number takes the default, as a missing one does.
-constexpr double MaxStoredAngle = 1e6;
-// The screensaver's spin per tick, in degrees.
-constexpr double MaxSpin = 360.0;
-
-void ReadCameraSettings(const char* pszPrefix, AProjection3D& Camera) {
-  const SettingsFile& User = GetUserSettings();
-  const AString Prefix(pszPrefix);
-  Camera.outer.angles.x =
-      User.GetNumber(Prefix + AString("_xy"), 0.0, -MaxStoredAngle, MaxStoredAngle);
-  Camera.outer.angles.y =
-      User.GetNumber(Prefix + AString("_yz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
-  Camera.outer.angles.z =
-      User.GetNumber(Prefix + AString("_xz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
-  Camera.outer.scale = User.GetNumber(Prefix + AString("_zoom"), 1.0, WirelessMonitor::MinZoom,
-                                       WirelessMonitor::MaxZoom);
-}
-
-// r raised to the power f, as exp(ln(r) * f).
-double RaiseRate(double r, double f) {
-  return std::exp(std::log(r) * f);
-}
-
-// The application icon at the sizes a window frame, a task bar and a window switcher take from
-// the window itself, from the "Icons" folder of the application directory (the current
-// directory); a size whose file is missing or unreadable is left out, and with none the window
-// manager falls back to its own.  The launcher's larger sizes come from the icon theme the
-// install puts them in: handed to the display with the window, they would cost its start-up
-// the time to send it a quarter of a megabyte.
-wxIconBundle LoadWindowIcons() {
-  wxIconBundle Icons;
-  AString Unreadable;
-  for (int nSize : {16, 22, 24, 32, 48, 64}) {
-    const AString Path = AString::Formatify("Icons/quillmar-monitor-%d.png", nSize);
-    wxImage Image;
-    // Read quietly: the toolkit's own loader opens an error box of its own for a broken file.
-    const PngRead Read = ReadPngFile(Path, Image);
-    if (Read == PngRead::Read) {
-      wxIcon Icon;
-      Icon.CopyFromBitmap(wxBitmap(Image));
-      Icons.AddIcon(Icon);
-    } else if (Read == PngRead::Broken) {
-      Unreadable += Unreadable.nLength > 0 ? ", " : "";
-      Unreadable += Path;
-    }
+  void DeleteInstanceItem(void* pItem, void* pContext) {
+    (void)pContext;
+    delete static_cast<WirelessDeviceDrawingInstance*>(pItem);
   }
-  if (Unreadable.nLength > 0)
-    DebugPrint("Window icons left out, not readable as PNG: %s\n", Unreadable.pText);
-  return Icons;
-}
+
+  const AString& UserSetting(const char* pszKey, const char* pszDefault) {
+    static AString Value;
+    Value = GetUserSettings().Get(AString(pszKey), AString(pszDefault));
+    return Value;
+  }
+
+  const AString& GlobalSetting(const char* pszKey, const char* pszDefault) {
+    static AString Value;
+    Value = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
+    return Value;
+  }
+
+  // A stored camera: its angles in degrees, and its zoom within the range the mouse wheel keeps
+  // it in.  A value that is no usable number takes the default, as a missing one does.
+  constexpr double MaxStoredAngle = 1e6;
+  // The screensaver's spin per tick, in degrees.
+  constexpr double MaxSpin = 360.0;
+
+  void ReadCameraSettings(const char* pszPrefix, AProjection3D& Camera) {
+    const SettingsFile& User = GetUserSettings();
+    const AString Prefix(pszPrefix);
+    Camera.outer.angles.x =
+        User.GetNumber(Prefix + AString("_xy"), 0.0, -MaxStoredAngle, MaxStoredAngle);
+    Camera.outer.angles.y =
+        User.GetNumber(Prefix + AString("_yz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
+    Camera.outer.angles.z =
+        User.GetNumber(Prefix + AString("_xz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
+    Camera.outer.scale = User.GetNumber(Prefix + AString("_zoom"), 1.0, WirelessMonitor::MinZoom,
+                                        WirelessMonitor::MaxZoom);
+  }
+
+  // r raised to the power f, as exp(ln(r) * f).
+  double RaiseRate(double r, double f) {
+    return std::exp(std::log(r) * f);
+  }
+
+  // The application icon at the sizes a window frame, a task bar and a window switcher take from
+  // the window itself, from the "Icons" folder of the application directory (the current
+  // directory); a size whose file is missing or unreadable is left out, and with none the window
+  // manager falls back to its own.  The launcher's larger sizes come from the icon theme the
+  // install puts them in: handed to the display with the window, they would cost its start-up
+  // the time to send it a quarter of a megabyte.
+  wxIconBundle LoadWindowIcons() {
+    wxIconBundle Icons;
+    AString Unreadable;
+    for (int nSize : {16, 22, 24, 32, 48, 64}) {
+      const AString Path = AString::Formatify("Icons/quillmar-monitor-%d.png", nSize);
+      wxImage Image;
+      // Read quietly: the toolkit's own loader opens an error box of its own for a broken file.
+      const PngRead Read = ReadPngFile(Path, Image);
+      if (Read == PngRead::Read) {
+        wxIcon Icon;
+        Icon.CopyFromBitmap(wxBitmap(Image));
+        Icons.AddIcon(Icon);
+      } else if (Read == PngRead::Broken) {
+        Unreadable += Unreadable.nLength > 0 ? ", " : "";
+        Unreadable += Path;
+      }
+    }
+    if (Unreadable.nLength > 0)
+      DebugPrint("Window icons left out, not readable as PNG: %s\n", Unreadable.pText);
+    return Icons;
+  }
 
 } // namespace
 
 WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
-    : wxFrame(),
-      engine(this, 0),
-      remoteControl(this),
-      networkLayout(this),
-      mainTimer(this, 0),
-      flashTimer(this, 1),
-      smallFont(MakeSkinFont(AString("small"), 9, false)),
-      bannerFont(MakeSkinFont(AString("banner"), 8, false)),
-      pSideBarImage(&GetImage(111)),
+    : wxFrame(), engine(this, 0), remoteControl(this), networkLayout(this), mainTimer(this, 0),
+      flashTimer(this, 1), smallFont(MakeSkinFont(AString("small"), 9, false)),
+      bannerFont(MakeSkinFont(AString("banner"), 8, false)), pSideBarImage(&GetImage(111)),
       expanderInfo(*new ExpanderInfo(panelInfo, &expander)),
-      expanderSelector(*new ExpanderSelector()),
-      walkTestTimer(*new WalkTestTimer()),
+      expanderSelector(*new ExpanderSelector()), walkTestTimer(*new WalkTestTimer()),
       deviceAttributes(*new DeviceAttributes()),
       signalSecurityView(*new SignalSecurityView(&panelInfo, &linkMatrix)),
-      addDeviceInfo(*new AddDeviceInfo()),
-      deleteDeviceInfo(*new DeleteDeviceInfo()),
+      addDeviceInfo(*new AddDeviceInfo()), deleteDeviceInfo(*new DeleteDeviceInfo()),
       broadcastProgress(*new BroadcastProgressBox()) {
   // The toolkit paints no background of its own: every paint is buffered.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   // The saved rectangle as it fits the screens there are now: a smaller screen, or a monitor
   // that has gone, would leave it partly or wholly out of sight.
   const wxRect WindowRect = GetPlacedWindowRect();
-  Create(nullptr, wxID_ANY, wxString(WindowTitle), WindowRect.GetPosition(),
-         WindowRect.GetSize(), wxDEFAULT_FRAME_STYLE, wxString("frame"));
+  Create(nullptr, wxID_ANY, wxString(WindowTitle), WindowRect.GetPosition(), WindowRect.GetSize(),
+         wxDEFAULT_FRAME_STYLE, wxString("frame"));
   requestedSize = WindowRect.GetSize();
   placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { MarkPlaced(); });
 
@@ -261,41 +254,35 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
     panelLeftUpEvent.Subscribe(pLeftUp, &Panel);
   };
   SubscribePanelPoints(walkTestTimer, WalkTestTimer::OnMotionForwarder,
-                       WalkTestTimer::OnLeftDownForwarder,
-                       WalkTestTimer::OnLeftUpForwarder);
+                       WalkTestTimer::OnLeftDownForwarder, WalkTestTimer::OnLeftUpForwarder);
   walkTestTimer.AddListener(OnPanelMessageForwarder, this);
   walkTestTimer.nConfirmAction = 4;
   walkTestTimer.nCancelAction = 5;
 
   SubscribePanelPoints(deviceAttributes, DeviceAttributes::OnMotionForwarder,
-                       DeviceAttributes::OnLeftDownForwarder,
-                       DeviceAttributes::OnLeftUpForwarder);
+                       DeviceAttributes::OnLeftDownForwarder, DeviceAttributes::OnLeftUpForwarder);
   unitSelectedEvent.Subscribe(DeviceAttributes::OnDeviceToggledForwarder, &deviceAttributes);
   deviceAttributes.nUpdateAction = 2;
   deviceAttributes.AddListener(OnPanelMessageForwarder, this);
 
   // The expander information box does not blink, so it takes no flash phase.
-  SubscribePanelPoints(expanderInfo, ExpanderInfo::MotionForwarder,
-                       ExpanderInfo::LeftDownForwarder,
+  SubscribePanelPoints(expanderInfo, ExpanderInfo::MotionForwarder, ExpanderInfo::LeftDownForwarder,
                        ExpanderInfo::LeftUpForwarder);
 
   SubscribePanelPoints(addDeviceInfo, AddDeviceInfo::OnMotionForwarder,
-                       AddDeviceInfo::OnLeftDownForwarder,
-                       AddDeviceInfo::OnLeftUpForwarder);
+                       AddDeviceInfo::OnLeftDownForwarder, AddDeviceInfo::OnLeftUpForwarder);
   addDeviceInfo.AddListener(OnPanelMessageForwarder, this);
   addDeviceInfo.nConfirmAction = 6;
   addDeviceInfo.nCancelAction = 7;
 
   SubscribePanelPoints(deleteDeviceInfo, DeleteDeviceInfo::OnMotionForwarder,
-                       DeleteDeviceInfo::OnLeftDownForwarder,
-                       DeleteDeviceInfo::OnLeftUpForwarder);
+                       DeleteDeviceInfo::OnLeftDownForwarder, DeleteDeviceInfo::OnLeftUpForwarder);
   deleteDeviceInfo.AddListener(OnPanelMessageForwarder, this);
   deleteDeviceInfo.nConfirmAction = 8;
   deleteDeviceInfo.nCancelAction = 9;
 
   SubscribePanelPoints(expanderSelector, ExpanderSelector::OnMotionForwarder,
-                       ExpanderSelector::OnLeftDownForwarder,
-                       ExpanderSelector::OnLeftUpForwarder);
+                       ExpanderSelector::OnLeftDownForwarder, ExpanderSelector::OnLeftUpForwarder);
   flashEvent.Subscribe(ExpanderSelector::OnFlashForwarder, &expanderSelector);
   expanderSelector.AddListener(OnPanelMessageForwarder, this);
   expanderSelector.nNotifyAction = 15;

@@ -63,8 +63,7 @@ wxSize DisplaySize() {
 void ReportToolkitAssert(const wxString& File, int nLine, const wxString& Function,
                          const wxString& Condition, const wxString& Message) {
   DebugPrint("%s:%d: %s: toolkit check failed: %s %s\n", File.utf8_str().data(), nLine,
-             Function.utf8_str().data(), Condition.utf8_str().data(),
-             Message.utf8_str().data());
+             Function.utf8_str().data(), Condition.utf8_str().data(), Message.utf8_str().data());
 }
 
 // The toolkit's reports, each a line of the diagnostics.

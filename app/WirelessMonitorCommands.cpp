@@ -152,8 +152,7 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     break;
   case ActionDeleteConfirm: {
     deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() == 5 ? 0 : 1);
-    UnitStatus* pNewest =
-        pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
+    UnitStatus* pNewest = pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
     if (pNewest != nullptr && (pNewest->IsDevice() || pNewest->IsKeyfob()))
       engine.SendDelete(pNewest->GetIndex());
     break;
@@ -175,8 +174,8 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     break;
   case ActionSelectorChoice:
     if (Message.IsType(AExpanderSelectorMessageType::nTypeId))
-      SelectExpander(static_cast<unsigned>(
-          static_cast<AExpanderSelectorMessageType const&>(Message).nIndex));
+      SelectExpander(
+          static_cast<unsigned>(static_cast<AExpanderSelectorMessageType const&>(Message).nIndex));
     bRefresh = true;
     break;
   default: // the learn panel's buttons, unit clicks, sliders and anything unknown
@@ -320,7 +319,8 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     ShowErrorBox(Text);
     return false;
   }
-  const AString Rules = GetGlobalSettings().Get(AString("devicerulesfile"), AString("")).DeQuotify();
+  const AString Rules =
+      GetGlobalSettings().Get(AString("devicerulesfile"), AString("")).DeQuotify();
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
   SetToolbarImage(ToolbarConnect, DisconnectImage);
@@ -505,8 +505,7 @@ WirelessDeviceDrawingInstance* WirelessMonitor::FindInstanceAt(const wxPoint& Po
   return pBest;
 }
 
-WirelessDeviceDrawingInstance* WirelessMonitor::CreateInstance(WirelessUnit* pUnit,
-                                                               bool bPrimary) {
+WirelessDeviceDrawingInstance* WirelessMonitor::CreateInstance(WirelessUnit* pUnit, bool bPrimary) {
   auto* pInstance = new WirelessDeviceDrawingInstance(pUnit, bPrimary);
   instances.Append(pInstance);
   const struct {

@@ -33,23 +33,29 @@ constexpr int ImageMeters = 108;
 constexpr int ImageDarkBox = 56;
 constexpr int ImageLightBox = 57;
 
-int Nearest(double x) { return static_cast<int>(x + 0.5); }
+int Nearest(double x) {
+  return static_cast<int>(x + 0.5);
+}
 
 bool Inside(const wxRect& r, const wxPoint& p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
-bool HasImage(const wxBitmap* pBitmap) { return pBitmap && pBitmap->IsOk(); }
+bool HasImage(const wxBitmap* pBitmap) {
+  return pBitmap && pBitmap->IsOk();
+}
 
 wxSize ImageSize(int nIndex) {
-  if (nIndex < 0 || nIndex == NoButton) return wxSize(0, 0);
+  if (nIndex < 0 || nIndex == NoButton)
+    return wxSize(0, 0);
   wxBitmap& Image = GetImage(static_cast<uint32_t>(nIndex));
   return Image.IsOk() ? Image.GetSize() : wxSize(0, 0);
 }
 
 // A toolbar picture, with the word it leaves room for.
 void DrawImage(wxDC& Dc, int nIndex, const wxPoint& At) {
-  if (nIndex < 0) return;
+  if (nIndex < 0)
+    return;
   DrawImageWithWord(Dc, static_cast<uint32_t>(nIndex), At);
 }
 
@@ -101,8 +107,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     bFullRedraw = true;
 
   if (bFullRedraw) {
-    toolbarImages[Toolbar3DView] =
-        (viewBlend.nView == 1 || viewBlend.nView == 2) ? 1 : NoButton;
+    toolbarImages[Toolbar3DView] = (viewBlend.nView == 1 || viewBlend.nView == 2) ? 1 : NoButton;
     PaintBackground(Client);
     bFullRedraw = false;
   }
@@ -141,10 +146,10 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   }
 
   const int B = g_ScreenBorder;
-  wxRect Render(leftArea.x + B, leftArea.y + B,
-                rightArea.x + rightArea.width - leftArea.x - 2 * B,
+  wxRect Render(leftArea.x + B, leftArea.y + B, rightArea.x + rightArea.width - leftArea.x - 2 * B,
                 leftArea.height - g_PanelBorder.nBottom - B);
-  if (signalSecurityView.bShown) Render.height = signalSecurityView.rect.y - leftArea.y - B;
+  if (signalSecurityView.bShown)
+    Render.height = signalSecurityView.rect.y - leftArea.y - B;
 
   bool bShowRssi = g_NetworkInfoPresent;
   if (!bShowRssi) {
@@ -153,18 +158,21 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
 
   for (int i = 0; i < instances.Count(); ++i) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
-    if (pInstance) pInstance->Render(this, Dc, Render, bShowRssi);
+    if (pInstance)
+      pInstance->Render(this, Dc, Render, bShowRssi);
   }
 
   const bool bLive = engine.IsConnected() || engine.IsPlaying();
-  if (bLive) DrawNetworkLinks(Dc);
+  if (bLive)
+    DrawNetworkLinks(Dc);
 
   wxColour LineColour;
   wxString Line = InformationLine(LineColour);
 
   // The learn countdown follows the expander's learn timer.
   if (pExpanderStatus && pExpanderStatus->IsSystem() && pExpanderStatus->payload[3] != 0) {
-    if (addDeviceInfo.GetState() != 2) addDeviceInfo.SetState(2);
+    if (addDeviceInfo.GetState() != 2)
+      addDeviceInfo.SetState(2);
     addDeviceInfo.SetSecondsLeft(pExpanderStatus->payload[3]);
     bFullRedraw = true;
   } else if (addDeviceInfo.GetState() == 2) {
@@ -204,18 +212,28 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     } Meter[2] = {{g_MeterRxRect, seg * static_cast<int>(nRxLitSegments)},
                   {g_MeterTxRect, seg * static_cast<int>(nTxLitSegments)}};
     for (const auto& m : Meter) {
-      if (m.len <= 0 || !Meters.IsOk()) continue;
+      if (m.len <= 0 || !Meters.IsOk())
+        continue;
       const int ox = m.r.x - minX, oy = m.r.y - minY;
       wxRect Piece;
       switch (g_MeterDirection) {
-      case 1: Piece = wxRect(ox, oy + m.len, m.r.width, L - m.len); break;
-      case 2: Piece = wxRect(ox, oy, m.len, m.r.height); break;
-      case 3: Piece = wxRect(ox + L - m.len, oy, m.len, m.r.height); break;
-      default: Piece = wxRect(ox, oy + L - m.len, m.r.width, m.len); break;
+      case 1:
+        Piece = wxRect(ox, oy + m.len, m.r.width, L - m.len);
+        break;
+      case 2:
+        Piece = wxRect(ox, oy, m.len, m.r.height);
+        break;
+      case 3:
+        Piece = wxRect(ox + L - m.len, oy, m.len, m.r.height);
+        break;
+      default:
+        Piece = wxRect(ox, oy + L - m.len, m.r.width, m.len);
+        break;
       }
       // A skin whose meter rectangles do not fit the image gets the part that does.
       Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
-      if (Piece.width <= 0 || Piece.height <= 0) continue;
+      if (Piece.width <= 0 || Piece.height <= 0)
+        continue;
       Dc.DrawBitmap(Meters.GetSubBitmap(Piece), minX + Piece.x + sideBarRect.x,
                     minY + Piece.y + sideBarRect.y + nStretch, true);
     }
@@ -226,19 +244,24 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     deleteDeviceInfo.Paint(Dc, bSettled);
     addDeviceInfo.Paint(Dc, bSettled);
     const bool bResult = broadcastProgress.IsResultShown();
-    if (bResult) broadcastProgress.Paint(Dc, bSettled);
+    if (bResult)
+      broadcastProgress.Paint(Dc, bSettled);
     const bool bConfirming = walkTestTimer.IsConfirming();
-    if (bConfirming) walkTestTimer.Paint(Dc, bSettled);
+    if (bConfirming)
+      walkTestTimer.Paint(Dc, bSettled);
     deviceAttributes.Paint(Dc, bSettled);
-    if (!bConfirming) walkTestTimer.Paint(Dc, bSettled);
+    if (!bConfirming)
+      walkTestTimer.Paint(Dc, bSettled);
     expanderInfo.Paint(Dc, bSettled);
     expanderSelector.Paint(Dc, bSettled);
-    if (!bResult) broadcastProgress.Paint(Dc, bSettled);
-    signalSecurityView.Paint(Dc, engine.GetPanelInfo().nDeviceSlots, pHoveredInstance,
-                             &instances, static_cast<int>(instances.Count()));
+    if (!bResult)
+      broadcastProgress.Paint(Dc, bSettled);
+    signalSecurityView.Paint(Dc, engine.GetPanelInfo().nDeviceSlots, pHoveredInstance, &instances,
+                             static_cast<int>(instances.Count()));
   }
 
-  if (bScriptButtonShown) scriptButton.Draw(Dc);
+  if (bScriptButtonShown)
+    scriptButton.Draw(Dc);
 
   // The recording caption has the devices box's gutter between its title and its count to
   // itself, in the light text of the dark box, so it covers neither a unit nor a caption.
@@ -319,10 +342,9 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   const int nMask = GetPanelMask();
   if (nMask != 0) {
     const bool bSelectorInPlace =
-        expanderSelector.panelInfo.bExtended && !deleteDeviceInfo.bShown &&
-        !addDeviceInfo.bShown && !walkTestTimer.bShown && !deviceAttributes.bShown &&
-        !(broadcastProgress.bShown && broadcastProgress.IsResultShown()) &&
-        expanderInfo.bCollapsed;
+        expanderSelector.panelInfo.bExtended && !deleteDeviceInfo.bShown && !addDeviceInfo.bShown &&
+        !walkTestTimer.bShown && !deviceAttributes.bShown &&
+        !(broadcastProgress.bShown && broadcastProgress.IsResultShown()) && expanderInfo.bCollapsed;
     const int S = bSelectorInPlace ? expanderSelector.nLineHeight + 8 : 0;
     E = std::max(E, sbH + ei.height + 10 - pi.height + S + nLogoTerm);
   }
@@ -330,8 +352,8 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   sideBarOverflowTarget = std::max(E - H, 0);
 
   // 2. The side menu bar at the right edge.
-  sideBarRect = wxRect(W - sbW - B, B - Nearest(sideBarScroll), sbW,
-                       H - 2 * B + Nearest(sideBarOverflow));
+  sideBarRect =
+      wxRect(W - sbW - B, B - Nearest(sideBarScroll), sbW, H - 2 * B + Nearest(sideBarOverflow));
   nStretch = sideBarRect.height - sbH;
   const wxRect& SB = sideBarRect;
 
@@ -394,18 +416,17 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   const int y0 = A.y + nStretch;
   for (int i = 0; i < 8; ++i)
     toolbarRects[i] = wxRect(A.x + (i % 2) * bw, y0 + (i / 2) * bh, w1, h1);
-  toolbarRects[ToolbarHelp] = wxRect(wxPoint(SB.x + g_HelpButtonPos.x,
-                                             SB.y + nStretch + g_HelpButtonPos.y),
-                                     ImageSize(toolbarImages[ToolbarHelp]));
+  toolbarRects[ToolbarHelp] =
+      wxRect(wxPoint(SB.x + g_HelpButtonPos.x, SB.y + nStretch + g_HelpButtonPos.y),
+             ImageSize(toolbarImages[ToolbarHelp]));
   // Unsigned halves, as the hit tests have always used them.
-  const int nConfirmLeft =
-      SB.x + pi.x + static_cast<int>(static_cast<unsigned>(bw - w1) / 2u);
-  const int nConfirmTop =
-      SB.y + pi.y + static_cast<int>(static_cast<unsigned>(bh - h1) / 2u);
+  const int nConfirmLeft = SB.x + pi.x + static_cast<int>(static_cast<unsigned>(bw - w1) / 2u);
+  const int nConfirmTop = SB.y + pi.y + static_cast<int>(static_cast<unsigned>(bh - h1) / 2u);
   toolbarRects[ToolbarConfirm] = wxRect(nConfirmLeft, nConfirmTop, w1, h1);
   toolbarRects[ToolbarCancel] = wxRect(nConfirmLeft + bw, nConfirmTop, w1, h1);
   for (int i = 0; i < ToolbarButtonCount; ++i) {
-    if (toolbarImages[i] == NoButton) continue;
+    if (toolbarImages[i] == NoButton)
+      continue;
     const int nImage = (i >= 1 && mode == i) ? toolbarImages[i] + 1 : toolbarImages[i] + 2;
     DrawImage(Dc, nImage, toolbarRects[i].GetTopLeft());
   }
@@ -497,20 +518,24 @@ void WirelessMonitor::DrawNetworkLinks(wxDC& Dc) {
   if (nSettled == 1 && !b3D) {
     for (int i = 0; i < nCount; ++i) {
       WirelessDeviceDrawingInstance* p = At(i);
-      if (Eligible(p) && Eligible(p->pParent)) Link(p->pParent, p);
+      if (Eligible(p) && Eligible(p->pParent))
+        Link(p->pParent, p);
     }
   }
   const bool bStacked =
       viewBlend.nView == 2 || (viewBlend.nView == 1 && (b3D || bScreensaverActive));
   for (int i = 0; i < nCount; ++i) {
     WirelessDeviceDrawingInstance* p = At(i);
-    if (!Eligible(p)) continue;
+    if (!Eligible(p))
+      continue;
     if (bStacked && p->pParent) {
       if (Eligible(p->pParent)) {
         const bool bBelow = DrawOrderKey(*p, *p->pParent) < 0;
-        if (bBelow) p->Draw(Dc);
+        if (bBelow)
+          p->Draw(Dc);
         Link(p->pParent, p);
-        if (!bBelow) p->Draw(Dc);
+        if (!bBelow)
+          p->Draw(Dc);
       } else {
         p->Draw(Dc);
       }
@@ -523,11 +548,13 @@ void WirelessMonitor::DrawNetworkLinks(wxDC& Dc) {
   if (mode != ModeDragInstance && mode != ModeTurnCamera && nPressedToolbarButton < 0)
     pCandidate = FindInstanceAt(mousePoint);
   if (pCandidate != pHoveredInstance) {
-    if (pHoveredInstance) pHoveredInstance->SetHighlighted(false);
+    if (pHoveredInstance)
+      pHoveredInstance->SetHighlighted(false);
     pHoveredInstance = pCandidate;
     if (pCandidate) {
       const UnitStatus* pStatus = pCandidate->NewestStatus();
-      if (!(pStatus && pStatus->IsSystem())) pCandidate->SetHighlighted(true);
+      if (!(pStatus && pStatus->IsSystem()))
+        pCandidate->SetHighlighted(true);
     }
     bRefresh = true;
   }

@@ -47,8 +47,7 @@ int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Li
   if (Command == "fullscreen") {
     if (GetGlobalSettings().Get("fullscreen", "0").ToInt() != 0) {
       ShowFullScreen(true, wxFULLSCREEN_ALL);
-      GetUserSettings().Set("windowfullscreen",
-                            AString::Formatify("%u", IsFullScreen() ? 1u : 0u));
+      GetUserSettings().Set("windowfullscreen", AString::Formatify("%u", IsFullScreen() ? 1u : 0u));
     }
     return ScriptHandled;
   }
@@ -64,9 +63,11 @@ int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Li
 }
 
 void WirelessMonitor::OnGesture(const AString& Name) {
-  if (!gestures.Exists(Name.pText)) return;
+  if (!gestures.Exists(Name.pText))
+    return;
   const AString* pCommands = reinterpret_cast<const AString*>(gestures.Read(Name.pText));
-  if (pCommands == nullptr) return;
+  if (pCommands == nullptr)
+    return;
   // Copied: a command may change the window, never the table, but the copy keeps the loop
   // independent of the stored value.
   const AString Commands(*pCommands);
@@ -88,8 +89,10 @@ void WirelessMonitor::OnGesture(const AString& Name) {
 }
 
 void WirelessMonitor::OnTilt(const TiltReading& Tilt) {
-  if (viewBlend.nSettledView != 1 || !b3D) return;
-  if (!(Tilt.magnitude >= 0.9090909090909091 && Tilt.magnitude <= 1.1)) return;
+  if (viewBlend.nSettledView != 1 || !b3D)
+    return;
+  if (!(Tilt.magnitude >= 0.9090909090909091 && Tilt.magnitude <= 1.1))
+    return;
   AVector3& Angles = cameras[4].outer.angles;
   double dyz = (45.0 - Tilt.angleY) * 4.0 - Angles.y;
   double dxz = Tilt.angleX * 4.0 - Angles.z;
@@ -103,7 +106,8 @@ void WirelessMonitor::OnTilt(const TiltReading& Tilt) {
 void WirelessMonitor::LoadGestures(const char* pszFileName) {
   gestures.Clear();
   FILE* pFile = OpenRegularFileToRead(pszFileName);
-  if (pFile == nullptr) return;
+  if (pFile == nullptr)
+    return;
   gestures.SetNoCase();
   if (!gestures.Create(100, FreeCommandList, nullptr)) {
     fclose(pFile);
@@ -113,21 +117,23 @@ void WirelessMonitor::LoadGestures(const char* pszFileName) {
   uint32_t nLine = 0;
   while (Line.ReadLine(pFile) >= 0) {
     nLine++;
-    if (Line.nLength == 0 || Line.pText[0] == '#' || Line.pText[0] == ';') continue;
+    if (Line.nLength == 0 || Line.pText[0] == '#' || Line.pText[0] == ';')
+      continue;
     // The table has a fixed number of chains and a gesture's commands are run one by one:
     // a file of thousands of gestures, or of endless command lists, is no gestures file.
     if (Line.nLength > MaxGestureLineLength) {
-      DebugPrint("%s:%u: a gesture line of %d bytes is too long; line ignored\n", pszFileName, nLine,
-                 Line.nLength);
+      DebugPrint("%s:%u: a gesture line of %d bytes is too long; line ignored\n", pszFileName,
+                 nLine, Line.nLength);
       continue;
     }
     const char* pszEquals = strchr(Line.pText, '=');
-    if (pszEquals == nullptr) continue;
-    const AString Name =
-        AString(Line.pText, static_cast<int>(pszEquals - Line.pText)).Words(0, AString::AllWords, WordFlags);
+    if (pszEquals == nullptr)
+      continue;
+    const AString Name = AString(Line.pText, static_cast<int>(pszEquals - Line.pText))
+                             .Words(0, AString::AllWords, WordFlags);
     if (gestures.GetCount() >= static_cast<uint32_t>(MaxGestures) && !gestures.Exists(Name.pText)) {
-      DebugPrint("%s:%u: more than %d gestures; the rest of the file is ignored\n", pszFileName, nLine,
-                 MaxGestures);
+      DebugPrint("%s:%u: more than %d gestures; the rest of the file is ignored\n", pszFileName,
+                 nLine, MaxGestures);
       break;
     }
     AString* pCommands = new AString(AString(pszEquals + 1).Words(0, AString::AllWords, WordFlags));
@@ -137,7 +143,8 @@ void WirelessMonitor::LoadGestures(const char* pszFileName) {
       delete pCommands;
       continue;
     }
-    if (!gestures.Insert(Name.pText, reinterpret_cast<uintptr_t>(pCommands))) delete pCommands;
+    if (!gestures.Insert(Name.pText, reinterpret_cast<uintptr_t>(pCommands)))
+      delete pCommands;
   }
   fclose(pFile);
 }

@@ -144,8 +144,8 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
 
   bool bLayoutChanged = false;
   if (bLayoutDirty) {
-    networkLayout.Layout(Area,
-                         static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax), b3D);
+    networkLayout.Layout(Area, static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax),
+                         b3D);
     bLayoutDirty = false;
     bLayoutChanged = true;
   }
@@ -163,11 +163,10 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   bool bEased = ApproachValue(followRate, followTarget, generalRate, 1e-7);
   bEased |= Working.Approach(*pTargetCamera, followRate, false);
 
-  const double dTurn = std::max(std::fabs(Working.outer.angles.x - pTargetCamera->outer.angles.x),
-                                std::max(std::fabs(Working.outer.angles.y -
-                                                   pTargetCamera->outer.angles.y),
-                                         std::fabs(Working.outer.angles.z -
-                                                   pTargetCamera->outer.angles.z)));
+  const double dTurn =
+      std::max(std::fabs(Working.outer.angles.x - pTargetCamera->outer.angles.x),
+               std::max(std::fabs(Working.outer.angles.y - pTargetCamera->outer.angles.y),
+                        std::fabs(Working.outer.angles.z - pTargetCamera->outer.angles.z)));
   if (dTurn > 1.0) {
     bCameraMoving = true;
   } else if (mode != ModeTurnCamera && bCameraMoving) {
@@ -197,8 +196,8 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   bEased |= s3 || devicesSplit != devicesSplitTarget || keyfobSplit != keyfobSplitTarget;
 
   for (int i = 0; i < 3; i++)
-    bEased |= ApproachValue(viewBlend.blend[i], i == viewBlend.nView ? 1.0 : 0.0, generalRate,
-                            1e-7);
+    bEased |=
+        ApproachValue(viewBlend.blend[i], i == viewBlend.nView ? 1.0 : 0.0, generalRate, 1e-7);
 
   int nSettled = 3;
   if (viewBlend.blend[0] >= 0.9)
@@ -233,8 +232,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   if (mousePoint.x >= sideBarRect.x) {
     const int nCacheHeight = BackgroundCacheHeight();
     sideBarScrollTarget = nCacheHeight > 0 ? static_cast<double>(mousePoint.y) /
-                                                 static_cast<double>(nCacheHeight) *
-                                                 sideBarOverflow
+                                                 static_cast<double>(nCacheHeight) * sideBarOverflow
                                            : 0.0;
   }
   if (sideBarScrollTarget > sideBarOverflowTarget)
@@ -388,8 +386,8 @@ void WirelessMonitor::EndRest() {
     return;
   bResting = false;
   const uint32_t nNow = GetTickCount();
-  mainTimer.StartOnce(static_cast<int>(ToNextBeat(nNow - nRestTick,
-                                                  static_cast<uint32_t>(nTimerRate))));
+  mainTimer.StartOnce(
+      static_cast<int>(ToNextBeat(nNow - nRestTick, static_cast<uint32_t>(nTimerRate))));
   bMainTimerOnce = true;
   ResumeFlashTimer(nNow);
 }

@@ -111,7 +111,9 @@ void WirelessMonitor::OnMaximize(wxMaximizeEvent& /*Event*/) {
   SaveWindowState();
 }
 
-void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) { SaveWindowState(); }
+void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) {
+  SaveWindowState();
+}
 
 void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
   bFullRedraw = true;
@@ -142,7 +144,8 @@ void WirelessMonitor::MarkPlacedAtRequestedSize() {
 }
 
 void WirelessMonitor::StartSystemRecording() {
-  if (engine.IsRecording()) return;
+  if (engine.IsRecording())
+    return;
   const AString Folder = GetUserDocumentsDirectory();
   recordingStartTime.Now(false);
 
@@ -160,8 +163,7 @@ void WirelessMonitor::StartSystemRecording() {
   static const unsigned Frequencies[] = {868, 433, 866};
   // Codes beyond the table do not come from a panel; they fall back to the first band rather
   // than reading past it.
-  const unsigned nMHz =
-      Frequencies[panelInfo.nFrequency < 3 ? panelInfo.nFrequency : 0];
+  const unsigned nMHz = Frequencies[panelInfo.nFrequency < 3 ? panelInfo.nFrequency : 0];
   const AString Frequency = AString("%uMHz").ReplacePlaceholder(static_cast<uint32_t>(nMHz));
 
   AString Name("Quillmar-System-");

@@ -55,7 +55,9 @@ int UnitMouseEvent::InstanceValue(const WirelessDeviceDrawingInstance* pInstance
 
 WirelessUnit::WirelessUnit() = default;
 
-WirelessUnit::~WirelessUnit() { DeleteHistory(); }
+WirelessUnit::~WirelessUnit() {
+  DeleteHistory();
+}
 
 void WirelessUnit::SetUnitNumber(int n) {
   if (n == nUnitNumber)
@@ -80,16 +82,22 @@ void WirelessUnit::AddStatus(UnitStatus* pStatus) {
     DeleteRecord(static_cast<UnitStatus*>(history.PopFront()));
 }
 
-void WirelessUnit::RemoveStatus(UnitStatus* pStatus) { history.Remove(pStatus); }
+void WirelessUnit::RemoveStatus(UnitStatus* pStatus) {
+  history.Remove(pStatus);
+}
 
-void WirelessUnit::ClearHistory() { DeleteHistory(); }
+void WirelessUnit::ClearHistory() {
+  DeleteHistory();
+}
 
 void WirelessUnit::DeleteHistory() {
   while (!history.IsEmpty())
     DeleteRecord(static_cast<UnitStatus*>(history.PopBack()));
 }
 
-UnitStatus* WirelessUnit::GetNewest() const { return static_cast<UnitStatus*>(history.Last()); }
+UnitStatus* WirelessUnit::GetNewest() const {
+  return static_cast<UnitStatus*>(history.Last());
+}
 
 UnitStatus* WirelessUnit::GetHistoryAt(int nIndex) const {
   if (nIndex < 0)
@@ -105,7 +113,8 @@ int WirelessUnit::GetConditionIcon(int nSuppress) const {
     return DeviceImagePlain;
   if (pStatus->IsDevice()) {
     const uint32_t nPoll = pStatus->payload[DevicePollTimerByte];
-    const uint32_t nElapsed = nPoll <= UnitStatus::FullPollTimer ? UnitStatus::FullPollTimer - nPoll : 0;
+    const uint32_t nElapsed =
+        nPoll <= UnitStatus::FullPollTimer ? UnitStatus::FullPollTimer - nPoll : 0;
     const uint32_t nPollTime = DeviceTypeTable::Get(pStatus->GetDeviceType()).nPollTime;
     if (nElapsed >= nPollTime || nPoll == 0)
       return DeviceImagePollError;
@@ -139,7 +148,8 @@ bool WirelessUnit::HasStatusSince(const ADateTime& When) const {
 
 wxBitmap WirelessUnit::GetIconBitmap(int nVariant) const {
   const UnitStatus* pStatus = GetNewest();
-  const uint32_t nType = pStatus != nullptr ? pStatus->GetDeviceType() : DeviceTypeTable::UnlearntType;
+  const uint32_t nType =
+      pStatus != nullptr ? pStatus->GetDeviceType() : DeviceTypeTable::UnlearntType;
   return *GetDeviceImage(nType, static_cast<uint32_t>(nVariant));
 }
 
@@ -152,7 +162,9 @@ wxString WirelessUnit::GetDisplayName() const {
   return ShownText(TranslatedLabel(*pStatus));
 }
 
-bool WirelessUnit::HasAlarmFlags() const { return false; }
+bool WirelessUnit::HasAlarmFlags() const {
+  return false;
+}
 
 void WirelessUnit::OnLeftDown(IBaseControl* pOwner, const UnitMouseEvent& Event) {
   (void)pOwner;
@@ -178,8 +190,12 @@ void WirelessUnit::OnControlEvent(IBaseControl* pOwner, const AMessageType& Mess
   (void)Message;
 }
 
-bool WirelessUnit::ReservedQueryA() const { return false; }
-bool WirelessUnit::ReservedQueryB() const { return false; }
+bool WirelessUnit::ReservedQueryA() const {
+  return false;
+}
+bool WirelessUnit::ReservedQueryB() const {
+  return false;
+}
 
 bool WirelessUnit::IsActive() const {
   const UnitStatus* pStatus = GetNewest();
@@ -190,7 +206,9 @@ bool WirelessUnit::IsActive() const {
 
 // ---- WirelessExpander -----------------------------------------------------------------------
 
-WirelessExpander::~WirelessExpander() { DeleteHistory(); }
+WirelessExpander::~WirelessExpander() {
+  DeleteHistory();
+}
 
 void WirelessExpander::AddListener(MessageEvent::Callback pCallback, void* pContext) {
   (void)pCallback;
@@ -250,8 +268,8 @@ WirelessDevice::WirelessDevice() {
   const wxBitmap& AutoFace = GetImage(UnitImageId("Mode Button - Auto Pressed"));
   const int nButtonWidth = AutoFace.IsOk() ? AutoFace.GetWidth() : 0;
   const int nButtonHeight = AutoFace.IsOk() ? AutoFace.GetHeight() : 0;
-  const int x = g_BoxBorder.nLeft + (nLedWidth - nButtonWidth) / 2 + 3 * nLedWidth +
-                4 * Style.interledgap;
+  const int x =
+      g_BoxBorder.nLeft + (nLedWidth - nButtonWidth) / 2 + 3 * nLedWidth + 4 * Style.interledgap;
   for (const ButtonSetup& Setup : DeviceButtons) {
     ButtonControl& Button = this->*Setup.pButton;
     Button.nId = Setup.nId;
@@ -279,7 +297,9 @@ WirelessDevice::WirelessDevice() {
     controls.Add(apSliders[i].get());
 }
 
-WirelessDevice::~WirelessDevice() { DeleteHistory(); }
+WirelessDevice::~WirelessDevice() {
+  DeleteHistory();
+}
 
 void WirelessDevice::ControlEventForwarder(IBaseControl* pOwner, const AMessageType& Message,
                                            void* pContext) {
@@ -445,7 +465,9 @@ void WirelessDevice::OnControlEvent(IBaseControl* pOwner, const AMessageType& Me
   case AlwaysAwakeButtonId:
   case V2NodeButtonId: {
     bAttributesPending = 1;
-    nPendingAttributes = Message.nId == AutoButtonId ? 0 : Message.nId == AlwaysAwakeButtonId ? 3 : 8;
+    nPendingAttributes = Message.nId == AutoButtonId          ? 0
+                         : Message.nId == AlwaysAwakeButtonId ? 3
+                                                              : 8;
     const int nId = Message.nId == AutoButtonId          ? nAutoMessageId
                     : Message.nId == AlwaysAwakeButtonId ? nAlwaysAwakeMessageId
                                                          : nV2NodeMessageId;

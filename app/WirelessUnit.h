@@ -253,8 +253,7 @@ private:
   void PaintKeyfobLeds(wxDC& Dc, const PanelLayout& Layout, const UnitStatus& Status,
                        bool bFlashPhase);
   void PaintKeyfobModeBox(wxDC& Dc, const PanelLayout& Layout, const UnitStatus& Status);
-  void PaintKeyfobRows(wxDC& Dc, PanelLayout& Layout, const UnitStatus& Status,
-                       bool bFlashPhase);
+  void PaintKeyfobRows(wxDC& Dc, PanelLayout& Layout, const UnitStatus& Status, bool bFlashPhase);
   void PaintSliderRows(wxDC& Dc, PanelLayout& Layout, const UnitStatus& Status);
   // Draws controls; the Set button only while the attribute buttons it sends are shown.
   void DrawControls(wxDC& Dc);

@@ -273,8 +273,6 @@ public:
   uint32_t nPlaybackReads{0};
   // ==== end of Recording and playback: further members ====
 
-
-
   // ==== Device rules: further members (CommsRules.cpp) ====
   // Adds the rules of a text of "\n"-separated lines; true for an empty text.
   bool ReadRulesText(const AString& Text);
@@ -287,8 +285,6 @@ public:
   bool CheckRuleTerms(const uint32_t (*pRows)[30], uint32_t nCount, const AString& Stored,
                       bool bTrace) const;
   // ==== end of Device rules: further members ====
-
-
 
   // ---- State, read by the owner between ticks ----
   CommsReceiver* pReceiver{nullptr};

@@ -46,7 +46,7 @@ inline void WriteFuzzFile(const AString& Path, const uint8_t* pData, size_t nSiz
 }
 
 // A failed property check: print what broke and abort, so that libFuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                                       \
-  ((cond) ? (void)0                                                                            \
-          : (fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__),    \
-             abort()))
+#define FUZZ_CHECK(cond)                                                                           \
+  ((cond)                                                                                          \
+       ? (void)0                                                                                   \
+       : (fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__), abort()))

@@ -20,18 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const DeviceTypeEntry& Entry = DeviceTypeTable::Get(uint8_t(nType));
     if (!Entry.bDefined)
       continue;
-    FUZZ_CHECK(Entry.dataItems.nCount <= ItemList::MaxItems && Entry.statusItems.nCount <= ItemList::MaxItems &&
+    FUZZ_CHECK(Entry.dataItems.nCount <= ItemList::MaxItems &&
+               Entry.statusItems.nCount <= ItemList::MaxItems &&
                Entry.modeItems.nCount <= ItemList::MaxItems);
     uint8_t aPayload[UnitStatus::PayloadSize];
     memcpy(aPayload, UnitStatus::DefaultDevicePayload(), sizeof(aPayload));
     aPayload[0] = 1;
     aPayload[1] = uint8_t(nType);
     aPayload[2] = 0x12;
-    aPayload[6] = nControl;       // mode
-    aPayload[13] = nControl ^ 0x5a; // status
+    aPayload[6] = nControl;               // mode
+    aPayload[13] = nControl ^ 0x5a;       // status
     aPayload[14] = uint8_t(nControl * 7); // data
-    const uint8_t nKind = (nType >= 0x70 && nType <= 0x7f) ? UnitStatus::KindKeyfob
-                                                           : UnitStatus::KindDevice;
+    const uint8_t nKind =
+        (nType >= 0x70 && nType <= 0x7f) ? UnitStatus::KindKeyfob : UnitStatus::KindDevice;
     if (nKind == UnitStatus::KindKeyfob)
       aPayload[0] = 49;
     UnitStatus Status(nKind, &Info, Time, aPayload, sizeof(aPayload));

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
   AValue Value;
   AString Error;
-  const char* pAfter = Value.Parse(Text.pText, bModifiers,
-                                   (nControl & 1) ? Terminators.pText : nullptr, &Error);
+  const char* pAfter =
+      Value.Parse(Text.pText, bModifiers, (nControl & 1) ? Terminators.pText : nullptr, &Error);
   FUZZ_CHECK(pAfter >= Text.pText && pAfter <= Text.pText + Text.nLength);
   if (Value.nKind == AValue::kindNone)
     FUZZ_CHECK(pAfter == Text.pText || Error.nLength > 0 || bModifiers);

@@ -10,9 +10,8 @@ namespace {
 bool SameInfo(const PanelInfo& A, const PanelInfo& B) {
   if (A.nVersionMajor != B.nVersionMajor || A.nVersionMinor != B.nVersionMinor ||
       A.nVersionBuild != B.nVersionBuild || A.nDeviceSlots != B.nDeviceSlots ||
-      A.nFrequency != B.nFrequency || A.bExtended != B.bExtended ||
-      A.nExpanders != B.nExpanders || A.nExtendedWord != B.nExtendedWord ||
-      A.nSelectedExpander != B.nSelectedExpander)
+      A.nFrequency != B.nFrequency || A.bExtended != B.bExtended || A.nExpanders != B.nExpanders ||
+      A.nExtendedWord != B.nExtendedWord || A.nSelectedExpander != B.nSelectedExpander)
     return false;
   for (uint32_t i = 0; i < PanelInfo::ZoneWords; i++)
     if (A.zoneRanges[i] != B.zoneRanges[i])

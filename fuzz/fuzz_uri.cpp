@@ -23,8 +23,7 @@ bool OpenLocal(AStdUri*, const char*, const char* pszRest, AStdData*& pDelegate,
 
 bool SafeToOpen(const AString& Scheme) {
   // No scheme at all means a file or a device.
-  return Scheme.nLength > 0 && !(Scheme == "dev") && !(Scheme == "file") &&
-         !(Scheme == "serial");
+  return Scheme.nLength > 0 && !(Scheme == "dev") && !(Scheme == "file") && !(Scheme == "serial");
 }
 
 } // namespace

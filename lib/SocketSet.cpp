@@ -331,8 +331,9 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
     SetNoDelay(nSocket);
     if (pLookup == nullptr) {
       const uint64_t nSpent = GetMonotonicMs() - nStart;
-      const int nError = StartConnect(
-          nSocket, Address, nSpent < ConnectWaitMs ? static_cast<uint32_t>(ConnectWaitMs - nSpent) : 0);
+      const int nError =
+          StartConnect(nSocket, Address,
+                       nSpent < ConnectWaitMs ? static_cast<uint32_t>(ConnectWaitMs - nSpent) : 0);
       if (nError != 0 && nError != EINPROGRESS) {
         DebugPrint("connect on socket %d failed: %s\n", nSocket, strerror(nError));
         CloseSocket(nSocket);

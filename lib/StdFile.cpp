@@ -62,8 +62,8 @@ bool AStdFile::OpenToWriteWithoutWaiting(const char* pszPath) {
     errno = EINVAL;
     return false;
   }
-  const int nFd = open(pszPath, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                       0666);
+  const int nFd =
+      open(pszPath, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (nFd < 0)
     return false;
   FILE* pStream = fdopen(nFd, "w");

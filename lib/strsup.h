@@ -219,8 +219,6 @@ public:
 
   // ---- end of Formatting and number text -------------------------------------------------
 
-
-
   // ---- Search and editing ----------------------------------------------------------------
   // Finding, counting, replacing, inserting, deleting and other in-place edits.
 
@@ -295,8 +293,6 @@ public:
 
   // ---- end of Search and editing ---------------------------------------------------------
 
-
-
   // ---- Scanning --------------------------------------------------------------------------
   // Quote-, escape- and bracket-aware scanning, word navigation, tab columns, path separators.
   // The character-level routines they use (DecodeEscapeSequence, FindOutsideQuotes,
@@ -333,8 +329,6 @@ public:
   AString& EnsureTrailingSeparator(char cSeparator = '\0');
 
   // ---- end of Scanning -------------------------------------------------------------------
-
-
 
   // ---- Columns and words -----------------------------------------------------------------
   // Delimited columns, word counting, word extraction and splitting.
@@ -395,8 +389,7 @@ public:
   // never searched.  Flag 1: only an occurrence at the start; flag 2: only one that ends at
   // the end.
   AString Replace(const char* pszFind, const char* pszReplacement, unsigned nFlags = 0) const;
-  static AString ReplaceAll(const AString& Source, const char* pszFind,
-                            const char* pszReplacement);
+  static AString ReplaceAll(const AString& Source, const char* pszFind, const char* pszReplacement);
   // Non-overlapping occurrences.
   int Count(const char* pszFind) const;
   // At the first occurrence: the text before it and the text after it; without one, the whole
@@ -405,8 +398,6 @@ public:
   void SplitAt(const char* pszFind, AString* pBefore, AString* pAfter) const;
 
   // ---- end of Columns and words ----------------------------------------------------------
-
-
 
   // ---- Escapes, encodings, paths and lines -----------------------------------------------
   // Quoting and escapes, URL and XML encodings, file-name parts, line handling.
@@ -467,8 +458,6 @@ public:
 
   // ---- end of Escapes, encodings, paths and lines ----------------------------------------
 
-
-
   // ---- String files and channel output ---------------------------------------------------
   // Loading and saving files, reading from and writing to byte channels.
 
@@ -493,8 +482,6 @@ public:
   bool WriteLine(FILE* pStream) const;
 
   // ---- end of String files and channel output --------------------------------------------
-
-
 
   // ---- Tagged text and conversions -------------------------------------------------------
   // Tag content, tags to lines, delimited text, tabs, name-case conversions, metric numbers.
@@ -547,8 +534,6 @@ public:
 
   // ---- end of Tagged text and conversions ------------------------------------------------
 
-
-
   // ---- MD5 digest ------------------------------------------------------------------------
   // The MD5 digest of the text's bytes (its length, not the terminating NUL) as 32 lower-case
   // hexadecimal digits.  The code is in md5.cpp.
@@ -556,11 +541,9 @@ public:
 
   // ---- end of MD5 digest -----------------------------------------------------------------
 
-
-
   // Read-only to everyone but the string's own members.
-  const char* pText { szEmptyText };
-  int nLength { 0 };
+  const char* pText{szEmptyText};
+  int nLength{0};
 
 private:
   static constexpr char szEmptyText[1] = "";
@@ -624,13 +607,11 @@ public:
   // The length the target will have after a flush; 0 when detached.
   int Length() const;
 
-  AString* pString { nullptr };
-  char* pBuffer { nullptr };
-  int nUsed { 0 };
-  int nSize { 0 };
+  AString* pString{nullptr};
+  char* pBuffer{nullptr};
+  int nUsed{0};
+  int nSize{0};
 };
-
-
 
 // ---- Escapes, encodings, paths and lines: free functions ---------------------------------
 
@@ -655,8 +636,6 @@ AString CatPath(const AString& Base, const AString& Second, const AString& Third
                 char cSeparator = 0);
 
 // ---- end of Escapes, encodings, paths and lines: free functions --------------------------
-
-
 
 // ---- Tagged text and conversions: free functions -----------------------------------------
 

@@ -24,8 +24,7 @@ template <typename UseText>
 bool FormatLocaleFree(const char* pszFormat, va_list va, UseText Use)
     __attribute__((format(printf, 1, 0)));
 
-template <typename UseText>
-bool FormatLocaleFree(const char* pszFormat, va_list va, UseText Use) {
+template <typename UseText> bool FormatLocaleFree(const char* pszFormat, va_list va, UseText Use) {
   if (!pszFormat)
     return false;
   char szShort[ShortFormatLength + 1];

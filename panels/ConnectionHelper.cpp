@@ -419,9 +419,9 @@ wxFont ConnectionFieldFont(wxDC& Dc, const wxFont& Font, const wxSize& Field,
                            const wxString& Widest) {
   // The entry keeps a few pixels beside its text; above and below, the digits and capitals
   // that the fields hold need only the part of the line above the baseline.
-  return FitFontToRoom(Dc, Font, Widest,
-                       wxSize(Widest.empty() ? 0 : Field.GetWidth() - ConnectionFieldPadding,
-                              Field.GetHeight()));
+  return FitFontToRoom(
+      Dc, Font, Widest,
+      wxSize(Widest.empty() ? 0 : Field.GetWidth() - ConnectionFieldPadding, Field.GetHeight()));
 }
 
 void ConnectionHelper::CreateFields() {
@@ -431,9 +431,9 @@ void ConnectionHelper::CreateFields() {
   const auto Make = [this, &Measure](int nId, const wxString& Value, const wxString& Widest) {
     const ConnectionHelperRect& Frame = ConnectionHelperRects[nId];
     const wxSize Size(Frame.nWidth - 18, Frame.nHeight - 18);
-    wxTextCtrl* pField = new wxTextCtrl(this, nId, Value, wxPoint(Frame.x + 9, Frame.y + 9), Size,
-                                        wxNO_BORDER | wxTE_PROCESS_ENTER, wxDefaultValidator,
-                                        "text");
+    wxTextCtrl* pField =
+        new wxTextCtrl(this, nId, Value, wxPoint(Frame.x + 9, Frame.y + 9), Size,
+                       wxNO_BORDER | wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
     pField->SetFont(ConnectionFieldFont(Measure, largeFont, Size, Widest));
     pField->SetForegroundColour(*wxBLACK);
     pField->SetBackgroundColour(g_PrimaryColour);

@@ -18,9 +18,9 @@ class DeleteDeviceInfo : public InfoBoxPrompt {
 public:
   enum : int {
     StateHidden = 0,
-    StateSelectDevice = 1,  // "Select Device to Delete"
+    StateSelectDevice = 1,   // "Select Device to Delete"
     StateConfirmAndStay = 3, // "Are you sure?"; the delete mode goes on afterwards
-    StateNotLearned = 4,    // "Device Not Learned"
+    StateNotLearned = 4,     // "Device Not Learned"
     StateConfirmAndClose = 5 // "Are you sure?"; the panel closes afterwards
   };
 

@@ -150,8 +150,7 @@ void DeviceAttributes::OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Po
   static_cast<DeviceAttributes*>(pContext)->OnLeftUp(pOwner, Point);
 }
 
-void DeviceAttributes::OnFlashForwarder(IBaseControl* pOwner, const bool& bPhase,
-                                        void* pContext) {
+void DeviceAttributes::OnFlashForwarder(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
   static_cast<DeviceAttributes*>(pContext)->OnFlash(pOwner, bPhase);
 }
 

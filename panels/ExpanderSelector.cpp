@@ -11,8 +11,7 @@
 #include "toolkit/Translation.h"
 
 ExpanderSelector::ExpanderSelector()
-    : font(MakeInfoBoxFont()),
-      border(GetSkinBorder(AString("expanderinfo"), 7, 7, 7, 7)) {}
+    : font(MakeInfoBoxFont()), border(GetSkinBorder(AString("expanderinfo"), 7, 7, 7, 7)) {}
 
 ExpanderSelector::~ExpanderSelector() = default;
 
@@ -103,8 +102,7 @@ void ExpanderSelector::OnLeftUpForwarder(IBaseControl* pOwner, const wxPoint& Po
   static_cast<ExpanderSelector*>(pContext)->OnLeftUp(pOwner, Point);
 }
 
-void ExpanderSelector::OnFlashForwarder(IBaseControl* pOwner, const bool& bPhase,
-                                        void* pContext) {
+void ExpanderSelector::OnFlashForwarder(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
   static_cast<ExpanderSelector*>(pContext)->OnFlash(pOwner, bPhase);
 }
 

@@ -7,10 +7,19 @@
 
 #include "toolkit/Translation.h"
 
-WalkTestSegmentRecord WalkTestSegments = {
-    10, 3, 26, 10, 10, 120, 0,
-    {15, 0, 98, 15}, {114, 15, 15, 28}, {15, 43, 98, 15}, {0, 15, 15, 28},
-    0, 0};
+WalkTestSegmentRecord WalkTestSegments = {10,
+                                          3,
+                                          26,
+                                          10,
+                                          10,
+                                          120,
+                                          0,
+                                          {15, 0, 98, 15},
+                                          {114, 15, 15, 28},
+                                          {15, 43, 98, 15},
+                                          {0, 15, 15, 28},
+                                          0,
+                                          0};
 
 void LoadWalkTestSegmentSettings() {
   WalkTestSegmentRecord& s = WalkTestSegments;

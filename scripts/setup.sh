@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libserialport-dev libfontconfig-dev libx11-dev
   xvfb xauth gettext librsvg2-bin locales xdotool imagemagick openbox x11-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   desktop-file-utils libglib2.0-bin
   dpkg-dev file lintian appstream
 )

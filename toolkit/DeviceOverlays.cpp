@@ -205,8 +205,8 @@ bool ReadDeviceOverlayFile(const AString& Path) {
     if (Text.nLength == 0 || Text.pText[0] == ';' || Text.pText[0] == '#')
       continue;
     if (nRuleLines++ == MaxDeviceOverlayRules) {
-      DebugPrint("%s:%u: more than %u overlay rules; the rest of the file is ignored\n",
-                 At.pszFile, At.nLine, MaxDeviceOverlayRules);
+      DebugPrint("%s:%u: more than %u overlay rules; the rest of the file is ignored\n", At.pszFile,
+                 At.nLine, MaxDeviceOverlayRules);
       break;
     }
     ReadRuleLine(Text, At, bResult);

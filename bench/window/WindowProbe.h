@@ -55,8 +55,8 @@ public:
 
   int FilterEvent(wxEvent& Event) override {
     const wxEventType Type = Event.GetEventType();
-    auto* pWindow = Type == wxEVT_PAINT ? wxDynamicCast(Event.GetEventObject(), wxTopLevelWindow)
-                                        : nullptr;
+    auto* pWindow =
+        Type == wxEVT_PAINT ? wxDynamicCast(Event.GetEventObject(), wxTopLevelWindow) : nullptr;
     if (pWindow == nullptr)
       return Event_Skip;
     nPaints++;

@@ -15,8 +15,8 @@ class EmptyFrameApp : public wxApp {
 public:
   bool OnInit() override {
     WindowProbe::Install();
-    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Empty frame", wxDefaultPosition,
-                               wxSize(1024, 768));
+    auto* pFrame =
+        new wxFrame(nullptr, wxID_ANY, "Empty frame", wxDefaultPosition, wxSize(1024, 768));
     pFrame->Show(true);
     SetTopWindow(pFrame);
     if (bTimers) {

@@ -54,12 +54,17 @@ TEST_F(DevicePanelTest, LedBoxesShowTheRecord) {
   } const aCases[] = {
       {"quiet device: alarm box green", MakeDevice(&plainPanel, 1, PirType), 0, "Green LED Large"},
       {"alarm data: red", MakeDevice(&plainPanel, 1, PirType, {{14, 0x01}}), 0, "Red LED Large"},
-      {"poll timer 0: blue radio box", MakeDevice(&plainPanel, 1, PirType, {{12, 0}}), 2, "Blue LED Large"},
-      {"elapsed 35 of 40: yellow", MakeDevice(&plainPanel, 1, PirType, {{12, 5}}), 2, "Yellow LED Large"},
+      {"poll timer 0: blue radio box", MakeDevice(&plainPanel, 1, PirType, {{12, 0}}), 2,
+       "Blue LED Large"},
+      {"elapsed 35 of 40: yellow", MakeDevice(&plainPanel, 1, PirType, {{12, 5}}), 2,
+       "Yellow LED Large"},
       {"elapsed 30: green", MakeDevice(&plainPanel, 1, PirType, {{12, 10}}), 2, "Green LED Large"},
-      {"tamper and power fault: amber", MakeDevice(&plainPanel, 1, SmokeType, {{13, 0x11}}), 1, "Amber LED Large"},
-      {"power fault alone: yellow", MakeDevice(&plainPanel, 1, SmokeType, {{13, 0x10}}), 1, "Yellow LED Large"},
-      {"front LED rule", MakeDevice(&plainPanel, 1, LoadingBayType, {{14, 0x01}}), 1, "Yellow LED Large"},
+      {"tamper and power fault: amber", MakeDevice(&plainPanel, 1, SmokeType, {{13, 0x11}}), 1,
+       "Amber LED Large"},
+      {"power fault alone: yellow", MakeDevice(&plainPanel, 1, SmokeType, {{13, 0x10}}), 1,
+       "Yellow LED Large"},
+      {"front LED rule", MakeDevice(&plainPanel, 1, LoadingBayType, {{14, 0x01}}), 1,
+       "Yellow LED Large"},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -85,7 +90,8 @@ TEST_F(DevicePanelTest, UnlearntUnitsShowOnlyTheirBadge) {
   for (uint8_t nKind : {UnitStatus::KindDevice, UnitStatus::KindKeyfob}) {
     SCOPED_TRACE(int(nKind));
     WirelessDevice Unit;
-    Unit.AddStatus(MakeRecord(nKind, &extendedPanel, {{0, static_cast<uint8_t>(nKind ? 50 : 2)}, {8, 5}}));
+    Unit.AddStatus(
+        MakeRecord(nKind, &extendedPanel, {{0, static_cast<uint8_t>(nKind ? 50 : 2)}, {8, 5}}));
     const wxImage Image = Paint(Unit, 3);
     for (int i = 0; i < 3; i++)
       EXPECT_EQ(PixelAt(Image, BoxPixel(i).x, BoxPixel(i).y), *wxBLACK) << i;

@@ -93,15 +93,15 @@ protected:
 };
 
 TEST_F(InstanceTest, SubscribesToItsUnitWhileItLives) {
-  EXPECT_TRUE(Unit->listeners.IsSubscribed(WirelessDeviceDrawingInstance::OnUnitMessage,
-                                          pInstance.get()));
+  EXPECT_TRUE(
+      Unit->listeners.IsSubscribed(WirelessDeviceDrawingInstance::OnUnitMessage, pInstance.get()));
   EXPECT_TRUE(pInstance->bDirty);
   EXPECT_TRUE(pInstance->bImageStale);
   EXPECT_EQ(pInstance->nWidth, g_BoxBorder.nLeft + g_BoxBorder.nRight);
   const void* pOld = pInstance.get();
   pInstance.reset();
   EXPECT_FALSE(Unit->listeners.IsSubscribed(WirelessDeviceDrawingInstance::OnUnitMessage,
-                                           const_cast<void*>(pOld)));
+                                            const_cast<void*>(pOld)));
 }
 
 TEST_F(InstanceTest, ViewWeightsMixThePositionsBeforeTheCamera) {
@@ -114,11 +114,9 @@ TEST_F(InstanceTest, ViewWeightsMixThePositionsBeforeTheCamera) {
     double w0, w1, w2;
     AVector3 World;
   } const aCases[] = {
-      {1, 0, 0, {10, 20, 0}},
-      {0, 1, 0, {50, 0, 0}},
-      {0.5, 0.5, 0, {30, 10, 0}},
-      {2, 2, 0, {30, 10, 0}}, // weights are normalised by their sum
-      {0, 0, 1, {0, 0, 0}},   // the building view pulls every instance to the origin
+      {1, 0, 0, {10, 20, 0}},     {0, 1, 0, {50, 0, 0}},
+      {0.5, 0.5, 0, {30, 10, 0}}, {2, 2, 0, {30, 10, 0}}, // weights are normalised by their sum
+      {0, 0, 1, {0, 0, 0}}, // the building view pulls every instance to the origin
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.w0 << " " << c.w1 << " " << c.w2);
@@ -242,9 +240,12 @@ TEST_F(InstanceTest, PresentationFollowsTheRecordAndTheFlags) {
     int nViewState;
     int nKind;
   } const aCases[] = {
-      {"unlearnt", false, false, false, 0, 1}, {"unlearnt hovered", false, true, false, 0, 1},
-      {"unlearnt opened", false, false, true, 0, 1}, {"learnt in the matrix", true, false, false, 0, 1},
-      {"learnt elsewhere", true, false, false, 1, 0}, {"learnt hovered", true, true, false, 1, 2},
+      {"unlearnt", false, false, false, 0, 1},
+      {"unlearnt hovered", false, true, false, 0, 1},
+      {"unlearnt opened", false, false, true, 0, 1},
+      {"learnt in the matrix", true, false, false, 0, 1},
+      {"learnt elsewhere", true, false, false, 1, 0},
+      {"learnt hovered", true, true, false, 1, 2},
       {"learnt open", true, true, true, 1, 3},
   };
   for (const Case& c : aCases) {
@@ -265,8 +266,8 @@ TEST_F(InstanceTest, PresentationSizes) {
   const int nColumn = Style.defaultDeviceImageSize.GetWidth() + 6;
   PanelInfo Extended(true);
   const int nLines = DeviceTypeTable::Get(DoorContact).nLines;
-  const int nPanelH = g_ExpandedDeviceSize.GetHeight() +
-                      (nLines > 8 ? Style.rowStep * (nLines - 8) : 0);
+  const int nPanelH =
+      g_ExpandedDeviceSize.GetHeight() + (nLines > 8 ? Style.rowStep * (nLines - 8) : 0);
   struct Case {
     bool bExtended;
     int nKind;
@@ -399,8 +400,8 @@ TEST_F(InstanceTest, SelectableByView) {
   struct Case {
     int nView;
     bool bPrimary, bFanOut;
-  } const aCases[] = {{0, true, false}, {1, true, true}, {3, true, true}, {4, false, false},
-                      {-1, false, false}};
+  } const aCases[] = {
+      {0, true, false}, {1, true, true}, {3, true, true}, {4, false, false}, {-1, false, false}};
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nView);
     EXPECT_EQ(pInstance->IsSelectable(c.nView), c.bPrimary);
@@ -486,9 +487,13 @@ TEST_F(InstanceTest, ChangeAndAlarmBlinks) {
     uint32_t nTick;
     bool bChange, bAlarm;
   } const aCases[] = {
-      {100000, false, false}, {100200, true, false}, {100400, false, true},
-      {100600, true, true},   {101999, true, false},
-      {102200, false, true}, // the change blink is over, the alarm blink goes on
+      {100000, false, false},
+      {100200, true, false},
+      {100400, false, true},
+      {100600, true, true},
+      {101999, true, false},
+      {102200, false, true}, // the change blink is over, the alarm blink
+                             // goes on
       {103200, false, false},
   };
   bool bOldChange = false, bOldAlarm = false;
@@ -592,8 +597,10 @@ TEST_F(InstanceTest, PlacementKeepsTheImageInTheArea) {
   RenderImage();
   const UnitDrawingStyle& Style = GetUnitDrawingStyle();
   const int w = pInstance->image.GetWidth(), h = pInstance->image.GetHeight();
-  const int dx = g_BoxIconOffset.x + Style.deviceCentre.x + (w - Style.matrixSlotSize.GetWidth()) / 2;
-  const int dy = g_BoxIconOffset.y + Style.deviceCentre.y + (h - Style.matrixSlotSize.GetHeight()) / 2;
+  const int dx =
+      g_BoxIconOffset.x + Style.deviceCentre.x + (w - Style.matrixSlotSize.GetWidth()) / 2;
+  const int dy =
+      g_BoxIconOffset.y + Style.deviceCentre.y + (h - Style.matrixSlotSize.GetHeight()) / 2;
   struct Case {
     const char* pszName;
     AVector3 Screen;
@@ -625,8 +632,8 @@ TEST_F(InstanceTest, IconIsHitOnlyOnTheIcon) {
   const int x = 300 - g_BoxIconOffset.x - Style.deviceCentre.x;
   const int y = 200 - g_BoxIconOffset.y - Style.deviceCentre.y;
   EXPECT_EQ(pInstance->drawPos, wxPoint(x, y));
-  EXPECT_EQ(pInstance->hitRect,
-            wxRect(x + g_BoxIconOffset.x, y + g_BoxIconOffset.y, Icon.GetWidth(), Icon.GetHeight()));
+  EXPECT_EQ(pInstance->hitRect, wxRect(x + g_BoxIconOffset.x, y + g_BoxIconOffset.y,
+                                       Icon.GetWidth(), Icon.GetHeight()));
 }
 
 TEST_F(InstanceTest, DrawCopiesTheImageThroughItsMask) {

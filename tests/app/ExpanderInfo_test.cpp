@@ -65,7 +65,7 @@ TEST_F(ExpanderInfoTest, ClosedBoxLeavesTheTokenAndDrawsTheColumn) {
 
 TEST_F(ExpanderInfoTest, ReleasesOnThePictureOpenAndCloseTheBox) {
   bool bToken = true;
-  Paint(bToken); // the button takes its place in the column at the paint
+  Paint(bToken);        // the button takes its place in the column at the paint
   Click(wxPoint(2, 2)); // elsewhere: only a repaint
   EXPECT_TRUE(pInfo->bCollapsed);
   EXPECT_EQ(Owner.nRepaints, 1);
@@ -103,8 +103,8 @@ TEST_F(ExpanderInfoTest, ALongLabelKeepsItsEnd) {
   bToken = true;
   const wxImage Small = Paint(bToken);
   ASSERT_TRUE(BoxDrawn(Large));
-  EXPECT_NE(std::memcmp(Large.GetData(), Small.GetData(), size_t(Large.GetWidth()) *
-                                                              size_t(Large.GetHeight()) * 3),
+  EXPECT_NE(std::memcmp(Large.GetData(), Small.GetData(),
+                        size_t(Large.GetWidth()) * size_t(Large.GetHeight()) * 3),
             0);
 }
 
@@ -112,13 +112,16 @@ TEST_F(ExpanderInfoTest, HoverAndPressLooks) {
   bool bToken = true;
   Paint(bToken);
   pInfo->OnMotion(&Owner, PictureCentre());
-  EXPECT_EQ(pInfo->GetButton().GetStateMachine().GetRequestedState(), ButtonControlBase::StateHover);
+  EXPECT_EQ(pInfo->GetButton().GetStateMachine().GetRequestedState(),
+            ButtonControlBase::StateHover);
   EXPECT_EQ(Owner.nRepaints, 1);
   pInfo->OnLeftDown(&Owner, PictureCentre());
-  EXPECT_EQ(pInfo->GetButton().GetStateMachine().GetRequestedState(), ButtonControlBase::StatePressed);
+  EXPECT_EQ(pInfo->GetButton().GetStateMachine().GetRequestedState(),
+            ButtonControlBase::StatePressed);
   Paint(bToken);
   pInfo->OnMotion(&Owner, wxPoint(1, 1));
-  EXPECT_EQ(pInfo->GetButton().GetStateMachine().GetRequestedState(), ButtonControlBase::StateNormal);
+  EXPECT_EQ(pInfo->GetButton().GetStateMachine().GetRequestedState(),
+            ButtonControlBase::StateNormal);
   EXPECT_EQ(Owner.nRepaints, 3);
   Paint(bToken);
   pInfo->OnMotion(&Owner, wxPoint(1, 1)); // already normal: nothing to repaint
@@ -133,7 +136,8 @@ TEST_F(ExpanderInfoTest, PressedLookIsThePlainPictureWithoutAnActivePicture) {
   ASSERT_EQ(Overlay.GetWidth(), Picture.GetWidth());
   const wxImage a = Overlay.ConvertToImage();
   const wxImage b = Picture.ConvertToImage();
-  EXPECT_EQ(memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth() * a.GetHeight() * 3)), 0);
+  EXPECT_EQ(memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth() * a.GetHeight() * 3)),
+            0);
 }
 
 TEST_F(ExpanderInfoTest, TamperLightIsAmberInTheColumnAndTheBox) {
@@ -145,7 +149,8 @@ TEST_F(ExpanderInfoTest, TamperLightIsAmberInTheColumnAndTheBox) {
   const int bx = r.x + 7;
   const int by = r.y + r.height + 14;
   const int x0 = bx + Picture.GetWidth() + 3 + GetSkinInt(AString("expanderledigap"), 7);
-  const int nStep = GetSkinInt(AString("expanderledwid"), 16) + GetSkinInt(AString("expanderledgap"), 10);
+  const int nStep =
+      GetSkinInt(AString("expanderledwid"), 16) + GetSkinInt(AString("expanderledgap"), 10);
   const wxBitmap& Amber = Named("Amber LED Large");
   const wxBitmap& Green = Named("Green LED Large");
   const int L = g_LedBorder.nLeft, T = g_LedBorder.nTop;
@@ -155,7 +160,8 @@ TEST_F(ExpanderInfoTest, TamperLightIsAmberInTheColumnAndTheBox) {
   // The big lights along the bottom of the box.
   const int yBig = r.y + r.height - 4 - 7 - Picture.GetHeight();
   const int xBig = r.x + 7 + GetSkinInt(AString("expanderbigledgap"), 5) / 2;
-  const int nBigStep = GetSkinInt(AString("expanderbigledwid"), 38) + GetSkinInt(AString("expanderbigledgap"), 5);
+  const int nBigStep =
+      GetSkinInt(AString("expanderbigledwid"), 38) + GetSkinInt(AString("expanderbigledgap"), 5);
   EXPECT_PIXEL_FROM(Image, xBig + L, yBig + T, Amber, L, T);
   EXPECT_PIXEL_FROM(Image, xBig + nBigStep + L, yBig + T, Green, L, T);
 }

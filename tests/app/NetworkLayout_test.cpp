@@ -115,8 +115,7 @@ protected:
 
 constexpr double Near = 1e-6;
 
-void ExpectTarget(const WirelessDeviceDrawingInstance* pInstance, double r, double az,
-                  double el) {
+void ExpectTarget(const WirelessDeviceDrawingInstance* pInstance, double r, double az, double el) {
   ASSERT_NE(pInstance, nullptr);
   EXPECT_NEAR(pInstance->networkTarget.x, r, 1e-3);
   EXPECT_NEAR(pInstance->networkTarget.y, az, 1e-3);
@@ -129,8 +128,8 @@ TEST_F(NetworkLayoutTest, DirectUnitsStandOnTheFirstRing) {
     int nArea;
     double dRing;
   } const aCases[] = {
-      {3, 200, 60.0},                    // radius 200/2 - 40 wins over 3 x 40 / 2 pi
-      {20, 100, 20 * 40 / (2 * M_PI)},   // the ring grows so neighbours stand 40 apart
+      {3, 200, 60.0},                  // radius 200/2 - 40 wins over 3 x 40 / 2 pi
+      {20, 100, 20 * 40 / (2 * M_PI)}, // the ring grows so neighbours stand 40 apart
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nUnits);
@@ -293,8 +292,8 @@ TEST_F(NetworkLayoutTest, CloseNeighboursArePushedOutward) {
     unsigned nSpacing;
     double dRadius; // of the unit behind the repeater
   } const aCases[] = {
-      {40, 68.0},  // 30 from its repeater: pushed out by (40 - 2) - 30
-      {1, 99.0},   // a spacing below 2 keeps nothing apart (no wrap-round of the margin)
+      {40, 68.0}, // 30 from its repeater: pushed out by (40 - 2) - 30
+      {1, 99.0},  // a spacing below 2 keeps nothing apart (no wrap-round of the margin)
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nSpacing);
@@ -337,12 +336,12 @@ TEST_F(NetworkLayoutTest, FanAngles) {
     bool bDoubled;
     double dStep, dStart;
   } const aCases[] = {
-      {false, 3, 60, false, 120, 0},            // the first ring is a full circle
-      {false, 4, 60, true, 90, 0},              // doubling is for fans only
-      {true, 1, 160, false, 0, 0},              // one child stands on its parent's line
+      {false, 3, 60, false, 120, 0}, // the first ring is a full circle
+      {false, 4, 60, true, 90, 0},   // doubling is for fans only
+      {true, 1, 160, false, 0, 0},   // one child stands on its parent's line
       {true, 3, 160, false, 40 * 360 / (2 * M_PI * 160), 40 * 360 / (2 * M_PI * 160)},
       {true, 3, 160, true, 80 * 360 / (2 * M_PI * 160), 80 * 360 / (2 * M_PI * 160)},
-      {true, 3, 0, false, 0, 0},                // a ring of no radius: no infinite angles
+      {true, 3, 0, false, 0, 0}, // a ring of no radius: no infinite angles
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.bFan << " " << c.n << " " << c.r << " " << c.bDoubled);

@@ -55,11 +55,11 @@ bool Holds(const wxRect& Outer, const wxRect& Inner) {
          Inner.y + Inner.height <= Outer.y + Outer.height;
 }
 
-#define EXPECT_HOLDS(Outer, Inner)                                                              \
-  EXPECT_TRUE(Holds(Outer, Inner)) << #Inner << " (" << (Inner).x << ", " << (Inner).y << ", "  \
-                                   << (Inner).width << ", " << (Inner).height << ") not inside " \
-                                   << #Outer << " (" << (Outer).x << ", " << (Outer).y << ", "  \
-                                   << (Outer).width << ", " << (Outer).height << ")"
+#define EXPECT_HOLDS(Outer, Inner)                                                                 \
+  EXPECT_TRUE(Holds(Outer, Inner))                                                                 \
+      << #Inner << " (" << (Inner).x << ", " << (Inner).y << ", " << (Inner).width << ", "         \
+      << (Inner).height << ") not inside " << #Outer << " (" << (Outer).x << ", " << (Outer).y     \
+      << ", " << (Outer).width << ", " << (Outer).height << ")"
 
 const wxBitmap& Named(const char* pszName) {
   const int nIndex = FindImageIndex(pszName);
@@ -67,12 +67,18 @@ const wxBitmap& Named(const char* pszName) {
   return GetImage(static_cast<uint32_t>(nIndex));
 }
 
-wxSize SizeOf(const char* pszName) { return Named(pszName).GetSize(); }
+wxSize SizeOf(const char* pszName) {
+  return Named(pszName).GetSize();
+}
 
-wxRect Place(const wxPoint& At, const wxSize& Size) { return wxRect(At, Size); }
+wxRect Place(const wxPoint& At, const wxSize& Size) {
+  return wxRect(At, Size);
+}
 
 // The side bar's shared place for the panels, relative to the bar.
-const wxRect& SharedPlace() { return g_ExpanderInfoRect; }
+const wxRect& SharedPlace() {
+  return g_ExpanderInfoRect;
+}
 
 // Paints a panel once with the token so that it lays itself out.
 template <class TPanel> void PaintOnce(TPanel& Panel) {
@@ -121,8 +127,8 @@ TEST_F(PictureLayoutTest, EveryShippedPictureHasTheSizeOfTheTable) {
     if (Row.first.back() == '*')
       continue;
     SCOPED_TRACE(Row.first);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QM_SHIPPED_DATA_DIR) /
-                                        (Row.first + ".png")));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(QM_SHIPPED_DATA_DIR) / (Row.first + ".png")));
   }
 }
 
@@ -190,9 +196,7 @@ TEST_F(PictureLayoutTest, WordBoxesLieClearOnTheirPictures) {
 }
 
 TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
-  const struct Case {
-    int nWidth, nHeight;
-  } aCases[] = {{1000, 700}, {1024, 768}, {1280, 1024}};
+  const struct Case { int nWidth, nHeight; } aCases[] = {{1000, 700}, {1024, 768}, {1280, 1024}};
   WirelessMonitor& W = Build();
   // Every button shown: the 3D toggle, the confirm and cancel places as well.
   const int aImages[ToolbarButtonCount] = {58, 133, 91, 37, 98, 65, 143, 1, 52, 128, 31};
@@ -227,8 +231,8 @@ TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
         const wxRect Piece(m.x - minX, m.y - minY, static_cast<int>(n) * g_MeterSegmentSize,
                            m.height);
         EXPECT_HOLDS(wxRect(wxPoint(0, 0), Meters), Piece);
-        const wxRect OnBar(SB.x + minX + Piece.x, SB.y + W.nStretch + minY + Piece.y,
-                           Piece.width, Piece.height);
+        const wxRect OnBar(SB.x + minX + Piece.x, SB.y + W.nStretch + minY + Piece.y, Piece.width,
+                           Piece.height);
         EXPECT_HOLDS(SB, OnBar);
         EXPECT_FALSE(OnBar.Intersects(W.toolbarRects[ToolbarHelp]));
       }
@@ -340,8 +344,8 @@ TEST_F(PictureLayoutTest, SelectorCellsHoldTheirButtonsForOneToSixteenExpanders)
       const wxRect Cell(Selector.GetGridLeft() + (i % 4) * cw, Selector.GetGridTop() + (i / 4) * ch,
                         cw, ch);
       EXPECT_HOLDS(Rect, Cell);
-      EXPECT_HOLDS(Cell, Place(Cell.GetTopLeft() + wxPoint((cw - Face.GetWidth()) / 2,
-                                                           (ch - Face.GetHeight()) / 2),
+      EXPECT_HOLDS(Cell, Place(Cell.GetTopLeft() +
+                                   wxPoint((cw - Face.GetWidth()) / 2, (ch - Face.GetHeight()) / 2),
                                Face));
     }
   }
@@ -374,13 +378,13 @@ TEST_F(PictureLayoutTest, DevicePanelHoldsItsButtonsBesideTheLedRow) {
   const wxRect LedRow(nLedX, g_BoxIconOffset.y + Style.innerbevel / 2,
                       3 * Led.GetWidth() + 2 * Style.interledgap, Led.GetHeight());
   EXPECT_HOLDS(Panel, LedRow);
-  const ButtonControl* apButtons[] = {&Unit.AutoButton, &Unit.AlwaysAwakeButton,
+  const ButtonControl* apButtons[] = {&Unit.AutoButton,   &Unit.AlwaysAwakeButton,
                                       &Unit.V2NodeButton, &Unit.LedButton,
-                                      &Unit.AuxButton,  &Unit.AttributesSetButton};
+                                      &Unit.AuxButton,    &Unit.AttributesSetButton};
   // The link bars of the footer stand under the third LED, centred on its width.
   const int nBar = SizeOf("Signal Strength Bar EMPTY").GetWidth();
-  const int nBarsRight = nLedX + 2 * (Led.GetWidth() + Style.interledgap) +
-                         (Led.GetWidth() - nBar) / 2 + nBar;
+  const int nBarsRight =
+      nLedX + 2 * (Led.GetWidth() + Style.interledgap) + (Led.GetWidth() - nBar) / 2 + nBar;
   for (const ButtonControl* pButton : apButtons) {
     SCOPED_TRACE(pButton->nId);
     EXPECT_HOLDS(Panel, pButton->GetRect());
@@ -389,7 +393,7 @@ TEST_F(PictureLayoutTest, DevicePanelHoldsItsButtonsBesideTheLedRow) {
   }
   // The small box of the matrix holds the device picture at the icon offset.
   const wxSize Box = SizeOf("Grey Box With Learn Arrow");
-  EXPECT_HOLDS(wxRect(0, 0, Box.GetWidth() - g_BoxBorder.nRight,
-                      Box.GetHeight() - g_BoxBorder.nBottom),
-               Place(g_BoxIconOffset, Style.defaultDeviceImageSize));
+  EXPECT_HOLDS(
+      wxRect(0, 0, Box.GetWidth() - g_BoxBorder.nRight, Box.GetHeight() - g_BoxBorder.nBottom),
+      Place(g_BoxIconOffset, Style.defaultDeviceImageSize));
 }

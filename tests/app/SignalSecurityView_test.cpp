@@ -154,9 +154,9 @@ TEST_F(SignalSecurityViewTest, ColumnsChartThePathCounts) {
     int nSegments;
     wxColour Colour;
   } const aCases[] = {
-      {2, 2, 3, wxColour(255, 0, 0)},    // bad
-      {5, 4, 5, wxColour(255, 255, 0)},  // fair
-      {9, 12, 10, wxColour(0, 255, 0)},  // good, held to the ten segments
+      {2, 2, 3, wxColour(255, 0, 0)},   // bad
+      {5, 4, 5, wxColour(255, 255, 0)}, // fair
+      {9, 12, 10, wxColour(0, 255, 0)}, // good, held to the ten segments
   };
   Present({{2, 2}, {5, 4}, {9, 12}}, 100);
   SignalSecurityView View(&Panel, &Matrix);
@@ -205,7 +205,8 @@ TEST_F(SignalSecurityViewTest, IncompletePictureIsGreyWithTheCollectingText) {
     Dc.SetFont(View.smallFont);
     Dc.SetTextForeground(g_PanelTextColour);
     Dc.DrawText(wxT("SIGNAL SECURITY"), w.x + g_PanelBorder.nLeft,
-                w.y + w.height - g_PanelGutterSize + (g_PanelGutterSize - View.nSmallFontHeight) / 2);
+                w.y + w.height - g_PanelGutterSize +
+                    (g_PanelGutterSize - View.nSmallFontHeight) / 2);
     Dc.SetFont(View.largeFont);
     const wxString Line = wxT("Collecting Signal Security Data 75% Complete");
     const wxSize Size = Dc.GetTextExtent(Line);
@@ -294,8 +295,8 @@ TEST_F(SignalSecurityViewTest, SignalStripShowsTheLinksToTheHoveredDevice) {
   const wxPoint From = IconCentre(pOne);
   const int M = 32;
   const int nLeft = From.x - (5 * M - 1) / 2;
-  const int t = From.y - GetUnitDrawingStyle().defaultDeviceImageSize.GetHeight() / 2 -
-                2 * g_BoxIconOffset.y;
+  const int t =
+      From.y - GetUnitDrawingStyle().defaultDeviceImageSize.GetHeight() / 2 - 2 * g_BoxIconOffset.y;
   const wxColour Pink(0xff, 0x54, 0xb8);
   for (const char* pszSetting : {"0", "1"}) {
     SCOPED_TRACE(pszSetting);
@@ -361,8 +362,8 @@ TEST_F(SignalSecurityViewTest, OddSettingsAndSkinsDrawSafely) {
   g_RssiMax = nOldMax;
   const wxPoint From = IconCentre(pOne);
   const int nLeft = From.x - (5 * 32 - 1) / 2;
-  const int t = From.y - GetUnitDrawingStyle().defaultDeviceImageSize.GetHeight() / 2 -
-                2 * g_BoxIconOffset.y;
+  const int t =
+      From.y - GetUnitDrawingStyle().defaultDeviceImageSize.GetHeight() / 2 - 2 * g_BoxIconOffset.y;
   EXPECT_EQ(PixelAt(Image, nLeft + 6, t - 1 - 20 + 1), wxColour(0xff, 0x54, 0xb8));
   const wxRect r = View.rect;
   EXPECT_EQ(r.height, 4 * 1 + g_ScreenBorder + View.nSmallFontHeight + g_PanelBorder.nBottom + 4);

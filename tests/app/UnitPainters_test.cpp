@@ -22,10 +22,9 @@ TEST(UnitPainterHelpers, SignalSegments) {
     int nDbm;
     int nWant;
   } const aCases[] = {
-      {-106, 0}, // one below the minimum: empty
-      {-105, 1}, // the minimum lights the first segment
-      {-83, 3},  {-61, 5},
-      {-60, 5},  // the maximum and above: all
+      {-106, 0},                     // one below the minimum: empty
+      {-105, 1},                     // the minimum lights the first segment
+      {-83, 3},  {-61, 5}, {-60, 5}, // the maximum and above: all
       {-20, 5},
   };
   for (const Case& c : aCases) {
@@ -45,7 +44,8 @@ TEST(UnitPainterHelpers, RowFormatsFillOnlyIntegerConversions) {
       {"Level %u of %u", "Level 2 of 3"},
       {"%03d/%x", "002/3"},
       {"100%%", "100%"},
-      {"%s %n %p", "%s %n %p"}, // a file's label cannot reach for missing arguments
+      {"%s %n %p", "%s %n %p"}, // a file's label cannot reach for missing
+                                // arguments
       {"%u %u %u", "2 3 %u"},
       {"trailing %", "trailing %"},
   };
@@ -100,7 +100,8 @@ TEST_F(UnitPaintersTest, KeyfobTexts) {
   for (const Case& c : aCases) {
     SCOPED_TRACE(int(c.nButton));
     WirelessDevice Keyfob;
-    Keyfob.AddStatus(MakeKeyfob(&extendedPanel, 49, KeyfobType, {{15, c.nButton}, {9, c.nAttributes}}));
+    Keyfob.AddStatus(
+        MakeKeyfob(&extendedPanel, 49, KeyfobType, {{15, c.nButton}, {9, c.nAttributes}}));
     EXPECT_EQ(Keyfob.GetKeyfobRequestName(), c.pszRequest);
     EXPECT_EQ(Keyfob.GetKeyfobOutputsText(), c.pszOutputs);
   }
@@ -137,8 +138,9 @@ TEST_F(UnitPaintersTest, LevelRowFillsOnlyAtLeastItemsWithARange) {
     wxPoint At(0, 0);
     wxRect Drawn;
     const wxImage Image = RenderToImage(200, 40, *wxBLACK, [&](wxDC& Dc) {
-      Drawn = Unit.DrawLevelRow(Dc, At, UnitImageId("Green LED Small"), UnitImageId("Red LED Small"),
-                                "Row", c.nValue, c.nItemValue, c.nMaximum, h);
+      Drawn =
+          Unit.DrawLevelRow(Dc, At, UnitImageId("Green LED Small"), UnitImageId("Red LED Small"),
+                            "Row", c.nValue, c.nItemValue, c.nMaximum, h);
     });
     EXPECT_EQ(Drawn, wxRect(0, 0, w, h));
     EXPECT_EQ(At.y, GetUnitDrawingStyle().rowStep);
@@ -153,7 +155,8 @@ TEST_F(UnitPaintersTest, IconRowCentresItsImageAndAdvances) {
   wxPoint At(10, 20);
   wxRect Drawn;
   const wxImage Image = RenderToImage(200, 80, *wxBLACK, [&](wxDC& Dc) {
-    Drawn = Unit.DrawIconRow(Dc, At, UnitImageId("Blue LED Small"), "Poll Error", Led.GetHeight() + 4);
+    Drawn =
+        Unit.DrawIconRow(Dc, At, UnitImageId("Blue LED Small"), "Poll Error", Led.GetHeight() + 4);
   });
   EXPECT_EQ(Drawn, wxRect(10, 22, Led.GetWidth(), Led.GetHeight()));
   EXPECT_EQ(At, wxPoint(10, 20 + GetUnitDrawingStyle().rowStep));
@@ -193,7 +196,8 @@ TEST_F(UnitPaintersTest, HopSignalsOneRepeaterDrawsTwoLinksBottomUp) {
   ASSERT_FALSE(NearColour(SourceOverBlack(Full, W - g_RssiBorder - 1, yBottom),
                           SourceOverBlack(Empty, W - g_RssiBorder - 1, yBottom)));
   // Row 0, the receiver's link, stands lowest and is full.
-  EXPECT_PIXEL_FROM(Image, W - g_RssiBorder - 1, (h + 5) + yBottom, Full, W - g_RssiBorder - 1, yBottom);
+  EXPECT_PIXEL_FROM(Image, W - g_RssiBorder - 1, (h + 5) + yBottom, Full, W - g_RssiBorder - 1,
+                    yBottom);
   // Row 1, the unit's own link, is empty past the border.
   EXPECT_PIXEL_FROM(Image, W - g_RssiBorder - 1, yBottom, Empty, W - g_RssiBorder - 1, yBottom);
   EXPECT_PIXEL_FROM(Image, g_RssiBorder / 2, yBottom, Full, g_RssiBorder / 2, yBottom);
@@ -211,9 +215,8 @@ TEST_F(UnitPaintersTest, IconAndNumber) {
   // An unlearnt device: no icon, but its number badge.
   WirelessDevice Unlearnt;
   Unlearnt.AddStatus(MakeRecord(UnitStatus::KindDevice, &plainPanel, {{0, 7}}));
-  const wxImage NoIcon = RenderToImage(W, H, Back, [&](wxDC& Dc) {
-    Unlearnt.DrawIconAndNumber(Dc, wxPoint(0, 0), 0);
-  });
+  const wxImage NoIcon = RenderToImage(
+      W, H, Back, [&](wxDC& Dc) { Unlearnt.DrawIconAndNumber(Dc, wxPoint(0, 0), 0); });
   EXPECT_EQ(PixelAt(NoIcon, Box.GetWidth() - 2, Box.GetHeight() - 2), Back);
   int nBlack = 0;
   for (int y = g_DeviceIdRect.y; y < g_DeviceIdRect.GetBottom(); y++)
@@ -224,20 +227,19 @@ TEST_F(UnitPaintersTest, IconAndNumber) {
   // The expander: its icon and nothing more.
   WirelessExpander Expander;
   Expander.AddStatus(MakeSystem(&plainPanel));
-  const wxImage WithNumber = RenderToImage(W, H, Back, [&](wxDC& Dc) {
-    Expander.DrawIconAndNumber(Dc, wxPoint(0, 0), 0);
-  });
-  const wxImage IconOnly = RenderToImage(W, H, Back, [&](wxDC& Dc) {
-    Expander.DrawIconCentred(Dc, wxPoint(0, 0), 0);
-  });
+  const wxImage WithNumber = RenderToImage(
+      W, H, Back, [&](wxDC& Dc) { Expander.DrawIconAndNumber(Dc, wxPoint(0, 0), 0); });
+  const wxImage IconOnly =
+      RenderToImage(W, H, Back, [&](wxDC& Dc) { Expander.DrawIconCentred(Dc, wxPoint(0, 0), 0); });
   EXPECT_EQ(memcmp(WithNumber.GetData(), IconOnly.GetData(), static_cast<size_t>(W * H * 3)), 0);
-  EXPECT_NE(memcmp(WithNumber.GetData(),
-                   RenderToImage(W, H, Back, [](wxDC&) {}).GetData(), static_cast<size_t>(W * H * 3)),
+  EXPECT_NE(memcmp(WithNumber.GetData(), RenderToImage(W, H, Back, [](wxDC&) {}).GetData(),
+                   static_cast<size_t>(W * H * 3)),
             0);
 
   // A unit without records draws nothing.
   WirelessDevice Empty;
-  const wxImage Nothing = RenderToImage(W, H, Back, [&](wxDC& Dc) { Empty.DrawIconAndNumber(Dc, wxPoint(0, 0), 0); });
+  const wxImage Nothing =
+      RenderToImage(W, H, Back, [&](wxDC& Dc) { Empty.DrawIconAndNumber(Dc, wxPoint(0, 0), 0); });
   EXPECT_EQ(PixelAt(Nothing, g_DeviceIdRect.x + 2, g_DeviceIdRect.y + 2), Back);
 }
 

@@ -90,7 +90,8 @@ inline UnitStatus* MakeKeyfob(const PanelInfo* pInfo, uint8_t nIndex, uint8_t nT
   return pStatus;
 }
 
-inline UnitStatus* MakeSystem(const PanelInfo* pInfo, std::initializer_list<PayloadByte> Bytes = {}) {
+inline UnitStatus* MakeSystem(const PanelInfo* pInfo,
+                              std::initializer_list<PayloadByte> Bytes = {}) {
   return MakeRecord(UnitStatus::KindSystem, pInfo, Bytes);
 }
 
@@ -112,10 +113,10 @@ inline std::string ColourText(const wxColour& c) {
   return std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue());
 }
 
-#define EXPECT_PIXEL_FROM(image, x, y, source, sx, sy)                                         \
-  do {                                                                                         \
-    const wxColour Got_ = PixelAt(image, x, y);                                                \
-    const wxColour Want_ = SourceOverBlack(source, sx, sy);                                    \
-    EXPECT_TRUE(NearColour(Got_, Want_)) << "got " << ColourText(Got_) << " want "             \
-                                         << ColourText(Want_);                                 \
+#define EXPECT_PIXEL_FROM(image, x, y, source, sx, sy)                                             \
+  do {                                                                                             \
+    const wxColour Got_ = PixelAt(image, x, y);                                                    \
+    const wxColour Want_ = SourceOverBlack(source, sx, sy);                                        \
+    EXPECT_TRUE(NearColour(Got_, Want_))                                                           \
+        << "got " << ColourText(Got_) << " want " << ColourText(Want_);                            \
   } while (0)

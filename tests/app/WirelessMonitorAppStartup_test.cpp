@@ -37,7 +37,8 @@ std::vector<Shown>& ShownMessages() {
 }
 
 void RecordMessage(wxWindow* pParent, const wxString& Text, const wxString& Caption, long nStyle) {
-  ShownMessages().push_back({pParent != nullptr, Text.utf8_string(), Caption.utf8_string(), nStyle});
+  ShownMessages().push_back(
+      {pParent != nullptr, Text.utf8_string(), Caption.utf8_string(), nStyle});
 }
 
 wxSize g_Display(1280, 1024);
@@ -135,9 +136,9 @@ TEST_F(StartupTest, SmallScreenWarnsOnce) {
       EXPECT_EQ(m.sCaption, "Warning");
       EXPECT_EQ(m.nStyle, wxOK);
       EXPECT_NE(m.sText.find("Quillmar Monitor has been designed"), std::string::npos);
-      EXPECT_NE(m.sText.find("(" + std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight) +
-                             ")"),
-                std::string::npos);
+      EXPECT_NE(
+          m.sText.find("(" + std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight) + ")"),
+          std::string::npos);
       EXPECT_STREQ(GetUserSettings().Get(AString("shownscreenwarning"), AString("")).pText, "1");
       // Never again once it has been shown.
       window.reset();
@@ -177,7 +178,7 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
 // the toolkit took for itself is left out, and names that the toolkit's copy dropped or would
 // not give back (bytes that are not UTF-8) are kept as they were.
 TEST(CommandLineBytesTest, TheToolkitsOwnOptionsAreLeftOutAndTheRestKeptAsBytes) {
-  std::vector<std::string> Raw = {"quillmar-monitor", "--display=:9", "a b.txt",
+  std::vector<std::string> Raw = {"quillmar-monitor",  "--display=:9", "a b.txt",
                                   "J\xC3\xB6rg's.txt", "bad \xFF.txt", "--name"};
   // The toolkit's copy: what converts in the locale, without the option it took.
   std::vector<wxWCharBuffer> Copy;
@@ -202,8 +203,8 @@ TEST(CommandLineBytesTest, TheToolkitsOwnOptionsAreLeftOutAndTheRestKeptAsBytes)
   std::vector<std::string> Texts;
   for (const AString& Arg : Args)
     Texts.emplace_back(Arg.pText, static_cast<size_t>(Arg.nLength));
-  EXPECT_EQ(Texts, (std::vector<std::string>{"a b.txt", "J\xC3\xB6rg's.txt", "bad \xFF.txt",
-                                             "--name"}));
+  EXPECT_EQ(Texts,
+            (std::vector<std::string>{"a b.txt", "J\xC3\xB6rg's.txt", "bad \xFF.txt", "--name"}));
 }
 
 // Starts sProgram with Extra after its name, in Home and on the display DISPLAY names, its
@@ -345,8 +346,8 @@ public:
     if (pipe(aPipe) != 0)
       return;
     // The server writes its display number to the pipe's write end, which it inherits.
-    std::vector<std::string> Args = {"Xvfb",   "-displayfd", std::to_string(aPipe[1]),
-                                     "-screen", "0",          "1280x1024x24",
+    std::vector<std::string> Args = {"Xvfb",      "-displayfd", std::to_string(aPipe[1]),
+                                     "-screen",   "0",          "1280x1024x24",
                                      "-nolisten", "tcp"};
     std::vector<char*> Argv;
     for (std::string& s : Args)
@@ -407,8 +408,7 @@ TEST(ProgramRunTest, LostDisplayWritesTheSettings) {
   int nStatus = 0;
   ASSERT_TRUE(WaitForEnd(Pid, nStatus)) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << "status " << nStatus;
-  EXPECT_NE(ProgramErrors(Home).find("display was lost"),
-            std::string::npos);
+  EXPECT_NE(ProgramErrors(Home).find("display was lost"), std::string::npos);
   ExpectNetworkViewSaved(Home);
 }
 

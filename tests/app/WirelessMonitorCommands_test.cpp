@@ -163,8 +163,8 @@ TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
       {"learn in the matrix view", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
       {"learn again leaves it", ToolbarLearn, 0, ModeNone, 0, 0, 0},
       {"delete", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
-      {"attributes close the delete panel", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0,
-       0, 1},
+      {"attributes close the delete panel", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0, 0,
+       1},
       {"learn closes the attribute panel", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
       {"delete closes the learn panel", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
       {"delete again leaves it", ToolbarDelete, 0, ModeNone, 0, 0, 0},
@@ -212,10 +212,8 @@ TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
     const char* pszSent;
   };
   const Case Cases[] = {
-      {"confirm after asking", 3, 8, 1, "D"},
-      {"confirm after a drag", 5, 8, 0, "D"},
-      {"cancel after asking", 3, 9, 1, ""},
-      {"cancel after a drag", 5, 9, 0, ""},
+      {"confirm after asking", 3, 8, 1, "D"}, {"confirm after a drag", 5, 8, 0, "D"},
+      {"cancel after asking", 3, 9, 1, ""},   {"cancel after a drag", 5, 9, 0, ""},
       {"cancel while choosing", 1, 9, 1, ""},
   };
   for (const Case& c : Cases) {
@@ -560,12 +558,10 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
 
 TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
   WirelessMonitor& w = Build();
-  const int Images[ToolbarButtonCount] = {w.toolbarImages[0], w.toolbarImages[1],
-                                          w.toolbarImages[2], w.toolbarImages[3],
-                                          w.toolbarImages[4], w.toolbarImages[5],
-                                          w.toolbarImages[6], w.toolbarImages[7],
-                                          w.toolbarImages[8], w.toolbarImages[9],
-                                          w.toolbarImages[10]};
+  const int Images[ToolbarButtonCount] = {
+      w.toolbarImages[0], w.toolbarImages[1], w.toolbarImages[2], w.toolbarImages[3],
+      w.toolbarImages[4], w.toolbarImages[5], w.toolbarImages[6], w.toolbarImages[7],
+      w.toolbarImages[8], w.toolbarImages[9], w.toolbarImages[10]};
   // A playback file that can't be played, or a serial port that does not open, is named with
   // what is wrong with it below the connect error; a channel that fails otherwise has the
   // connect error alone.
@@ -728,7 +724,8 @@ TEST_F(CommandsTest, RemovingAnInstanceLeavesNothingReferringToIt) {
   WirelessDeviceDrawingInstance* p = w.CreateInstance(&w.devices[3], false);
   ASSERT_GE(w.instances.Find(p), 0);
   EXPECT_EQ(p->nRepaintMessageId, 13);
-  EXPECT_TRUE(w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+  EXPECT_TRUE(
+      w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
   EXPECT_TRUE(p->listeners.IsSubscribed(WirelessMonitor::OnPanelMessageForwarder, &w));
   // The repaint value of the new instance reaches the window.
   w.bRefresh = false;
@@ -742,7 +739,8 @@ TEST_F(CommandsTest, RemovingAnInstanceLeavesNothingReferringToIt) {
   EXPECT_EQ(w.pPressedInstance, nullptr);
   EXPECT_EQ(w.pDeleteCandidate, nullptr);
   EXPECT_EQ(w.matrixCells[0][0], nullptr);
-  EXPECT_FALSE(w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+  EXPECT_FALSE(
+      w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
 }
 
 } // namespace

@@ -445,9 +445,8 @@ TEST_F(WirelessMonitorCommsTest, TheLostConnectionBoxShowsOverTheWindowRepainted
     nPaints++;
     Event.Skip();
   });
-  WirelessMonitor::SetErrorBoxFunction([](wxWindow*, const wxString&, const wxString&) {
-    nPaintsAtBox = nPaints;
-  });
+  WirelessMonitor::SetErrorBoxFunction(
+      [](wxWindow*, const wxString&, const wxString&) { nPaintsAtBox = nPaints; });
   w.OnConnectionLost(&w.engine);
   EXPECT_GT(nPaintsAtBox, 0);
 }
@@ -575,9 +574,7 @@ TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
   EXPECT_FALSE(User.Save());
   for (int n = 0; n < 3; n++) {
     Tick(SettingsFile::MaxUnsavedMs);
-    EXPECT_EQ(w.bannerText, n == 0 ? wxString("Settings not saved")
-                                    : wxString())
-        << n;
+    EXPECT_EQ(w.bannerText, n == 0 ? wxString("Settings not saved") : wxString()) << n;
     w.bannerText.clear();
   }
   EXPECT_TRUE(User.HasWriteFailed());

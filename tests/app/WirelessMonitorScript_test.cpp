@@ -126,12 +126,9 @@ TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {
     bool bTurns;
   };
   const Case Cases[] = {
-      {"3D network", 1, true, 1.0, true},
-      {"lower bound", 1, true, 0.9090909090909091, true},
-      {"too strong", 1, true, 1.2, false},
-      {"too weak", 1, true, 0.9, false},
-      {"flat network", 1, false, 1.0, false},
-      {"matrix", 0, true, 1.0, false},
+      {"3D network", 1, true, 1.0, true},     {"lower bound", 1, true, 0.9090909090909091, true},
+      {"too strong", 1, true, 1.2, false},    {"too weak", 1, true, 0.9, false},
+      {"flat network", 1, false, 1.0, false}, {"matrix", 0, true, 1.0, false},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);

@@ -300,8 +300,8 @@ TEST_F(MainLoopTest, LayoutCentresTheCamerasAndPlacesTheMatrixCells) {
   const double oy = P.nTop + g_BoxIconOffset.y + Style.deviceCentre.y - B - Working.screenY;
   const double w0 = Style.matrixSlotSize.GetWidth();
   const double h0 = Style.matrixSlotSize.GetHeight();
-  auto Check = [&](const WirelessDeviceDrawingInstance* p, const wxRect& Box, int nColumn,
-                   int q, int n) {
+  auto Check = [&](const WirelessDeviceDrawingInstance* p, const wxRect& Box, int nColumn, int q,
+                   int n) {
     const double W = std::max(0.0, Box.width - P.nLeft - P.nRight + 2 * B);
     const double H = std::max(0.0, Box.height - P.nTop - P.nBottom + 2 * B);
     const double cw = W / 4;

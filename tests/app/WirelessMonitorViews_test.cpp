@@ -97,9 +97,8 @@ TEST_F(ViewsTest, SwitchSpinTurnsTheWorkingCameraOppositeWaysForMatrixAndNetwork
     const char* pszSpin;
     unsigned nView;
     double change;
-  } const Cases[] = {{"90", 0, 90.0},  {"90", 1, -90.0}, {"90", 2, 0.0},
-                     {"nan", 0, 0.0}, {"inf", 1, 0.0},  {"junk", 0, 0.0},
-                     {"1e308", 0, 0.0}, {"", 1, 0.0}};
+  } const Cases[] = {{"90", 0, 90.0}, {"90", 1, -90.0}, {"90", 2, 0.0},    {"nan", 0, 0.0},
+                     {"inf", 1, 0.0}, {"junk", 0, 0.0}, {"1e308", 0, 0.0}, {"", 1, 0.0}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.pszSpin << " view " << C.nView);
     Settings.User("switchspin", C.pszSpin);
@@ -290,8 +289,11 @@ TEST_F(ViewsTest, PointerOverTheSideBarSetsTheScrollTarget) {
   struct Case {
     int x, y;
     double expected;
-  } const Cases[] = {{520, 200, 25.0}, {520, 0, 0.0},  {520, 400, 40.0},
-                     {499, 100, 40.0} /* left of the bar: kept */, {500, 80, 10.0}};
+  } const Cases[] = {{520, 200, 25.0},
+                     {520, 0, 0.0},
+                     {520, 400, 40.0},
+                     {499, 100, 40.0} /* left of the bar: kept */,
+                     {500, 80, 10.0}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.x << "," << C.y);
     W.UpdatePointer(wxPoint(C.x, C.y));
@@ -310,8 +312,8 @@ TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
     int x, y;
     int nDrawn; // the hovered button the last paint drew
     bool bRefresh;
-  } const Cases[] = {{100, 100, -1, false}, {610, 310, -1, true}, {610, 310, 1, false},
-                     {100, 100, 1, true}};
+  } const Cases[] = {
+      {100, 100, -1, false}, {610, 310, -1, true}, {610, 310, 1, false}, {100, 100, 1, true}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.x << "," << C.y << " drawn " << C.nDrawn);
     W.nHoveredToolbarButton = C.nDrawn;
@@ -382,8 +384,10 @@ TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
     const char* pszAllowed;
     int y;
     bool bToggles;
-  } const Cases[] = {{"1", 10, true},          {"1", nStripBottom - 1, true},
-                     {"1", nStripBottom, false}, {"0", 10, false},
+  } const Cases[] = {{"1", 10, true},
+                     {"1", nStripBottom - 1, true},
+                     {"1", nStripBottom, false},
+                     {"0", 10, false},
                      {nullptr, 10, false}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << (C.pszAllowed ? C.pszAllowed : "absent") << " y " << C.y);

@@ -299,9 +299,10 @@ TEST_F(HelpTest, AddressSurvivesAFolderNameThatAnAddressWouldMisread) {
   char szTemplate[] = "/tmp/qm-help-XXXXXX";
   ASSERT_NE(mkdtemp(szTemplate), nullptr);
   const std::string sFolder = std::string(szTemplate) + "/Quillmar #2 100%";
-  ASSERT_EQ(system(("mkdir -p '" + sFolder + "/helpfiles' && ln -s '" QM_RUNTIME_DIR
-                    "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf' '" + sFolder +
-                    "/helpfiles/'")
+  ASSERT_EQ(system(("mkdir -p '" + sFolder +
+                    "/helpfiles' && ln -s '" QM_RUNTIME_DIR
+                    "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf' '" +
+                    sFolder + "/helpfiles/'")
                        .c_str()),
             0);
   const std::vector<wxString> Addresses = PressHelpIn(sFolder);

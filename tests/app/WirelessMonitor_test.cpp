@@ -37,10 +37,12 @@ TEST_F(WirelessMonitorTest, ConnectionUriComesFromTheCommandLineThenTheSettings)
     const char* pszExpected;
   };
   const Case Cases[] = {
-      {"empty first argument skipped, quotes removed", {"", "'tcp://10.0.0.5:10001'", "other"},
-       "user.txt", "global.txt", "tcp://10.0.0.5:10001"},
-      {"quoted empty argument counts as empty", {"\"\"", "demo.txt"}, nullptr, nullptr,
-       "demo.txt"},
+      {"empty first argument skipped, quotes removed",
+       {"", "'tcp://10.0.0.5:10001'", "other"},
+       "user.txt",
+       "global.txt",
+       "tcp://10.0.0.5:10001"},
+      {"quoted empty argument counts as empty", {"\"\"", "demo.txt"}, nullptr, nullptr, "demo.txt"},
       {"user setting over global", {}, "user.txt", "global.txt", "user.txt"},
       {"global setting last", {}, nullptr, "global.txt", "global.txt"},
       {"nothing anywhere", {""}, nullptr, nullptr, ""},
@@ -97,7 +99,8 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
       EXPECT_FALSE(p->bPrimary);
     }
     // Each instance hears the three instance point events.
-    EXPECT_TRUE(w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+    EXPECT_TRUE(
+        w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
   }
   EXPECT_EQ(nPrimary, 32);
   EXPECT_EQ(w.instanceLeftDownEvent.Count(), 33);
@@ -187,10 +190,10 @@ TEST_F(WirelessMonitorTest, UnusableNumberSettingsTakeTheDefaults) {
   for (const char* pszValue : {"nan", "inf", "-inf", "1e308", "", "junk"}) {
     SCOPED_TRACE(pszValue);
     Settings.Global("interpfactor", pszValue);
-    for (const char* pszKey : {"3dview_xy", "3dview_yz", "3dview_xz", "3dview_zoom",
-                               "buildingview_xy", "buildingview_yz", "buildingview_xz",
-                               "buildingview_zoom", "screensaver_xy", "screensaver_yz",
-                               "screensaver_xz"})
+    for (const char* pszKey :
+         {"3dview_xy", "3dview_yz", "3dview_xz", "3dview_zoom", "buildingview_xy",
+          "buildingview_yz", "buildingview_xz", "buildingview_zoom", "screensaver_xy",
+          "screensaver_yz", "screensaver_xz"})
       Settings.User(pszKey, pszValue);
     WirelessMonitor& w = Build();
     EXPECT_DOUBLE_EQ(w.generalRate, 0.25);
@@ -234,9 +237,9 @@ TEST_F(WirelessMonitorTest, GetUnitAndNewestStatusByNumber) {
     WirelessUnit* pExpected;
   };
   const Case Cases[] = {
-      {0, false, &w.expander},     {1, false, &w.devices[0]},  {32, false, &w.devices[31]},
-      {33, false, nullptr},        {49, false, nullptr},       {49, true, &w.devices[32]},
-      {64, true, &w.devices[47]},  {65, true, nullptr},        {-1, false, nullptr},
+      {0, false, &w.expander},    {1, false, &w.devices[0]}, {32, false, &w.devices[31]},
+      {33, false, nullptr},       {49, false, nullptr},      {49, true, &w.devices[32]},
+      {64, true, &w.devices[47]}, {65, true, nullptr},       {-1, false, nullptr},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.n);

@@ -84,29 +84,71 @@ TEST_F(WirelessUnitTest, ConditionIcon) {
     int nWant;
   } const aCases[] = {
       {"fresh device", [](const PanelInfo* p) { return MakeDevice(p, 1, PirType); }, 0, 0},
-      {"poll timer 0", [](const PanelInfo* p) { return MakeDevice(p, 1, PirType, {{12, 0}}); }, 0, 5},
+      {"poll timer 0",
+       [](const PanelInfo* p) {
+         return MakeDevice(p, 1, PirType, {{12, 0}});
+       },
+       0, 5},
       {"poll timer above 40 counts as none elapsed",
-       [](const PanelInfo* p) { return MakeDevice(p, 1, PirType, {{12, 41}}); }, 0, 0},
+       [](const PanelInfo* p) {
+         return MakeDevice(p, 1, PirType, {{12, 41}});
+       },
+       0, 0},
       {"poll time just reached",
        [nPirPoll](const PanelInfo* p) {
          return MakeDevice(p, 1, PirType, {{12, static_cast<uint8_t>(40 - nPirPoll)}});
-       }, 0, 5},
+       },
+       0, 5},
       {"poll time not yet reached",
        [nPirPoll](const PanelInfo* p) {
          return MakeDevice(p, 1, PirType, {{12, static_cast<uint8_t>(41 - nPirPoll)}});
-       }, 0, 0},
-      {"tamper", [](const PanelInfo* p) { return MakeDevice(p, 1, SmokeType, {{13, 0x01}}); }, 0, 4},
+       },
+       0, 0},
+      {"tamper",
+       [](const PanelInfo* p) {
+         return MakeDevice(p, 1, SmokeType, {{13, 0x01}});
+       },
+       0, 4},
       {"tamper before fault",
-       [](const PanelInfo* p) { return MakeDevice(p, 1, SmokeType, {{13, 0x1A}}); }, 0, 4},
-      {"device fault", [](const PanelInfo* p) { return MakeDevice(p, 1, SmokeType, {{13, 0x08}}); }, 0, 3},
-      {"power fault", [](const PanelInfo* p) { return MakeDevice(p, 1, SmokeType, {{13, 0x10}}); }, 0, 3},
-      {"suppressed", [](const PanelInfo* p) { return MakeDevice(p, 1, PirType, {{12, 0}}); }, 1, 0},
-      {"system tamper bit", [](const PanelInfo* p) { return MakeSystem(p, {{1, 0x80}}); }, 0, 4},
-      {"system plain", [](const PanelInfo* p) { return MakeSystem(p, {{1, 0x20}}); }, 0, 0},
+       [](const PanelInfo* p) {
+         return MakeDevice(p, 1, SmokeType, {{13, 0x1A}});
+       },
+       0, 4},
+      {"device fault",
+       [](const PanelInfo* p) {
+         return MakeDevice(p, 1, SmokeType, {{13, 0x08}});
+       },
+       0, 3},
+      {"power fault",
+       [](const PanelInfo* p) {
+         return MakeDevice(p, 1, SmokeType, {{13, 0x10}});
+       },
+       0, 3},
+      {"suppressed",
+       [](const PanelInfo* p) {
+         return MakeDevice(p, 1, PirType, {{12, 0}});
+       },
+       1, 0},
+      {"system tamper bit",
+       [](const PanelInfo* p) {
+         return MakeSystem(p, {{1, 0x80}});
+       },
+       0, 4},
+      {"system plain",
+       [](const PanelInfo* p) {
+         return MakeSystem(p, {{1, 0x20}});
+       },
+       0, 0},
       {"keyfob battery low",
-       [](const PanelInfo* p) { return MakeKeyfob(p, 49, KeyfobType, {{16, 0x01}}); }, 0, 3},
+       [](const PanelInfo* p) {
+         return MakeKeyfob(p, 49, KeyfobType, {{16, 0x01}});
+       },
+       0, 3},
       {"keyfob never overdue",
-       [](const PanelInfo* p) { return MakeKeyfob(p, 49, KeyfobType, {{12, 0}}); }, 0, 0},
+       [](const PanelInfo* p) {
+         return MakeKeyfob(p, 49, KeyfobType, {{12, 0}});
+       },
+       0, 0},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
@@ -211,9 +253,9 @@ TEST_F(WirelessUnitTest, SetButtonGoesWithTheAttributeButtons) {
 // the face it shows (Auto starts toggled, so pressed).
 TEST_F(WirelessUnitTest, ButtonsShowTheirWords) {
   WirelessDevice Unit;
-  ButtonControl* apButtons[] = {&Unit.AutoButton, &Unit.AlwaysAwakeButton,
+  ButtonControl* apButtons[] = {&Unit.AutoButton,   &Unit.AlwaysAwakeButton,
                                 &Unit.V2NodeButton, &Unit.LedButton,
-                                &Unit.AuxButton,  &Unit.AttributesSetButton};
+                                &Unit.AuxButton,    &Unit.AttributesSetButton};
   for (ButtonControl* pButton : apButtons) {
     SCOPED_TRACE(pButton->nId);
     ASSERT_NE(pButton->Word.pBox, nullptr);
@@ -222,8 +264,8 @@ TEST_F(WirelessUnitTest, ButtonsShowTheirWords) {
                      pButton->Word.pBox->GetSize());
     const wxImage Image = RenderToImage(Rect.GetRight() + 1, Rect.GetBottom() + 1, *wxBLACK,
                                         [&](wxDC& Dc) { pButton->Draw(Dc); });
-    const wxColour Ink = PictureWordColour(pButton->IsToggled() ? PictureFace::Pressed
-                                                                : PictureFace::Unpressed);
+    const wxColour Ink =
+        PictureWordColour(pButton->IsToggled() ? PictureFace::Pressed : PictureFace::Unpressed);
     int nInk = 0;
     for (int y = Box.y; y < Box.y + Box.height; y++)
       for (int x = Box.x; x < Box.x + Box.width; x++)

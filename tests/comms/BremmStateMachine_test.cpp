@@ -282,8 +282,7 @@ TEST_F(BremmTest, AFullDiskLeavesOnlyWholeRows) {
   std::signal(SIGXFSZ, OldSignal);
   Feed(130, Key);
   const std::string sLog = testing::internal::GetCapturedStderr();
-  EXPECT_NE(sLog.find("Failed to write to log file '" + LogPath + "'"), std::string::npos)
-      << sLog;
+  EXPECT_NE(sLog.find("Failed to write to log file '" + LogPath + "'"), std::string::npos) << sLog;
   const std::string sAfter = ReadFile(LogPath);
   ASSERT_EQ(sAfter.compare(0, sBefore.size(), sBefore), 0) << sAfter;
   EXPECT_EQ(sAfter.substr(sBefore.size()),

@@ -101,13 +101,13 @@ TEST_F(EngineTest, CommandLinePlaybackFileIsFoundInTheStartingFolder) {
   struct Case {
     std::string sUri, sWant;
   } const aCases[] = {
-      {sName, sFile},                             // bare name, found where the user was
-      {"log://" + sName, "log://" + sFile},       // the log scheme keeps its prefix
-      {"LoG://" + sName, "LoG://" + sFile},       // as it was written
-      {"only-here.txt", "only-here.txt"},         // found only in the current folder
-      {"absent.txt", "absent.txt"},               // found nowhere: the engine says so
-      {sFile, sFile},                             // absolute already
-      {"tcp://" + sName, "tcp://" + sName},       // not a playback file
+      {sName, sFile},                       // bare name, found where the user was
+      {"log://" + sName, "log://" + sFile}, // the log scheme keeps its prefix
+      {"LoG://" + sName, "LoG://" + sFile}, // as it was written
+      {"only-here.txt", "only-here.txt"},   // found only in the current folder
+      {"absent.txt", "absent.txt"},         // found nowhere: the engine says so
+      {sFile, sFile},                       // absolute already
+      {"tcp://" + sName, "tcp://" + sName}, // not a playback file
       {"", ""},
   };
   for (const Case& c : aCases) {

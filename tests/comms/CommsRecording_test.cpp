@@ -199,9 +199,11 @@ const Session kHouseSession{"house-demo", {}};
 const Session kExtendedSession{"extended-demo", {{47000, 1}, {77000, 0}}};
 // The wall clock set three hours on, then five hours back, while recording: the line times
 // stay the time that really passed between the lines.
-const Session kHouseClockSetSession{"house-demo", {}, 0, {{30000, 3 * 3600000LL},
-                                                          {90000, -5 * 3600000LL}}};
-const Session kExtendedClockSetSession{"extended-demo", {{47000, 1}, {77000, 0}}, 0,
+const Session kHouseClockSetSession{
+    "house-demo", {}, 0, {{30000, 3 * 3600000LL}, {90000, -5 * 3600000LL}}};
+const Session kExtendedClockSetSession{"extended-demo",
+                                       {{47000, 1}, {77000, 0}},
+                                       0,
                                        {{20000, -2 * 3600000LL}, {60000, 26 * 3600000LL}}};
 
 TEST(CommsRecordingTest, ARecordedSessionPlaysBackToTheSameModel) {
@@ -669,8 +671,7 @@ TEST_F(PlaybackTest, OnlyARegularFileIsPlayed) {
     EXPECT_FALSE(Connect(sPath));
     const std::string sLog = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(Engine.IsPlaying());
-    EXPECT_NE(sLog.find("Not reading '" + sPath + "': it is not a regular file"),
-              std::string::npos)
+    EXPECT_NE(sLog.find("Not reading '" + sPath + "': it is not a regular file"), std::string::npos)
         << sLog;
   }
   EXPECT_TRUE(Connect(Write("0 cmd a\n")));
@@ -700,7 +701,8 @@ TEST_F(PlaybackTest, AnEndlessLineIsReadAPiecePerTick) {
       if (pFile == nullptr)
         break;
       const long nAt = ftell(pFile);
-      EXPECT_LE(uint64_t(nAt - nBefore), 2 * CommsEngine::MaxPlaybackReadBytes) << "tick " << nTicks;
+      EXPECT_LE(uint64_t(nAt - nBefore), 2 * CommsEngine::MaxPlaybackReadBytes)
+          << "tick " << nTicks;
       nBefore = nAt;
     }
     const std::string sLog = testing::internal::GetCapturedStderr();

@@ -28,7 +28,8 @@ TEST(DataFileKinds, OnlyRegularFilesAreRead) {
   } const aCases[] = {
       {"device types", [](const AString& Path) { EXPECT_FALSE(DeviceTypeTable::LoadFiles(Path)); }},
       {"state machines", [](const AString& Path) { StateMachineRegistry().ReadFileFrom(Path); }},
-      {"device rules", [&](const AString& Path) { EXPECT_FALSE(Engine.ReadRulesFile(Path, true)); }},
+      {"device rules",
+       [&](const AString& Path) { EXPECT_FALSE(Engine.ReadRulesFile(Path, true)); }},
   };
   for (const Case& c : aCases) {
     for (const std::string& sPath : {Fifo.Path, std::string("/dev/zero")}) {

@@ -28,7 +28,9 @@ protected:
     RestartDiagnostics();
   }
 
-  std::string Log() const { return Home.Path() + "/.local/state/quillmar-monitor/quillmar-monitor.log"; }
+  std::string Log() const {
+    return Home.Path() + "/.local/state/quillmar-monitor/quillmar-monitor.log";
+  }
 
   // What DebugPrint writes to standard error while it prints sText.
   static std::string Print(const std::string& sText) {
@@ -45,7 +47,7 @@ TEST_F(DebugLogTest, QmDebugChoosesStandardErrorOverTheLog) {
     const char* pszValue; // null: unset
     bool bStandardError;
   } const aCases[] = {
-      {nullptr, false}, {"", false}, {"0", false}, // the user's desktop
+      {nullptr, false}, {"", false},   {"0", false}, // the user's desktop
       {"1", true},      {"yes", true}, {"00", true},
   };
   for (const Case& c : aCases) {
@@ -59,7 +61,8 @@ TEST_F(DebugLogTest, QmDebugChoosesStandardErrorOverTheLog) {
     EXPECT_EQ(DiagnosticsOnStandardError(), c.bStandardError);
     const std::string sSeen = Print("Opened tcp://127.0.0.1:10001\n");
     EXPECT_EQ(sSeen, c.bStandardError ? "Opened tcp://127.0.0.1:10001\n" : "");
-    EXPECT_EQ(ReadWholeFile(Log()), c.bStandardError ? "<missing>" : "Opened tcp://127.0.0.1:10001\n");
+    EXPECT_EQ(ReadWholeFile(Log()),
+              c.bStandardError ? "<missing>" : "Opened tcp://127.0.0.1:10001\n");
   }
 }
 

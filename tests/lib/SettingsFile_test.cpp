@@ -159,9 +159,9 @@ TEST_F(SettingsFileTest, NumbersOutsideTheRangeOrNotNumbersTakeTheDefault) {
     const char* pszValue; // null: no line
     double dExpected;
   } const aCases[] = {
-      {nullptr, 1.5}, {"2.25", 2.25}, {"-4", -4.0},   {"10", 10.0},   {"-0", 0.0},
-      {"", 1.5},      {"word", 1.5},  {"nan", 1.5},   {"inf", 1.5},   {"-inf", 1.5},
-      {"1e308", 1.5}, {"1e999", 1.5}, {"10.5", 1.5},  {"-4.01", 1.5},
+      {nullptr, 1.5}, {"2.25", 2.25}, {"-4", -4.0},  {"10", 10.0},   {"-0", 0.0},
+      {"", 1.5},      {"word", 1.5},  {"nan", 1.5},  {"inf", 1.5},   {"-inf", 1.5},
+      {"1e308", 1.5}, {"1e999", 1.5}, {"10.5", 1.5}, {"-4.01", 1.5},
   };
   SettingsFile store(Folder(), "n", 5000);
   for (const Case& c : aCases) {
@@ -413,15 +413,15 @@ TEST_F(SettingsFileTest, DesktopDocumentsFolder) {
        "  XDG_DOCUMENTS_DIR = \"$HOME/Dokumente\"\r\n"
        "XDG_MUSIC_DIR=\"$HOME/Musik\"",
        "~/Dokumente"},                                                    // among others, CR LF
-      {"XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n", "/srv/papers"},           // absolute
+      {"XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n", "/srv/papers"},            // absolute
       {"XDG_DOCUMENTS_DIR=\"$HOME/A \\\"B\\\" \\$x\"\n", "~/A \"B\" $x"}, // escapes
       {"XDG_DOCUMENTS_DIR=\"$HOME/Old\"\nXDG_DOCUMENTS_DIR=\"$HOME/New\"\n", "~/New"},
-      {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", ""},                            // turned off
+      {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", ""}, // turned off
       {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", ""},
-      {"XDG_DOCUMENTS_DIR=$HOME/Docs\n", ""},                            // not quoted
-      {"XDG_DOCUMENTS_DIR=\"Docs\"\n", ""},                              // relative
+      {"XDG_DOCUMENTS_DIR=$HOME/Docs\n", ""}, // not quoted
+      {"XDG_DOCUMENTS_DIR=\"Docs\"\n", ""},   // relative
       {"XDG_DOCUMENTS_DIR=\"$HOMEDIR/Docs\"\n", ""},
-      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\n", ""},                           // no closing quote
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\n", ""}, // no closing quote
       {"#XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOCUMENTS_DIRS=\"/x\"\n", ""},
   };
   ASSERT_EQ(mkdir(Path("home").c_str(), 0755), 0);
@@ -457,9 +457,9 @@ TEST_F(SettingsFileTest, DesktopDocumentsFolderComesFirst) {
   ASSERT_EQ(mkdir(Path("My Documents").c_str(), 0755), 0);
   testing::internal::CaptureStderr();
   EXPECT_STREQ(FindUserDocumentsDirectory(base).pText, Path("My Documents").c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "'" + Path("Dokumente") + "' doesn't exist!\n'" + Path("Documents") +
-                "' doesn't exist!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "'" + Path("Dokumente") +
+                                                        "' doesn't exist!\n'" + Path("Documents") +
+                                                        "' doesn't exist!\n");
   // There: it is the folder, before "Documents", and nothing is said or made.
   ASSERT_EQ(mkdir(Path("Dokumente").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(Path("Documents").c_str(), 0755), 0);

@@ -93,7 +93,8 @@ TEST_F(SocketConnectInBackground, AConnectNotAnsweredYetIsMadeByLaterPolls) {
   EXPECT_EQ(Set.BytesQueued(n), 5); // nowhere to go yet
 
   Peer.Release();
-  ASSERT_TRUE(PollUntil(Set, [&] { return !Set.IsConnecting(n); }, 20, 8000));
+  ASSERT_TRUE(PollUntil(
+      Set, [&] { return !Set.IsConnecting(n); }, 20, 8000));
   const int fd = Peer.AcceptNext();
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(PollUntil(Set, [&] { return Set.BytesQueued(n) == 0; }));
@@ -217,9 +218,9 @@ TEST_F(SlowLookups, ADatagramDestinationFoundLateTakesWhatWasWritten) {
   char aBuf[16] = {};
   sockaddr_in From{};
   socklen_t nLen = sizeof(From);
-  ASSERT_EQ(recvfrom(fdPeer, aBuf, sizeof(aBuf), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&From),
-                     &nLen),
-            4);
+  ASSERT_EQ(
+      recvfrom(fdPeer, aBuf, sizeof(aBuf), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&From), &nLen),
+      4);
   EXPECT_EQ(std::string(aBuf, 4), "poll");
   ASSERT_EQ(sendto(fdPeer, "ok", 2, 0, reinterpret_cast<const sockaddr*>(&From), nLen), 2);
   ASSERT_TRUE(PollUntil(Set, [&] { return Channel.BytesAvailable() == 2; }));

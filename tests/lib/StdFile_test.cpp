@@ -494,11 +494,20 @@ TEST_F(StdFileTest, WholeFilesRefuseWhatIsNotARegularFile) {
     const char* pszWhat;
     std::function<bool()> Run;
   } const aCases[] = {
-      {"load", [&] { AString Text("kept"); return Text.LoadFile(sFifo.c_str()); }},
+      {"load",
+       [&] {
+         AString Text("kept");
+         return Text.LoadFile(sFifo.c_str());
+       }},
       {"save", [&] { return AString("x").SaveToFile(sFifo.c_str(), "w"); }},
       {"append", [&] { return AString("x").SaveToFile(sFifo.c_str(), "a"); }},
-      {"folder", [&] { AString Text; return Text.LoadFile(sDir.c_str()); }},
-      {"bytes", [&] {
+      {"folder",
+       [&] {
+         AString Text;
+         return Text.LoadFile(sDir.c_str());
+       }},
+      {"bytes",
+       [&] {
          std::vector<unsigned char> Bytes;
          return ReadRegularFile(sFifo.c_str(), Bytes) != WholeFileRead::NotOpened;
        }},

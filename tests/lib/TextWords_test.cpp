@@ -7,7 +7,12 @@ namespace {
 // The one-pass split answers what AString's own word operations answer.
 TEST(TextWords, AgreesWithTheWordOperations) {
   const char* const apszTexts[] = {
-      "", "   ", "one", "  one two\tthree\n", "a \"b c\" 'd e' f\\ g", "x \"unclosed y z",
+      "",
+      "   ",
+      "one",
+      "  one two\tthree\n",
+      "a \"b c\" 'd e' f\\ g",
+      "x \"unclosed y z",
       "lead 'q' \"\" end   ",
   };
   for (const char* pszText : apszTexts) {

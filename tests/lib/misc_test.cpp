@@ -386,7 +386,10 @@ TEST(Smoothing, ApproachAngleVelocityArrivesAcrossTheSeam) {
   struct Case {
     double dFrom, dTarget;
   } const aCases[] = {
-      {150, -150}, {-150, 150}, {179, -179}, {10, 20},
+      {150, -150},
+      {-150, 150},
+      {179, -179},
+      {10, 20},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.dFrom);

@@ -18,12 +18,10 @@ TEST_F(AddDeviceInfoTest, EachStateDrawsItsTextOverTheBackgroundWithoutButtons) 
     unsigned nSeconds;
     const char* pszText;
   } const aCases[] = {
-      {1, 0, "Select Device to Learn"},
-      {2, 25, "Learning: 25s left"},
+      {1, 0, "Select Device to Learn"}, {2, 25, "Learning: 25s left"},
       {2, 300, "Learning: 44s left"}, // only the low 8 bits are kept
       {2, 0, "Learning: 0s left"},    // a countdown at 0 still shows
-      {3, 0, "Device Already Learned"},
-      {4, 0, "Keyfob already learned"},
+      {3, 0, "Device Already Learned"}, {4, 0, "Keyfob already learned"},
       {5, 0, "Already Learning"},
   };
   for (const Case& c : aCases) {
@@ -52,8 +50,8 @@ TEST_F(AddDeviceInfoTest, StateOutsideTheTableKeepsTheLastText) {
   EXPECT_TRUE(Panel.bShown);
   const wxImage Image = PaintPanel(Panel);
   EXPECT_EQ(Panel.GetStateText(), wxString("Device Already Learned"));
-  EXPECT_EQ(FirstDifference(Image, ExpectedFace(Rect, Border, "Device Already Learned",
-                                                wxPoint(10, 9), false)),
+  EXPECT_EQ(FirstDifference(
+                Image, ExpectedFace(Rect, Border, "Device Already Learned", wxPoint(10, 9), false)),
             wxPoint(-1, -1));
 }
 

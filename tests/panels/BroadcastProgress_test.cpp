@@ -55,11 +55,11 @@ TEST_F(BroadcastProgressTest, FollowsTheBroadcastThroughItsRecords) {
        {
            {Step::Record, true, 0x1F, true, 1, "Updated 0 of 5", true},
            {Step::Record, true, 0x07, true, 1, "Updated 2 of 5", true},
-           {Step::Record, true, 0x07, false, 1, "Updated 2 of 5", true},  // nothing new
-           {Step::Record, true, 0x7F, true, 1, "Updated 0 of 7", true},   // more units joined
+           {Step::Record, true, 0x07, false, 1, "Updated 2 of 5", true}, // nothing new
+           {Step::Record, true, 0x7F, true, 1, "Updated 0 of 7", true},  // more units joined
            {Step::Record, false, 0, true, 2, "Completed", true},
            {Step::Wait, false, 1999, false, 2, "Completed", true},
-           {Step::Tick, false, 0, false, 2, "Completed", true},           // not at exactly 1999
+           {Step::Tick, false, 0, false, 2, "Completed", true}, // not at exactly 1999
            {Step::Wait, false, 1, false, 2, "Completed", true},
            {Step::Tick, false, 0, true, 0, "", false},
        }},
@@ -139,7 +139,7 @@ TEST_F(BroadcastProgressTest, IgnoresRecordsOtherThanTheSystems) {
   BroadcastProgressBox Box;
   uint8_t aPayload[UnitStatus::DevicePayloadLength];
   memcpy(aPayload, UnitStatus::DefaultDevicePayload(), sizeof(aPayload));
-  aPayload[6] = 1;    // a device's mode byte
+  aPayload[6] = 1; // a device's mode byte
   aPayload[10] = 0xFF;
   UnitStatus Device;
   Device.InitDevice(nullptr, ADateTime(), aPayload);
@@ -158,10 +158,16 @@ TEST_F(BroadcastProgressTest, GridIsFourCellsWideAndCentred) {
     wxPoint aWant[4];
   } const aCases[] = {
       // 4 x 16 + 54 = 118 wide: left = 6 + (143 - 118) / 2; top = 20 + 9 + 12 + 10.
-      {"64 x 16 strip", wxBitmap(64, 16, 24), 143, wxSize(16, 16),
+      {"64 x 16 strip",
+       wxBitmap(64, 16, 24),
+       143,
+       wxSize(16, 16),
        {{18, 51}, {52, 51}, {18, 69}, {120, 177}}},
       // The shipped strip: 12 x 12 frames, 102 wide: left = 6 + (143 - 102) / 2; rows 14 apart.
-      {"shipped strip", InfoBoxImage("Broadcast Progress"), 143, wxSize(12, 12),
+      {"shipped strip",
+       InfoBoxImage("Broadcast Progress"),
+       143,
+       wxSize(12, 12),
        {{26, 51}, {56, 51}, {26, 65}, {116, 149}}},
       // No picture: the grid is still laid out, 18 apart across and 2 down.
       {"no picture", wxBitmap(), 143, wxSize(0, 0), {{50, 51}, {68, 51}, {50, 53}, {104, 65}}},

@@ -933,7 +933,8 @@ TEST_F(ConnectionHelperTest, TypingIntoThePortBoxKeepsEveryKey) {
 // title, and is not shown as part of it.
 TEST_F(ConnectionHelperTest, ADemoFileWithAByteOrderMarkKeepsItsTitle) {
   WriteDemo("quillmardemo-m.txt", "\xEF\xBB\xBF#title Marked\r\n0.0 version 0 0 0 32 0\n");
-  WriteDemo("quillmardemo-n.txt", "\xEF\xBB\xBF" "0.0 version 0 0 0 32 0\n");
+  WriteDemo("quillmardemo-n.txt", "\xEF\xBB\xBF"
+                                  "0.0 version 0 0 0 32 0\n");
   ConnectionHelper Dialog(nullptr);
   ASSERT_EQ(Dialog.GetDemoTitles().GetCount(), 1u);
   EXPECT_EQ(Dialog.GetDemoTitles()[0], "Marked");

@@ -34,9 +34,9 @@ TEST_F(DeleteDeviceInfoTest, EachStateDrawsItsTextAndTheConfirmingStatesTheirBut
     const wxImage Image = PaintPanel(Panel, bToken);
     EXPECT_FALSE(bToken);
     EXPECT_EQ(Panel.GetStateText(), wxString(c.pszText));
-    EXPECT_EQ(FirstDifference(Image, ExpectedFace(Rect, Border, c.pszText, wxPoint(10, 9),
-                                                  c.bButtons)),
-              wxPoint(-1, -1));
+    EXPECT_EQ(
+        FirstDifference(Image, ExpectedFace(Rect, Border, c.pszText, wxPoint(10, 9), c.bButtons)),
+        wxPoint(-1, -1));
   }
 }
 

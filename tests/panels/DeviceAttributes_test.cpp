@@ -31,9 +31,9 @@ protected:
     ImageFolderTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
     const std::string sData = QM_SHIPPED_DATA_DIR;
-    Setting("icondir", (sData + "/User Images;" + sData + "/Device Images;" + sData +
-                        "/Wireless Images")
-                           .c_str());
+    Setting(
+        "icondir",
+        (sData + "/User Images;" + sData + "/Device Images;" + sData + "/Wireless Images").c_str());
     Setting("deviceoverlayfile", (sData + "/device-overlays.txt").c_str());
     ASSERT_TRUE(DeviceTypeTable::LoadFiles(
         AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
@@ -221,8 +221,8 @@ TEST_F(DeviceAttributesTest, SetStateTellsWhetherTheStateChanged) {
     int nState;
     bool bChanged;
     bool bShown;
-  } const aSteps[] = {{1, true, true}, {1, false, true}, {3, true, true},
-                      {0, true, false}, {0, false, false}};
+  } const aSteps[] = {
+      {1, true, true}, {1, false, true}, {3, true, true}, {0, true, false}, {0, false, false}};
   for (const Step& s : aSteps) {
     SCOPED_TRACE(s.nState);
     EXPECT_EQ(pPanel->SetState(s.nState), s.bChanged);

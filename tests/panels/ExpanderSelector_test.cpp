@@ -52,9 +52,9 @@ protected:
     ImageFolderTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
     const std::string sData = QM_SHIPPED_DATA_DIR;
-    Setting("icondir", (sData + "/User Images;" + sData + "/Device Images;" + sData +
-                        "/Wireless Images")
-                           .c_str());
+    Setting(
+        "icondir",
+        (sData + "/User Images;" + sData + "/Device Images;" + sData + "/Wireless Images").c_str());
     Setting("deviceoverlayfile", (sData + "/device-overlays.txt").c_str());
     ASSERT_TRUE(DeviceTypeTable::LoadFiles(
         AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
@@ -105,8 +105,8 @@ protected:
   // The name of the cell picture drawn in the cell: each face has its own
   // colour six pixels inside its left edge, half way down.
   std::string FaceOf(const wxImage& Image, int nCell) const {
-    static const char* const Faces[] = {"RQ Button Available", "RQ Button Down",
-                                        "RQ Button Hover", "RQ Button Unavailable"};
+    static const char* const Faces[] = {"RQ Button Available", "RQ Button Down", "RQ Button Hover",
+                                        "RQ Button Unavailable"};
     const wxBitmap& Unavailable = GetImage(FindImageIndex("RQ Button Unavailable"));
     const ExpanderSelector& s = *pSelector;
     const int x = s.GetGridLeft() + (nCell % 4) * s.GetCellWidth() +
@@ -175,11 +175,11 @@ TEST_F(ExpanderSelectorTest, CellAtMapsPointsToExistingCells) {
     uint32_t nExpanders;
     int x, y, nWant;
   } const aCases[] = {
-      {16, 5, 25, 0},    {16, 37, 61, 0},  // first cell, both inner corners
-      {16, 38, 25, 1},   {16, 5, 62, 4},   // the next column and row
+      {16, 5, 25, 0},     {16, 37, 61, 0},   // first cell, both inner corners
+      {16, 38, 25, 1},    {16, 5, 62, 4},    // the next column and row
       {16, 104, 136, 15}, {16, 137, 25, -1}, // last cell; a fifth column is no cell
-      {16, 5, 173, -1},  {16, 4, 30, -1},  {16, 10, 24, -1}, // beyond the grid
-      {3, 71, 25, 2},    {3, 104, 25, -1}, {3, 5, 62, -1},   // only existing expanders
+      {16, 5, 173, -1},   {16, 4, 30, -1},   {16, 10, 24, -1}, // beyond the grid
+      {3, 71, 25, 2},     {3, 104, 25, -1},  {3, 5, 62, -1},   // only existing expanders
       {40, 104, 136, 15}, {0, 5, 25, -1},
   };
   for (const Case& c : aCases) {
@@ -243,7 +243,7 @@ TEST_F(ExpanderSelectorTest, ThreeExpandersOfSixteenCells) {
   const wxColour Grey(0x60, 0x60, 0x60);
   for (int i = 0; i < 16; i++) {
     SCOPED_TRACE(i);
-    const char* pszWant = i == 0 ? "RQ Button Down" // the selected expander
+    const char* pszWant = i == 0  ? "RQ Button Down" // the selected expander
                           : i < 3 ? "RQ Button Available"
                                   : "RQ Button Unavailable";
     EXPECT_EQ(FaceOf(Image, i), pszWant);
@@ -295,8 +295,8 @@ TEST_F(ExpanderSelectorTest, RepeatedPaintsDrawWhatAFreshSelectorDraws) {
     Fresh.nHoverCell = Step.nHover;
     Fresh.nPressedCell = Step.nPressed;
     bool bToken = true;
-    const wxImage Want = RenderToImage(320, 230, Background,
-                                       [&](wxDC& Dc) { Fresh.Paint(Dc, bToken); });
+    const wxImage Want =
+        RenderToImage(320, 230, Background, [&](wxDC& Dc) { Fresh.Paint(Dc, bToken); });
     ASSERT_EQ(Kept.GetWidth(), Want.GetWidth());
     ASSERT_EQ(Kept.GetHeight(), Want.GetHeight());
     const size_t nBytes = static_cast<size_t>(Want.GetWidth()) * Want.GetHeight() * 3;
@@ -334,8 +334,8 @@ TEST_F(ExpanderSelectorTest, ClickSendsOneSelectionAndTheCellBlinksUntilConfirme
     bool bNotice; // OnFlash asks for a repaint
     const char* pszFace;
   } const aSteps[] = {
-      {0, true, false, "RQ Button Down"},   {499, true, false, "RQ Button Down"},
-      {500, true, true, "RQ Button Hover"}, {500, false, true, "RQ Button Down"},
+      {0, true, false, "RQ Button Down"},    {499, true, false, "RQ Button Down"},
+      {500, true, true, "RQ Button Hover"},  {500, false, true, "RQ Button Down"},
       {2000, true, true, "RQ Button Hover"},
   };
   const uint32_t nClickTick = GetTickCount();
@@ -375,7 +375,7 @@ TEST_F(ExpanderSelectorTest, BlinkTimingSurvivesTheTickWrap) {
 TEST_F(ExpanderSelectorTest, ReleaseElsewhereChoosesNothing) {
   struct Case {
     const char* pszName;
-    int nPress;  // cell, or -1 for a point off the grid
+    int nPress; // cell, or -1 for a point off the grid
     int nRelease;
   } const aCases[] = {
       {"press 1, release 2", 1, 2},
@@ -414,11 +414,9 @@ TEST_F(ExpanderSelectorTest, MotionNoticesOnlyCellChanges) {
     int nHover;
     size_t nNotices;
   } const aSteps[] = {
-      {InCell1, 1, 1},
-      {InCell1 + wxPoint(3, 2), 1, 0},   // still cell 1
-      {CellCentre(2), 2, 1},
-      {CellCentre(6), -1, 1},            // beyond the expander count
-      {wxPoint(2, 2), -1, 0},            // off the grid, still none
+      {InCell1, 1, 1},        {InCell1 + wxPoint(3, 2), 1, 0}, // still cell 1
+      {CellCentre(2), 2, 1},  {CellCentre(6), -1, 1},          // beyond the expander count
+      {wxPoint(2, 2), -1, 0},                                  // off the grid, still none
   };
   for (const Step& s : aSteps) {
     SCOPED_TRACE(testing::Message() << s.Point.x << "," << s.Point.y);

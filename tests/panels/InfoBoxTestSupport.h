@@ -20,10 +20,11 @@
 
 // The pictures the panels take from the store.
 constexpr const char* PanelImageNames[] = {
-    "Menu Bar Box Background",   "Tick Button Pressed SMALL",  "Tick Button Over SMALL",
-    "Tick Button Unpressed SMALL", "Cross Button Pressed SMALL", "Cross Button Over SMALL",
-    "Cross Button Unpressed SMALL", "Broadcast Progress",       "Walk Test LED's OFF",
-    "Walk Test LED's ON"};
+    "Menu Bar Box Background",      "Tick Button Pressed SMALL",
+    "Tick Button Over SMALL",       "Tick Button Unpressed SMALL",
+    "Cross Button Pressed SMALL",   "Cross Button Over SMALL",
+    "Cross Button Unpressed SMALL", "Broadcast Progress",
+    "Walk Test LED's OFF",          "Walk Test LED's ON"};
 
 constexpr int PaintWidth = 200;
 constexpr int PaintHeight = 240;

@@ -216,8 +216,10 @@ TEST_F(InfoBoxTest, OneLineStateTextsShrinkToThePanelWithLargerText) {
     const char* pszFontSize;
     int nState;
   } const aCases[] = {
-      {"8", 1}, {"8", 3},   // the default: "Enter Walk Test?", "Entering Walktest" and its count
-      {"12", 1}, {"16", 3}, // 1.5 and 2 times as large
+      {"8", 1},
+      {"8", 3}, // the default: "Enter Walk Test?", "Entering Walktest" and its count
+      {"12", 1},
+      {"16", 3}, // 1.5 and 2 times as large
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.pszFontSize << " points, state " << c.nState);

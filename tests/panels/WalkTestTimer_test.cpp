@@ -98,15 +98,15 @@ TEST_F(WalkTestTimerTest, TimeSetsTheLitSegmentsClockwise) {
     int nTop, nRight, nBottom, nBottomShift, nLeft, nLeftShift;
     uint32_t nCountdown;
   } const aCases[] = {
-      {120, true, 26, 100, 30, 100, 0, 30, 0, 60},   // full ring, no shifts
-      {120, false, 26, 100, 30, 100, 0, 30, 0, 60},  // same count: no repaint needed
-      {1, true, 1, 10, 0, 0, 0, 0, 0, 1},            // bottom and left shifts unchanged
+      {120, true, 26, 100, 30, 100, 0, 30, 0, 60},  // full ring, no shifts
+      {120, false, 26, 100, 30, 100, 0, 30, 0, 60}, // same count: no repaint needed
+      {1, true, 1, 10, 0, 0, 0, 0, 0, 1},           // bottom and left shifts unchanged
       {0, true, 0, 0, 0, 0, 0, 0, 0, 0},
       {57, true, 13, 100, 30, 0, 100, 0, 10, 29},
       {58, false, 13, 100, 30, 0, 100, 0, 10, 29},
-      {61, true, 14, 100, 30, 10, 90, 0, 10, 31},    // the bottom's lit part ends at its right
-      {110, true, 24, 100, 30, 100, 0, 10, 20, 55},  // the left's lit part ends at its bottom
-      {45, true, 10, 100, 0, 0, 0, 0, 20, 23},       // shifts kept from the last count
+      {61, true, 14, 100, 30, 10, 90, 0, 10, 31},   // the bottom's lit part ends at its right
+      {110, true, 24, 100, 30, 100, 0, 10, 20, 55}, // the left's lit part ends at its bottom
+      {45, true, 10, 100, 0, 0, 0, 0, 20, 23},      // shifts kept from the last count
       // Beyond the full time every segment is lit and no strip grows past the ring.
       {500, true, 26, 100, 30, 100, 0, 30, 0, 250},
       {0xFFFFFFFFu, false, 26, 100, 30, 100, 0, 30, 0, 2147483648u},
@@ -143,7 +143,11 @@ TEST_F(WalkTestTimerTest, LitStripsAreDrawnOverTheTimer) {
     std::vector<Probe> aProbes;
   } const aCases[] = {
       {120,
-       {{20, 7, true}, {110, 7, true}, {120, 30, true}, {20, 50, true}, {110, 50, true},
+       {{20, 7, true},
+        {110, 7, true},
+        {120, 30, true},
+        {20, 50, true},
+        {110, 50, true},
         {7, 30, true}}},
       {1, {{20, 7, true}, {30, 7, false}, {120, 30, false}, {7, 30, false}}},
       // Lit 14: one bottom segment, at the bottom strip's right end.
@@ -263,7 +267,8 @@ TEST_F(WalkTestTimerTest, ButtonsActOnlyWhileConfirmingWithTheToken) {
       PaintPanel(Panel, bToken);
     }
     Panel.SetState(c.nStateAtClick);
-    const ButtonControl& Button = c.where == OnTick ? Panel.GetTickButton() : Panel.GetCrossButton();
+    const ButtonControl& Button =
+        c.where == OnTick ? Panel.GetTickButton() : Panel.GetCrossButton();
     ASSERT_EQ(Button.GetRect().GetSize(), wxSize(32, 32));
     Click(Panel, CentreOf(Button.GetRect()));
     EXPECT_EQ(Actions(), c.aWant);

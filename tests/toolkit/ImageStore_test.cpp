@@ -239,8 +239,8 @@ TEST_F(ImageStoreTest, ImagesHandedOutFollowALoadMadeAgain) {
   WritePng(Folder("ui"), "Side Menu Bar Expander Box", 13, 6, Rgb{10, 200, 30});
   ASSERT_TRUE(LoadAllImages());
   EXPECT_EQ(Kept.GetWidth(), 12);
-  EXPECT_EQ(GetImage(static_cast<uint32_t>(FindImageIndex("Side Menu Bar Expander Box"))).GetWidth(),
-            13);
+  EXPECT_EQ(
+      GetImage(static_cast<uint32_t>(FindImageIndex("Side Menu Bar Expander Box"))).GetWidth(), 13);
 }
 
 TEST_F(ImageStoreTest, TheFailureNamesTheFoldersSearched) {

@@ -267,9 +267,8 @@ TEST_F(TextWrapperTest, LabelWiderThanItsBoxShrinksIntoIt) {
     Wrapper->SetText(wxString::FromUTF8(c.pszText));
     Wrapper->SetSize(Box.width, Box.height);
     Wrapper->SetPosition(Box.x, Box.y);
-    const wxImage Image =
-        RenderToImage(Box.GetRight() + 60, Box.GetBottom() + 30, *wxBLACK,
-                      [&](wxDC& Target) { Wrapper->Draw(Target, 0, 0); });
+    const wxImage Image = RenderToImage(Box.GetRight() + 60, Box.GetBottom() + 30, *wxBLACK,
+                                        [&](wxDC& Target) { Wrapper->Draw(Target, 0, 0); });
     EXPECT_EQ(Wrapper->GetFittedFont().GetFractionalPointSize() < Label.GetFractionalPointSize(),
               c.bShrunk);
     EXPECT_EQ(Wrapper->GetFont(), Label);

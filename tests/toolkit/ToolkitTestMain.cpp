@@ -38,8 +38,7 @@ extern "C" const char* __lsan_default_suppressions() {
 static void FailOnToolkitAssertion(const wxString& File, int nLine, const wxString& Function,
                                    const wxString& Condition, const wxString& Message) {
   std::fprintf(stderr, "%s:%d: toolkit assertion in %s: %s %s\n", File.utf8_str().data(), nLine,
-               Function.utf8_str().data(), Condition.utf8_str().data(),
-               Message.utf8_str().data());
+               Function.utf8_str().data(), Condition.utf8_str().data(), Message.utf8_str().data());
   ADD_FAILURE_AT(File.utf8_str().data(), nLine)
       << "toolkit assertion: " << Condition.utf8_str().data() << " " << Message.utf8_str().data();
 }

@@ -1,0 +1,3 @@
+int Tidy(int n) {
+  return n + 1;
+}

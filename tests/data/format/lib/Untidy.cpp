@@ -1,0 +1,1 @@
+int  Untidy( int n ){return n+1;}
