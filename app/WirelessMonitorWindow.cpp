@@ -188,10 +188,10 @@ namespace {
 const char HelpDocument[] = "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf";
 
 // The document's path is put in by replacement, so a translation cannot turn the text into a
-// format.
+// format; it is shown whole, for the user to open the document from it.
 wxString WithPath(const char* pszText, const wxString& Path) {
   wxString Text = Translate(pszText);
-  Text.Replace("%s", ShownText(Path, ShownCut::InMiddle), false);
+  Text.Replace("%s", ShownPath(Path), false);
   return Text;
 }
 

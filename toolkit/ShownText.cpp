@@ -105,6 +105,26 @@ wxString ShownText(const wxString& Text, ShownCut Cut) {
   return Text.Left(HeadCharacters) + ShownEllipsis + Text.Right(TailCharacters);
 }
 
+wxString ShownPath(const wxString& Path) {
+  wxString Lines;
+  size_t nLineStart = 0; // where the line being filled begins in Lines
+  size_t nFrom = 0;
+  while (nFrom < Path.length()) {
+    // The next piece runs up to and with the next '/', or to the end.
+    size_t nTo = Path.find('/', nFrom);
+    nTo = nTo == wxString::npos ? Path.length() : nTo + 1;
+    const size_t nPiece = nTo - nFrom;
+    const size_t nLine = Lines.length() - nLineStart;
+    if (nLine > 0 && nLine + nPiece > MaxShownCharacters) {
+      Lines += '\n';
+      nLineStart = Lines.length();
+    }
+    Lines += Path.Mid(nFrom, nPiece);
+    nFrom = nTo;
+  }
+  return Lines;
+}
+
 wxString ByteText(const AString& Text, ShownCut Cut) {
   // Up to the first NUL, as the 8-bit text the tables hold has always been read; past the
   // part shown only when the end is shown too.

@@ -44,6 +44,12 @@ wxString ShownText(const AString& Text, ShownCut Cut = ShownCut::AtEnd);
 // A toolkit text cut the same way.
 wxString ShownText(const wxString& Text, ShownCut Cut = ShownCut::AtEnd);
 
+// A path the user is to open or type, of the program's own making (its folder, a document in
+// it): shown whole, since a cut path leads nowhere, and broken into lines after a '/' so that
+// no line is longer than MaxShownCharacters unless one name in it is.  Paths are bounded by
+// the system, so this costs no more than a short text.
+wxString ShownPath(const wxString& Path);
+
 // The 8-bit text of a data file (device tables, status texts) up to its first NUL, one
 // character per byte, cut as ShownText cuts.
 wxString ByteText(const AString& Text, ShownCut Cut = ShownCut::AtEnd);

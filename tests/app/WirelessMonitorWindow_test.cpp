@@ -288,8 +288,11 @@ TEST_F(HelpTest, NoViewerIsReportedWithTheDocumentsPath) {
   ASSERT_EQ(ErrorBoxes().size(), 1u);
   const wxString& Box = ErrorBoxes()[0];
   EXPECT_TRUE(Box.StartsWith("Error|No program to show the help document was found.")) << Box;
-  EXPECT_TRUE(Box.EndsWith(wxString(":\n") + QM_RUNTIME_DIR +
-                           "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf"))
+  // Whole, however long the folder: a path cut short leads nowhere.  It may be broken into
+  // lines after a '/'.
+  wxString Shown = Box.AfterLast(':');
+  Shown.Replace("\n", "");
+  EXPECT_EQ(Shown, wxString(QM_RUNTIME_DIR) + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf")
       << Box;
   EXPECT_EQ(window->mode, ModeNone);
 }

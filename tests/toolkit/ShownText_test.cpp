@@ -93,4 +93,23 @@ TEST(ShownText, ByteTextTakesOneCharacterPerByte) {
             "T" + UUmlaut + "r " + Repeat("z", 36) + Ellipsis + Repeat("z", 31) + " Kontakt");
 }
 
+// A path is shown whole, its lines broken after a '/' once they would pass the width.
+TEST(ShownText, PathsAreShownWholeInLines) {
+  const std::string sFolder = "/" + Repeat("a", 50) + "/" + Repeat("b", 40) + "/";
+  const std::string sName = Repeat("c", 100) + ".pdf";
+  const struct {
+    std::string sPath;
+    std::string sShown;
+  } Rows[] = {
+      {"", ""},
+      {"/usr/share/doc/guide.pdf", "/usr/share/doc/guide.pdf"},
+      {sFolder + "x.pdf", "/" + Repeat("a", 50) + "/\n" + Repeat("b", 40) + "/x.pdf"},
+      // A name longer than a line has a line of its own, whole.
+      {sFolder + sName, "/" + Repeat("a", 50) + "/\n" + Repeat("b", 40) + "/\n" + sName},
+      {"relative/" + sName, "relative/\n" + sName},
+  };
+  for (const auto& Row : Rows)
+    EXPECT_EQ(ToUtf8(ShownPath(wxString::FromUTF8(Row.sPath))), Row.sShown) << Row.sPath;
+}
+
 } // namespace
