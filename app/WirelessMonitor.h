@@ -161,6 +161,56 @@ public:
   // ==== Main loop (WirelessMonitorTimers.cpp) ====
   void StartTimers();
   void OnMainTimer(wxTimerEvent& Event);
+
+private:
+  // The steps of one main tick, in their order.  The tick's two findings are passed along by
+  // reference: bEased (an eased value moved, so the window cannot rest yet) and bChanged
+  // (something shown moved, so the window is repainted over its cache).
+  // A single shot that ended a rest takes the timers back up on their beats.
+  void ResumeBeat();
+  void PollSockets();
+  // The screensaver starts after nScreensaverTimeout ms without mouse activity and ends at the
+  // first tick after some.
+  void CheckScreensaver();
+  // The engine's tick, then the disconnected picture when a playback closed itself.
+  void TickEngine();
+  void PollRemoteControl();
+  // Runs the network fan-out when bLayoutDirty asks for it; true when it ran.
+  bool LayoutNetwork(const wxRect& Area);
+  // The working camera follows the target camera, or spins while the screensaver runs; true
+  // when Area or the target camera's screen centre differ from the last drawing-area layout.
+  bool AnimateCamera(const wxRect& Area, bool& bEased);
+  void FollowTargetCamera(bool& bEased);
+  // bCameraMoving while the working camera turns; the camera settings are saved once a turn
+  // has come to rest, never during a mouse rotation.
+  void SettleCamera();
+  // The working camera turned by spinRates from where it stood before this tick's follow.
+  void SpinScreensaver(const AVector3& SavedAngles, double dSavedPerspective, double dSavedScale);
+  // A full redraw for a new panel layout; the box splits and the matrix scale eased.  True when
+  // a split moved by a whole pixel or the scale moved.
+  bool EaseMatrix(bool& bEased);
+  // The view blend weights eased; true when the settled view changed.
+  bool BlendViews(bool& bEased);
+  // The instances sorted into drawing order and projected through the working camera.
+  void ProjectInstances(bool& bChanged);
+  // The side bar's overflow and scroll eased; a full redraw when either moves by a whole pixel.
+  void AnimateSideBar(bool& bEased);
+  // The lit segments of the receive and transmit meters.
+  void UpdateMeters(bool& bChanged);
+  // bLive: the engine is connected or plays a file back.
+  void UpdateWalkTestAndBroadcast(bool bLive);
+  // The recording caption blinks in steps of 500 ms.
+  void BlinkRecordingCaption(bool& bChanged);
+  // At most one repaint request, a full redraw or a refresh over the cache, counted for the
+  // statistics; the banner's time-out is tested on the way and repainted by the next tick.
+  void DecideRepaint(bool bChanged);
+  void ExpireBanner();
+  // Every 5 s the repaint counts, written to the diagnostics while bLive, start again.
+  void ReportStatistics(bool bLive);
+  // The user settings written once due, and storage failures told on the banner.
+  void WriteSettings();
+
+public:
   void OnFlashTimer(wxTimerEvent& Event);
   wxRect GetDrawingRect() const;
   int GetPanelMask() const;

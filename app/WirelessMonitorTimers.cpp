@@ -112,6 +112,47 @@ int WirelessMonitor::GetPanelMask() const {
 
 void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   (void)Event;
+  ResumeBeat();
+  // A tick that begins inside another (a modal loop opened by this one) does nothing.
+  if (bInTimer)
+    return;
+  bInTimer = true;
+
+  PollSockets();
+  CheckScreensaver();
+  TickEngine();
+  PollRemoteControl();
+
+  const wxRect Area = GetDrawingRect();
+  const bool bLayoutChanged = LayoutNetwork(Area);
+  // Whether any eased value of the window moved this tick.
+  bool bEased = false;
+  const bool bAreaChanged = AnimateCamera(Area, bEased);
+
+  const bool bMatrixMoved = EaseMatrix(bEased);
+  const bool bSettledChanged = BlendViews(bEased);
+  bool bChanged = bMatrixMoved || bLayoutChanged || bSettledChanged;
+
+  if (bFullRedraw || bSettledChanged || bAreaChanged)
+    LayoutDrawingArea();
+
+  ProjectInstances(bChanged);
+  AnimateSideBar(bEased);
+  UpdateMeters(bChanged);
+
+  const bool bLive = engine.IsConnected() || engine.IsPlaying();
+  UpdateWalkTestAndBroadcast(bLive);
+  BlinkRecordingCaption(bChanged);
+
+  DecideRepaint(bChanged);
+  ReportStatistics(bLive);
+  WriteSettings();
+  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
+    Rest(GetTickCount());
+  bInTimer = false;
+}
+
+void WirelessMonitor::ResumeBeat() {
   // The first tick after a rest was a single shot on the old beat; the beat goes on from it.
   if (bMainTimerOnce) {
     bMainTimerOnce = false;
@@ -122,26 +163,31 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bResting = false;
     ResumeFlashTimer(GetTickCount());
   }
-  // A tick that begins inside another (a modal loop opened by this one) does nothing.
-  if (bInTimer)
-    return;
-  bInTimer = true;
+}
 
+void WirelessMonitor::PollSockets() {
   GetSocketSet()->Poll(0);
+}
 
+void WirelessMonitor::CheckScreensaver() {
   const uint32_t nNow = GetTickCount();
   const uint32_t nIdle = nNow - nLastActivityTick;
   if (bScreensaverEnabled && !bScreensaverActive)
     bScreensaverActive = nIdle >= nScreensaverTimeout;
   else if (bScreensaverActive && nIdle < nScreensaverTimeout)
     bScreensaverActive = false;
+}
 
+void WirelessMonitor::TickEngine() {
   engine.Tick();
   FollowEngineStop();
+}
+
+void WirelessMonitor::PollRemoteControl() {
   remoteControl.Poll();
+}
 
-  const wxRect Area = GetDrawingRect();
-
+bool WirelessMonitor::LayoutNetwork(const wxRect& Area) {
   bool bLayoutChanged = false;
   if (bLayoutDirty) {
     networkLayout.Layout(Area, static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax),
@@ -149,7 +195,10 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bLayoutDirty = false;
     bLayoutChanged = true;
   }
+  return bLayoutChanged;
+}
 
+bool WirelessMonitor::AnimateCamera(const wxRect& Area, bool& bEased) {
   AProjection3D& Working = cameras[WorkingCamera];
   const AVector3 SavedAngles = Working.outer.angles;
   const double dSavedPerspective = Working.outer.perspective;
@@ -158,11 +207,22 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   const bool bAreaChanged = !(Area == drawingRect && Working.screenX == pTargetCamera->screenX &&
                               Working.screenY == pTargetCamera->screenY);
 
-  followTarget = mode == ModeTurnCamera ? rotatingFollowTarget : normalFollowTarget;
-  // Whether any eased value of the window moved this tick.
-  bool bEased = ApproachValue(followRate, followTarget, generalRate, 1e-7);
-  bEased |= Working.Approach(*pTargetCamera, followRate, false);
+  FollowTargetCamera(bEased);
+  SettleCamera();
+  if (bScreensaverActive)
+    SpinScreensaver(SavedAngles, dSavedPerspective, dSavedScale);
+  return bAreaChanged;
+}
 
+void WirelessMonitor::FollowTargetCamera(bool& bEased) {
+  AProjection3D& Working = cameras[WorkingCamera];
+  followTarget = mode == ModeTurnCamera ? rotatingFollowTarget : normalFollowTarget;
+  bEased |= ApproachValue(followRate, followTarget, generalRate, 1e-7);
+  bEased |= Working.Approach(*pTargetCamera, followRate, false);
+}
+
+void WirelessMonitor::SettleCamera() {
+  AProjection3D& Working = cameras[WorkingCamera];
   const double dTurn =
       std::max(std::fabs(Working.outer.angles.x - pTargetCamera->outer.angles.x),
                std::max(std::fabs(Working.outer.angles.y - pTargetCamera->outer.angles.y),
@@ -173,18 +233,22 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     SaveCameraSettings();
     bCameraMoving = false;
   }
+}
 
-  if (bScreensaverActive) {
-    Working.outer.angles.x = SavedAngles.x + spinRates[0];
-    Working.outer.angles.y = SavedAngles.y + spinRates[1];
-    Working.outer.angles.z = SavedAngles.z + spinRates[2];
-    Working.outer.perspective = dSavedPerspective;
-    Working.outer.scale = dSavedScale;
-    Working.outer.xOffset = 0.0;
-    WrapAngles3(Working.outer.angles);
-    WrapAngles3(Working.inner.angles);
-  }
+void WirelessMonitor::SpinScreensaver(const AVector3& SavedAngles, double dSavedPerspective,
+                                      double dSavedScale) {
+  AProjection3D& Working = cameras[WorkingCamera];
+  Working.outer.angles.x = SavedAngles.x + spinRates[0];
+  Working.outer.angles.y = SavedAngles.y + spinRates[1];
+  Working.outer.angles.z = SavedAngles.z + spinRates[2];
+  Working.outer.perspective = dSavedPerspective;
+  Working.outer.scale = dSavedScale;
+  Working.outer.xOffset = 0.0;
+  WrapAngles3(Working.outer.angles);
+  WrapAngles3(Working.inner.angles);
+}
 
+bool WirelessMonitor::EaseMatrix(bool& bEased) {
   if (GetPanelMask() != nPanelMask)
     bFullRedraw = true;
 
@@ -194,7 +258,10 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   const bool s2 = ApproachValueWhole(keyfobSplit, keyfobSplitTarget, generalRate);
   const bool s3 = ApproachValue(matrixScale, matrixScaleTarget, generalRate, 1e-7);
   bEased |= s3 || devicesSplit != devicesSplitTarget || keyfobSplit != keyfobSplitTarget;
+  return s1 || s2 || s3;
+}
 
+bool WirelessMonitor::BlendViews(bool& bEased) {
   for (int i = 0; i < 3; i++)
     bEased |=
         ApproachValue(viewBlend.blend[i], i == viewBlend.nView ? 1.0 : 0.0, generalRate, 1e-7);
@@ -208,21 +275,23 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     nSettled = 2;
 
   const bool bSettledChanged = nSettled != viewBlend.nSettledView;
-  bool bChanged = s1 || s2 || s3 || bLayoutChanged || bSettledChanged;
   viewBlend.nSettledView = nSettled;
+  return bSettledChanged;
+}
 
-  if (bFullRedraw || bSettledChanged || bAreaChanged)
-    LayoutDrawingArea();
-
+void WirelessMonitor::ProjectInstances(bool& bChanged) {
   SortInstances();
 
+  AProjection3D& Working = cameras[WorkingCamera];
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
     if (pInstance != nullptr &&
         pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate))
       bChanged = true;
   }
+}
 
+void WirelessMonitor::AnimateSideBar(bool& bEased) {
   const int nOldOverflow = Nearest(sideBarOverflow);
   bEased |= ApproachValue(sideBarOverflow, sideBarOverflowTarget,
                           sideBarOverflowTarget > sideBarOverflow ? 0.4 : 0.1, 1e-7);
@@ -243,7 +312,9 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   bEased |= ApproachValue(sideBarScroll, sideBarScrollTarget, 0.5, 1e-7);
   if (Nearest(sideBarScroll) != nOldScroll)
     bFullRedraw = true;
+}
 
+void WirelessMonitor::UpdateMeters(bool& bChanged) {
   // Activity meters: a full receive meter is 40 bytes per 250 ms, a full transmit meter 15.
   const unsigned S = g_MeterSegments;
   const unsigned nRxLit = std::min(S, engine.GetRxRate() * S / 40u);
@@ -252,8 +323,9 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bChanged = true;
   nRxLitSegments = nRxLit;
   nTxLitSegments = nTxLit;
+}
 
-  const bool bLive = engine.IsConnected() || engine.IsPlaying();
+void WirelessMonitor::UpdateWalkTestAndBroadcast(bool bLive) {
   if (bLive) {
     const UnitStatus* pSystem = expander.GetNewest();
     unsigned nWalkTime = 0;
@@ -268,23 +340,23 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
 
   if (broadcastProgress.Tick())
     bFullRedraw = true;
+}
 
+void WirelessMonitor::BlinkRecordingCaption(bool& bChanged) {
   if (engine.IsRecording()) {
     const unsigned nElapsed = GetTickCount() - nRecordStartTick;
     if (nElapsed / 500 != nRecordElapsed / 500)
       bChanged = true;
     nRecordElapsed = nElapsed;
   }
+}
 
+void WirelessMonitor::DecideRepaint(bool bChanged) {
   if (bFullRedraw)
     UpdatePointer(mousePoint);
   const bool r = bRefresh;
 
-  if (!bannerText.IsEmpty() && nBannerTimeout != 0 &&
-      GetTickCount() - nBannerStartTick >= nBannerTimeout) {
-    bannerText.Clear();
-    bRefresh = true;
-  }
+  ExpireBanner();
 
   if (bFullRedraw) {
     Refresh(false);
@@ -295,7 +367,17 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   } else {
     nNonRefreshes++;
   }
+}
 
+void WirelessMonitor::ExpireBanner() {
+  if (!bannerText.IsEmpty() && nBannerTimeout != 0 &&
+      GetTickCount() - nBannerStartTick >= nBannerTimeout) {
+    bannerText.Clear();
+    bRefresh = true;
+  }
+}
+
+void WirelessMonitor::ReportStatistics(bool bLive) {
   const uint32_t nStatsNow = GetTickCount();
   if (nStatsNow - nStatsStartTick > 4999) {
     if (bLive) {
@@ -309,11 +391,11 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     nRefreshes = nNonRefreshes = nRedraws = 0;
     nStatsStartTick = nStatsNow;
   }
+}
+
+void WirelessMonitor::WriteSettings() {
   GetUserSettings().FlushIfDue();
   TellStorageFailures();
-  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
-    Rest(GetTickCount());
-  bInTimer = false;
 }
 
 namespace {
