@@ -138,41 +138,16 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
       signalSecurityView(*new SignalSecurityView(&panelInfo, &linkMatrix)),
       addDeviceInfo(*new AddDeviceInfo()), deleteDeviceInfo(*new DeleteDeviceInfo()),
       broadcastProgress(*new BroadcastProgressBox()) {
-  // The toolkit paints no background of its own: every paint is buffered.
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
-  // The saved rectangle as it fits the screens there are now: a smaller screen, or a monitor
-  // that has gone, would leave it partly or wholly out of sight.
-  const wxRect WindowRect = GetPlacedWindowRect();
-  Create(nullptr, wxID_ANY, wxString(WindowTitle), WindowRect.GetPosition(), WindowRect.GetSize(),
-         wxDEFAULT_FRAME_STYLE, wxString("frame"));
-  requestedSize = WindowRect.GetSize();
-  placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { MarkPlaced(); });
-
-  // The first argument that is not empty once unquoted is the connection URI; a playback
-  // file in the folder the user started the program from is played from there.
-  for (const AString& Arg : CommandLineArguments(argc, argv)) {
-    if (uri.nLength > 0)
-      break;
-    uri = CommsEngine::CommandLineUri(Arg.DeQuotify(false));
-  }
+  CreateFrame();
+  TakeUriFromCommandLine(argc, argv);
 
   SetMinSize(wxSize(MinWindowWidth, MinWindowHeight));
 
   nRefreshes = nNonRefreshes = nRedraws = 0;
   nStatsStartTick = GetTickCount();
 
-  nTimerRate = GlobalSetting("timerrate", "50").ToInt();
-  nScreensaverTimeout = UserSetting("screensavertimeout", "300000").ToUnsigned();
-  // Past the bounds an animation rate diverges (below 0) or no longer moves (above).
-  interpFactor = GetGlobalSettings().GetNumber(AString("interpfactor"), 1.0, 0.0, 6.0);
-  bScreensaverEnabled = UserSetting("screensaver", "0").ToInt() != 0;
-  nFlashInterval = UserSetting("flashinterval", "200").ToInt();
-
-  linkMatrix.Reset(true);
-  linkMatrix.EnableCells(UserSetting("rssi", "0").ToInt() != 0);
-
-  for (int k = 0; k < DeviceUnitCount; k++)
-    devices[k].SetUnitNumber(k < 32 ? k + 1 : 49 + (k - 32));
+  ReadSettings();
+  SetUpUnits();
 
   UpdateButtonLabels();
 
@@ -182,9 +157,75 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 
   instances.SetDestructor(DeleteInstanceItem, nullptr);
 
+  SetInitialToolbarImages();
+  TakeStoredUri();
+  LoadCustomerLogo();
+  SetUpCameras();
+  SetUpAnimationRates();
+
+  viewBlend.nSettledView = 0;
+  viewBlend.nView = 0;
+  viewBlend.blend[0] = viewBlend.blend[1] = viewBlend.blend[2] = 0.0;
+
+  ClearModel();
+
+  RestoreView();
+  WirePanels();
+  SetUpScriptButton();
+  CreateUnitInstances();
+
+  // Nothing is connected yet: the device commands and the walk test would do nothing, so the
+  // toolbar starts as a disconnect leaves it, and a connect brings them back.
+  ShowDisconnectedToolbar();
+
+  LoadGestures("gestures.txt");
+}
+
+void WirelessMonitor::CreateFrame() {
+  // The toolkit paints no background of its own: every paint is buffered.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // The saved rectangle as it fits the screens there are now: a smaller screen, or a monitor
+  // that has gone, would leave it partly or wholly out of sight.
+  const wxRect WindowRect = GetPlacedWindowRect();
+  Create(nullptr, wxID_ANY, wxString(WindowTitle), WindowRect.GetPosition(), WindowRect.GetSize(),
+         wxDEFAULT_FRAME_STYLE, wxString("frame"));
+  requestedSize = WindowRect.GetSize();
+  placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { MarkPlaced(); });
+}
+
+void WirelessMonitor::TakeUriFromCommandLine(int argc, wxChar** argv) {
+  // The first argument that is not empty once unquoted is the connection URI; a playback
+  // file in the folder the user started the program from is played from there.
+  for (const AString& Arg : CommandLineArguments(argc, argv)) {
+    if (uri.nLength > 0)
+      break;
+    uri = CommsEngine::CommandLineUri(Arg.DeQuotify(false));
+  }
+}
+
+void WirelessMonitor::ReadSettings() {
+  nTimerRate = GlobalSetting("timerrate", "50").ToInt();
+  nScreensaverTimeout = UserSetting("screensavertimeout", "300000").ToUnsigned();
+  // Past the bounds an animation rate diverges (below 0) or no longer moves (above).
+  interpFactor = GetGlobalSettings().GetNumber(AString("interpfactor"), 1.0, 0.0, 6.0);
+  bScreensaverEnabled = UserSetting("screensaver", "0").ToInt() != 0;
+  nFlashInterval = UserSetting("flashinterval", "200").ToInt();
+}
+
+void WirelessMonitor::SetUpUnits() {
+  linkMatrix.Reset(true);
+  linkMatrix.EnableCells(UserSetting("rssi", "0").ToInt() != 0);
+
+  for (int k = 0; k < DeviceUnitCount; k++)
+    devices[k].SetUnitNumber(k < 32 ? k + 1 : 49 + (k - 32));
+}
+
+void WirelessMonitor::SetInitialToolbarImages() {
   for (int i = 0; i < ToolbarButtonCount; i++)
     toolbarImages[i] = InitialToolbarImages[i];
+}
 
+void WirelessMonitor::TakeStoredUri() {
   if (uri.nLength == 0) {
     const AString& Stored = UserSetting("uri", "");
     if (Stored.nLength > 0)
@@ -195,11 +236,15 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
     if (Stored.nLength > 0)
       uri = Stored;
   }
+}
 
+void WirelessMonitor::LoadCustomerLogo() {
   const AString LogoName = GlobalSetting("customerlogo", "");
   if (LogoName.nLength > 0)
     LoadImageFile(customerLogo, LogoName, true);
+}
 
+void WirelessMonitor::SetUpCameras() {
   for (int i = 0; i < 5; i++) {
     cameras[i].Init();
     cameras[i].outer.perspective = 1000.0;
@@ -216,19 +261,17 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   spinRates[0] = User.GetNumber(AString("screensaver_xy"), .3, -MaxSpin, MaxSpin) * dTimerScale;
   spinRates[1] = User.GetNumber(AString("screensaver_yz"), -1.7, -MaxSpin, MaxSpin) * dTimerScale;
   spinRates[2] = User.GetNumber(AString("screensaver_xz"), 3.03, -MaxSpin, MaxSpin) * dTimerScale;
+}
 
+void WirelessMonitor::SetUpAnimationRates() {
   generalRate = RaiseRate(0.25, interpFactor);
   followRate = RaiseRate(0.1, interpFactor);
   followTarget = RaiseRate(0.1, interpFactor);
   rotatingFollowTarget = RaiseRate(0.3, interpFactor);
   normalFollowTarget = RaiseRate(0.1, interpFactor);
+}
 
-  viewBlend.nSettledView = 0;
-  viewBlend.nView = 0;
-  viewBlend.blend[0] = viewBlend.blend[1] = viewBlend.blend[2] = 0.0;
-
-  ClearModel();
-
+void WirelessMonitor::RestoreView() {
   AString ViewDefault;
   ViewDefault.Printf("%u", static_cast<unsigned>(viewBlend.nView));
   SetView(static_cast<unsigned>(UserSetting("view", ViewDefault.pText).ToInt()));
@@ -241,7 +284,9 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   for (int v = 0; v < 3; v++)
     viewBlend.blend[v] = v == viewBlend.nView ? 1.0 : 0.0;
   bLayoutDirty = true;
+}
 
+void WirelessMonitor::WirePanels() {
   // Panel wiring. Each panel point event calls walkTestTimer, deviceAttributes, expanderInfo,
   // addDeviceInfo, deleteDeviceInfo and expanderSelector in that order; flashEvent calls
   // expanderSelector and deviceAttributes. Each panel takes the three point events through
@@ -291,7 +336,9 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   flashEvent.Subscribe(DeviceAttributes::OnFlashForwarder, &deviceAttributes);
 
   scriptButton.Subscribe(OnPanelMessageForwarder, this);
+}
 
+void WirelessMonitor::SetUpScriptButton() {
   // The script button: hidden until a playback script shows it.
   scriptButton.nId = 12;
   scriptButton.Label.SetFont(MakeSkinFont(AString("message"), 16, false));
@@ -302,7 +349,9 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   scriptButton.nAlignY = 0;
   scriptButton.Anchor = wxPoint(2 * g_ScreenBorder, 2 * g_ScreenBorder);
   scriptButton.bLayoutPending = true;
+}
 
+void WirelessMonitor::CreateUnitInstances() {
   // Drawing instances: the expander and the 32 devices (keyfobs come with an extended panel).
   if (expander.GetNewest() != nullptr)
     CreateInstance(&expander, false);
@@ -315,12 +364,6 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
       DebugPrint("No drawing instance for Device %u!\n",
                  static_cast<unsigned>(devices[k].nUnitNumber));
   }
-
-  // Nothing is connected yet: the device commands and the walk test would do nothing, so the
-  // toolbar starts as a disconnect leaves it, and a connect brings them back.
-  ShowDisconnectedToolbar();
-
-  LoadGestures("gestures.txt");
 }
 
 WirelessMonitor::~WirelessMonitor() {

@@ -119,6 +119,35 @@ public:
 
   // argv as the toolkit's application holds it (element 0 is the program).
   WirelessMonitor(int argc, wxChar** argv);
+
+private:
+  // The construction steps, in their order.
+  // The frame at the saved rectangle fitted onto the screens, painting its own background.
+  void CreateFrame();
+  // uri from the first argument that is not empty once unquoted.
+  void TakeUriFromCommandLine(int argc, wxChar** argv);
+  // The timer rate, the flash interval, the animation factor and the screensaver settings.
+  void ReadSettings();
+  // The link matrix cleared, with its signal cells as "rssi" says; the units numbered.
+  void SetUpUnits();
+  void SetInitialToolbarImages();
+  // uri from the user settings, else the global ones, while the command line gave none.
+  void TakeStoredUri();
+  void LoadCustomerLogo();
+  // The cameras with their saved angles and zoom, and the screensaver's spin per tick.
+  void SetUpCameras();
+  // The easing rates raised to the animation factor.
+  void SetUpAnimationRates();
+  // The saved view and 3D choice, shown at once without a blend.
+  void RestoreView();
+  // The panels' subscriptions to the window's point and flash events, and their action values.
+  void WirePanels();
+  // Hidden until a playback script shows it.
+  void SetUpScriptButton();
+  // The expander's and the 32 devices' instances (a unit without a record gets none).
+  void CreateUnitInstances();
+
+public:
   ~WirelessMonitor() override;
 
   WirelessMonitor(const WirelessMonitor&) = delete;
