@@ -265,6 +265,24 @@ public:
   // ==== Comms events (WirelessMonitorComms.cpp) ====
   enum ReplyKind { ModeReply = 0, AttributesReply = 1 };
   bool OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) override;
+
+private:
+  // The steps of OnStatus.
+  // Every other keyfob in the device slots that is still active gets an idle record.
+  void EndOtherKeyfobActivity(const UnitStatus* pStatus);
+  // The walk-test button, the device-commands lock, the view's commands, the expander's LEDs
+  // and numbers, and the broadcast progress from a system record.
+  void ApplySystemRecord(const UnitStatus* pStatus, const UnitStatus* pPrevious);
+  // A change of the lock ends every device command under way.
+  void FollowCommandLock(const UnitStatus* pStatus);
+  void ShowExpanderState(const UnitStatus* pStatus);
+  // The radio LED: a learnt device whose poll is overdue.
+  void ShowOverduePolls();
+  // The record's device answered: its instances wait no more, and an attribute broadcast
+  // whose every answer has come ends.
+  void EndReplyWait(const UnitStatus* pStatus);
+
+public:
   void OnPlaybackEnded(CommsEngine* pEngine) override;
   void OnConnectionLost(CommsEngine* pEngine) override;
   void OnModeReply(CommsEngine* pEngine, unsigned nUnit) override;

@@ -101,82 +101,16 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
   // ends the activity of every other one there.
   const bool bWasActiveKeyfob =
       pPrevious != nullptr && pPrevious->IsKeyfob() && pPrevious->IsActive();
-  if (pStatus->IsKeyfob() && pStatus->IsActive() && !bWasActiveKeyfob) {
-    for (int k = 0; k < 32; k++) {
-      UnitStatus* pOther = devices[k].GetNewest();
-      if (pOther == nullptr || pOther == pStatus || !pOther->IsKeyfob() ||
-          pOther->payload[KeyfobTimerByte] == 0)
-        continue;
-      uint8_t Payload[UnitStatus::KeyfobPayloadLength];
-      const uint8_t* pDefault = UnitStatus::DefaultKeyfobPayload();
-      for (size_t b = 0; b < UnitStatus::KeyfobPayloadLength; b++)
-        Payload[b] = pDefault[b];
-      for (size_t b = 0; b < 5; b++)
-        Payload[b] = pOther->payload[b];
-      Payload[KeyfobTimerByte] = 0;
-      auto* pIdle = new UnitStatus();
-      pIdle->InitKeyfob(&panelInfo, engine.GetEngineClock(), Payload);
-      devices[k].AddStatus(pIdle);
-      linkMatrix.UpdateFromStatus(*pIdle);
-    }
-  }
+  if (pStatus->IsKeyfob() && pStatus->IsActive() && !bWasActiveKeyfob)
+    EndOtherKeyfobActivity(pStatus);
 
   // 5: system records.
-  if (pStatus->IsSystem()) {
-    const bool bWalkTest = pStatus->payload[SystemWalkTestByte] != 0;
-    const bool bWalkTestBefore = pPrevious != nullptr && pPrevious->IsSystem() &&
-                                 pPrevious->payload[SystemWalkTestByte] != 0;
-    if (bWalkTest != bWalkTestBefore && mode == ModeWalkTest)
-      nPressedToolbarButton = -1;
-
-    const bool bLocked = (pStatus->payload[SystemOptionsByte] & OptionCommandsAllowed) == 0;
-    if (bLocked != bDeviceCommandsDisabled) {
-      bDeviceCommandsDisabled = bLocked;
-      addDeviceInfo.SetState(0);
-      deleteDeviceInfo.SetState(0);
-      deviceAttributes.SetState(0);
-      for (int i = 0; i < instances.Count(); i++) {
-        auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
-        pInstance->SetSelected(false);
-        pInstance->SetFlashing(false);
-      }
-      SetMode(ModeNone);
-      nPressedToolbarButton = -1;
-    }
-
-    ShowViewCommands();
-
-    const uint8_t nOptions = pStatus->payload[SystemOptionsByte];
-    const uint8_t nFlags = pStatus->payload[SystemFlagsByte];
-    const bool bConnected = engine.IsConnected() || engine.IsPlaying();
-    const bool bJamming = (nFlags & FlagJamming) != 0;
-    const bool bTamper = (nFlags & FlagTamper) != 0;
-    const bool bCommission = (nFlags & FlagCommission) != 0;
-    const uint8_t nNetwork = pStatus->payload[SystemNetworkByte];
-    const uint8_t nPanel = PanelNumbers[nOptions & 0x0F];
-    if (bConnected != bConnectedOrPlaying || bJamming != expanderInfo.bJammingLed ||
-        bTamper != expanderInfo.bTamperLed || bCommission != expanderInfo.bCommission ||
-        nNetwork != expanderInfo.nNetworkNumber || nPanel != expanderInfo.nPanelNumber)
-      bFullRedraw = true;
-    bConnectedOrPlaying = bConnected;
-    expanderInfo.bJammingLed = bJamming;
-    expanderInfo.bTamperLed = bTamper;
-    expanderInfo.bCommission = bCommission;
-    g_NetworkInfoPresent = bCommission;
-    expanderInfo.nNetworkNumber = nNetwork;
-    expanderInfo.nPanelNumber = nPanel;
-
-    if (broadcastProgress.Update(*pStatus))
-      bFullRedraw = true;
-  }
+  if (pStatus->IsSystem())
+    ApplySystemRecord(pStatus, pPrevious);
 
   // 6: the radio LED shows a learnt device whose poll is overdue.
-  if (pStatus->IsDevice() || pStatus->IsKeyfob()) {
-    bool bOverdue = false;
-    for (int k = 0; k < 32 && !bOverdue; k++)
-      bOverdue = IsPollOverdue(devices[k].GetNewest());
-    expanderInfo.bRadioLed = bOverdue;
-  }
+  if (pStatus->IsDevice() || pStatus->IsKeyfob())
+    ShowOverduePolls();
 
   // 7: the link matrix.
   linkMatrix.UpdateFromStatus(*pStatus);
@@ -184,26 +118,112 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
     bRefresh = true;
 
   // 8: a learnt device answering ends the reply wait of its instances.
-  if (pStatus->IsDevice() && pStatus->IsLearnt()) {
-    const uint8_t nIndex = pStatus->GetIndex();
-    for (int i = 0; i < instances.Count(); i++) {
-      auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
-      UnitStatus* pNewest = pInstance->NewestStatus();
-      if (pNewest != nullptr && pNewest->GetIndex() == nIndex)
-        pInstance->ClearReplyPending();
-    }
-    if (deviceAttributes.GetState() == 3 && NoInstanceAwaitsReply()) {
-      deviceAttributes.SetState(0);
-      SetMode(ModeNone);
-      bRefresh = true;
-    }
-  }
+  if (pStatus->IsDevice() && pStatus->IsLearnt())
+    EndReplyWait(pStatus);
 
   // 9: a unit that became learnt or unlearnt moves between the matrix view's parts.
   bLayoutDirty = true;
   if (pPrevious == nullptr || IsLearntRecord(pPrevious) != pStatus->IsLearnt())
     RecountUnits();
   return true;
+}
+
+void WirelessMonitor::EndOtherKeyfobActivity(const UnitStatus* pStatus) {
+  for (int k = 0; k < 32; k++) {
+    UnitStatus* pOther = devices[k].GetNewest();
+    if (pOther == nullptr || pOther == pStatus || !pOther->IsKeyfob() ||
+        pOther->payload[KeyfobTimerByte] == 0)
+      continue;
+    uint8_t Payload[UnitStatus::KeyfobPayloadLength];
+    const uint8_t* pDefault = UnitStatus::DefaultKeyfobPayload();
+    for (size_t b = 0; b < UnitStatus::KeyfobPayloadLength; b++)
+      Payload[b] = pDefault[b];
+    for (size_t b = 0; b < 5; b++)
+      Payload[b] = pOther->payload[b];
+    Payload[KeyfobTimerByte] = 0;
+    auto* pIdle = new UnitStatus();
+    pIdle->InitKeyfob(&panelInfo, engine.GetEngineClock(), Payload);
+    devices[k].AddStatus(pIdle);
+    linkMatrix.UpdateFromStatus(*pIdle);
+  }
+}
+
+void WirelessMonitor::ApplySystemRecord(const UnitStatus* pStatus, const UnitStatus* pPrevious) {
+  const bool bWalkTest = pStatus->payload[SystemWalkTestByte] != 0;
+  const bool bWalkTestBefore =
+      pPrevious != nullptr && pPrevious->IsSystem() && pPrevious->payload[SystemWalkTestByte] != 0;
+  if (bWalkTest != bWalkTestBefore && mode == ModeWalkTest)
+    nPressedToolbarButton = -1;
+
+  FollowCommandLock(pStatus);
+
+  ShowViewCommands();
+
+  ShowExpanderState(pStatus);
+
+  if (broadcastProgress.Update(*pStatus))
+    bFullRedraw = true;
+}
+
+void WirelessMonitor::FollowCommandLock(const UnitStatus* pStatus) {
+  const bool bLocked = (pStatus->payload[SystemOptionsByte] & OptionCommandsAllowed) == 0;
+  if (bLocked != bDeviceCommandsDisabled) {
+    bDeviceCommandsDisabled = bLocked;
+    addDeviceInfo.SetState(0);
+    deleteDeviceInfo.SetState(0);
+    deviceAttributes.SetState(0);
+    for (int i = 0; i < instances.Count(); i++) {
+      auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+      pInstance->SetSelected(false);
+      pInstance->SetFlashing(false);
+    }
+    SetMode(ModeNone);
+    nPressedToolbarButton = -1;
+  }
+}
+
+void WirelessMonitor::ShowExpanderState(const UnitStatus* pStatus) {
+  const uint8_t nOptions = pStatus->payload[SystemOptionsByte];
+  const uint8_t nFlags = pStatus->payload[SystemFlagsByte];
+  const bool bConnected = engine.IsConnected() || engine.IsPlaying();
+  const bool bJamming = (nFlags & FlagJamming) != 0;
+  const bool bTamper = (nFlags & FlagTamper) != 0;
+  const bool bCommission = (nFlags & FlagCommission) != 0;
+  const uint8_t nNetwork = pStatus->payload[SystemNetworkByte];
+  const uint8_t nPanel = PanelNumbers[nOptions & 0x0F];
+  if (bConnected != bConnectedOrPlaying || bJamming != expanderInfo.bJammingLed ||
+      bTamper != expanderInfo.bTamperLed || bCommission != expanderInfo.bCommission ||
+      nNetwork != expanderInfo.nNetworkNumber || nPanel != expanderInfo.nPanelNumber)
+    bFullRedraw = true;
+  bConnectedOrPlaying = bConnected;
+  expanderInfo.bJammingLed = bJamming;
+  expanderInfo.bTamperLed = bTamper;
+  expanderInfo.bCommission = bCommission;
+  g_NetworkInfoPresent = bCommission;
+  expanderInfo.nNetworkNumber = nNetwork;
+  expanderInfo.nPanelNumber = nPanel;
+}
+
+void WirelessMonitor::ShowOverduePolls() {
+  bool bOverdue = false;
+  for (int k = 0; k < 32 && !bOverdue; k++)
+    bOverdue = IsPollOverdue(devices[k].GetNewest());
+  expanderInfo.bRadioLed = bOverdue;
+}
+
+void WirelessMonitor::EndReplyWait(const UnitStatus* pStatus) {
+  const uint8_t nIndex = pStatus->GetIndex();
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    UnitStatus* pNewest = pInstance->NewestStatus();
+    if (pNewest != nullptr && pNewest->GetIndex() == nIndex)
+      pInstance->ClearReplyPending();
+  }
+  if (deviceAttributes.GetState() == 3 && NoInstanceAwaitsReply()) {
+    deviceAttributes.SetState(0);
+    SetMode(ModeNone);
+    bRefresh = true;
+  }
 }
 
 void WirelessMonitor::OnPlaybackEnded(CommsEngine* pEngine) {
