@@ -334,6 +334,15 @@ public:
   void RemoveInstance(WirelessDeviceDrawingInstance* pInstance) override;
   // The action of a toolbar button released where it was pressed.
   void RunToolbarAction(ToolbarButton nButton);
+
+private:
+  // The toolbar's learn, delete and walk-test buttons.
+  void ToggleLearnMode();
+  void ToggleDeleteMode();
+  // Hidden -> asks to confirm -> hidden; a running walk test is ended.  The mode toggles.
+  void StepWalkTest();
+
+public:
   // The banner: text, kind (1 warning, 2 error, else information), time-out in ms (0 never).
   void SetBanner(const wxString& Text, int nKind, unsigned nTimeout);
   // Whether the engine has a connection open or plays a file back.

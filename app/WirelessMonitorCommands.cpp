@@ -575,52 +575,13 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
       ShowConnectionDialog();
     break;
   case ToolbarLearn:
-    CloseDeviceBoxes();
-    ClearSelection();
-    if (mode == ModeLearn || viewBlend.nView != 0) {
-      SetMode(ModeNone);
-    } else {
-      SetMode(ModeLearn);
-      addDeviceInfo.SetState(1);
-    }
-    bFullRedraw = true;
+    ToggleLearnMode();
     break;
   case ToolbarDelete:
-    CloseDeviceBoxes();
-    ClearSelection();
-    if (mode == ModeDelete) {
-      deleteDeviceInfo.SetState(0);
-      SetMode(ModeNone);
-    } else {
-      SetMode(ModeDelete);
-      deleteDeviceInfo.SetState(1);
-    }
-    bFullRedraw = true;
+    ToggleDeleteMode();
     break;
   case ToolbarWalkTest:
-    switch (walkTestTimer.GetState()) {
-    case WalkTestTimer::StateHidden:
-      walkTestTimer.SetState(WalkTestTimer::StateConfirm);
-      SetToolbarImage(ToolbarWalkTest, WalkImage);
-      bFullRedraw = true;
-      break;
-    case WalkTestTimer::StateConfirm:
-      walkTestTimer.SetState(WalkTestTimer::StateHidden);
-      break;
-    case WalkTestTimer::StateEnabled:
-      engine.SendWalkTest(0);
-      walkTestTimer.SetState(WalkTestTimer::StateLeaving);
-      break;
-    default:
-      break;
-    }
-    if (mode == ModeWalkTest) {
-      SetMode(ModeNone);
-      SetToolbarImage(ToolbarWalkTest, WalkImage);
-    } else {
-      SetMode(ModeWalkTest);
-    }
-    bFullRedraw = true;
+    StepWalkTest();
     break;
   case Toolbar3DView:
     Set3DView(!b3D);
@@ -632,6 +593,57 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
   default: // the confirm and cancel buttons are never shown
     break;
   }
+}
+
+void WirelessMonitor::ToggleLearnMode() {
+  CloseDeviceBoxes();
+  ClearSelection();
+  if (mode == ModeLearn || viewBlend.nView != 0) {
+    SetMode(ModeNone);
+  } else {
+    SetMode(ModeLearn);
+    addDeviceInfo.SetState(1);
+  }
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::ToggleDeleteMode() {
+  CloseDeviceBoxes();
+  ClearSelection();
+  if (mode == ModeDelete) {
+    deleteDeviceInfo.SetState(0);
+    SetMode(ModeNone);
+  } else {
+    SetMode(ModeDelete);
+    deleteDeviceInfo.SetState(1);
+  }
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::StepWalkTest() {
+  switch (walkTestTimer.GetState()) {
+  case WalkTestTimer::StateHidden:
+    walkTestTimer.SetState(WalkTestTimer::StateConfirm);
+    SetToolbarImage(ToolbarWalkTest, WalkImage);
+    bFullRedraw = true;
+    break;
+  case WalkTestTimer::StateConfirm:
+    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+    break;
+  case WalkTestTimer::StateEnabled:
+    engine.SendWalkTest(0);
+    walkTestTimer.SetState(WalkTestTimer::StateLeaving);
+    break;
+  default:
+    break;
+  }
+  if (mode == ModeWalkTest) {
+    SetMode(ModeNone);
+    SetToolbarImage(ToolbarWalkTest, WalkImage);
+  } else {
+    SetMode(ModeWalkTest);
+  }
+  bFullRedraw = true;
 }
 
 void WirelessMonitor::SetBanner(const wxString& Text, int nKind, unsigned nTimeout) {
