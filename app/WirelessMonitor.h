@@ -311,6 +311,14 @@ public:
   // ==== Commands and modes (WirelessMonitorCommands.cpp) ====
   void SetMode(FrameMode nMode);
   void OnPanelMessage(IBaseControl* pOwner, AMessageType const& Message);
+
+private:
+  // Sends the settings of the listed instance that is pOwner; nothing for any other owner.
+  void SendSettingsOfOwner(IBaseControl* pOwner);
+  // Deletes the delete candidate's device or keyfob.
+  void ConfirmDelete();
+
+public:
   void UpdateButtonLabels();
   void DisableDeviceCommands();
   // The device commands of the toolbar for the view shown, whichever way the view changed:

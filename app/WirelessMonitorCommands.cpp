@@ -129,15 +129,7 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     ApplyAttributes(deviceAttributes.nMode, true);
     break;
   case ActionUnitAttributesSet:
-    // The owner is the drawing instance that passed its device's button on; only a listed
-    // instance is trusted with a command.
-    for (int i = 0; i < instances.Count(); i++) {
-      auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
-      if (pInstance != nullptr && static_cast<IBaseControl*>(pInstance) == pOwner) {
-        SendDeviceSettings(pInstance);
-        break;
-      }
-    }
+    SendSettingsOfOwner(pOwner);
     break;
   case ActionWalkTestConfirm:
     engine.SendWalkTest(WalkTestTimeSetting());
@@ -150,13 +142,9 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     SetMode(ModeNone);
     bFullRedraw = true;
     break;
-  case ActionDeleteConfirm: {
-    deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() == 5 ? 0 : 1);
-    UnitStatus* pNewest = pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
-    if (pNewest != nullptr && (pNewest->IsDevice() || pNewest->IsKeyfob()))
-      engine.SendDelete(pNewest->GetIndex());
+  case ActionDeleteConfirm:
+    ConfirmDelete();
     break;
-  }
   case ActionDeleteCancel:
     if (deleteDeviceInfo.GetState() == 5)
       deleteDeviceInfo.SetState(0);
@@ -181,6 +169,25 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
   default: // the learn panel's buttons, unit clicks, sliders and anything unknown
     break;
   }
+}
+
+void WirelessMonitor::SendSettingsOfOwner(IBaseControl* pOwner) {
+  // The owner is the drawing instance that passed its device's button on; only a listed
+  // instance is trusted with a command.
+  for (int i = 0; i < instances.Count(); i++) {
+    auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance != nullptr && static_cast<IBaseControl*>(pInstance) == pOwner) {
+      SendDeviceSettings(pInstance);
+      break;
+    }
+  }
+}
+
+void WirelessMonitor::ConfirmDelete() {
+  deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() == 5 ? 0 : 1);
+  UnitStatus* pNewest = pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
+  if (pNewest != nullptr && (pNewest->IsDevice() || pNewest->IsKeyfob()))
+    engine.SendDelete(pNewest->GetIndex());
 }
 
 void WirelessMonitor::UpdateButtonLabels() {
