@@ -453,6 +453,15 @@ public:
   AVector3 DragWorldPoint(const wxPoint& Point) const;
   // The release of a press that did not start on the toolbar, by the interaction mode.
   void ReleaseInstance(WirelessDeviceDrawingInstance* pReleased);
+
+private:
+  // The release on the pressed device or keyfob in the learn and delete modes, and the drop
+  // of a dragged one in the matrix view: onto the free box deletes, onto the system box learns.
+  void ReleaseForLearn(const UnitStatus* pStatus);
+  void ReleaseForDelete(WirelessDeviceDrawingInstance* pPressed, const UnitStatus* pStatus);
+  void DropInstance(WirelessDeviceDrawingInstance* pPressed, const UnitStatus* pStatus);
+
+public:
   void TakeMouse();
   void ReleaseMouseIfHeld();
   bool bCaptureLostBound{false};

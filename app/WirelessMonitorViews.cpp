@@ -365,44 +365,20 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
     break;
 
   case ModeLearn:
-    if (bOnPressed && IsDeviceOrKeyfob(pStatus)) {
-      const UnitStatus* pSystem = expander.GetNewest();
-      if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[3] != 0)
-        addDeviceInfo.SetState(5);
-      else if (pStatus->IsLearnt())
-        addDeviceInfo.SetState(pStatus->IsKeyfob() ? 4 : 3);
-      else
-        StartLearn(pStatus->GetIndex());
-    }
+    if (bOnPressed && IsDeviceOrKeyfob(pStatus))
+      ReleaseForLearn(pStatus);
     break;
 
   case ModeDelete:
-    if (bOnPressed && IsDeviceOrKeyfob(pStatus)) {
-      if (pStatus->IsLearnt()) {
-        pDeleteCandidate = pPressed;
-        deleteDeviceInfo.SetState(3);
-      } else {
-        SetMode(ModeDelete);
-        deleteDeviceInfo.SetState(4);
-      }
-    }
+    if (bOnPressed && IsDeviceOrKeyfob(pStatus))
+      ReleaseForDelete(pPressed, pStatus);
     break;
 
   case ModeDragInstance:
     SetMode(ModeNone);
     if (pPressed != nullptr) {
-      if (viewBlend.nView == 0 && IsDeviceOrKeyfob(pStatus)) {
-        const wxRect& Hit = pPressed->hitRect;
-        const bool bInSystem = Hit.Intersects(devicesBox);
-        const bool bInFree = Hit.Intersects(freeDevicesBox);
-        if (pStatus->IsLearnt() && !bInSystem && bInFree) {
-          pDeleteCandidate = pPressed;
-          if (!bDeviceCommandsDisabled)
-            deleteDeviceInfo.SetState(5);
-        } else if (!pStatus->IsLearnt() && bInSystem && !bInFree) {
-          StartLearn(pStatus->GetIndex());
-        }
-      }
+      if (viewBlend.nView == 0 && IsDeviceOrKeyfob(pStatus))
+        DropInstance(pPressed, pStatus);
       pPressed->bDragged = false;
     }
     break;
@@ -415,6 +391,41 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
 
   default:
     break;
+  }
+}
+
+void WirelessMonitor::ReleaseForLearn(const UnitStatus* pStatus) {
+  const UnitStatus* pSystem = expander.GetNewest();
+  if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[3] != 0)
+    addDeviceInfo.SetState(5);
+  else if (pStatus->IsLearnt())
+    addDeviceInfo.SetState(pStatus->IsKeyfob() ? 4 : 3);
+  else
+    StartLearn(pStatus->GetIndex());
+}
+
+void WirelessMonitor::ReleaseForDelete(WirelessDeviceDrawingInstance* pPressed,
+                                       const UnitStatus* pStatus) {
+  if (pStatus->IsLearnt()) {
+    pDeleteCandidate = pPressed;
+    deleteDeviceInfo.SetState(3);
+  } else {
+    SetMode(ModeDelete);
+    deleteDeviceInfo.SetState(4);
+  }
+}
+
+void WirelessMonitor::DropInstance(WirelessDeviceDrawingInstance* pPressed,
+                                   const UnitStatus* pStatus) {
+  const wxRect& Hit = pPressed->hitRect;
+  const bool bInSystem = Hit.Intersects(devicesBox);
+  const bool bInFree = Hit.Intersects(freeDevicesBox);
+  if (pStatus->IsLearnt() && !bInSystem && bInFree) {
+    pDeleteCandidate = pPressed;
+    if (!bDeviceCommandsDisabled)
+      deleteDeviceInfo.SetState(5);
+  } else if (!pStatus->IsLearnt() && bInSystem && !bInFree) {
+    StartLearn(pStatus->GetIndex());
   }
 }
 
