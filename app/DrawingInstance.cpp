@@ -165,14 +165,39 @@ ASize2 WirelessDeviceDrawingInstance::PresentationSize(int nKind) const {
 bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProjection3D& Camera,
                                             const ViewBlend& Blend, double dRate) {
   now = Now;
+  bool bMoved = false;
+  EaseViewPositions(dRate, bMoved);
+  BlendViewPositions(Blend);
+  EaseDrag(dRate, bMoved);
+
+  const AVector3 OldScreen = screenPoint;
+  screenPoint = Camera.Project(worldPos);
+
+  FollowSettledView(Blend);
+
+  const UnitStatus* pStatus = NewestStatus();
+  const int nKind = ChoosePresentation(pStatus, dRate, bMoved);
+  ShowContentOnceGrown(nKind);
+  TakePixelSize();
+  MarkStaleContent(pStatus);
+  const bool bBlinkEdge = UpdateBlinks(pStatus);
+
+  return CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
+         CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
+         CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty || bBlinkEdge;
+}
+
+void WirelessDeviceDrawingInstance::EaseViewPositions(double dRate, bool& bMoved) {
   // Each easing step answers whether it moved; none moving means every eased value sits on
   // its target and stays there until a target changes.
-  bool bMoved = ApproachVector3(matrixPos, matrixTarget, dRate);
+  bMoved |= ApproachVector3(matrixPos, matrixTarget, dRate);
   bMoved |= ApproachSpherical(networkPos, networkTarget, dRate, true);
   // No unit has a building position of its own: in the building view every instance
   // heads for the origin unless it is dragged.
   bMoved |= ApproachVector3(buildingPos, AVector3{}, dRate);
+}
 
+void WirelessDeviceDrawingInstance::BlendViewPositions(const ViewBlend& Blend) {
   const double w0 = Blend.blend[0], w1 = Blend.blend[1], w2 = Blend.blend[2];
   const AVector3 Network = SphericalToCartesian(networkPos);
   blendedPos = AVector3{w0 * matrixPos.x + w1 * Network.x + w2 * buildingPos.x,
@@ -184,7 +209,9 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
     blendedPos.y /= dSum;
     blendedPos.z /= dSum;
   }
+}
 
+void WirelessDeviceDrawingInstance::EaseDrag(double dRate, bool& bMoved) {
   // Picked up faster than put back.
   const double dDragTarget = bDragged ? 1.0 : 0.0;
   bMoved |= ApproachValue(dragBlend, dDragTarget,
@@ -196,10 +223,9 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
     worldPos = AVector3{(1.0 - dragBlend) * blendedPos.x + dragBlend * dragPos.x,
                         (1.0 - dragBlend) * blendedPos.y + dragBlend * dragPos.y,
                         (1.0 - dragBlend) * blendedPos.z + dragBlend * dragPos.z};
+}
 
-  const AVector3 OldScreen = screenPoint;
-  screenPoint = Camera.Project(worldPos);
-
+void WirelessDeviceDrawingInstance::FollowSettledView(const ViewBlend& Blend) {
   const int nOldViewState = nViewState;
   const int v = Blend.nSettledView;
   if (nViewState != ViewMoving || v != 0) {
@@ -212,8 +238,10 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   }
   if (nViewState != nOldViewState)
     bDirty = true;
+}
 
-  const UnitStatus* pStatus = NewestStatus();
+int WirelessDeviceDrawingInstance::ChoosePresentation(const UnitStatus* pStatus, double dRate,
+                                                      bool& bMoved) {
   const bool bLearnt = pStatus != nullptr && pStatus->IsLearnt();
   const bool bSystem = pStatus != nullptr && pStatus->IsSystem();
   int nKind = ShowBox;
@@ -233,7 +261,10 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   if (nKind != nDisplayKind)
     bDirty = true;
   nDisplayKind = nKind;
+  return nKind;
+}
 
+void WirelessDeviceDrawingInstance::ShowContentOnceGrown(int nKind) {
   // A larger content shows only once the box has grown to within 2 pixels of its size;
   // shrinking shows the smaller content at once.
   const bool bClose = std::fabs(targetSize.width - curSize.width) < 2.0 &&
@@ -246,7 +277,9 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   if (nShown != nShownKind)
     bDirty = true;
   nShownKind = nShown;
+}
 
+void WirelessDeviceDrawingInstance::TakePixelSize() {
   const int nNewHeight =
       std::max({CutToInt(std::ceil(curSize.height)), g_BoxBorder.nTop + g_BoxBorder.nBottom,
                 g_BoxIconOffset.y + g_BoxBorder.nBottom});
@@ -256,7 +289,9 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
     bDirty = true;
   nWidth = nNewWidth;
   nHeight = nNewHeight;
+}
 
+void WirelessDeviceDrawingInstance::MarkStaleContent(const UnitStatus* pStatus) {
   bImageStale = !image.IsOk() || LogicalSize(image) != wxSize(nWidth, nHeight);
 
   if (pUnit != nullptr && pUnit->HasStatusSince(lastRender))
@@ -269,16 +304,14 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   }
   if (bImageStale)
     bDirty = true;
+}
 
+bool WirelessDeviceDrawingInstance::UpdateBlinks(const UnitStatus* pStatus) {
   const bool bOldChange = bChangeBlink, bOldAlarm = bAlarmBlink;
   const uint32_t t = GetTickCount();
   bChangeBlink = ChangeBlinkRuns(pStatus, t) && (t / ChangeBlinkHalfPeriodMs) % 2 == 1;
   bAlarmBlink = AlarmBlinkRuns(pStatus) && (t / AlarmBlinkHalfPeriodMs) % 2 == 1;
-
-  return CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
-         CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
-         CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty || bChangeBlink != bOldChange ||
-         bAlarmBlink != bOldAlarm;
+  return bChangeBlink != bOldChange || bAlarmBlink != bOldAlarm;
 }
 
 bool WirelessDeviceDrawingInstance::IsAtRest(uint32_t nNow) const {

@@ -79,6 +79,30 @@ public:
   // changed (integer screen movement, a dirty image, a blink edge).
   bool Project(const ADateTime& Now, const AProjection3D& Camera, const ViewBlend& Blend,
                double dRate);
+
+private:
+  // The steps of Project, in their order; bMoved gathers whether an eased value moved.
+  // The matrix, network and building positions eased toward their targets.
+  void EaseViewPositions(double dRate, bool& bMoved);
+  // blendedPos: the three positions weighted by the view blend.
+  void BlendViewPositions(const ViewBlend& Blend);
+  // worldPos: the blended position, pulled toward the drag point while dragged.
+  void EaseDrag(double dRate, bool& bMoved);
+  // nViewState follows the settled view; coming back to the matrix it waits until the instance
+  // has arrived at its cell.
+  void FollowSettledView(const ViewBlend& Blend);
+  // The presentation the instance should show, with its size eased toward it; answers it.
+  int ChoosePresentation(const UnitStatus* pStatus, double dRate, bool& bMoved);
+  // nShownKind: a larger content shows once the box has nearly grown to it.
+  void ShowContentOnceGrown(int nKind);
+  // nWidth and nHeight from the eased size, never below the frame's borders.
+  void TakePixelSize();
+  // Dirty when the image no longer fits, a newer record came, or a shown state machine moved.
+  void MarkStaleContent(const UnitStatus* pStatus);
+  // The change and alarm blinks at this tick; true when either flipped.
+  bool UpdateBlinks(const UnitStatus* pStatus);
+
+public:
   // True when another Project, with the same camera, view and targets, would move nothing
   // and report nothing however much time passed: no easing, flash, blink or hover delay
   // under way, and nothing waiting to be painted.
