@@ -385,36 +385,45 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
       if (nWidth > 0 && nHeight > 0)
         image.CreateWithDIPSize(wxSize(nWidth, nHeight), Scale);
     }
-    if (image.IsOk()) {
-      // The old mask would hide what is drawn now; a new one is made from the new content.
-      image.SetMask(nullptr);
-      wxMemoryDC Memory;
-      Memory.SelectObject(image);
-      Memory.SetPen(*wxTRANSPARENT_PEN);
-      Memory.SetBrush(wxBrush(g_BackgroundColour));
-      Memory.DrawRectangle(0, 0, nWidth, nHeight);
-      Memory.SetFont(Dc.GetFont());
-      if (nDisplayKind != ShowIcon && pStatus != nullptr)
-        NineSlicePainter(Memory, wxRect(0, 0, nWidth, nHeight), ChooseFrame(*pStatus, TextColour),
-                         g_BoxBorder);
-      const wxRect Content(g_BoxIconOffset.x, g_BoxIconOffset.y,
-                           nWidth - g_BoxIconOffset.x - g_BoxBorder.nRight,
-                           nHeight - g_BoxIconOffset.y - g_BoxBorder.nBottom);
-      if (pUnit != nullptr)
-        pUnit->Paint(pOwner, Memory, Content, TextColour, nShownKind, bShowRssi, bFlashPhase);
-      Memory.SetFont(wxNullFont);
-      Memory.SetBrush(wxNullBrush);
-      Memory.SetPen(wxNullPen);
-      Memory.SetBackground(wxNullBrush);
-      Memory.SelectObject(wxNullBitmap);
-      if (g_BackgroundColour.IsOk())
-        image.SetMask(new wxMask(image, g_BackgroundColour));
-    }
+    if (image.IsOk())
+      PaintImage(pOwner, Dc, pStatus, TextColour, bShowRssi);
     lastRender = now;
     bImageStale = false;
     bDirty = false;
   }
 
+  PlaceInside(Area);
+}
+
+void WirelessDeviceDrawingInstance::PaintImage(CommsReceiver* pOwner, wxDC& Dc,
+                                               const UnitStatus* pStatus, wxColour& TextColour,
+                                               bool bShowRssi) {
+  // The old mask would hide what is drawn now; a new one is made from the new content.
+  image.SetMask(nullptr);
+  wxMemoryDC Memory;
+  Memory.SelectObject(image);
+  Memory.SetPen(*wxTRANSPARENT_PEN);
+  Memory.SetBrush(wxBrush(g_BackgroundColour));
+  Memory.DrawRectangle(0, 0, nWidth, nHeight);
+  Memory.SetFont(Dc.GetFont());
+  if (nDisplayKind != ShowIcon && pStatus != nullptr)
+    NineSlicePainter(Memory, wxRect(0, 0, nWidth, nHeight), ChooseFrame(*pStatus, TextColour),
+                     g_BoxBorder);
+  const wxRect Content(g_BoxIconOffset.x, g_BoxIconOffset.y,
+                       nWidth - g_BoxIconOffset.x - g_BoxBorder.nRight,
+                       nHeight - g_BoxIconOffset.y - g_BoxBorder.nBottom);
+  if (pUnit != nullptr)
+    pUnit->Paint(pOwner, Memory, Content, TextColour, nShownKind, bShowRssi, bFlashPhase);
+  Memory.SetFont(wxNullFont);
+  Memory.SetBrush(wxNullBrush);
+  Memory.SetPen(wxNullPen);
+  Memory.SetBackground(wxNullBrush);
+  Memory.SelectObject(wxNullBitmap);
+  if (g_BackgroundColour.IsOk())
+    image.SetMask(new wxMask(image, g_BackgroundColour));
+}
+
+void WirelessDeviceDrawingInstance::PlaceInside(const wxRect& Area) {
   const wxBitmap Placed =
       nDisplayKind != ShowIcon || pUnit == nullptr ? image : pUnit->GetIconBitmap(DeviceImagePlain);
   const wxSize PlacedSize = LogicalSize(Placed);

@@ -110,6 +110,15 @@ public:
   // Rebuilds the image when dirty or stale, then places the instance inside Area (drawPos
   // and hitRect).  Nothing is drawn on Dc; only its font is taken.
   void Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area, bool bShowRssi);
+
+private:
+  // The steps of Render: the unit painted into the image (its frame chosen from the record,
+  // which may change TextColour), and drawPos and hitRect placed inside Area.
+  void PaintImage(CommsReceiver* pOwner, wxDC& Dc, const UnitStatus* pStatus, wxColour& TextColour,
+                  bool bShowRssi);
+  void PlaceInside(const wxRect& Area);
+
+public:
   // The image at drawPos with its mask, then the change and alarm blinks.
   void Draw(wxDC& Dc);
 
