@@ -199,9 +199,10 @@ void ToolkitStartupReportsToDiagnostics() {
   g_bStartupLog = true;
 }
 
-bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
-  if (ppWindow != nullptr)
-    *ppWindow = nullptr;
+namespace {
+
+// The process's reports, signals and display, before anything else is set up.
+void TakeOverProcess(int argc, wxChar** argv) {
   // From here on the toolkit reports as it does by default.
   if (g_bStartupLog) {
     g_bStartupLog = false;
@@ -215,36 +216,26 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   EndOnSignals();
   // The toolkit has opened its display by now.
   EndOnLostDisplay();
+}
 
+// The socket set under its option, and the application directory as the current directory.
+void SetUpProcessServices() {
   SocketSet* pSet = GetSocketSet();
   g_GlobalOptions.Insert("socketserver", reinterpret_cast<uintptr_t>(pSet));
 
   if (!g_Hooks.bKeepApplicationDirectory)
     UseExecutableDirectory();
+}
 
-  AddPngHandler();
-  // The user-interface images decode while the language and the tables are set up.
-  ImageDecodingAhead Images;
-  LanguageSelection(nullptr, false);
-  // With the C library's locale in place, the font configuration loads while the skin, the
-  // tables and the images are read.
-  FontWarmUp Fonts;
-  SkinSettings();
-  DeviceTypeTable::Load();
-  StateMachineRegistry::Get().ReadFile();
+void TellImagesFailed() {
+  ShowMessage(nullptr,
+              wxString::Format(Translate("Failed to load one or more images\n\n%s will now exit"),
+                               ProgramTitle),
+              Translate("Error"), wxOK | wxICON_ERROR);
+}
 
-  if (!LoadAllImages()) {
-    ShowMessage(nullptr,
-                wxString::Format(Translate("Failed to load one or more images\n\n%s will now exit"),
-                                 ProgramTitle),
-                Translate("Error"), wxOK | wxICON_ERROR);
-    return false;
-  }
-
-  Fonts.Wait();
-  WirelessDevice::InitDrawingStyle();
-  LoadWalkTestSegmentSettings();
-
+// Creates and shows the main window, stored in *ppWindow unless that is null.
+WirelessMonitor* OpenMainWindow(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   WirelessMonitor* pWindow = new WirelessMonitor(argc, argv);
   MainWindow() = pWindow;
   if (ppWindow != nullptr)
@@ -255,7 +246,11 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   HoldRequestedPosition(*pWindow);
   if (wxTheApp != nullptr)
     wxTheApp->SetTopWindow(pWindow);
+  return pWindow;
+}
 
+// Once, on a screen smaller than the window is laid out for.
+void WarnAboutSmallScreen(WirelessMonitor* pWindow) {
   const wxSize Display = DisplaySize();
   if (Display.GetWidth() <= 799 || Display.GetHeight() <= 767) {
     if (GetUserSettings().Get(AString("shownscreenwarning"), AString("0")).ToInt() == 0) {
@@ -270,6 +265,40 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
       GetUserSettings().Set(AString("shownscreenwarning"), AString("1"));
     }
   }
+}
+
+} // namespace
+
+bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
+  if (ppWindow != nullptr)
+    *ppWindow = nullptr;
+  TakeOverProcess(argc, argv);
+
+  SetUpProcessServices();
+
+  AddPngHandler();
+  // The user-interface images decode while the language and the tables are set up.
+  ImageDecodingAhead Images;
+  LanguageSelection(nullptr, false);
+  // With the C library's locale in place, the font configuration loads while the skin, the
+  // tables and the images are read.
+  FontWarmUp Fonts;
+  SkinSettings();
+  DeviceTypeTable::Load();
+  StateMachineRegistry::Get().ReadFile();
+
+  if (!LoadAllImages()) {
+    TellImagesFailed();
+    return false;
+  }
+
+  Fonts.Wait();
+  WirelessDevice::InitDrawingStyle();
+  LoadWalkTestSegmentSettings();
+
+  WirelessMonitor* pWindow = OpenMainWindow(argc, argv, ppWindow);
+
+  WarnAboutSmallScreen(pWindow);
 
   pWindow->ConnectAtStartup();
   pWindow->StartTimers();
