@@ -346,56 +346,73 @@ void WirelessDevice::AddStatus(UnitStatus* pStatus) {
 
   if (IsPanelExtended(*pStatus) || !(bDevice || bKeyfob)) {
     WirelessUnit::AddStatus(pStatus);
-    if (bAttributeButtonsShown) {
-      controls.Remove(&AutoButton);
-      controls.Remove(&AlwaysAwakeButton);
-      controls.Remove(&V2NodeButton);
-      controls.Remove(&AuxButton);
-      controls.Remove(&LedButton);
-    }
-    bAttributeButtonsShown = 0;
-    // Hidden with the attribute buttons, the Set button takes no clicks either.
-    AttributesSetButton.SetSize(wxSize(0, 0));
+    HideAttributeButtons();
   } else {
     WirelessUnit::AddStatus(pStatus);
-    bAttributeButtonsShown = 1;
-    AttributesSetButton.SetSize(GetImage(UnitImageId("Attributes Set Button Pressed")).GetSize());
-    if (bTypeChanged) {
-      if (bKeyfob) {
-        controls.Remove(&AutoButton);
-        controls.Remove(&AlwaysAwakeButton);
-        controls.Remove(&V2NodeButton);
-        controls.Add(&AuxButton);
-        controls.Add(&LedButton);
-      } else {
-        controls.Remove(&AuxButton);
-        controls.Remove(&LedButton);
-        controls.Add(&AutoButton);
-        controls.Add(&AlwaysAwakeButton);
-        if (bAllowV2NodeAttribute)
-          controls.Add(&V2NodeButton);
-      }
-    }
+    ShowAttributeButtons(bKeyfob, bTypeChanged);
   }
   if (bTypeChanged)
     ClearPending();
 
   if (bKeyfob) {
-    const uint8_t v = bAttributesPending ? nPendingAttributes : nKeyfobAttributes;
-    if (!bTypeChanged && v == nPreviousKeyfobAttributes)
-      return;
-    LedButton.SetToggled((v & 0x01) != 0);
-    AuxButton.SetToggled((v & 0x02) != 0);
+    ShowKeyfobAttributes(bTypeChanged, nKeyfobAttributes, nPreviousKeyfobAttributes);
     return;
   }
-  if (bDevice) {
-    const uint8_t v = bAttributesPending ? nPendingAttributes : nDeviceAttributes;
-    if (!bTypeChanged && v == nPreviousDeviceAttributes)
-      return;
-    AutoButton.SetToggled(v == 0);
-    AlwaysAwakeButton.SetToggled(v == 3);
-    V2NodeButton.SetToggled(v == 8);
+  if (bDevice)
+    ShowDeviceAttributes(bTypeChanged, nDeviceAttributes, nPreviousDeviceAttributes);
+}
+
+void WirelessDevice::HideAttributeButtons() {
+  if (bAttributeButtonsShown) {
+    controls.Remove(&AutoButton);
+    controls.Remove(&AlwaysAwakeButton);
+    controls.Remove(&V2NodeButton);
+    controls.Remove(&AuxButton);
+    controls.Remove(&LedButton);
   }
+  bAttributeButtonsShown = 0;
+  // Hidden with the attribute buttons, the Set button takes no clicks either.
+  AttributesSetButton.SetSize(wxSize(0, 0));
+}
+
+void WirelessDevice::ShowAttributeButtons(bool bKeyfob, bool bTypeChanged) {
+  bAttributeButtonsShown = 1;
+  AttributesSetButton.SetSize(GetImage(UnitImageId("Attributes Set Button Pressed")).GetSize());
+  if (bTypeChanged) {
+    if (bKeyfob) {
+      controls.Remove(&AutoButton);
+      controls.Remove(&AlwaysAwakeButton);
+      controls.Remove(&V2NodeButton);
+      controls.Add(&AuxButton);
+      controls.Add(&LedButton);
+    } else {
+      controls.Remove(&AuxButton);
+      controls.Remove(&LedButton);
+      controls.Add(&AutoButton);
+      controls.Add(&AlwaysAwakeButton);
+      if (bAllowV2NodeAttribute)
+        controls.Add(&V2NodeButton);
+    }
+  }
+}
+
+void WirelessDevice::ShowKeyfobAttributes(bool bTypeChanged, uint8_t nKeyfobAttributes,
+                                          uint8_t nPreviousKeyfobAttributes) {
+  const uint8_t v = bAttributesPending ? nPendingAttributes : nKeyfobAttributes;
+  if (!bTypeChanged && v == nPreviousKeyfobAttributes)
+    return;
+  LedButton.SetToggled((v & 0x01) != 0);
+  AuxButton.SetToggled((v & 0x02) != 0);
+}
+
+void WirelessDevice::ShowDeviceAttributes(bool bTypeChanged, uint8_t nDeviceAttributes,
+                                          uint8_t nPreviousDeviceAttributes) {
+  const uint8_t v = bAttributesPending ? nPendingAttributes : nDeviceAttributes;
+  if (!bTypeChanged && v == nPreviousDeviceAttributes)
+    return;
+  AutoButton.SetToggled(v == 0);
+  AlwaysAwakeButton.SetToggled(v == 3);
+  V2NodeButton.SetToggled(v == 8);
 }
 
 void WirelessDevice::ClearHistory() {

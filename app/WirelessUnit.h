@@ -173,6 +173,20 @@ public:
   // controls, drops pending choices when the device type changes, and sets the buttons from
   // the record's attributes (or the pending choice) unless they are unchanged.
   void AddStatus(UnitStatus* pStatus) override;
+
+private:
+  // The steps of AddStatus.  Off an extended panel and for device and keyfob records the
+  // attribute buttons of the record's kind are shown, brought in when the type changed.
+  void HideAttributeButtons();
+  void ShowAttributeButtons(bool bKeyfob, bool bTypeChanged);
+  // The buttons from the pending choice, else the record's attributes, unless neither the
+  // type nor the attributes changed.
+  void ShowKeyfobAttributes(bool bTypeChanged, uint8_t nKeyfobAttributes,
+                            uint8_t nPreviousKeyfobAttributes);
+  void ShowDeviceAttributes(bool bTypeChanged, uint8_t nDeviceAttributes,
+                            uint8_t nPreviousDeviceAttributes);
+
+public:
   // Besides deleting the records: drops the pending choices and resets the sliders.
   void ClearHistory() override;
   // The device panel (DevicePanelPainter.cpp).
