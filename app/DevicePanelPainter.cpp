@@ -166,22 +166,12 @@ void WirelessDevice::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
   DrawIconAndNumber(Dc, Area.GetTopLeft(), GetConditionIcon(nPresentation));
 }
 
-void WirelessDevice::PaintDeviceLeds(wxDC& Dc, const PanelLayout& Layout,
-                                     const UnitStatus& Status) {
-  const DeviceTypeEntry& Entry = DeviceTypeTable::Get(Status.GetDeviceType());
-  const uint32_t nGreen = UnitImageId("Green LED Large");
-  const PollAge Age = DevicePollAge(Status);
-  LedBox aBoxes[3];
-  aBoxes[0].nLed = Status.HasAlarmData() ? UnitImageId("Red LED Large") : nGreen;
-  aBoxes[0].nIcon = UnitImageId("Alarm Icon");
-  aBoxes[1].nLed = nGreen;
-  aBoxes[1].nIcon =
-      UnitImageId(Entry.statusCodes[StatusCodeT] != 0 ? "Tamper Icon" : "Device Fault Icon");
-  aBoxes[2].nLed = Age.bOverdue        ? UnitImageId("Blue LED Large")
-                   : Age.nElapsed < 31 ? nGreen
-                                       : UnitImageId("Yellow LED Large");
-  aBoxes[2].nIcon = UnitImageId("Radio Icon");
+namespace {
 
+// The middle box: a tamper, a device fault or a power fault, else the first mode the record
+// reports, else the first mode its type has.
+void ChooseConditionLed(const UnitStatus& Status, const DeviceTypeEntry& Entry,
+                        LedBox (&aBoxes)[3]) {
   if (Status.HasStatusCode(StatusCodeT)) {
     aBoxes[1].nLed = UnitImageId("Amber LED Large");
     aBoxes[1].nIcon = UnitImageId("Tamper Icon");
@@ -207,7 +197,11 @@ void WirelessDevice::PaintDeviceLeds(wxDC& Dc, const PanelLayout& Layout,
       bChosen = true;
     }
   }
+}
 
+// The overlay rules of the record's type and bits give a box its background and icon; the
+// middle box takes them only while it is green.
+void ApplyLedOverlays(const UnitStatus& Status, uint32_t nGreen, LedBox (&aBoxes)[3]) {
   const uint32_t nType = Status.GetDeviceType();
   const uint8_t nData = Status.GetDataBits();
   const uint8_t nBits = Status.GetStatusBits();
@@ -227,6 +221,30 @@ void WirelessDevice::PaintDeviceLeds(wxDC& Dc, const PanelLayout& Layout,
     }
     Box.pBackground = FindLedOverlay(i, nType, nData, nBits, 0);
   }
+}
+
+} // namespace
+
+void WirelessDevice::PaintDeviceLeds(wxDC& Dc, const PanelLayout& Layout,
+                                     const UnitStatus& Status) {
+  const DeviceTypeEntry& Entry = DeviceTypeTable::Get(Status.GetDeviceType());
+  const uint32_t nGreen = UnitImageId("Green LED Large");
+  const PollAge Age = DevicePollAge(Status);
+  LedBox aBoxes[3];
+  aBoxes[0].nLed = Status.HasAlarmData() ? UnitImageId("Red LED Large") : nGreen;
+  aBoxes[0].nIcon = UnitImageId("Alarm Icon");
+  aBoxes[1].nLed = nGreen;
+  aBoxes[1].nIcon =
+      UnitImageId(Entry.statusCodes[StatusCodeT] != 0 ? "Tamper Icon" : "Device Fault Icon");
+  aBoxes[2].nLed = Age.bOverdue        ? UnitImageId("Blue LED Large")
+                   : Age.nElapsed < 31 ? nGreen
+                                       : UnitImageId("Yellow LED Large");
+  aBoxes[2].nIcon = UnitImageId("Radio Icon");
+
+  ChooseConditionLed(Status, Entry, aBoxes);
+
+  ApplyLedOverlays(Status, nGreen, aBoxes);
+
   for (int i = 0; i < 3; i++)
     DrawLedBox(Dc, Layout.ledX + i * (Layout.boxW + Layout.gap), Layout.ledY, Layout.boxW,
                aBoxes[i]);
