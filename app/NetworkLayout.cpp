@@ -180,6 +180,40 @@ void NetworkLayout::Layout(const wxRect& Area, unsigned nSpacingIn, bool b3DIn) 
   }
 }
 
+namespace {
+
+// The instance that shows pChild at Pos on this layout: the nearest one not yet placed, else a
+// new one that splits off from the nearest; null when none could be made.
+WirelessDeviceDrawingInstance* InstanceForChild(const NetworkLayout& Layout,
+                                                const ADataList& Instances, const ADataList& FanOut,
+                                                WirelessUnit* pChild, const AVector3& Pos,
+                                                bool bOnRoute, uint8_t u) {
+  WirelessDeviceDrawingInstance* pInstance =
+      NearestInstance(Instances, FanOut, pChild, Pos, true, bOnRoute);
+  // A unit without a primary instance (a keyfob) keeps its one fan-out appearance where
+  // its own route puts it, instead of a fresh instance on every layout that would lose
+  // its hover and its open panel.
+  if (pInstance == nullptr && bOnRoute && !HasPrimaryInstance(Instances, pChild))
+    pInstance = NearestInstance(Instances, FanOut, pChild, Pos, true, false);
+  if (pInstance == nullptr) {
+    const WirelessDeviceDrawingInstance* pNearest =
+        NearestInstance(Instances, FanOut, pChild, Pos, false, false);
+    const AVector3 StartPos = pNearest != nullptr ? pNearest->networkTarget : AVector3{};
+    pInstance = Layout.pOwner->CreateInstance(pChild, false);
+    if (pInstance == nullptr) {
+      DebugPrint("Failed to find instance for device %u!\n", u);
+      return nullptr;
+    }
+    // The new appearance splits off from the old one instead of flying in from the
+    // origin.
+    if (pNearest != nullptr)
+      pInstance->networkPos = StartPos;
+  }
+  return pInstance;
+}
+
+} // namespace
+
 void InstanceFanout(NetworkLayout& Layout, ADataList& FanOut, int nLevel, int p,
                     const AVector3& ParentPos, const NetworkLayout::Key& key, int nParentIndex) {
   if (nLevel > 2)
@@ -210,26 +244,9 @@ void InstanceFanout(NetworkLayout& Layout, ADataList& FanOut, int nLevel, int p,
     const bool bOnRoute = pStatus->MatchesRoute(key);
 
     WirelessDeviceDrawingInstance* pInstance =
-        NearestInstance(Instances, FanOut, pChild, Pos, true, bOnRoute);
-    // A unit without a primary instance (a keyfob) keeps its one fan-out appearance where
-    // its own route puts it, instead of a fresh instance on every layout that would lose
-    // its hover and its open panel.
-    if (pInstance == nullptr && bOnRoute && !HasPrimaryInstance(Instances, pChild))
-      pInstance = NearestInstance(Instances, FanOut, pChild, Pos, true, false);
-    if (pInstance == nullptr) {
-      const WirelessDeviceDrawingInstance* pNearest =
-          NearestInstance(Instances, FanOut, pChild, Pos, false, false);
-      const AVector3 StartPos = pNearest != nullptr ? pNearest->networkTarget : AVector3{};
-      pInstance = Layout.pOwner->CreateInstance(pChild, false);
-      if (pInstance == nullptr) {
-        DebugPrint("Failed to find instance for device %u!\n", u);
-        continue;
-      }
-      // The new appearance splits off from the old one instead of flying in from the
-      // origin.
-      if (pNearest != nullptr)
-        pInstance->networkPos = StartPos;
-    }
+        InstanceForChild(Layout, Instances, FanOut, pChild, Pos, bOnRoute, u);
+    if (pInstance == nullptr)
+      continue;
 
     pInstance->pParent = nParentIndex >= 0 && nParentIndex < FanOut.Count()
                              ? InstanceAt(FanOut, nParentIndex)
