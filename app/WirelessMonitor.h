@@ -315,7 +315,7 @@ public:
 private:
   // Sends the settings of the listed instance that is pOwner; nothing for any other owner.
   void SendSettingsOfOwner(IBaseControl* pOwner);
-  // Deletes the delete candidate's device or keyfob.
+  // The delete panel moves on, and the delete candidate's device or keyfob is deleted.
   void ConfirmDelete();
 
 public:
