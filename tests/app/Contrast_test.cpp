@@ -299,6 +299,33 @@ TEST_F(ContrastTest, CollectingMessageStandsOutFromTheChart) {
   }
 }
 
+// The system devices box's title and count, in the panel text colour in the box's gutter.
+TEST_F(ContrastTest, BoxCaptionsStandOutFromTheirGutter) {
+  for (const Scene& s : Scenes) {
+    if (s.b3D)
+      continue; // the same box as the flat view's
+    SCOPED_TRACE(NameOf(s));
+    WirelessMonitor& w = Play(s);
+    const wxImage Paint = PaintOf(w);
+    const wxRect& Box = w.devicesBox;
+    const int W = Paint.GetWidth();
+    const Rgb Ink{g_PanelTextColour.Red(), g_PanelTextColour.Green(), g_PanelTextColour.Blue()};
+    std::vector<bool> Mask(static_cast<size_t>(W * Paint.GetHeight()), false);
+    int nInk = 0;
+    // Inside the frame's rim, which is drawn in a dark grey of its own.
+    for (int y = Box.GetBottom() - g_PanelGutterSize; y < Box.GetBottom() - 2; y++)
+      for (int x = Box.x + g_PanelBorder.nLeft; x < Box.GetRight() - g_PanelBorder.nRight; x++)
+        if (At(Paint, x, y) == Ink) {
+          Mask[static_cast<size_t>(y * W + x)] = true;
+          nInk++;
+        }
+    ASSERT_GT(nInk, 20) << "no captions drawn";
+    Rgb Worst{};
+    EXPECT_GE(WeakestContrast(Ink, GroundAround(Paint, Mask), &Worst), TextContrast)
+        << Hex(Ink) << " on " << Hex(Worst);
+  }
+}
+
 // The dashed lines from a hovered unit to the units it hears well, once its information box
 // has opened: measured against what the same paint shows without them, and kept off the box.
 TEST_F(ContrastTest, NeighbourLinesStandOutAndLeaveTheHoveredBoxClear) {
