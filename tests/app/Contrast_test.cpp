@@ -215,7 +215,8 @@ protected:
     return w;
   }
 
-  // Ticks of the main timer, with the paints the window asks for in between.
+  // Ticks of the main timer, every tenth followed by a paint: the paint lays the chart and the
+  // drawing area out and settles the hover, as it does on the screen.
   void Settle(WirelessMonitor& w, int nTicks) {
     for (int i = 0; i < nTicks; i++) {
       Tick();
