@@ -258,6 +258,12 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
       broadcastProgress.Paint(Dc, bSettled);
     signalSecurityView.Paint(Dc, engine.GetPanelInfo().nDeviceSlots, pHoveredInstance, &instances,
                              static_cast<int>(instances.Count()));
+    // The lines to the hovered unit's neighbours start at its icon: its box goes back over
+    // them, or they would run across its lamps and icons.
+    if (signalSecurityView.bShown && pHoveredInstance != nullptr &&
+        (pHoveredInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowBox ||
+         pHoveredInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowInfoBox))
+      pHoveredInstance->Draw(Dc);
   }
 
   if (bScriptButtonShown)

@@ -35,6 +35,15 @@ GREY_DARK = "#606060"
 GREY_LIGHT = "#d0d0d0"
 # A green whose green is above its red and blue: the colour overlays recolour it.
 KEY_GREEN = "#30c040"
+# The face of the system devices box, the network view's field and the signal security strip.
+# It carries the skin's black panel text (the box captions, the collecting message), its white
+# information text (the strip's device numbers, the recording caption) and the black dashes to
+# a hovered unit's neighbours, so it is the one grey against which black and white text both
+# reach 4.5:1 and the dashes 3:1.
+BOX_FACE = "#767676"
+# The plate a device picture's type label stands on: light, so that the black label reads on
+# whatever the picture is drawn over, and not a pure grey, so that the state tints leave it.
+LABEL_PLATE = "#f4f4ec"
 
 LED_COLOURS = {
     "Amber": "#e69f1c", "Blue": "#00a5ff", "Green": "#3cc43c", "Grey": "#707070",
@@ -506,7 +515,7 @@ def user_image(name):
                        f"fill='{c}'/>" for i, c in enumerate(colours))
         return svg(w, h, body)
     if name == "Large Dark Grey Background":
-        return background(w, h, "#262826", DARK_GREY)
+        return background(w, h, BOX_FACE, DARK_GREY)
     if name == "Large Light Grey Background":
         return background(w, h, "#c8c8c8", LIGHT_GREY)
     if name == "Menu Bar Box Background":
@@ -586,10 +595,20 @@ def scaled(w, h, body):
     return svg(w, h, f"<g transform='scale({w / SHAPE_W:.4f} {h / SHAPE_H:.4f})'>{body}</g>")
 
 
+def type_label(label):
+    """The type's short name at the foot of the picture, black on its own light plate: the
+    label runs past the outline onto whatever lies under the picture."""
+    width = 7 * len(label) + 4
+    return (f"<rect x='{30 - width / 2}' y='34' width='{width}' height='11' rx='2' "
+            f"fill='{LABEL_PLATE}'/>" + text(30, 43, 10, "#000000", label))
+
+
 def device_picture(description, label, w, h, family=None):
     body = device_shape(family) if family is not None else device_shape(-1)
-    body += text(30, 43 if family is not None else 31, 10 if family is not None else 22,
-                 "#000000", label)
+    if family is not None:
+        body += type_label(label)
+    else:
+        body += text(30, 31, 22, "#000000", label)
     return scaled(w, h, body)
 
 
@@ -635,7 +654,7 @@ def overlay_pictures():
                    f"transform='rotate(20 50 17)'/>")
     pictures = {"Door Contact Open": "DC", "Window Contact Open": "WC"}
     return {name: scaled(*size_of("Wireless Images", name),
-                         open_magnet + text(30, 43, 10, "#000000", label))
+                         open_magnet + type_label(label))
             for name, label in pictures.items()}
 
 
