@@ -21,15 +21,6 @@
 
 namespace {
 
-// Keyfob payload byte: the activity timer in tenths of a second.
-constexpr size_t KeyfobTimerByte = 8;
-// Device payload byte: the poll timer, counting down from 40 half minutes.
-constexpr size_t DevicePollTimerByte = 12;
-// System payload bytes.
-constexpr size_t SystemOptionsByte = 0;
-constexpr size_t SystemFlagsByte = 1;
-constexpr size_t SystemNetworkByte = 2;
-constexpr size_t SystemWalkTestByte = 11;
 // Options bit: the panel accepts device commands.
 constexpr uint8_t OptionCommandsAllowed = 0x20;
 // Flags bits.
@@ -345,7 +336,7 @@ void WirelessMonitor::ClearModel() {
         bDevice ? UnitStatus::DevicePayloadLength : UnitStatus::KeyfobPayloadLength;
     for (size_t b = 0; b < nLength; b++)
       Payload[b] = pDefault[b];
-    Payload[0] = static_cast<uint8_t>(devices[k].nUnitNumber);
+    Payload[DeviceIndexByte] = static_cast<uint8_t>(devices[k].nUnitNumber);
     auto* pRecord = new UnitStatus();
     if (bDevice)
       pRecord->InitDevice(&panelInfo, Clock, Payload);

@@ -137,8 +137,8 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   Dc.SetTextForeground(g_InfoTextColour);
 
   const UnitStatus* pExpanderStatus = GetNewestStatus(0);
-  g_NetworkInfoPresent =
-      pExpanderStatus && pExpanderStatus->IsSystem() && (pExpanderStatus->payload[1] & 0x20);
+  g_NetworkInfoPresent = pExpanderStatus && pExpanderStatus->IsSystem() &&
+                         (pExpanderStatus->payload[SystemFlagsByte] & 0x20);
   signalSecurityView.SetShown(g_NetworkInfoPresent && viewBlend.nSettledView == 1);
   if (signalSecurityView.Layout(Dc, devicesBox)) {
     bLayoutDirty = true;
@@ -170,10 +170,11 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   wxString Line = InformationLine(LineColour);
 
   // The learn countdown follows the expander's learn timer.
-  if (pExpanderStatus && pExpanderStatus->IsSystem() && pExpanderStatus->payload[3] != 0) {
+  if (pExpanderStatus && pExpanderStatus->IsSystem() &&
+      pExpanderStatus->payload[SystemLearnTimerByte] != 0) {
     if (addDeviceInfo.GetState() != 2)
       addDeviceInfo.SetState(2);
-    addDeviceInfo.SetSecondsLeft(pExpanderStatus->payload[3]);
+    addDeviceInfo.SetSecondsLeft(pExpanderStatus->payload[SystemLearnTimerByte]);
     bFullRedraw = true;
   } else if (addDeviceInfo.GetState() == 2) {
     if (addDeviceInfo.GetPreviousState() == 1) {

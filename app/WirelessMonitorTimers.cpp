@@ -261,7 +261,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     if (pSystem != nullptr) {
       nRemaining = pSystem->GetBroadcastPendingMask();
       if (pSystem->IsSystem())
-        nWalkTime = pSystem->payload[11];
+        nWalkTime = pSystem->payload[SystemWalkTestByte];
     }
     UpdateWalkTest(nWalkTime, nRemaining);
   }

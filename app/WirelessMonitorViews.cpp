@@ -367,7 +367,7 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
   case ModeLearn:
     if (bOnPressed && IsDeviceOrKeyfob(pStatus)) {
       const UnitStatus* pSystem = expander.GetNewest();
-      if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[3] != 0)
+      if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[SystemLearnTimerByte] != 0)
         addDeviceInfo.SetState(5);
       else if (pStatus->IsLearnt())
         addDeviceInfo.SetState(pStatus->IsKeyfob() ? 4 : 3);

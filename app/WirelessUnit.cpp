@@ -19,14 +19,6 @@
 
 namespace {
 
-// Payload bytes the units read beyond the record's own accessors.
-constexpr unsigned DeviceAttributesByte = 5;
-constexpr unsigned DeviceModeByte = 6;
-constexpr unsigned DevicePollTimerByte = 12;
-constexpr unsigned SystemFlagsByte = 1;
-constexpr unsigned KeyfobAttributesByte = 9;
-constexpr unsigned KeyfobStatusByte = 17;
-
 constexpr uint8_t SystemTamperBit = 0x80;
 constexpr uint8_t KeyfobAlarmBits = 0x01 | 0x04 | 0x10 | 0x20;
 

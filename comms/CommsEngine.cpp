@@ -500,7 +500,7 @@ bool CommsEngine::HandleStatus(UnitStatus* pStatus) {
   const bool bKeep = pReceiver != nullptr && pReceiver->OnStatus(this, pStatus);
 
   if (pStatus->IsSystem()) {
-    bPanelBroadcastPending = pStatus->payload[6] != 0;
+    bPanelBroadcastPending = pStatus->payload[SystemBroadcastActiveByte] != 0;
     if (bDebugBroadcasts)
       DebugPrint("Broadcast %u requested %u msg %u\n", unsigned(bPanelBroadcastPending),
                  unsigned(bBroadcastActive), unsigned(pBroadcastItem != nullptr));

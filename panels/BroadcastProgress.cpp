@@ -9,13 +9,6 @@
 #include "panels/InfoBox.h"
 #include "toolkit/Translation.h"
 
-namespace {
-
-// Byte 6 of a system record: set while the panel broadcasts to its devices.
-constexpr size_t BroadcastFlagByte = 6;
-
-} // namespace
-
 BroadcastProgressBox::BroadcastProgressBox()
     : font(MakeInfoBoxFont()), textColour(InfoBoxTextColour()),
       border(GetSkinBorder(AString("infobox"), 7, 7, 7, 7)),
@@ -70,7 +63,7 @@ bool BroadcastProgressBox::Update(const UnitStatus& Record) {
   // something else.
   if (!Record.IsSystem())
     return false;
-  const bool bFlag = Record.payload[BroadcastFlagByte] != 0;
+  const bool bFlag = Record.payload[SystemBroadcastActiveByte] != 0;
   const uint32_t nMask = Record.GetBroadcastPendingMask();
   const uint32_t nCount = Record.CountBroadcastPending();
   bool bChanged = false;
