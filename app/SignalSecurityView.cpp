@@ -24,8 +24,6 @@ namespace {
 
 // Columns stand this far apart; the outer margins are two screen borders.
 constexpr int ColumnGap = 4;
-// The image the view is framed with.
-constexpr uint32_t BackgroundImage = 56; // "Large Dark Grey Background"
 // Columns of the signal strip: one per device slot, each this wide with a gap of 1.
 constexpr int SignalColumnStep = 5;
 constexpr int SignalStripHeight = 4;
@@ -121,7 +119,7 @@ void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
                                const WirelessDeviceDrawingInstance* pHovered,
                                const ADataList* pInstances, int nCount) {
   if (bShown && pLinkMatrix != nullptr) {
-    NineSlicePainter(Dc, rect, GetImage(BackgroundImage), g_PanelBorder);
+    NineSlicePainter(Dc, rect, GetImage(ImageDarkBox), g_PanelBorder);
 
     // The caption keeps to its gutter below the bars, as the matrix boxes' captions do.
     Dc.SetFont(BoxCaptionFont(Dc, smallFont, g_PanelGutterSize));

@@ -54,8 +54,17 @@ wxEND_EVENT_TABLE()
 
   const char* const WindowTitle = "Quillmar Monitor - " QM_VERSION;
 
-  const int InitialToolbarImages[ToolbarButtonCount] = {58,  133, 91, 25,  98, 65,
-                                                        147, 158, 52, 158, 158};
+  const int InitialToolbarImages[ToolbarButtonCount] = {ImageMatrixButtonOver,
+                                                        ImageTopologyButtonOver,
+                                                        ImageModesButtonOver,
+                                                        ImageConnectButtonOver,
+                                                        ImagePlusButtonOver,
+                                                        ImageMinusButtonOver,
+                                                        ImageWalkingButtonOver,
+                                                        HiddenImage,
+                                                        ImageHelpButtonOver,
+                                                        HiddenImage,
+                                                        HiddenImage};
 
   void DeleteInstanceItem(void* pItem, void* pContext) {
     (void)pContext;
@@ -131,7 +140,8 @@ wxEND_EVENT_TABLE()
 WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
     : wxFrame(), engine(this, 0), remoteControl(this), networkLayout(this), mainTimer(this, 0),
       flashTimer(this, 1), smallFont(MakeSkinFont(AString("small"), 9, false)),
-      bannerFont(MakeSkinFont(AString("banner"), 8, false)), pSideBarImage(&GetImage(111)),
+      bannerFont(MakeSkinFont(AString("banner"), 8, false)),
+      pSideBarImage(&GetImage(ImageSideMenuBar)),
       expanderInfo(*new ExpanderInfo(panelInfo, &expander)),
       expanderSelector(*new ExpanderSelector()), walkTestTimer(*new WalkTestTimer()),
       deviceAttributes(*new DeviceAttributes()),
@@ -432,10 +442,10 @@ void WirelessMonitor::SetToolbarImage(int nButton, int nImage) {
 
 void WirelessMonitor::ShowDeviceCommands() {
   const bool bHide = bDeviceCommandsDisabled || panelInfo.bExtended;
-  SetToolbarImage(ToolbarLearn, bHide ? 158 : 98);
-  SetToolbarImage(ToolbarDelete, bHide ? 158 : 65);
+  SetToolbarImage(ToolbarLearn, bHide ? HiddenImage : ImagePlusButtonOver);
+  SetToolbarImage(ToolbarDelete, bHide ? HiddenImage : ImageMinusButtonOver);
   if (!panelInfo.bExtended)
-    SetToolbarImage(ToolbarDeviceAttributes, 91);
+    SetToolbarImage(ToolbarDeviceAttributes, ImageModesButtonOver);
 }
 
 void WirelessMonitor::ShowDisconnectedToolbar() {
@@ -443,11 +453,11 @@ void WirelessMonitor::ShowDisconnectedToolbar() {
     bDeviceCommandsDisabled = true;
     bFullRedraw = true;
   }
-  SetToolbarImage(ToolbarConnect, 25);
-  SetToolbarImage(ToolbarDeviceAttributes, 158);
-  SetToolbarImage(ToolbarLearn, 158);
-  SetToolbarImage(ToolbarDelete, 158);
-  SetToolbarImage(ToolbarWalkTest, 158);
+  SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
+  SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
+  SetToolbarImage(ToolbarLearn, HiddenImage);
+  SetToolbarImage(ToolbarDelete, HiddenImage);
+  SetToolbarImage(ToolbarWalkTest, HiddenImage);
 }
 
 bool WirelessMonitor::NoInstanceAwaitsReply() const {

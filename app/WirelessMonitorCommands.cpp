@@ -22,6 +22,7 @@
 #include "panels/ExpanderSelector.h"
 #include "panels/SerialPortList.h"
 #include "panels/WalkTestTimer.h"
+#include "toolkit/ImageStore.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
@@ -29,14 +30,6 @@ int (*WirelessMonitor::pRunConnectionDialog)(ConnectionHelper& Dialog) = nullptr
 void (*WirelessMonitor::pShowErrorBox)(const wxString& Text, const wxString& Caption) = nullptr;
 
 namespace {
-
-// Toolbar images (the "Over" image of each button; 158 hides a button).
-constexpr int HiddenImage = 158;
-constexpr int ModesImage = 91;
-constexpr int ConnectImage = 25;
-constexpr int DisconnectImage = 37;
-constexpr int WalkImage = 147;
-constexpr int WalkCrossedImage = 143;
 
 // How long the banner says that a playback has come to the end of its file.
 constexpr unsigned PlaybackFinishedBannerMs = 10000;
@@ -255,7 +248,7 @@ void WirelessMonitor::ShowErrorBox(const wxString& Text) {
 void WirelessMonitor::FollowEngineStop() {
   // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
   // would stay and nothing of them would be drawn.
-  if (toolbarImages[ToolbarConnect] != DisconnectImage || IsConnectedOrPlaying())
+  if (toolbarImages[ToolbarConnect] != ImageDisconnectButtonOver || IsConnectedOrPlaying())
     return;
   const bool bWasPlayback = bPlayingBack;
   Disconnect();
@@ -323,7 +316,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
       GetGlobalSettings().Get(AString("devicerulesfile"), AString("")).DeQuotify();
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
-  SetToolbarImage(ToolbarConnect, DisconnectImage);
+  SetToolbarImage(ToolbarConnect, ImageDisconnectButtonOver);
   ShowViewCommands();
   bPlayingBack = engine.IsPlaying();
   bPlaybackHeld = false;
@@ -347,7 +340,7 @@ void WirelessMonitor::Disconnect() {
   engine.Close();
   engine.StopRecording();
   SetMode(ModeNone);
-  SetToolbarImage(ToolbarConnect, ConnectImage);
+  SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
   nHoveredToolbarButton = -1;
   nPressedToolbarButton = -1;
   panelInfo.Copy(PanelInfo());
@@ -454,25 +447,25 @@ void WirelessMonitor::UpdateWalkTest(unsigned nTime, uint32_t nRemaining) {
   if (panelInfo.bExtended)
     return;
   if (walkTestTimer.GetState() == WalkTestTimer::StateHidden &&
-      toolbarImages[ToolbarWalkTest] != WalkImage) {
-    SetToolbarImage(ToolbarWalkTest, WalkImage);
+      toolbarImages[ToolbarWalkTest] != ImageWalkingButtonOver) {
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
     SetMode(ModeNone);
     bFullRedraw = true;
   }
-  if (nTime != 0 && toolbarImages[ToolbarWalkTest] != WalkCrossedImage) {
-    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+  if (nTime != 0 && toolbarImages[ToolbarWalkTest] != ImageWalkingButtonCrossedOutOver) {
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
   if (walkTestTimer.GetState() == WalkTestTimer::StateEntering && nTime != 0) {
     walkTestTimer.SetState(WalkTestTimer::StateEnabled);
-    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   } else if (walkTestTimer.GetState() == WalkTestTimer::StateEnabled && nTime == 0) {
     walkTestTimer.SetState(WalkTestTimer::StateLeaving);
     bFullRedraw = true;
   }
   if (walkTestTimer.SetTime(nTime)) {
-    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
 }
@@ -569,7 +562,7 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
     bFullRedraw = true;
     break;
   case ToolbarConnect:
-    if (toolbarImages[ToolbarConnect] == DisconnectImage)
+    if (toolbarImages[ToolbarConnect] == ImageDisconnectButtonOver)
       Disconnect();
     else
       ShowConnectionDialog();
@@ -601,7 +594,7 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
     switch (walkTestTimer.GetState()) {
     case WalkTestTimer::StateHidden:
       walkTestTimer.SetState(WalkTestTimer::StateConfirm);
-      SetToolbarImage(ToolbarWalkTest, WalkImage);
+      SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
       bFullRedraw = true;
       break;
     case WalkTestTimer::StateConfirm:
@@ -616,7 +609,7 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
     }
     if (mode == ModeWalkTest) {
       SetMode(ModeNone);
-      SetToolbarImage(ToolbarWalkTest, WalkImage);
+      SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
     } else {
       SetMode(ModeWalkTest);
     }

@@ -15,6 +15,7 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "toolkit/ImageStore.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
@@ -31,8 +32,6 @@ constexpr uint8_t FlagTamper = 0x80;
 // Panel number by the low nibble of the options byte.
 constexpr uint8_t PanelNumbers[16] = {1, 1, 2, 3, 3, 4, 5, 6, 4, 5, 6, 7, 7, 8, 91, 91};
 
-// The toolbar image of a hidden button.
-constexpr int HiddenImage = 158;
 // How long the banner says that a recording or the settings could not be written.
 constexpr unsigned StorageBannerMs = 15000;
 

@@ -28,11 +28,6 @@
 
 namespace {
 
-constexpr int NoButton = static_cast<int>(HiddenImage);
-constexpr int ImageMeters = 108;
-constexpr int ImageDarkBox = 56;
-constexpr int ImageLightBox = 57;
-
 int Nearest(double x) {
   return static_cast<int>(x + 0.5);
 }
@@ -46,7 +41,7 @@ bool HasImage(const wxBitmap* pBitmap) {
 }
 
 wxSize ImageSize(int nIndex) {
-  if (nIndex < 0 || nIndex == NoButton)
+  if (nIndex < 0 || nIndex == HiddenImage)
     return wxSize(0, 0);
   wxBitmap& Image = GetImage(static_cast<uint32_t>(nIndex));
   return Image.IsOk() ? Image.GetSize() : wxSize(0, 0);
@@ -107,7 +102,8 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     bFullRedraw = true;
 
   if (bFullRedraw) {
-    toolbarImages[Toolbar3DView] = (viewBlend.nView == 1 || viewBlend.nView == 2) ? 1 : NoButton;
+    toolbarImages[Toolbar3DView] =
+        (viewBlend.nView == 1 || viewBlend.nView == 2) ? Image3DButtonOver : HiddenImage;
     PaintBackground(Client);
     bFullRedraw = false;
   }
@@ -118,7 +114,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   nHoveredToolbarButton = -1;
   if (nPressedToolbarButton < 0) {
     for (int i = 0; i < ToolbarButtonCount; ++i) {
-      if (Inside(toolbarRects[i], mousePoint) && toolbarImages[i] != NoButton &&
+      if (Inside(toolbarRects[i], mousePoint) && toolbarImages[i] != HiddenImage &&
           (i == 0 || mode != i)) {
         DrawImage(Dc, toolbarImages[i], toolbarRects[i].GetTopLeft());
         nHoveredToolbarButton = i;
@@ -126,10 +122,10 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     }
   } else if (nPressedToolbarButton < ToolbarButtonCount) {
     const int p = nPressedToolbarButton;
-    if (Inside(toolbarRects[p], mousePoint) && toolbarImages[p] != NoButton)
+    if (Inside(toolbarRects[p], mousePoint) && toolbarImages[p] != HiddenImage)
       DrawImage(Dc, toolbarImages[p] + 1, toolbarRects[p].GetTopLeft());
   }
-  if (b3D && toolbarImages[Toolbar3DView] != NoButton)
+  if (b3D && toolbarImages[Toolbar3DView] != HiddenImage)
     DrawImage(Dc, toolbarImages[Toolbar3DView] + 1, toolbarRects[Toolbar3DView].GetTopLeft());
 
   Dc.SetFont(smallFont);
@@ -426,7 +422,7 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   toolbarRects[ToolbarConfirm] = wxRect(nConfirmLeft, nConfirmTop, w1, h1);
   toolbarRects[ToolbarCancel] = wxRect(nConfirmLeft + bw, nConfirmTop, w1, h1);
   for (int i = 0; i < ToolbarButtonCount; ++i) {
-    if (toolbarImages[i] == NoButton)
+    if (toolbarImages[i] == HiddenImage)
       continue;
     const int nImage = (i >= 1 && mode == i) ? toolbarImages[i] + 1 : toolbarImages[i] + 2;
     DrawImage(Dc, nImage, toolbarRects[i].GetTopLeft());

@@ -15,6 +15,7 @@
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/DeleteDeviceInfo.h"
+#include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 
 namespace {
@@ -23,7 +24,6 @@ namespace {
 constexpr double kTurnPixels = 600.0;
 // A press turns into a drag once the pointer has travelled this far.
 constexpr double kDragDistance = 3.0;
-constexpr int kHiddenImage = 158;
 // The toolbar index that answers "no button" in the pointer worker.
 constexpr int kNoToolbarButton = -1;
 
@@ -143,7 +143,7 @@ void WirelessMonitor::UpdateHover() {
 
 int WirelessMonitor::ToolbarButtonAt(const wxPoint& Point) const {
   for (int i = 0; i < ToolbarButtonCount; i++)
-    if (toolbarImages[i] != kHiddenImage && toolbarRects[i].Contains(Point))
+    if (toolbarImages[i] != HiddenImage && toolbarRects[i].Contains(Point))
       return i;
   return kNoToolbarButton;
 }

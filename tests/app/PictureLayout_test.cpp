@@ -221,7 +221,7 @@ TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
     }
     // The meters at every lit count: the piece inside the picture, and on the bar clear of the
     // help button.
-    const wxSize Meters = GetImage(108).GetSize();
+    const wxSize Meters = GetImage(ImageMeters).GetSize();
     const int minX = std::min(g_MeterRxRect.x, g_MeterTxRect.x);
     const int minY = std::min(g_MeterRxRect.y, g_MeterTxRect.y);
     for (const wxRect& m : {g_MeterRxRect, g_MeterTxRect}) {
