@@ -22,6 +22,7 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "panels/PanelAction.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
@@ -266,13 +267,13 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   SubscribePanelPoints(walkTestTimer, WalkTestTimer::OnMotionForwarder,
                        WalkTestTimer::OnLeftDownForwarder, WalkTestTimer::OnLeftUpForwarder);
   walkTestTimer.AddListener(OnPanelMessageForwarder, this);
-  walkTestTimer.nConfirmAction = 4;
-  walkTestTimer.nCancelAction = 5;
+  walkTestTimer.nConfirmAction = PanelAction::WalkTestConfirm;
+  walkTestTimer.nCancelAction = PanelAction::WalkTestCancel;
 
   SubscribePanelPoints(deviceAttributes, DeviceAttributes::OnMotionForwarder,
                        DeviceAttributes::OnLeftDownForwarder, DeviceAttributes::OnLeftUpForwarder);
   unitSelectedEvent.Subscribe(DeviceAttributes::OnDeviceToggledForwarder, &deviceAttributes);
-  deviceAttributes.nUpdateAction = 2;
+  deviceAttributes.nUpdateAction = PanelAction::UpdateAttributes;
   deviceAttributes.AddListener(OnPanelMessageForwarder, this);
 
   // The expander information box does not blink, so it takes no flash phase.
@@ -282,28 +283,28 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   SubscribePanelPoints(addDeviceInfo, AddDeviceInfo::OnMotionForwarder,
                        AddDeviceInfo::OnLeftDownForwarder, AddDeviceInfo::OnLeftUpForwarder);
   addDeviceInfo.AddListener(OnPanelMessageForwarder, this);
-  addDeviceInfo.nConfirmAction = 6;
-  addDeviceInfo.nCancelAction = 7;
+  addDeviceInfo.nConfirmAction = PanelAction::LearnConfirm;
+  addDeviceInfo.nCancelAction = PanelAction::LearnCancel;
 
   SubscribePanelPoints(deleteDeviceInfo, DeleteDeviceInfo::OnMotionForwarder,
                        DeleteDeviceInfo::OnLeftDownForwarder, DeleteDeviceInfo::OnLeftUpForwarder);
   deleteDeviceInfo.AddListener(OnPanelMessageForwarder, this);
-  deleteDeviceInfo.nConfirmAction = 8;
-  deleteDeviceInfo.nCancelAction = 9;
+  deleteDeviceInfo.nConfirmAction = PanelAction::DeleteConfirm;
+  deleteDeviceInfo.nCancelAction = PanelAction::DeleteCancel;
 
   SubscribePanelPoints(expanderSelector, ExpanderSelector::OnMotionForwarder,
                        ExpanderSelector::OnLeftDownForwarder, ExpanderSelector::OnLeftUpForwarder);
   flashEvent.Subscribe(ExpanderSelector::OnFlashForwarder, &expanderSelector);
   expanderSelector.AddListener(OnPanelMessageForwarder, this);
-  expanderSelector.nNotifyAction = 15;
-  expanderSelector.nSelectAction = 16;
+  expanderSelector.nNotifyAction = PanelAction::SelectorNotice;
+  expanderSelector.nSelectAction = PanelAction::SelectorChoice;
 
   flashEvent.Subscribe(DeviceAttributes::OnFlashForwarder, &deviceAttributes);
 
   scriptButton.Subscribe(OnPanelMessageForwarder, this);
 
   // The script button: hidden until a playback script shows it.
-  scriptButton.nId = 12;
+  scriptButton.nId = ActionId(PanelAction::ScriptButton);
   scriptButton.Label.SetFont(MakeSkinFont(AString("message"), 16, false));
   scriptButton.bAutosize = true;
   scriptButton.nAutosizeMarginX = 20;

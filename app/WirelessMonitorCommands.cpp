@@ -20,6 +20,7 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "panels/PanelAction.h"
 #include "panels/SerialPortList.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ImageStore.h"
@@ -33,23 +34,6 @@ namespace {
 
 // How long the banner says that a playback has come to the end of its file.
 constexpr unsigned PlaybackFinishedBannerMs = 10000;
-
-// Action values written into the panels, the script button and the drawing instances.
-enum : int {
-  ActionUpdateAttributes = 2,
-  ActionUnitAttributesSet = 3,
-  ActionWalkTestConfirm = 4,
-  ActionWalkTestCancel = 5,
-  ActionLearnConfirm = 6,
-  ActionLearnCancel = 7,
-  ActionDeleteConfirm = 8,
-  ActionDeleteCancel = 9,
-  ActionScriptButton = 12,
-  ActionRepaint = 13,
-  ActionUnitClick = 14,
-  ActionSelectorNotice = 15,
-  ActionSelectorChoice = 16
-};
 
 // The walk-test command carries one byte; a configured time beyond it is held at its largest
 // value rather than wrapping round to a short (or zero) test.
@@ -71,30 +55,30 @@ void WirelessMonitor::SetMode(FrameMode nMode) {
     bFullRedraw = true;
   mode = nMode;
   if (nMode != ModeDeviceAttributes && deviceAttributes.bShown) {
-    deviceAttributes.SetState(0);
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     ClearSelection();
     bFullRedraw = true;
   }
-  if (nMode != ModeWalkTest && walkTestTimer.GetState() == WalkTestTimer::StateConfirm) {
-    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+  if (nMode != ModeWalkTest && walkTestTimer.GetState() == WalkTestTimer::State::Confirm) {
+    walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     bFullRedraw = true;
   }
   if (nMode != ModeLearn && addDeviceInfo.bShown) {
-    addDeviceInfo.SetState(0);
+    addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   if (nMode != ModeDelete && deleteDeviceInfo.bShown) {
-    deleteDeviceInfo.SetState(0);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   switch (nMode) {
   case ModeDeviceAttributes:
-    deviceAttributes.SetState(1);
+    deviceAttributes.SetState(DeviceAttributes::State::Select);
     bFullRedraw = true;
     bRefresh = true;
     break;
   case ModeWalkTest:
-    walkTestTimer.SetState(WalkTestTimer::StateConfirm);
+    walkTestTimer.SetState(WalkTestTimer::State::Confirm);
     bFullRedraw = true;
     bRefresh = true;
     break;
@@ -117,11 +101,11 @@ void WirelessMonitor::SetMode(FrameMode nMode) {
 }
 
 void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& Message) {
-  switch (Message.nId) {
-  case ActionUpdateAttributes:
+  switch (static_cast<PanelAction>(Message.nId)) {
+  case PanelAction::UpdateAttributes:
     ApplyAttributes(deviceAttributes.nMode, true);
     break;
-  case ActionUnitAttributesSet:
+  case PanelAction::UnitAttributesSet:
     // The owner is the drawing instance that passed its device's button on; only a listed
     // instance is trusted with a command.
     for (int i = 0; i < instances.Count(); i++) {
@@ -132,40 +116,43 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
       }
     }
     break;
-  case ActionWalkTestConfirm:
+  case PanelAction::WalkTestConfirm:
     engine.SendWalkTest(WalkTestTimeSetting());
-    walkTestTimer.SetState(WalkTestTimer::StateEntering);
+    walkTestTimer.SetState(WalkTestTimer::State::Entering);
     SetMode(ModeNone);
     bFullRedraw = true;
     break;
-  case ActionWalkTestCancel:
-    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+  case PanelAction::WalkTestCancel:
+    walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     SetMode(ModeNone);
     bFullRedraw = true;
     break;
-  case ActionDeleteConfirm: {
-    deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() == 5 ? 0 : 1);
+  case PanelAction::DeleteConfirm: {
+    deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() ==
+                                      DeleteDeviceInfo::State::ConfirmAndClose
+                                  ? DeleteDeviceInfo::State::Hidden
+                                  : DeleteDeviceInfo::State::SelectDevice);
     UnitStatus* pNewest = pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
     if (pNewest != nullptr && (pNewest->IsDevice() || pNewest->IsKeyfob()))
       engine.SendDelete(pNewest->GetIndex());
     break;
   }
-  case ActionDeleteCancel:
-    if (deleteDeviceInfo.GetState() == 5)
-      deleteDeviceInfo.SetState(0);
-    else if (deleteDeviceInfo.GetState() == 3)
-      deleteDeviceInfo.SetState(1);
+  case PanelAction::DeleteCancel:
+    if (deleteDeviceInfo.GetState() == DeleteDeviceInfo::State::ConfirmAndClose)
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
+    else if (deleteDeviceInfo.GetState() == DeleteDeviceInfo::State::ConfirmAndStay)
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::SelectDevice);
     break;
-  case ActionScriptButton:
+  case PanelAction::ScriptButton:
     engine.NextPlaybackLine();
     bScriptButtonShown = false;
     bRefresh = true;
     break;
-  case ActionRepaint:
-  case ActionSelectorNotice:
+  case PanelAction::Repaint:
+  case PanelAction::SelectorNotice:
     bRefresh = true;
     break;
-  case ActionSelectorChoice:
+  case PanelAction::SelectorChoice:
     if (Message.IsType(AExpanderSelectorMessageType::nTypeId))
       SelectExpander(
           static_cast<unsigned>(static_cast<AExpanderSelectorMessageType const&>(Message).nIndex));
@@ -197,15 +184,15 @@ void WirelessMonitor::DisableDeviceCommands() {
   SetToolbarImage(ToolbarLearn, HiddenImage);
   SetToolbarImage(ToolbarDelete, HiddenImage);
   if (addDeviceInfo.bShown) {
-    addDeviceInfo.SetState(0);
+    addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   if (deleteDeviceInfo.bShown) {
-    deleteDeviceInfo.SetState(0);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   if (deviceAttributes.bShown) {
-    deviceAttributes.SetState(0);
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     bFullRedraw = true;
   }
 }
@@ -222,9 +209,9 @@ void WirelessMonitor::ShowViewCommands() {
 }
 
 void WirelessMonitor::CloseDeviceBoxes() {
-  addDeviceInfo.SetState(0);
-  deleteDeviceInfo.SetState(0);
-  deviceAttributes.SetState(0);
+  addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
+  deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
+  deviceAttributes.SetState(DeviceAttributes::State::Hidden);
 }
 
 void WirelessMonitor::ClearSelection() {
@@ -351,8 +338,8 @@ void WirelessMonitor::Disconnect() {
   LayoutDrawingArea();
   nRxLitSegments = 0;
   nTxLitSegments = 0;
-  walkTestTimer.SetState(WalkTestTimer::StateHidden);
-  deviceAttributes.SetState(0);
+  walkTestTimer.SetState(WalkTestTimer::State::Hidden);
+  deviceAttributes.SetState(DeviceAttributes::State::Hidden);
   nPressedToolbarButton = -1;
   bScriptButtonShown = false;
   bPlaybackHeld = bPlayingBack = false;
@@ -446,7 +433,7 @@ void WirelessMonitor::UpdateWalkTest(unsigned nTime, uint32_t nRemaining) {
   walkTestTimer.nRemaining = nRemaining;
   if (panelInfo.bExtended)
     return;
-  if (walkTestTimer.GetState() == WalkTestTimer::StateHidden &&
+  if (walkTestTimer.GetState() == WalkTestTimer::State::Hidden &&
       toolbarImages[ToolbarWalkTest] != ImageWalkingButtonOver) {
     SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
     SetMode(ModeNone);
@@ -456,12 +443,12 @@ void WirelessMonitor::UpdateWalkTest(unsigned nTime, uint32_t nRemaining) {
     SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
-  if (walkTestTimer.GetState() == WalkTestTimer::StateEntering && nTime != 0) {
-    walkTestTimer.SetState(WalkTestTimer::StateEnabled);
+  if (walkTestTimer.GetState() == WalkTestTimer::State::Entering && nTime != 0) {
+    walkTestTimer.SetState(WalkTestTimer::State::Enabled);
     SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
-  } else if (walkTestTimer.GetState() == WalkTestTimer::StateEnabled && nTime == 0) {
-    walkTestTimer.SetState(WalkTestTimer::StateLeaving);
+  } else if (walkTestTimer.GetState() == WalkTestTimer::State::Enabled && nTime == 0) {
+    walkTestTimer.SetState(WalkTestTimer::State::Leaving);
     bFullRedraw = true;
   }
   if (walkTestTimer.SetTime(nTime)) {
@@ -513,9 +500,9 @@ WirelessDeviceDrawingInstance* WirelessMonitor::CreateInstance(WirelessUnit* pUn
     if (!f.event.IsSubscribed(f.pCallback, pInstance))
       f.event.Subscribe(f.pCallback, pInstance);
   pInstance->AddListener(OnPanelMessageForwarder, this);
-  pInstance->SetUnitAttributesSetMessageId(ActionUnitAttributesSet);
-  pInstance->SetRepaintMessageId(ActionRepaint);
-  pInstance->SetUnitClickMessageId(ActionUnitClick);
+  pInstance->SetUnitAttributesSetMessageId(ActionId(PanelAction::UnitAttributesSet));
+  pInstance->SetRepaintMessageId(ActionId(PanelAction::Repaint));
+  pInstance->SetUnitClickMessageId(ActionId(PanelAction::UnitClick));
   SortInstances();
   return pInstance;
 }
@@ -574,7 +561,7 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
       SetMode(ModeNone);
     } else {
       SetMode(ModeLearn);
-      addDeviceInfo.SetState(1);
+      addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
     }
     bFullRedraw = true;
     break;
@@ -582,27 +569,27 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
     CloseDeviceBoxes();
     ClearSelection();
     if (mode == ModeDelete) {
-      deleteDeviceInfo.SetState(0);
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
       SetMode(ModeNone);
     } else {
       SetMode(ModeDelete);
-      deleteDeviceInfo.SetState(1);
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::SelectDevice);
     }
     bFullRedraw = true;
     break;
   case ToolbarWalkTest:
     switch (walkTestTimer.GetState()) {
-    case WalkTestTimer::StateHidden:
-      walkTestTimer.SetState(WalkTestTimer::StateConfirm);
+    case WalkTestTimer::State::Hidden:
+      walkTestTimer.SetState(WalkTestTimer::State::Confirm);
       SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
       bFullRedraw = true;
       break;
-    case WalkTestTimer::StateConfirm:
-      walkTestTimer.SetState(WalkTestTimer::StateHidden);
+    case WalkTestTimer::State::Confirm:
+      walkTestTimer.SetState(WalkTestTimer::State::Hidden);
       break;
-    case WalkTestTimer::StateEnabled:
+    case WalkTestTimer::State::Enabled:
       engine.SendWalkTest(0);
-      walkTestTimer.SetState(WalkTestTimer::StateLeaving);
+      walkTestTimer.SetState(WalkTestTimer::State::Leaving);
       break;
     default:
       break;

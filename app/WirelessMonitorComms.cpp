@@ -122,9 +122,9 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
     const bool bLocked = (pStatus->payload[SystemOptionsByte] & OptionCommandsAllowed) == 0;
     if (bLocked != bDeviceCommandsDisabled) {
       bDeviceCommandsDisabled = bLocked;
-      addDeviceInfo.SetState(0);
-      deleteDeviceInfo.SetState(0);
-      deviceAttributes.SetState(0);
+      addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
+      deviceAttributes.SetState(DeviceAttributes::State::Hidden);
       for (int i = 0; i < instances.Count(); i++) {
         auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
         pInstance->SetSelected(false);
@@ -182,8 +182,9 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
       if (pNewest != nullptr && pNewest->GetIndex() == nIndex)
         pInstance->ClearReplyPending();
     }
-    if (deviceAttributes.GetState() == 3 && NoInstanceAwaitsReply()) {
-      deviceAttributes.SetState(0);
+    if (deviceAttributes.GetState() == DeviceAttributes::State::Updating &&
+        NoInstanceAwaitsReply()) {
+      deviceAttributes.SetState(DeviceAttributes::State::Hidden);
       SetMode(ModeNone);
       bRefresh = true;
     }
@@ -243,7 +244,7 @@ void WirelessMonitor::OnAttributesReply(CommsEngine* pEngine, unsigned nUnit) {
   (void)pEngine;
   ApplyUnitReply(nUnit, AttributesReply);
   if (NoInstanceAwaitsReply()) {
-    deviceAttributes.SetState(0);
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     SetMode(ModeNone);
   }
 }

@@ -168,16 +168,16 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   // The learn countdown follows the expander's learn timer.
   if (pExpanderStatus && pExpanderStatus->IsSystem() &&
       pExpanderStatus->payload[SystemLearnTimerByte] != 0) {
-    if (addDeviceInfo.GetState() != 2)
-      addDeviceInfo.SetState(2);
+    if (addDeviceInfo.GetState() != AddDeviceInfo::State::Learning)
+      addDeviceInfo.SetState(AddDeviceInfo::State::Learning);
     addDeviceInfo.SetSecondsLeft(pExpanderStatus->payload[SystemLearnTimerByte]);
     bFullRedraw = true;
-  } else if (addDeviceInfo.GetState() == 2) {
+  } else if (addDeviceInfo.GetState() == AddDeviceInfo::State::Learning) {
     if (addDeviceInfo.GetPreviousState() == 1) {
-      addDeviceInfo.SetState(1);
+      addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
     } else {
       ClearSelection();
-      addDeviceInfo.SetState(0);
+      addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     }
   }
 

@@ -368,9 +368,10 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
     if (bOnPressed && IsDeviceOrKeyfob(pStatus)) {
       const UnitStatus* pSystem = expander.GetNewest();
       if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[SystemLearnTimerByte] != 0)
-        addDeviceInfo.SetState(5);
+        addDeviceInfo.SetState(AddDeviceInfo::State::AlreadyLearning);
       else if (pStatus->IsLearnt())
-        addDeviceInfo.SetState(pStatus->IsKeyfob() ? 4 : 3);
+        addDeviceInfo.SetState(pStatus->IsKeyfob() ? AddDeviceInfo::State::KeyfobLearned
+                                                   : AddDeviceInfo::State::DeviceLearned);
       else
         StartLearn(pStatus->GetIndex());
     }
@@ -380,10 +381,10 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
     if (bOnPressed && IsDeviceOrKeyfob(pStatus)) {
       if (pStatus->IsLearnt()) {
         pDeleteCandidate = pPressed;
-        deleteDeviceInfo.SetState(3);
+        deleteDeviceInfo.SetState(DeleteDeviceInfo::State::ConfirmAndStay);
       } else {
         SetMode(ModeDelete);
-        deleteDeviceInfo.SetState(4);
+        deleteDeviceInfo.SetState(DeleteDeviceInfo::State::NotLearned);
       }
     }
     break;
@@ -398,7 +399,7 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
         if (pStatus->IsLearnt() && !bInSystem && bInFree) {
           pDeleteCandidate = pPressed;
           if (!bDeviceCommandsDisabled)
-            deleteDeviceInfo.SetState(5);
+            deleteDeviceInfo.SetState(DeleteDeviceInfo::State::ConfirmAndClose);
         } else if (!pStatus->IsLearnt() && bInSystem && !bInFree) {
           StartLearn(pStatus->GetIndex());
         }

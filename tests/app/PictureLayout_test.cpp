@@ -278,17 +278,17 @@ TEST_F(PictureLayoutTest, WalkTestRingLightsInsideItsPictureAndPanel) {
   EXPECT_EQ(SizeOf("Walk Test LED's OFF"), Ring);
   EXPECT_HOLDS(Rect, Place(Panel.GetTimerRect().GetTopLeft(), Ring));
   // The question's buttons stand inside the panel, clear of the timer.
-  Panel.SetState(WalkTestTimer::StateConfirm);
+  Panel.SetState(WalkTestTimer::State::Confirm);
   PaintOnce(Panel);
   for (const ButtonControl* pButton : {&Panel.GetTickButton(), &Panel.GetCrossButton()}) {
     EXPECT_HOLDS(Rect, pButton->GetRect());
     EXPECT_FALSE(pButton->GetRect().Intersects(Place(Panel.GetTimerRect().GetTopLeft(), Ring)));
   }
-  Panel.SetState(WalkTestTimer::StateHidden);
+  Panel.SetState(WalkTestTimer::State::Hidden);
   const wxRect Picture(wxPoint(0, 0), Ring);
   for (int nTime = 120; nTime >= 0; nTime--) {
     Panel.SetTime(static_cast<uint32_t>(nTime));
-    if (Panel.GetState() != WalkTestTimer::StateEnabled)
+    if (Panel.GetState() != WalkTestTimer::State::Enabled)
       continue;
     SCOPED_TRACE(nTime);
     const WalkTestSegmentRecord& s = WalkTestSegments;
