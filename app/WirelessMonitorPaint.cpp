@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/ExpanderInfo.h"
+#include "app/Rounding.h"
 #include "app/SideBarText.h"
 #include "app/SignalSecurityView.h"
 #include "app/UnitPainters.h"
@@ -27,10 +28,6 @@
 #include "toolkit/Translation.h"
 
 namespace {
-
-int Nearest(double x) {
-  return static_cast<int>(x + 0.5);
-}
 
 bool Inside(const wxRect& r, const wxPoint& p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
