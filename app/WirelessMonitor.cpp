@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
 #include "app/SignalSecurityView.h"
 #include "app/WindowPlacement.h"
@@ -70,18 +71,6 @@ wxEND_EVENT_TABLE()
   void DeleteInstanceItem(void* pItem, void* pContext) {
     (void)pContext;
     delete static_cast<WirelessDeviceDrawingInstance*>(pItem);
-  }
-
-  const AString& UserSetting(const char* pszKey, const char* pszDefault) {
-    static AString Value;
-    Value = GetUserSettings().Get(AString(pszKey), AString(pszDefault));
-    return Value;
-  }
-
-  const AString& GlobalSetting(const char* pszKey, const char* pszDefault) {
-    static AString Value;
-    Value = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
-    return Value;
   }
 
   // A stored camera: its angles in degrees, and its zoom within the range the mouse wheel keeps
@@ -172,15 +161,15 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   nRefreshes = nNonRefreshes = nRedraws = 0;
   nStatsStartTick = GetTickCount();
 
-  nTimerRate = GlobalSetting("timerrate", "50").ToInt();
-  nScreensaverTimeout = UserSetting("screensavertimeout", "300000").ToUnsigned();
+  nTimerRate = ReadSettingInt(AppSettings::TimerRate);
+  nScreensaverTimeout = ReadSetting(AppSettings::ScreensaverTimeout).ToUnsigned();
   // Past the bounds an animation rate diverges (below 0) or no longer moves (above).
   interpFactor = GetGlobalSettings().GetNumber(AString("interpfactor"), 1.0, 0.0, 6.0);
-  bScreensaverEnabled = UserSetting("screensaver", "0").ToInt() != 0;
-  nFlashInterval = UserSetting("flashinterval", "200").ToInt();
+  bScreensaverEnabled = ReadSettingFlag(AppSettings::Screensaver);
+  nFlashInterval = ReadSettingInt(AppSettings::FlashInterval);
 
   linkMatrix.Reset(true);
-  linkMatrix.EnableCells(UserSetting("rssi", "0").ToInt() != 0);
+  linkMatrix.EnableCells(ReadSettingFlag(AppSettings::Rssi));
 
   for (int k = 0; k < DeviceUnitCount; k++)
     devices[k].SetUnitNumber(k < 32 ? k + 1 : 49 + (k - 32));
@@ -197,17 +186,17 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
     toolbarImages[i] = InitialToolbarImages[i];
 
   if (uri.nLength == 0) {
-    const AString& Stored = UserSetting("uri", "");
+    const AString Stored = ReadSetting(AppSettings::UserUri);
     if (Stored.nLength > 0)
       uri = Stored;
   }
   if (uri.nLength == 0) {
-    const AString& Stored = GlobalSetting("uri", "");
+    const AString Stored = ReadSetting(AppSettings::GlobalUri);
     if (Stored.nLength > 0)
       uri = Stored;
   }
 
-  const AString LogoName = GlobalSetting("customerlogo", "");
+  const AString LogoName = ReadSetting(AppSettings::CustomerLogo);
   if (LogoName.nLength > 0)
     LoadImageFile(customerLogo, LogoName, true);
 
@@ -242,8 +231,8 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 
   AString ViewDefault;
   ViewDefault.Printf("%u", static_cast<unsigned>(viewBlend.nView));
-  SetView(static_cast<unsigned>(UserSetting("view", ViewDefault.pText).ToInt()));
-  Set3DView(UserSetting("3dview", "0").ToInt() != 0);
+  SetView(static_cast<unsigned>(ReadSetting(AppSettings::View, ViewDefault).ToInt()));
+  Set3DView(ReadSettingFlag(AppSettings::View3D));
   if (pTargetCamera == nullptr)
     pTargetCamera = &cameras[viewBlend.nView >= 0 && viewBlend.nView <= 2 ? viewBlend.nView : 0];
 

@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
+#include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
@@ -34,15 +35,6 @@ namespace {
 
 // How long the banner says that a playback has come to the end of its file.
 constexpr unsigned PlaybackFinishedBannerMs = 10000;
-
-// The walk-test command carries one byte; a configured time beyond it is held at its largest
-// value rather than wrapping round to a short (or zero) test.
-uint8_t WalkTestTimeSetting() {
-  const int64_t nTime = GetGlobalSettings().Get(AString("walktesttime"), AString("120")).ToInt64();
-  if (nTime < 0)
-    return 0;
-  return nTime > 255 ? 255 : static_cast<uint8_t>(nTime);
-}
 
 } // namespace
 
@@ -117,7 +109,9 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     }
     break;
   case PanelAction::WalkTestConfirm:
-    engine.SendWalkTest(WalkTestTimeSetting());
+    // The row holds the time to the command's one byte rather than letting it wrap round to a
+    // short (or zero) test.
+    engine.SendWalkTest(static_cast<uint8_t>(ReadSettingInt64(AppSettings::WalkTestTime)));
     walkTestTimer.SetState(WalkTestTimer::State::Entering);
     SetMode(ModeNone);
     bFullRedraw = true;
@@ -299,8 +293,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     ShowErrorBox(Text);
     return false;
   }
-  const AString Rules =
-      GetGlobalSettings().Get(AString("devicerulesfile"), AString("")).DeQuotify();
+  const AString Rules = ReadSetting(AppSettings::DeviceRulesFile).DeQuotify();
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
   SetToolbarImage(ToolbarConnect, ImageDisconnectButtonOver);

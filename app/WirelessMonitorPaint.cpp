@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
 #include "app/Rounding.h"
 #include "app/SideBarText.h"
@@ -146,7 +147,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
 
   bool bShowRssi = g_NetworkInfoPresent;
   if (!bShowRssi) {
-    bShowRssi = GetUserSettings().Get(AString("showrssi"), AString("0")).ToInt() != 0;
+    bShowRssi = ReadSettingFlag(AppSettings::ShowRssi);
   }
 
   for (int i = 0; i < instances.Count(); ++i) {

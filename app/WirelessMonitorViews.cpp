@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/AppSettings.h"
 #include "app/WirelessMonitor.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
@@ -432,7 +433,7 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
     return;
   }
 
-  if (GetGlobalSettings().Get(AString("fullscreen"), AString("0")).ToInt() == 0)
+  if (!FullScreenAllowed())
     return;
   const wxRect Strip(sideBarRect.x, sideBarRect.y, sideBarRect.width,
                      sideBarRect.y + g_PanelInfoRect.y);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/AppSettings.h"
 #include "app/UnitPainters.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
@@ -31,10 +32,6 @@ void DeleteRecord(UnitStatus* pStatus) {
 
 bool IsPanelExtended(const UnitStatus& Status) {
   return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
-}
-
-bool ReadFlagSetting(const char* pszKey) {
-  return GetGlobalSettings().Get(AString(pszKey), AString("0")).ToInt() != 0;
 }
 
 } // namespace
@@ -281,8 +278,8 @@ WirelessDevice::WirelessDevice() {
     apSliders[i]->nControlIndex = i;
     apSliders[i]->Subscribe(SliderMessageForwarder, this);
   }
-  bAllowV2NodeAttribute = ReadFlagSetting("allowv2nodeattribute") ? 1 : 0;
-  bAllowModeControl = ReadFlagSetting("allowmodecontrol") ? 1 : 0;
+  bAllowV2NodeAttribute = ReadSettingFlag(AppSettings::AllowV2NodeAttribute) ? 1 : 0;
+  bAllowModeControl = ReadSettingFlag(AppSettings::AllowModeControl) ? 1 : 0;
 
   controls.Add(&AttributesSetButton);
   for (int i = 0; i < SliderCount; i++)
