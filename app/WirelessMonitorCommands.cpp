@@ -111,7 +111,9 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
   case PanelAction::WalkTestConfirm:
     // The row holds the time to the command's one byte rather than letting it wrap round to a
     // short (or zero) test.
-    engine.SendWalkTest(static_cast<uint8_t>(ReadSettingInt64(AppSettings::WalkTestTime)));
+    // FIXME: not queued (a playback takes no command), the panel says it is entering the walk
+    // test until the expander reports a walk test.
+    (void)engine.SendWalkTest(static_cast<uint8_t>(ReadSettingInt64(AppSettings::WalkTestTime)));
     walkTestTimer.SetState(WalkTestTimer::State::Entering);
     SetMode(ModeNone);
     bFullRedraw = true;
@@ -128,7 +130,8 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
                                   : DeleteDeviceInfo::State::SelectDevice);
     UnitStatus* pNewest = pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
     if (pNewest != nullptr && (pNewest->IsDevice() || pNewest->IsKeyfob()))
-      engine.SendDelete(pNewest->GetIndex());
+      // Not queued, the device stays learnt and the matrix goes on showing it so.
+      (void)engine.SendDelete(pNewest->GetIndex());
     break;
   }
   case PanelAction::DeleteCancel:
@@ -366,8 +369,13 @@ void WirelessMonitor::StartLearn(unsigned nUnitIndex) {
     SetBanner(Translate("Cannot Learn Device"), 0, 5000);
     return;
   }
+  // The banner asks for the device only when the learn has gone out: a slot the panel has no
+  // room for, or a connection that takes no command, is refused as a locked one is.
+  if (engine.SendLearn(nUnitIndex) == nullptr) {
+    SetBanner(Translate("Cannot Learn Device"), 0, 5000);
+    return;
+  }
   SetBanner(Translate("Power-Up Device"), 0, 5000);
-  engine.SendLearn(nUnitIndex);
 }
 
 void WirelessMonitor::ApplyAttributes(int nValue, bool bBroadcast) {
@@ -378,8 +386,9 @@ void WirelessMonitor::ApplyAttributes(int nValue, bool bBroadcast) {
     pInstance->SetFlashing(pInstance->bSelected);
     pInstance->bReplyPending = pInstance->bSelected;
     if (pInstance->bSelected && pInstance->pUnit != nullptr)
-      engine.SendSetAttributes(static_cast<unsigned>(pInstance->pUnit->nUnitNumber),
-                               static_cast<uint8_t>(nValue));
+      // Not queued, the instance stops waiting at its unit's next status (ClearReplyPending).
+      (void)engine.SendSetAttributes(static_cast<unsigned>(pInstance->pUnit->nUnitNumber),
+                                     static_cast<uint8_t>(nValue));
   }
   if (bBroadcast)
     engine.StartBroadcast();
@@ -401,17 +410,17 @@ void WirelessMonitor::SendDeviceSettings(WirelessDeviceDrawingInstance* pInstanc
     if (pDevice->bAttributesPending) {
       pInstance->SetFlashing(true);
       pInstance->bReplyPending = true;
-      engine.SendSetAttributes(nUnit, pDevice->nPendingAttributes);
+      (void)engine.SendSetAttributes(nUnit, pDevice->nPendingAttributes);
     }
     if (pDevice->bModePending) {
       pInstance->SetFlashing(true);
       pInstance->bReplyPending = true;
-      engine.SendSetMode(nUnit, pDevice->nPendingMode);
+      (void)engine.SendSetMode(nUnit, pDevice->nPendingMode);
       engine.StartBroadcast();
     }
   } else if (pNewest->IsKeyfob()) {
     if (pDevice->bAttributesPending)
-      engine.SendCommandT(pDevice->nPendingAttributes);
+      (void)engine.SendCommandT(pDevice->nPendingAttributes); // nothing waits for its answer
   }
 }
 
@@ -581,7 +590,8 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
       walkTestTimer.SetState(WalkTestTimer::State::Hidden);
       break;
     case WalkTestTimer::State::Enabled:
-      engine.SendWalkTest(0);
+      // Not queued, the panel says it is leaving until the walk test ends by its own time.
+      (void)engine.SendWalkTest(0);
       walkTestTimer.SetState(WalkTestTimer::State::Leaving);
       break;
     default:

@@ -385,19 +385,25 @@ TEST_F(CommandsTest, WalkTestTimeEndsTheCountdown) {
   EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Entering);
 }
 
-TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLocked) {
+TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLockedOrWhenItCannotGoOut) {
   WirelessMonitor& w = BuildConnected();
   struct Case {
     bool bLocked;
+    unsigned nUnit;
     const char* pszBanner;
     const char* pszSent;
   };
-  const Case Cases[] = {{true, "Cannot Learn Device", ""}, {false, "Power-Up Device", "L"}};
+  const Case Cases[] = {
+      {true, 9, "Cannot Learn Device", ""},
+      {false, 9, "Power-Up Device", "L"},
+      {false, 0, "Cannot Learn Device", ""},  // no device slot: nothing is queued
+      {false, 33, "Cannot Learn Device", ""}, // beyond the panel's slots
+  };
   for (const Case& c : Cases) {
-    SCOPED_TRACE(c.pszBanner);
+    SCOPED_TRACE(testing::Message() << c.pszBanner << ", unit " << c.nUnit);
     w.bDeviceCommandsDisabled = c.bLocked;
     const uint32_t nBefore = w.engine.QueueCount();
-    w.StartLearn(9);
+    w.StartLearn(c.nUnit);
     EXPECT_EQ(w.bannerText, wxString(c.pszBanner));
     EXPECT_EQ(w.nBannerTimeout, 5000u);
     EXPECT_EQ(w.nBannerKind, 0);
