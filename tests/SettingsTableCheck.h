@@ -2,7 +2,8 @@
 // Checks a layer's settings table: every default reads inside its range, no store and key
 // stand in two rows, and no source file of the layer reads a store's text directly, so every
 // key the layer reads has its row and is read through it.  (Writes, and the floating values
-// read with their ranges by SettingsFile::GetNumber, stay where they are.)
+// read with their ranges by SettingsFile::GetNumber, stay where they are; pszOwnReader names a
+// file whose reader serves keys of its own making, such as the skin's.)
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@
 
 #include "lib/SettingKeys.h"
 
-inline void CheckSettingsTable(const SettingKey* const* apRows, size_t nRows,
-                               const char* pszFolder) {
+inline void CheckSettingsTable(const SettingKey* const* apRows, size_t nRows, const char* pszFolder,
+                               const char* pszOwnReader = nullptr) {
   for (size_t i = 0; i < nRows; i++) {
     const SettingKey& Row = *apRows[i];
     SCOPED_TRACE(Row.pszKey);
@@ -32,7 +33,8 @@ inline void CheckSettingsTable(const SettingKey* const* apRows, size_t nRows,
   const std::regex DirectRead(R"((Settings\(\)|\bSettings|\bGlobal|\bUser|\bStore)\s*\.\s*Get\()");
   size_t nFiles = 0;
   for (const auto& Entry : std::filesystem::directory_iterator(Folder)) {
-    if (Entry.path().extension() != ".cpp")
+    if (Entry.path().extension() != ".cpp" ||
+        (pszOwnReader != nullptr && Entry.path().filename() == pszOwnReader))
       continue;
     nFiles++;
     std::ifstream In(Entry.path());
