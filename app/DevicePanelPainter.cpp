@@ -21,14 +21,6 @@
 
 namespace {
 
-constexpr unsigned DeviceAttributesByte = 5;
-constexpr unsigned DeviceModeByte = 6;
-constexpr unsigned DevicePollTimerByte = 12;
-constexpr unsigned KeyfobTimerByte = 8;
-constexpr unsigned KeyfobAttributesByte = 9;
-constexpr unsigned KeyfobButtonByte = 15;
-constexpr unsigned KeyfobStatusByte = 17;
-
 // The order in which a device's mode codes choose the look of its second LED box.
 const uint32_t ModeLedCodeOrder[] = {ModeCodeA, ModeCodeSA, ModeCodeC, ModeCodeW};
 // Lit quadrants of the attribute matrix by attribute value (1 top-left, 2 top-right,

@@ -76,7 +76,7 @@ int ImageColumnWidth() {
 
 // The device's poll is overdue: the poll timer has run out or the type's poll time passed.
 bool IsPollOverdue(const UnitStatus& Status) {
-  const uint8_t p = Status.payload[12];
+  const uint8_t p = Status.payload[DevicePollTimerByte];
   const uint32_t nElapsed = p <= UnitStatus::FullPollTimer ? UnitStatus::FullPollTimer - p : 0;
   return p == 0 || nElapsed >= DeviceTypeTable::Get(Status.GetDeviceType()).nPollTime;
 }
@@ -349,7 +349,7 @@ const wxBitmap& WirelessDeviceDrawingInstance::ChooseFrame(const UnitStatus& Sta
     return NamedImage(bLit ? "Blue Device Box (With Icon) White Edge"
                            : "Blue Device Box (With Icon)");
   if ((Status.IsDevice() && Status.HasStatusCode(0)) ||
-      (Status.IsSystem() && (Status.payload[1] & 0x80) != 0))
+      (Status.IsSystem() && (Status.payload[SystemFlagsByte] & 0x80) != 0))
     return NamedImage(bLit ? "Amber Device Box (With Icon) White Edge"
                            : "Amber Device Box (With Icon)");
   if (Status.HasStatusCode(1) || Status.HasStatusCode(2))
@@ -517,8 +517,8 @@ void WirelessDeviceDrawingInstance::SetFlashPhase(bool bPhase) {
 
 bool WirelessDeviceDrawingInstance::ClearReplyPending() {
   const UnitStatus* pStatus = NewestStatus();
-  if (!bReplyPending ||
-      (pStatus != nullptr && pStatus->IsDevice() && (pStatus->payload[6] & ModePendingBit) != 0))
+  if (!bReplyPending || (pStatus != nullptr && pStatus->IsDevice() &&
+                         (pStatus->payload[DeviceModeByte] & ModePendingBit) != 0))
     return false;
   bReplyPending = false;
   bForcedFlashing = false;

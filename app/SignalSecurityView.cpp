@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppSettings.h"
 #include "app/DrawingInstance.h"
 #include "app/SideBarText.h"
 #include "app/UnitPainters.h"
@@ -24,8 +25,6 @@ namespace {
 
 // Columns stand this far apart; the outer margins are two screen borders.
 constexpr int ColumnGap = 4;
-// The image the view is framed with.
-constexpr uint32_t BackgroundImage = 56; // "Large Dark Grey Background"
 // Columns of the signal strip: one per device slot, each this wide with a gap of 1.
 constexpr int SignalColumnStep = 5;
 constexpr int SignalStripHeight = 4;
@@ -34,14 +33,13 @@ constexpr int SignalBarMaxHeight = 20;
 constexpr uint32_t MaxColumnDevice = 32;
 
 // A global setting read as a colour text; an unreadable text gives the default colour.
-wxColour SettingColour(const char* pszKey, const char* pszDefault) {
-  // A copy: Get may answer the default, a temporary of this statement.
-  const AString Text = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
+wxColour SettingColour(const SettingKey& Key) {
+  const AString Text = ReadSetting(Key);
   wxColour Colour;
   if (Text.nLength > 0)
     Colour.Set(wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength)));
   if (!Colour.IsOk())
-    Colour.Set(wxString::FromUTF8(pszDefault));
+    Colour.Set(wxString::FromUTF8(Key.pszDefault));
   return Colour;
 }
 
@@ -71,19 +69,17 @@ SignalSecurityView::SignalSecurityView(const PanelInfo* pPanelInfoIn, LinkMatrix
     : pPanelInfo(pPanelInfoIn), pLinkMatrix(pLinkMatrixIn) {
   smallFont = MakeSkinFont(AString("small"), 9, false);
   largeFont = MakeSkinFont(AString("large"), 18, false);
-  incompleteBrush = wxBrush(SettingColour("sigsecincompletecolour", "#a0a0a0"));
-  badBrush = wxBrush(SettingColour("sigsecbadcolour", "#ff0000"));
-  fairBrush = wxBrush(SettingColour("sigsecfaircolour", "#ffff00"));
-  goodBrush = wxBrush(SettingColour("sigsecgoodcolour", "#00ff00"));
-  signalBrush = wxBrush(SettingColour("sigsecrssicolour", "#ff54b8"));
-  outlinePen = wxPen(SettingColour("sigsecoutlinecolour", "#404040"), 1, wxPENSTYLE_SOLID);
-  visibilityPen =
-      wxPen(SettingColour("sigsecvisibilitycolour", "#000000"), 2, wxPENSTYLE_LONG_DASH);
+  incompleteBrush = wxBrush(SettingColour(AppSettings::IncompleteColour));
+  badBrush = wxBrush(SettingColour(AppSettings::BadColour));
+  fairBrush = wxBrush(SettingColour(AppSettings::FairColour));
+  goodBrush = wxBrush(SettingColour(AppSettings::GoodColour));
+  signalBrush = wxBrush(SettingColour(AppSettings::SignalColour));
+  outlinePen = wxPen(SettingColour(AppSettings::OutlineColour), 1, wxPENSTYLE_SOLID);
+  visibilityPen = wxPen(SettingColour(AppSettings::VisibilityColour), 2, wxPENSTYLE_LONG_DASH);
   nSegmentSize = GetSkinInt(AString("sigsecsegmentsize"), 4);
   // A column has at least its one segment, whatever the settings file says.
-  nSegmentCount =
-      std::max(1, GetGlobalSettings().Get(AString("sigspecmax"), AString("10")).ToInt());
-  bSignalDisplay = GetUserSettings().Get(AString("rssidisplay"), AString("0")).ToInt() != 0;
+  nSegmentCount = ReadSettingInt(AppSettings::SignalSegments);
+  bSignalDisplay = ReadSettingFlag(AppSettings::SignalDisplay);
 }
 
 bool SignalSecurityView::SetShown(bool bOn) {
@@ -121,7 +117,7 @@ void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,
                                const WirelessDeviceDrawingInstance* pHovered,
                                const ADataList* pInstances, int nCount) {
   if (bShown && pLinkMatrix != nullptr) {
-    NineSlicePainter(Dc, rect, GetImage(BackgroundImage), g_PanelBorder);
+    NineSlicePainter(Dc, rect, GetImage(ImageDarkBox), g_PanelBorder);
 
     // The caption keeps to its gutter below the bars, as the matrix boxes' captions do.
     Dc.SetFont(BoxCaptionFont(Dc, smallFont, g_PanelGutterSize));

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr unsigned KeyfobAttributesByte = 9;
-constexpr unsigned KeyfobButtonByte = 15;
-constexpr unsigned KeyfobTimerByte = 8;
-
 UnitDrawingStyle& Style() {
   static UnitDrawingStyle TheStyle;
   return TheStyle;

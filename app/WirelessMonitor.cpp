@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
 #include "app/SignalSecurityView.h"
 #include "app/WindowPlacement.h"
@@ -22,6 +23,7 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "panels/PanelAction.h"
 #include "panels/WalkTestTimer.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
@@ -54,24 +56,21 @@ wxEND_EVENT_TABLE()
 
   const char* const WindowTitle = "Quillmar Monitor - " QM_VERSION;
 
-  const int InitialToolbarImages[ToolbarButtonCount] = {58,  133, 91, 25,  98, 65,
-                                                        147, 158, 52, 158, 158};
+  const int InitialToolbarImages[ToolbarButtonCount] = {ImageMatrixButtonOver,
+                                                        ImageTopologyButtonOver,
+                                                        ImageModesButtonOver,
+                                                        ImageConnectButtonOver,
+                                                        ImagePlusButtonOver,
+                                                        ImageMinusButtonOver,
+                                                        ImageWalkingButtonOver,
+                                                        HiddenImage,
+                                                        ImageHelpButtonOver,
+                                                        HiddenImage,
+                                                        HiddenImage};
 
   void DeleteInstanceItem(void* pItem, void* pContext) {
     (void)pContext;
     delete static_cast<WirelessDeviceDrawingInstance*>(pItem);
-  }
-
-  const AString& UserSetting(const char* pszKey, const char* pszDefault) {
-    static AString Value;
-    Value = GetUserSettings().Get(AString(pszKey), AString(pszDefault));
-    return Value;
-  }
-
-  const AString& GlobalSetting(const char* pszKey, const char* pszDefault) {
-    static AString Value;
-    Value = GetGlobalSettings().Get(AString(pszKey), AString(pszDefault));
-    return Value;
   }
 
   // A stored camera: its angles in degrees, and its zoom within the range the mouse wheel keeps
@@ -131,7 +130,8 @@ wxEND_EVENT_TABLE()
 WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
     : wxFrame(), engine(this, 0), remoteControl(this), networkLayout(this), mainTimer(this, 0),
       flashTimer(this, 1), smallFont(MakeSkinFont(AString("small"), 9, false)),
-      bannerFont(MakeSkinFont(AString("banner"), 8, false)), pSideBarImage(&GetImage(111)),
+      bannerFont(MakeSkinFont(AString("banner"), 8, false)),
+      pSideBarImage(&GetImage(ImageSideMenuBar)),
       expanderInfo(*new ExpanderInfo(panelInfo, &expander)),
       expanderSelector(*new ExpanderSelector()), walkTestTimer(*new WalkTestTimer()),
       deviceAttributes(*new DeviceAttributes()),
@@ -204,17 +204,17 @@ void WirelessMonitor::TakeUriFromCommandLine(int argc, wxChar** argv) {
 }
 
 void WirelessMonitor::ReadSettings() {
-  nTimerRate = GlobalSetting("timerrate", "50").ToInt();
-  nScreensaverTimeout = UserSetting("screensavertimeout", "300000").ToUnsigned();
+  nTimerRate = ReadSettingInt(AppSettings::TimerRate);
+  nScreensaverTimeout = ReadSetting(AppSettings::ScreensaverTimeout).ToUnsigned();
   // Past the bounds an animation rate diverges (below 0) or no longer moves (above).
   interpFactor = GetGlobalSettings().GetNumber(AString("interpfactor"), 1.0, 0.0, 6.0);
-  bScreensaverEnabled = UserSetting("screensaver", "0").ToInt() != 0;
-  nFlashInterval = UserSetting("flashinterval", "200").ToInt();
+  bScreensaverEnabled = ReadSettingFlag(AppSettings::Screensaver);
+  nFlashInterval = ReadSettingInt(AppSettings::FlashInterval);
 }
 
 void WirelessMonitor::SetUpUnits() {
   linkMatrix.Reset(true);
-  linkMatrix.EnableCells(UserSetting("rssi", "0").ToInt() != 0);
+  linkMatrix.EnableCells(ReadSettingFlag(AppSettings::Rssi));
 
   for (int k = 0; k < DeviceUnitCount; k++)
     devices[k].SetUnitNumber(k < 32 ? k + 1 : 49 + (k - 32));
@@ -227,19 +227,19 @@ void WirelessMonitor::SetInitialToolbarImages() {
 
 void WirelessMonitor::TakeStoredUri() {
   if (uri.nLength == 0) {
-    const AString& Stored = UserSetting("uri", "");
+    const AString Stored = ReadSetting(AppSettings::UserUri);
     if (Stored.nLength > 0)
       uri = Stored;
   }
   if (uri.nLength == 0) {
-    const AString& Stored = GlobalSetting("uri", "");
+    const AString Stored = ReadSetting(AppSettings::GlobalUri);
     if (Stored.nLength > 0)
       uri = Stored;
   }
 }
 
 void WirelessMonitor::LoadCustomerLogo() {
-  const AString LogoName = GlobalSetting("customerlogo", "");
+  const AString LogoName = ReadSetting(AppSettings::CustomerLogo);
   if (LogoName.nLength > 0)
     LoadImageFile(customerLogo, LogoName, true);
 }
@@ -274,8 +274,8 @@ void WirelessMonitor::SetUpAnimationRates() {
 void WirelessMonitor::RestoreView() {
   AString ViewDefault;
   ViewDefault.Printf("%u", static_cast<unsigned>(viewBlend.nView));
-  SetView(static_cast<unsigned>(UserSetting("view", ViewDefault.pText).ToInt()));
-  Set3DView(UserSetting("3dview", "0").ToInt() != 0);
+  SetView(static_cast<unsigned>(ReadSetting(AppSettings::View, ViewDefault).ToInt()));
+  Set3DView(ReadSettingFlag(AppSettings::View3D));
   if (pTargetCamera == nullptr)
     pTargetCamera = &cameras[viewBlend.nView >= 0 && viewBlend.nView <= 2 ? viewBlend.nView : 0];
 
@@ -301,13 +301,13 @@ void WirelessMonitor::WirePanels() {
   SubscribePanelPoints(walkTestTimer, WalkTestTimer::OnMotionForwarder,
                        WalkTestTimer::OnLeftDownForwarder, WalkTestTimer::OnLeftUpForwarder);
   walkTestTimer.AddListener(OnPanelMessageForwarder, this);
-  walkTestTimer.nConfirmAction = 4;
-  walkTestTimer.nCancelAction = 5;
+  walkTestTimer.nConfirmAction = PanelAction::WalkTestConfirm;
+  walkTestTimer.nCancelAction = PanelAction::WalkTestCancel;
 
   SubscribePanelPoints(deviceAttributes, DeviceAttributes::OnMotionForwarder,
                        DeviceAttributes::OnLeftDownForwarder, DeviceAttributes::OnLeftUpForwarder);
   unitSelectedEvent.Subscribe(DeviceAttributes::OnDeviceToggledForwarder, &deviceAttributes);
-  deviceAttributes.nUpdateAction = 2;
+  deviceAttributes.nUpdateAction = PanelAction::UpdateAttributes;
   deviceAttributes.AddListener(OnPanelMessageForwarder, this);
 
   // The expander information box does not blink, so it takes no flash phase.
@@ -317,21 +317,21 @@ void WirelessMonitor::WirePanels() {
   SubscribePanelPoints(addDeviceInfo, AddDeviceInfo::OnMotionForwarder,
                        AddDeviceInfo::OnLeftDownForwarder, AddDeviceInfo::OnLeftUpForwarder);
   addDeviceInfo.AddListener(OnPanelMessageForwarder, this);
-  addDeviceInfo.nConfirmAction = 6;
-  addDeviceInfo.nCancelAction = 7;
+  addDeviceInfo.nConfirmAction = PanelAction::LearnConfirm;
+  addDeviceInfo.nCancelAction = PanelAction::LearnCancel;
 
   SubscribePanelPoints(deleteDeviceInfo, DeleteDeviceInfo::OnMotionForwarder,
                        DeleteDeviceInfo::OnLeftDownForwarder, DeleteDeviceInfo::OnLeftUpForwarder);
   deleteDeviceInfo.AddListener(OnPanelMessageForwarder, this);
-  deleteDeviceInfo.nConfirmAction = 8;
-  deleteDeviceInfo.nCancelAction = 9;
+  deleteDeviceInfo.nConfirmAction = PanelAction::DeleteConfirm;
+  deleteDeviceInfo.nCancelAction = PanelAction::DeleteCancel;
 
   SubscribePanelPoints(expanderSelector, ExpanderSelector::OnMotionForwarder,
                        ExpanderSelector::OnLeftDownForwarder, ExpanderSelector::OnLeftUpForwarder);
   flashEvent.Subscribe(ExpanderSelector::OnFlashForwarder, &expanderSelector);
   expanderSelector.AddListener(OnPanelMessageForwarder, this);
-  expanderSelector.nNotifyAction = 15;
-  expanderSelector.nSelectAction = 16;
+  expanderSelector.nNotifyAction = PanelAction::SelectorNotice;
+  expanderSelector.nSelectAction = PanelAction::SelectorChoice;
 
   flashEvent.Subscribe(DeviceAttributes::OnFlashForwarder, &deviceAttributes);
 
@@ -340,7 +340,7 @@ void WirelessMonitor::WirePanels() {
 
 void WirelessMonitor::SetUpScriptButton() {
   // The script button: hidden until a playback script shows it.
-  scriptButton.nId = 12;
+  scriptButton.nId = ActionId(PanelAction::ScriptButton);
   scriptButton.Label.SetFont(MakeSkinFont(AString("message"), 16, false));
   scriptButton.bAutosize = true;
   scriptButton.nAutosizeMarginX = 20;
@@ -475,10 +475,10 @@ void WirelessMonitor::SetToolbarImage(int nButton, int nImage) {
 
 void WirelessMonitor::ShowDeviceCommands() {
   const bool bHide = bDeviceCommandsDisabled || panelInfo.bExtended;
-  SetToolbarImage(ToolbarLearn, bHide ? 158 : 98);
-  SetToolbarImage(ToolbarDelete, bHide ? 158 : 65);
+  SetToolbarImage(ToolbarLearn, bHide ? HiddenImage : ImagePlusButtonOver);
+  SetToolbarImage(ToolbarDelete, bHide ? HiddenImage : ImageMinusButtonOver);
   if (!panelInfo.bExtended)
-    SetToolbarImage(ToolbarDeviceAttributes, 91);
+    SetToolbarImage(ToolbarDeviceAttributes, ImageModesButtonOver);
 }
 
 void WirelessMonitor::ShowDisconnectedToolbar() {
@@ -486,11 +486,11 @@ void WirelessMonitor::ShowDisconnectedToolbar() {
     bDeviceCommandsDisabled = true;
     bFullRedraw = true;
   }
-  SetToolbarImage(ToolbarConnect, 25);
-  SetToolbarImage(ToolbarDeviceAttributes, 158);
-  SetToolbarImage(ToolbarLearn, 158);
-  SetToolbarImage(ToolbarDelete, 158);
-  SetToolbarImage(ToolbarWalkTest, 158);
+  SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
+  SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
+  SetToolbarImage(ToolbarLearn, HiddenImage);
+  SetToolbarImage(ToolbarDelete, HiddenImage);
+  SetToolbarImage(ToolbarWalkTest, HiddenImage);
 }
 
 bool WirelessMonitor::NoInstanceAwaitsReply() const {

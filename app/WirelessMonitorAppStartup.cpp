@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/AppSettings.h"
 #include "app/WirelessMonitor.h"
 #include "app/LostDisplay.h"
 #include "app/WirelessMonitorApp.h"
@@ -253,7 +254,7 @@ WirelessMonitor* OpenMainWindow(int argc, wxChar** argv, WirelessMonitor** ppWin
 void WarnAboutSmallScreen(WirelessMonitor* pWindow) {
   const wxSize Display = DisplaySize();
   if (Display.GetWidth() <= 799 || Display.GetHeight() <= 767) {
-    if (GetUserSettings().Get(AString("shownscreenwarning"), AString("0")).ToInt() == 0) {
+    if (!ReadSettingFlag(AppSettings::ShownScreenWarning)) {
       const wxString Text = wxString::Format(
           Translate("%s has been designed to run at\nresolutions of 1024x768 or larger.\n\nThe "
                     "display will be a little cramped and\ncertain operations will work "

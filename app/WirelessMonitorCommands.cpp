@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
+#include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
@@ -20,8 +21,10 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "panels/PanelAction.h"
 #include "panels/SerialPortList.h"
 #include "panels/WalkTestTimer.h"
+#include "toolkit/ImageStore.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
@@ -30,42 +33,8 @@ void (*WirelessMonitor::pShowErrorBox)(const wxString& Text, const wxString& Cap
 
 namespace {
 
-// Toolbar images (the "Over" image of each button; 158 hides a button).
-constexpr int HiddenImage = 158;
-constexpr int ModesImage = 91;
-constexpr int ConnectImage = 25;
-constexpr int DisconnectImage = 37;
-constexpr int WalkImage = 147;
-constexpr int WalkCrossedImage = 143;
-
 // How long the banner says that a playback has come to the end of its file.
 constexpr unsigned PlaybackFinishedBannerMs = 10000;
-
-// Action values written into the panels, the script button and the drawing instances.
-enum : int {
-  ActionUpdateAttributes = 2,
-  ActionUnitAttributesSet = 3,
-  ActionWalkTestConfirm = 4,
-  ActionWalkTestCancel = 5,
-  ActionLearnConfirm = 6,
-  ActionLearnCancel = 7,
-  ActionDeleteConfirm = 8,
-  ActionDeleteCancel = 9,
-  ActionScriptButton = 12,
-  ActionRepaint = 13,
-  ActionUnitClick = 14,
-  ActionSelectorNotice = 15,
-  ActionSelectorChoice = 16
-};
-
-// The walk-test command carries one byte; a configured time beyond it is held at its largest
-// value rather than wrapping round to a short (or zero) test.
-uint8_t WalkTestTimeSetting() {
-  const int64_t nTime = GetGlobalSettings().Get(AString("walktesttime"), AString("120")).ToInt64();
-  if (nTime < 0)
-    return 0;
-  return nTime > 255 ? 255 : static_cast<uint8_t>(nTime);
-}
 
 } // namespace
 
@@ -78,30 +47,30 @@ void WirelessMonitor::SetMode(FrameMode nMode) {
     bFullRedraw = true;
   mode = nMode;
   if (nMode != ModeDeviceAttributes && deviceAttributes.bShown) {
-    deviceAttributes.SetState(0);
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     ClearSelection();
     bFullRedraw = true;
   }
-  if (nMode != ModeWalkTest && walkTestTimer.GetState() == WalkTestTimer::StateConfirm) {
-    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+  if (nMode != ModeWalkTest && walkTestTimer.GetState() == WalkTestTimer::State::Confirm) {
+    walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     bFullRedraw = true;
   }
   if (nMode != ModeLearn && addDeviceInfo.bShown) {
-    addDeviceInfo.SetState(0);
+    addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   if (nMode != ModeDelete && deleteDeviceInfo.bShown) {
-    deleteDeviceInfo.SetState(0);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   switch (nMode) {
   case ModeDeviceAttributes:
-    deviceAttributes.SetState(1);
+    deviceAttributes.SetState(DeviceAttributes::State::Select);
     bFullRedraw = true;
     bRefresh = true;
     break;
   case ModeWalkTest:
-    walkTestTimer.SetState(WalkTestTimer::StateConfirm);
+    walkTestTimer.SetState(WalkTestTimer::State::Confirm);
     bFullRedraw = true;
     bRefresh = true;
     break;
@@ -124,43 +93,47 @@ void WirelessMonitor::SetMode(FrameMode nMode) {
 }
 
 void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& Message) {
-  switch (Message.nId) {
-  case ActionUpdateAttributes:
+  switch (static_cast<PanelAction>(Message.nId)) {
+  case PanelAction::UpdateAttributes:
     ApplyAttributes(deviceAttributes.nMode, true);
     break;
-  case ActionUnitAttributesSet:
+  case PanelAction::UnitAttributesSet:
     SendSettingsOfOwner(pOwner);
     break;
-  case ActionWalkTestConfirm:
-    engine.SendWalkTest(WalkTestTimeSetting());
-    walkTestTimer.SetState(WalkTestTimer::StateEntering);
+  case PanelAction::WalkTestConfirm:
+    // The row holds the time to the command's one byte rather than letting it wrap round to a
+    // short (or zero) test.
+    // FIXME: not queued (a playback takes no command), the panel says it is entering the walk
+    // test until the expander reports a walk test.
+    (void)engine.SendWalkTest(static_cast<uint8_t>(ReadSettingInt64(AppSettings::WalkTestTime)));
+    walkTestTimer.SetState(WalkTestTimer::State::Entering);
     SetMode(ModeNone);
     bFullRedraw = true;
     break;
-  case ActionWalkTestCancel:
-    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+  case PanelAction::WalkTestCancel:
+    walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     SetMode(ModeNone);
     bFullRedraw = true;
     break;
-  case ActionDeleteConfirm:
+  case PanelAction::DeleteConfirm:
     ConfirmDelete();
     break;
-  case ActionDeleteCancel:
-    if (deleteDeviceInfo.GetState() == 5)
-      deleteDeviceInfo.SetState(0);
-    else if (deleteDeviceInfo.GetState() == 3)
-      deleteDeviceInfo.SetState(1);
+  case PanelAction::DeleteCancel:
+    if (deleteDeviceInfo.GetState() == DeleteDeviceInfo::State::ConfirmAndClose)
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
+    else if (deleteDeviceInfo.GetState() == DeleteDeviceInfo::State::ConfirmAndStay)
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::SelectDevice);
     break;
-  case ActionScriptButton:
+  case PanelAction::ScriptButton:
     engine.NextPlaybackLine();
     bScriptButtonShown = false;
     bRefresh = true;
     break;
-  case ActionRepaint:
-  case ActionSelectorNotice:
+  case PanelAction::Repaint:
+  case PanelAction::SelectorNotice:
     bRefresh = true;
     break;
-  case ActionSelectorChoice:
+  case PanelAction::SelectorChoice:
     if (Message.IsType(AExpanderSelectorMessageType::nTypeId))
       SelectExpander(
           static_cast<unsigned>(static_cast<AExpanderSelectorMessageType const&>(Message).nIndex));
@@ -184,10 +157,13 @@ void WirelessMonitor::SendSettingsOfOwner(IBaseControl* pOwner) {
 }
 
 void WirelessMonitor::ConfirmDelete() {
-  deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() == 5 ? 0 : 1);
+  deleteDeviceInfo.SetState(deleteDeviceInfo.GetState() == DeleteDeviceInfo::State::ConfirmAndClose
+                                ? DeleteDeviceInfo::State::Hidden
+                                : DeleteDeviceInfo::State::SelectDevice);
   UnitStatus* pNewest = pDeleteCandidate != nullptr ? pDeleteCandidate->NewestStatus() : nullptr;
   if (pNewest != nullptr && (pNewest->IsDevice() || pNewest->IsKeyfob()))
-    engine.SendDelete(pNewest->GetIndex());
+    // Not queued, the device stays learnt and the matrix goes on showing it so.
+    (void)engine.SendDelete(pNewest->GetIndex());
 }
 
 void WirelessMonitor::UpdateButtonLabels() {
@@ -211,15 +187,15 @@ void WirelessMonitor::DisableDeviceCommands() {
   SetToolbarImage(ToolbarLearn, HiddenImage);
   SetToolbarImage(ToolbarDelete, HiddenImage);
   if (addDeviceInfo.bShown) {
-    addDeviceInfo.SetState(0);
+    addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   if (deleteDeviceInfo.bShown) {
-    deleteDeviceInfo.SetState(0);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   if (deviceAttributes.bShown) {
-    deviceAttributes.SetState(0);
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     bFullRedraw = true;
   }
 }
@@ -236,9 +212,9 @@ void WirelessMonitor::ShowViewCommands() {
 }
 
 void WirelessMonitor::CloseDeviceBoxes() {
-  addDeviceInfo.SetState(0);
-  deleteDeviceInfo.SetState(0);
-  deviceAttributes.SetState(0);
+  addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
+  deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
+  deviceAttributes.SetState(DeviceAttributes::State::Hidden);
 }
 
 void WirelessMonitor::ClearSelection() {
@@ -262,7 +238,7 @@ void WirelessMonitor::ShowErrorBox(const wxString& Text) {
 void WirelessMonitor::FollowEngineStop() {
   // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
   // would stay and nothing of them would be drawn.
-  if (toolbarImages[ToolbarConnect] != DisconnectImage || IsConnectedOrPlaying())
+  if (toolbarImages[ToolbarConnect] != ImageDisconnectButtonOver || IsConnectedOrPlaying())
     return;
   const bool bWasPlayback = bPlayingBack;
   Disconnect();
@@ -326,11 +302,10 @@ bool WirelessMonitor::Connect(const AString& Uri) {
     ShowErrorBox(Text);
     return false;
   }
-  const AString Rules =
-      GetGlobalSettings().Get(AString("devicerulesfile"), AString("")).DeQuotify();
+  const AString Rules = ReadSetting(AppSettings::DeviceRulesFile).DeQuotify();
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
-  SetToolbarImage(ToolbarConnect, DisconnectImage);
+  SetToolbarImage(ToolbarConnect, ImageDisconnectButtonOver);
   ShowViewCommands();
   bPlayingBack = engine.IsPlaying();
   bPlaybackHeld = false;
@@ -354,7 +329,7 @@ void WirelessMonitor::Disconnect() {
   engine.Close();
   engine.StopRecording();
   SetMode(ModeNone);
-  SetToolbarImage(ToolbarConnect, ConnectImage);
+  SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
   nHoveredToolbarButton = -1;
   nPressedToolbarButton = -1;
   panelInfo.Copy(PanelInfo());
@@ -365,8 +340,8 @@ void WirelessMonitor::Disconnect() {
   LayoutDrawingArea();
   nRxLitSegments = 0;
   nTxLitSegments = 0;
-  walkTestTimer.SetState(WalkTestTimer::StateHidden);
-  deviceAttributes.SetState(0);
+  walkTestTimer.SetState(WalkTestTimer::State::Hidden);
+  deviceAttributes.SetState(DeviceAttributes::State::Hidden);
   nPressedToolbarButton = -1;
   bScriptButtonShown = false;
   bPlaybackHeld = bPlayingBack = false;
@@ -400,8 +375,13 @@ void WirelessMonitor::StartLearn(unsigned nUnitIndex) {
     SetBanner(Translate("Cannot Learn Device"), 0, 5000);
     return;
   }
+  // The banner asks for the device only when the learn has gone out: a slot the panel has no
+  // room for, or a connection that takes no command, is refused as a locked one is.
+  if (engine.SendLearn(nUnitIndex) == nullptr) {
+    SetBanner(Translate("Cannot Learn Device"), 0, 5000);
+    return;
+  }
   SetBanner(Translate("Power-Up Device"), 0, 5000);
-  engine.SendLearn(nUnitIndex);
 }
 
 void WirelessMonitor::ApplyAttributes(int nValue, bool bBroadcast) {
@@ -412,8 +392,9 @@ void WirelessMonitor::ApplyAttributes(int nValue, bool bBroadcast) {
     pInstance->SetFlashing(pInstance->bSelected);
     pInstance->bReplyPending = pInstance->bSelected;
     if (pInstance->bSelected && pInstance->pUnit != nullptr)
-      engine.SendSetAttributes(static_cast<unsigned>(pInstance->pUnit->nUnitNumber),
-                               static_cast<uint8_t>(nValue));
+      // Not queued, the instance stops waiting at its unit's next status (ClearReplyPending).
+      (void)engine.SendSetAttributes(static_cast<unsigned>(pInstance->pUnit->nUnitNumber),
+                                     static_cast<uint8_t>(nValue));
   }
   if (bBroadcast)
     engine.StartBroadcast();
@@ -435,17 +416,17 @@ void WirelessMonitor::SendDeviceSettings(WirelessDeviceDrawingInstance* pInstanc
     if (pDevice->bAttributesPending) {
       pInstance->SetFlashing(true);
       pInstance->bReplyPending = true;
-      engine.SendSetAttributes(nUnit, pDevice->nPendingAttributes);
+      (void)engine.SendSetAttributes(nUnit, pDevice->nPendingAttributes);
     }
     if (pDevice->bModePending) {
       pInstance->SetFlashing(true);
       pInstance->bReplyPending = true;
-      engine.SendSetMode(nUnit, pDevice->nPendingMode);
+      (void)engine.SendSetMode(nUnit, pDevice->nPendingMode);
       engine.StartBroadcast();
     }
   } else if (pNewest->IsKeyfob()) {
     if (pDevice->bAttributesPending)
-      engine.SendCommandT(pDevice->nPendingAttributes);
+      (void)engine.SendCommandT(pDevice->nPendingAttributes); // nothing waits for its answer
   }
 }
 
@@ -460,26 +441,26 @@ void WirelessMonitor::UpdateWalkTest(unsigned nTime, uint32_t nRemaining) {
   walkTestTimer.nRemaining = nRemaining;
   if (panelInfo.bExtended)
     return;
-  if (walkTestTimer.GetState() == WalkTestTimer::StateHidden &&
-      toolbarImages[ToolbarWalkTest] != WalkImage) {
-    SetToolbarImage(ToolbarWalkTest, WalkImage);
+  if (walkTestTimer.GetState() == WalkTestTimer::State::Hidden &&
+      toolbarImages[ToolbarWalkTest] != ImageWalkingButtonOver) {
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
     SetMode(ModeNone);
     bFullRedraw = true;
   }
-  if (nTime != 0 && toolbarImages[ToolbarWalkTest] != WalkCrossedImage) {
-    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+  if (nTime != 0 && toolbarImages[ToolbarWalkTest] != ImageWalkingButtonCrossedOutOver) {
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
-  if (walkTestTimer.GetState() == WalkTestTimer::StateEntering && nTime != 0) {
-    walkTestTimer.SetState(WalkTestTimer::StateEnabled);
-    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+  if (walkTestTimer.GetState() == WalkTestTimer::State::Entering && nTime != 0) {
+    walkTestTimer.SetState(WalkTestTimer::State::Enabled);
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
-  } else if (walkTestTimer.GetState() == WalkTestTimer::StateEnabled && nTime == 0) {
-    walkTestTimer.SetState(WalkTestTimer::StateLeaving);
+  } else if (walkTestTimer.GetState() == WalkTestTimer::State::Enabled && nTime == 0) {
+    walkTestTimer.SetState(WalkTestTimer::State::Leaving);
     bFullRedraw = true;
   }
   if (walkTestTimer.SetTime(nTime)) {
-    SetToolbarImage(ToolbarWalkTest, WalkCrossedImage);
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
 }
@@ -527,9 +508,9 @@ WirelessDeviceDrawingInstance* WirelessMonitor::CreateInstance(WirelessUnit* pUn
     if (!f.event.IsSubscribed(f.pCallback, pInstance))
       f.event.Subscribe(f.pCallback, pInstance);
   pInstance->AddListener(OnPanelMessageForwarder, this);
-  pInstance->SetUnitAttributesSetMessageId(ActionUnitAttributesSet);
-  pInstance->SetRepaintMessageId(ActionRepaint);
-  pInstance->SetUnitClickMessageId(ActionUnitClick);
+  pInstance->SetUnitAttributesSetMessageId(ActionId(PanelAction::UnitAttributesSet));
+  pInstance->SetRepaintMessageId(ActionId(PanelAction::Repaint));
+  pInstance->SetUnitClickMessageId(ActionId(PanelAction::UnitClick));
   SortInstances();
   return pInstance;
 }
@@ -576,7 +557,7 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
     bFullRedraw = true;
     break;
   case ToolbarConnect:
-    if (toolbarImages[ToolbarConnect] == DisconnectImage)
+    if (toolbarImages[ToolbarConnect] == ImageDisconnectButtonOver)
       Disconnect();
     else
       ShowConnectionDialog();
@@ -609,7 +590,7 @@ void WirelessMonitor::ToggleLearnMode() {
     SetMode(ModeNone);
   } else {
     SetMode(ModeLearn);
-    addDeviceInfo.SetState(1);
+    addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
   }
   bFullRedraw = true;
 }
@@ -618,35 +599,36 @@ void WirelessMonitor::ToggleDeleteMode() {
   CloseDeviceBoxes();
   ClearSelection();
   if (mode == ModeDelete) {
-    deleteDeviceInfo.SetState(0);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
     SetMode(ModeNone);
   } else {
     SetMode(ModeDelete);
-    deleteDeviceInfo.SetState(1);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::SelectDevice);
   }
   bFullRedraw = true;
 }
 
 void WirelessMonitor::StepWalkTest() {
   switch (walkTestTimer.GetState()) {
-  case WalkTestTimer::StateHidden:
-    walkTestTimer.SetState(WalkTestTimer::StateConfirm);
-    SetToolbarImage(ToolbarWalkTest, WalkImage);
+  case WalkTestTimer::State::Hidden:
+    walkTestTimer.SetState(WalkTestTimer::State::Confirm);
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
     bFullRedraw = true;
     break;
-  case WalkTestTimer::StateConfirm:
-    walkTestTimer.SetState(WalkTestTimer::StateHidden);
+  case WalkTestTimer::State::Confirm:
+    walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     break;
-  case WalkTestTimer::StateEnabled:
-    engine.SendWalkTest(0);
-    walkTestTimer.SetState(WalkTestTimer::StateLeaving);
+  case WalkTestTimer::State::Enabled:
+    // Not queued, the panel says it is leaving until the walk test ends by its own time.
+    (void)engine.SendWalkTest(0);
+    walkTestTimer.SetState(WalkTestTimer::State::Leaving);
     break;
   default:
     break;
   }
   if (mode == ModeWalkTest) {
     SetMode(ModeNone);
-    SetToolbarImage(ToolbarWalkTest, WalkImage);
+    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
   } else {
     SetMode(ModeWalkTest);
   }

@@ -15,21 +15,13 @@
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "toolkit/ImageStore.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
 
 namespace {
 
-// Keyfob payload byte: the activity timer in tenths of a second.
-constexpr size_t KeyfobTimerByte = 8;
-// Device payload byte: the poll timer, counting down from 40 half minutes.
-constexpr size_t DevicePollTimerByte = 12;
-// System payload bytes.
-constexpr size_t SystemOptionsByte = 0;
-constexpr size_t SystemFlagsByte = 1;
-constexpr size_t SystemNetworkByte = 2;
-constexpr size_t SystemWalkTestByte = 11;
 // Options bit: the panel accepts device commands.
 constexpr uint8_t OptionCommandsAllowed = 0x20;
 // Flags bits.
@@ -40,8 +32,6 @@ constexpr uint8_t FlagTamper = 0x80;
 // Panel number by the low nibble of the options byte.
 constexpr uint8_t PanelNumbers[16] = {1, 1, 2, 3, 3, 4, 5, 6, 4, 5, 6, 7, 7, 8, 91, 91};
 
-// The toolbar image of a hidden button.
-constexpr int HiddenImage = 158;
 // How long the banner says that a recording or the settings could not be written.
 constexpr unsigned StorageBannerMs = 15000;
 
@@ -169,9 +159,9 @@ void WirelessMonitor::FollowCommandLock(const UnitStatus* pStatus) {
   const bool bLocked = (pStatus->payload[SystemOptionsByte] & OptionCommandsAllowed) == 0;
   if (bLocked != bDeviceCommandsDisabled) {
     bDeviceCommandsDisabled = bLocked;
-    addDeviceInfo.SetState(0);
-    deleteDeviceInfo.SetState(0);
-    deviceAttributes.SetState(0);
+    addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     for (int i = 0; i < instances.Count(); i++) {
       auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
       pInstance->SetSelected(false);
@@ -219,8 +209,8 @@ void WirelessMonitor::EndReplyWait(const UnitStatus* pStatus) {
     if (pNewest != nullptr && pNewest->GetIndex() == nIndex)
       pInstance->ClearReplyPending();
   }
-  if (deviceAttributes.GetState() == 3 && NoInstanceAwaitsReply()) {
-    deviceAttributes.SetState(0);
+  if (deviceAttributes.GetState() == DeviceAttributes::State::Updating && NoInstanceAwaitsReply()) {
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     SetMode(ModeNone);
     bRefresh = true;
   }
@@ -273,7 +263,7 @@ void WirelessMonitor::OnAttributesReply(CommsEngine* pEngine, unsigned nUnit) {
   (void)pEngine;
   ApplyUnitReply(nUnit, AttributesReply);
   if (NoInstanceAwaitsReply()) {
-    deviceAttributes.SetState(0);
+    deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     SetMode(ModeNone);
   }
 }
@@ -365,7 +355,7 @@ void WirelessMonitor::ClearModel() {
         bDevice ? UnitStatus::DevicePayloadLength : UnitStatus::KeyfobPayloadLength;
     for (size_t b = 0; b < nLength; b++)
       Payload[b] = pDefault[b];
-    Payload[0] = static_cast<uint8_t>(devices[k].nUnitNumber);
+    Payload[DeviceIndexByte] = static_cast<uint8_t>(devices[k].nUnitNumber);
     auto* pRecord = new UnitStatus();
     if (bDevice)
       pRecord->InitDevice(&panelInfo, Clock, Payload);

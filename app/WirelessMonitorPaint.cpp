@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
+#include "app/Rounding.h"
 #include "app/SideBarText.h"
 #include "app/SignalSecurityView.h"
 #include "app/UnitPainters.h"
@@ -28,15 +30,6 @@
 
 namespace {
 
-constexpr int NoButton = static_cast<int>(HiddenImage);
-constexpr int ImageMeters = 108;
-constexpr int ImageDarkBox = 56;
-constexpr int ImageLightBox = 57;
-
-int Nearest(double x) {
-  return static_cast<int>(x + 0.5);
-}
-
 bool Inside(const wxRect& r, const wxPoint& p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
@@ -46,7 +39,7 @@ bool HasImage(const wxBitmap* pBitmap) {
 }
 
 wxSize ImageSize(int nIndex) {
-  if (nIndex < 0 || nIndex == NoButton)
+  if (nIndex < 0 || nIndex == HiddenImage)
     return wxSize(0, 0);
   wxBitmap& Image = GetImage(static_cast<uint32_t>(nIndex));
   return Image.IsOk() ? Image.GetSize() : wxSize(0, 0);
@@ -107,7 +100,8 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     bFullRedraw = true;
 
   if (bFullRedraw) {
-    toolbarImages[Toolbar3DView] = (viewBlend.nView == 1 || viewBlend.nView == 2) ? 1 : NoButton;
+    toolbarImages[Toolbar3DView] =
+        (viewBlend.nView == 1 || viewBlend.nView == 2) ? Image3DButtonOver : HiddenImage;
     PaintBackground(Client);
     bFullRedraw = false;
   }
@@ -118,7 +112,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   nHoveredToolbarButton = -1;
   if (nPressedToolbarButton < 0) {
     for (int i = 0; i < ToolbarButtonCount; ++i) {
-      if (Inside(toolbarRects[i], mousePoint) && toolbarImages[i] != NoButton &&
+      if (Inside(toolbarRects[i], mousePoint) && toolbarImages[i] != HiddenImage &&
           (i == 0 || mode != i)) {
         DrawImage(Dc, toolbarImages[i], toolbarRects[i].GetTopLeft());
         nHoveredToolbarButton = i;
@@ -126,10 +120,10 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     }
   } else if (nPressedToolbarButton < ToolbarButtonCount) {
     const int p = nPressedToolbarButton;
-    if (Inside(toolbarRects[p], mousePoint) && toolbarImages[p] != NoButton)
+    if (Inside(toolbarRects[p], mousePoint) && toolbarImages[p] != HiddenImage)
       DrawImage(Dc, toolbarImages[p] + 1, toolbarRects[p].GetTopLeft());
   }
-  if (b3D && toolbarImages[Toolbar3DView] != NoButton)
+  if (b3D && toolbarImages[Toolbar3DView] != HiddenImage)
     DrawImage(Dc, toolbarImages[Toolbar3DView] + 1, toolbarRects[Toolbar3DView].GetTopLeft());
 
   Dc.SetFont(smallFont);
@@ -137,8 +131,8 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   Dc.SetTextForeground(g_InfoTextColour);
 
   const UnitStatus* pExpanderStatus = GetNewestStatus(0);
-  g_NetworkInfoPresent =
-      pExpanderStatus && pExpanderStatus->IsSystem() && (pExpanderStatus->payload[1] & 0x20);
+  g_NetworkInfoPresent = pExpanderStatus && pExpanderStatus->IsSystem() &&
+                         (pExpanderStatus->payload[SystemFlagsByte] & 0x20);
   signalSecurityView.SetShown(g_NetworkInfoPresent && viewBlend.nSettledView == 1);
   if (signalSecurityView.Layout(Dc, devicesBox)) {
     bLayoutDirty = true;
@@ -153,7 +147,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
 
   bool bShowRssi = g_NetworkInfoPresent;
   if (!bShowRssi) {
-    bShowRssi = GetUserSettings().Get(AString("showrssi"), AString("0")).ToInt() != 0;
+    bShowRssi = ReadSettingFlag(AppSettings::ShowRssi);
   }
 
   for (int i = 0; i < instances.Count(); ++i) {
@@ -170,17 +164,18 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   wxString Line = InformationLine(LineColour);
 
   // The learn countdown follows the expander's learn timer.
-  if (pExpanderStatus && pExpanderStatus->IsSystem() && pExpanderStatus->payload[3] != 0) {
-    if (addDeviceInfo.GetState() != 2)
-      addDeviceInfo.SetState(2);
-    addDeviceInfo.SetSecondsLeft(pExpanderStatus->payload[3]);
+  if (pExpanderStatus && pExpanderStatus->IsSystem() &&
+      pExpanderStatus->payload[SystemLearnTimerByte] != 0) {
+    if (addDeviceInfo.GetState() != AddDeviceInfo::State::Learning)
+      addDeviceInfo.SetState(AddDeviceInfo::State::Learning);
+    addDeviceInfo.SetSecondsLeft(pExpanderStatus->payload[SystemLearnTimerByte]);
     bFullRedraw = true;
-  } else if (addDeviceInfo.GetState() == 2) {
+  } else if (addDeviceInfo.GetState() == AddDeviceInfo::State::Learning) {
     if (addDeviceInfo.GetPreviousState() == 1) {
-      addDeviceInfo.SetState(1);
+      addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
     } else {
       ClearSelection();
-      addDeviceInfo.SetState(0);
+      addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     }
   }
 
@@ -431,7 +426,7 @@ void WirelessMonitor::PaintBackground(const wxSize& Size) {
   toolbarRects[ToolbarConfirm] = wxRect(nConfirmLeft, nConfirmTop, w1, h1);
   toolbarRects[ToolbarCancel] = wxRect(nConfirmLeft + bw, nConfirmTop, w1, h1);
   for (int i = 0; i < ToolbarButtonCount; ++i) {
-    if (toolbarImages[i] == NoButton)
+    if (toolbarImages[i] == HiddenImage)
       continue;
     const int nImage = (i >= 1 && mode == i) ? toolbarImages[i] + 1 : toolbarImages[i] + 2;
     DrawImage(Dc, nImage, toolbarRects[i].GetTopLeft());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/AppSettings.h"
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
@@ -45,7 +46,7 @@ int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Li
     return ScriptKeepLine;
   }
   if (Command == "fullscreen") {
-    if (GetGlobalSettings().Get("fullscreen", "0").ToInt() != 0) {
+    if (FullScreenAllowed()) {
       ShowFullScreen(true, wxFULLSCREEN_ALL);
       GetUserSettings().Set("windowfullscreen", AString::Formatify("%u", IsFullScreen() ? 1u : 0u));
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/ExpanderInfo.h"
+#include "app/Rounding.h"
 #include "app/SignalSecurityView.h"
 #include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
@@ -33,11 +34,6 @@ int Sign(double d) {
 int UnitIndexOf(const WirelessDeviceDrawingInstance& Instance) {
   const UnitStatus* pStatus = Instance.NewestStatus();
   return pStatus != nullptr ? pStatus->GetIndex() : 0;
-}
-
-// Taken to the nearest integer: add 0.5, then cut toward zero.
-int Nearest(double d) {
-  return static_cast<int>(d + 0.5);
 }
 
 } // namespace
@@ -333,7 +329,7 @@ void WirelessMonitor::UpdateWalkTestAndBroadcast(bool bLive) {
     if (pSystem != nullptr) {
       nRemaining = pSystem->GetBroadcastPendingMask();
       if (pSystem->IsSystem())
-        nWalkTime = pSystem->payload[11];
+        nWalkTime = pSystem->payload[SystemWalkTestByte];
     }
     UpdateWalkTest(nWalkTime, nRemaining);
   }

@@ -9,12 +9,14 @@
 
 #include <cmath>
 
+#include "app/AppSettings.h"
 #include "app/WirelessMonitor.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/DeleteDeviceInfo.h"
+#include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 
 namespace {
@@ -23,7 +25,6 @@ namespace {
 constexpr double kTurnPixels = 600.0;
 // A press turns into a drag once the pointer has travelled this far.
 constexpr double kDragDistance = 3.0;
-constexpr int kHiddenImage = 158;
 // The toolbar index that answers "no button" in the pointer worker.
 constexpr int kNoToolbarButton = -1;
 
@@ -143,7 +144,7 @@ void WirelessMonitor::UpdateHover() {
 
 int WirelessMonitor::ToolbarButtonAt(const wxPoint& Point) const {
   for (int i = 0; i < ToolbarButtonCount; i++)
-    if (toolbarImages[i] != kHiddenImage && toolbarRects[i].Contains(Point))
+    if (toolbarImages[i] != HiddenImage && toolbarRects[i].Contains(Point))
       return i;
   return kNoToolbarButton;
 }
@@ -396,10 +397,11 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
 
 void WirelessMonitor::ReleaseForLearn(const UnitStatus* pStatus) {
   const UnitStatus* pSystem = expander.GetNewest();
-  if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[3] != 0)
-    addDeviceInfo.SetState(5);
+  if (pSystem != nullptr && pSystem->IsSystem() && pSystem->payload[SystemLearnTimerByte] != 0)
+    addDeviceInfo.SetState(AddDeviceInfo::State::AlreadyLearning);
   else if (pStatus->IsLearnt())
-    addDeviceInfo.SetState(pStatus->IsKeyfob() ? 4 : 3);
+    addDeviceInfo.SetState(pStatus->IsKeyfob() ? AddDeviceInfo::State::KeyfobLearned
+                                               : AddDeviceInfo::State::DeviceLearned);
   else
     StartLearn(pStatus->GetIndex());
 }
@@ -408,10 +410,10 @@ void WirelessMonitor::ReleaseForDelete(WirelessDeviceDrawingInstance* pPressed,
                                        const UnitStatus* pStatus) {
   if (pStatus->IsLearnt()) {
     pDeleteCandidate = pPressed;
-    deleteDeviceInfo.SetState(3);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::ConfirmAndStay);
   } else {
     SetMode(ModeDelete);
-    deleteDeviceInfo.SetState(4);
+    deleteDeviceInfo.SetState(DeleteDeviceInfo::State::NotLearned);
   }
 }
 
@@ -423,7 +425,7 @@ void WirelessMonitor::DropInstance(WirelessDeviceDrawingInstance* pPressed,
   if (pStatus->IsLearnt() && !bInSystem && bInFree) {
     pDeleteCandidate = pPressed;
     if (!bDeviceCommandsDisabled)
-      deleteDeviceInfo.SetState(5);
+      deleteDeviceInfo.SetState(DeleteDeviceInfo::State::ConfirmAndClose);
   } else if (!pStatus->IsLearnt() && bInSystem && !bInFree) {
     StartLearn(pStatus->GetIndex());
   }
@@ -442,7 +444,7 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
     return;
   }
 
-  if (GetGlobalSettings().Get(AString("fullscreen"), AString("0")).ToInt() == 0)
+  if (!FullScreenAllowed())
     return;
   const wxRect Strip(sideBarRect.x, sideBarRect.y, sideBarRect.width,
                      sideBarRect.y + g_PanelInfoRect.y);

@@ -9,6 +9,7 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "app/AppSettings.h"
 #include "app/WirelessMonitor.h"
 #include "app/WindowPlacement.h"
 #include "lib/SettingsFile.h"
@@ -26,14 +27,10 @@ void WriteUserFlag(const char* pszKey, bool bValue) {
   GetUserSettings().Set(pszKey, AString::Formatify("%u", bValue ? 1u : 0u));
 }
 
-bool FullScreenAllowed() {
-  return GetGlobalSettings().Get("fullscreen", "0").ToInt() != 0;
-}
-
 } // namespace
 
 void WirelessMonitor::RestoreWindowState() {
-  if (GetUserSettings().Get("windowmaximized", "0").ToInt() != 0) {
+  if (ReadSettingFlag(AppSettings::WindowMaximized)) {
     // A window maximised before the window manager has put it on the screen at its own size
     // has no normal rectangle to go back to: un-maximised, it would shrink to its minimum
     // size. It is maximised once it has been placed (MarkPlaced), and until then neither the
@@ -45,7 +42,7 @@ void WirelessMonitor::RestoreWindowState() {
   } else {
     bWindowStateRestored = true;
   }
-  if (FullScreenAllowed() && GetUserSettings().Get("windowfullscreen", "0").ToInt() != 0)
+  if (FullScreenAllowed() && ReadSettingFlag(AppSettings::WindowFullScreen))
     ShowFullScreen(true, wxFULLSCREEN_ALL);
 }
 
@@ -82,10 +79,10 @@ void WirelessMonitor::SaveWindowState() {
 }
 
 wxRect WirelessMonitor::GetDefaultWindowRect() {
-  SettingsFile& Settings = GetUserSettings();
-  return wxRect(Settings.Get("windowleft", "20").ToLong(), Settings.Get("windowtop", "50").ToLong(),
-                Settings.Get("windowwidth", "1000").ToLong(),
-                Settings.Get("windowheight", "700").ToLong());
+  return wxRect(ReadSetting(AppSettings::WindowLeft).ToLong(),
+                ReadSetting(AppSettings::WindowTop).ToLong(),
+                ReadSetting(AppSettings::WindowWidth).ToLong(),
+                ReadSetting(AppSettings::WindowHeight).ToLong());
 }
 
 wxRect WirelessMonitor::GetPlacedWindowRect() {

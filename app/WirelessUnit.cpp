@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/AppSettings.h"
 #include "app/UnitPainters.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
@@ -19,14 +20,6 @@
 
 namespace {
 
-// Payload bytes the units read beyond the record's own accessors.
-constexpr unsigned DeviceAttributesByte = 5;
-constexpr unsigned DeviceModeByte = 6;
-constexpr unsigned DevicePollTimerByte = 12;
-constexpr unsigned SystemFlagsByte = 1;
-constexpr unsigned KeyfobAttributesByte = 9;
-constexpr unsigned KeyfobStatusByte = 17;
-
 constexpr uint8_t SystemTamperBit = 0x80;
 constexpr uint8_t KeyfobAlarmBits = 0x01 | 0x04 | 0x10 | 0x20;
 
@@ -39,10 +32,6 @@ void DeleteRecord(UnitStatus* pStatus) {
 
 bool IsPanelExtended(const UnitStatus& Status) {
   return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
-}
-
-bool ReadFlagSetting(const char* pszKey) {
-  return GetGlobalSettings().Get(AString(pszKey), AString("0")).ToInt() != 0;
 }
 
 } // namespace
@@ -289,8 +278,8 @@ WirelessDevice::WirelessDevice() {
     apSliders[i]->nControlIndex = i;
     apSliders[i]->Subscribe(SliderMessageForwarder, this);
   }
-  bAllowV2NodeAttribute = ReadFlagSetting("allowv2nodeattribute") ? 1 : 0;
-  bAllowModeControl = ReadFlagSetting("allowmodecontrol") ? 1 : 0;
+  bAllowV2NodeAttribute = ReadSettingFlag(AppSettings::AllowV2NodeAttribute) ? 1 : 0;
+  bAllowModeControl = ReadSettingFlag(AppSettings::AllowModeControl) ? 1 : 0;
 
   controls.Add(&AttributesSetButton);
   for (int i = 0; i < SliderCount; i++)

@@ -5,6 +5,7 @@
 
 #include "comms/CommsReceiver.h"
 #include "comms/DeviceStateMachine.h"
+#include "comms/CommsSettings.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdSerial.h"
@@ -16,14 +17,6 @@ namespace {
 void DestroyQueueItem(void* pItem, void* pContext) {
   (void)pContext;
   SendQueueItem::Destroy(static_cast<SendQueueItem*>(pItem));
-}
-
-int64_t SettingNumber(SettingsFile& Store, const char* pszKey, const char* pszDefault) {
-  return Store.Get(AString(pszKey), AString(pszDefault)).ToInt64();
-}
-
-bool SettingFlag(SettingsFile& Store, const char* pszKey) {
-  return SettingNumber(Store, pszKey, "0") != 0;
 }
 
 // The low n bits set; all 32 for 32 or more.
@@ -59,8 +52,7 @@ CommsEngine::CommsEngine(CommsReceiver* pReceiverIn, uint32_t nEngineNumberIn)
       crcShift[m][i] = crcTable[crcShift[m - 1][i]];
   }
 
-  channel.SetOption("serialbaud",
-                    intptr_t(SettingNumber(GetUserSettings(), "serialbaud", "19200")));
+  channel.SetOption("serialbaud", intptr_t(ReadSettingInt64(CommsSettings::SerialBaud)));
   channel.SetOption("serialmode", 3);
   channel.SetOption("serialflow", 0);
   channel.SetOption("tcpport", 10001);
@@ -84,19 +76,15 @@ CommsEngine::~CommsEngine() {
 }
 
 void CommsEngine::ReadSettings() {
-  SettingsFile& Global = GetGlobalSettings();
-  SettingsFile& User = GetUserSettings();
-  nSerialTimeout =
-      ClampSetting(SettingNumber(Global, "serialtimeout", "10000"), MinTimeoutMs, MaxTimeoutMs);
-  nTcpTimeout =
-      ClampSetting(SettingNumber(Global, "tcptimeout", "10000"), MinTimeoutMs, MaxTimeoutMs);
-  nRulesInterval = ClampSetting(SettingNumber(Global, "devicerulesupdaterate", "500"),
-                                MinRulesIntervalMs, MaxRulesIntervalMs);
-  bDebugIo = SettingFlag(User, "debugio");
-  bDebugStatus = SettingFlag(User, "debugstatus");
-  bDebugBroadcasts = SettingFlag(User, "debugbroadcasts");
-  bStandalone =
-      SettingFlag(Global, "standalonereceiver") || SettingFlag(User, "standalonereceiver");
+  // The rows hold each number to its range.
+  nSerialTimeout = static_cast<uint32_t>(ReadSettingInt64(CommsSettings::SerialTimeout));
+  nTcpTimeout = static_cast<uint32_t>(ReadSettingInt64(CommsSettings::TcpTimeout));
+  nRulesInterval = static_cast<uint32_t>(ReadSettingInt64(CommsSettings::RulesUpdateRate));
+  bDebugIo = ReadSettingInt64(CommsSettings::DebugIo) != 0;
+  bDebugStatus = ReadSettingInt64(CommsSettings::DebugStatus) != 0;
+  bDebugBroadcasts = ReadSettingInt64(CommsSettings::DebugBroadcasts) != 0;
+  bStandalone = ReadSettingInt64(CommsSettings::StandaloneGlobal) != 0 ||
+                ReadSettingInt64(CommsSettings::StandaloneUser) != 0;
   nIndexOffset = bStandalone ? 1 : 0;
 }
 
@@ -147,7 +135,7 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
   bJustConnected = true;
   if (!IsConnected() && !IsPlaying())
     return false;
-  const AString RecFile = GetUserSettings().Get(AString("recfile"), AString(""));
+  const AString RecFile = ReadSetting(CommsSettings::RecordingFile);
   // A recording that cannot be opened (or is the file being played) leaves the engine
   // without one.
   if (RecFile.nLength > 0 && !recordingFile.IsOpen())
@@ -500,7 +488,7 @@ bool CommsEngine::HandleStatus(UnitStatus* pStatus) {
   const bool bKeep = pReceiver != nullptr && pReceiver->OnStatus(this, pStatus);
 
   if (pStatus->IsSystem()) {
-    bPanelBroadcastPending = pStatus->payload[6] != 0;
+    bPanelBroadcastPending = pStatus->payload[SystemBroadcastActiveByte] != 0;
     if (bDebugBroadcasts)
       DebugPrint("Broadcast %u requested %u msg %u\n", unsigned(bPanelBroadcastPending),
                  unsigned(bBroadcastActive), unsigned(pBroadcastItem != nullptr));

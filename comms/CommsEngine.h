@@ -186,13 +186,14 @@ public:
   void SendNext();
   void ClearQueue();
   // Unit commands: null (nothing queued) for unit 0, a unit above the device slot count or an
-  // extended panel.
-  SendQueueItem* SendLearn(unsigned nUnit);
-  SendQueueItem* SendDelete(unsigned nUnit);
-  SendQueueItem* SendSetMode(unsigned nUnit, uint8_t nMode);
-  SendQueueItem* SendSetAttributes(unsigned nUnit, uint8_t nValue);
-  SendQueueItem* SendWalkTest(uint8_t nValue);
-  SendQueueItem* SendCommandT(uint8_t nValue);
+  // extended panel, and, as for every message, when not connected.  A caller that tells the
+  // user a command is under way must look at the answer first.
+  [[nodiscard]] SendQueueItem* SendLearn(unsigned nUnit);
+  [[nodiscard]] SendQueueItem* SendDelete(unsigned nUnit);
+  [[nodiscard]] SendQueueItem* SendSetMode(unsigned nUnit, uint8_t nMode);
+  [[nodiscard]] SendQueueItem* SendSetAttributes(unsigned nUnit, uint8_t nValue);
+  [[nodiscard]] SendQueueItem* SendWalkTest(uint8_t nValue);
+  [[nodiscard]] SendQueueItem* SendCommandT(uint8_t nValue);
   // Also marks the zone list asked, whether or not it could be queued.
   SendQueueItem* RequestZoneList();
   // When connected queues 'G' and marks the broadcast running; then tries to queue 'Y'.

@@ -36,6 +36,7 @@
 
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
+#include "comms/CommsSettings.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
@@ -455,9 +456,7 @@ void CommsEngine::AcceptVersion(const uint8_t* p, uint32_t nForm) {
   else if (panelInfo.nSelectedExpander > panelInfo.nExpanders - 1)
     panelInfo.nSelectedExpander = panelInfo.nExpanders - 1;
   panelInfo.nExtendedWord = BigEndian16(p + 7);
-  nTimeoutMultiplier = ClampSetting(
-      GetGlobalSettings().Get(AString("pladus_timeout_multiplier"), AString("2")).ToInt64(),
-      MinMultiplier, MaxMultiplier);
+  nTimeoutMultiplier = static_cast<uint32_t>(ReadSettingInt64(CommsSettings::TimeoutMultiplier));
   nValidMask = nDevicePollMask = nSlots >= 32 ? 0xFFFFFFFFu : (1u << nSlots) - 1u;
   nSystemPoll = 1;
   if (panelInfo.nExtendedWord == 0) {

@@ -337,7 +337,9 @@ void CommsEngine::ApplyDeviceRules(bool bAllowBroadcast) {
     }
     DebugPrint("Setting device %u mode to %u (was %u)\n", nUnit, pRow[RuleResultWord],
                pRow[RuleVarMode]);
-    SendSetMode(nUnit, uint8_t(pRow[RuleResultWord] & 0xFF));
+    // Not queued, the mode stays as it was, the unit's next status says so and the rule acts
+    // on it again.
+    (void)SendSetMode(nUnit, uint8_t(pRow[RuleResultWord] & 0xFF));
     pRow[RuleVarMode] = pRow[RuleResultWord];
     bChanged = true;
   }

@@ -180,7 +180,7 @@ bool TestRuleTerm(const RuleTerm& Term, const uint32_t* pRow) {
 }
 
 bool IsRuleUsable(const UnitStatus& Status) {
-  if (!Status.IsDevice() && !(Status.IsKeyfob() && Status.payload[8] != 0))
+  if (!Status.IsDevice() && !(Status.IsKeyfob() && Status.payload[KeyfobTimerByte] != 0))
     return false;
   return Status.GetDeviceType() != 0xFF && Status.GetSerialNumber() != UnitStatus::NotLearntSerial;
 }
@@ -192,14 +192,14 @@ void FillRuleVariables(const UnitStatus& Status, uint32_t nNow, uint32_t* pRow) 
   pRow[RuleVarType] = Status.GetDeviceType();
   pRow[RuleVarData] = Status.GetDataBits();
   pRow[RuleVarStatus] = Status.GetStatusBits();
-  pRow[RuleVarMode] = Status.IsDevice() ? Status.payload[6] : 0;
+  pRow[RuleVarMode] = Status.IsDevice() ? Status.payload[DeviceModeByte] : 0;
   pRow[RuleVarZone] = Status.GetHopLevel();
   pRow[RuleVarHops0] = Route[2];
   pRow[RuleVarHops1] = Route[1];
   pRow[RuleVarSerno] = Status.GetSerialNumber();
   pRow[RuleVarMsgTime] = nNow - Status.nTick;
-  pRow[RuleVarFobActive] = bKeyfob && Status.payload[8] != 0 ? 1 : 0;
-  pRow[RuleVarFobButton] = bKeyfob ? Status.payload[15] : 0;
-  pRow[RuleVarFobAttrs] = bKeyfob ? Status.payload[9] : 0;
-  pRow[RuleVarFobTimer] = bKeyfob ? Status.payload[8] : 0;
+  pRow[RuleVarFobActive] = bKeyfob && Status.payload[KeyfobTimerByte] != 0 ? 1 : 0;
+  pRow[RuleVarFobButton] = bKeyfob ? Status.payload[KeyfobButtonByte] : 0;
+  pRow[RuleVarFobAttrs] = bKeyfob ? Status.payload[KeyfobAttributesByte] : 0;
+  pRow[RuleVarFobTimer] = bKeyfob ? Status.payload[KeyfobTimerByte] : 0;
 }

@@ -1,5 +1,6 @@
 #include "comms/DeviceStateMachine.h"
 
+#include "comms/CommsSettings.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
@@ -103,8 +104,7 @@ void StateMachineRegistry::ReadFile() {
   if (pAllowedTypes != nullptr) {
     return;
   }
-  const AString Path =
-      GetGlobalSettings().Get(AString("statemachinesfile"), AString("state-machines.txt"));
+  const AString Path = ReadSetting(CommsSettings::StateMachinesFile);
   ReadFileFrom(Path);
 }
 

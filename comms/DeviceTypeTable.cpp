@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "comms/CommsSettings.h"
 #include "lib/SettingsFile.h"
 #include "lib/StdFile.h"
 #include "lib/TextWords.h"
@@ -287,10 +288,9 @@ void DeviceTypeTable::ApplyFallbackDescriptions() {
 
 bool DeviceTypeTable::Load(const AString* pText) {
   if (pText == nullptr) {
-    SettingsFile& Settings = GetGlobalSettings();
-    AString Files = Settings.Get(AString("devicefile"), AString("devices.txt"));
+    AString Files = ReadSetting(CommsSettings::DeviceFile);
     Files += ";";
-    Files += Settings.Get(AString("userdevicefile"), AString("user-devices.txt"));
+    Files += ReadSetting(CommsSettings::UserDeviceFile);
     return LoadFiles(Files);
   }
 

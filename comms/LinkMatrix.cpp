@@ -196,9 +196,9 @@ void LinkMatrix::ForgetDevice(uint32_t i) {
 
 void LinkMatrix::UpdateFromStatus(const UnitStatus& Status) {
   if (Status.IsSystem()) {
-    if ((Status.payload[1] & NetworkInfoFlag) != 0) {
+    if ((Status.payload[SystemFlagsByte] & NetworkInfoFlag) != 0) {
       g_NetworkInfoPresent = true;
-      UpdateNeighbours(&Status.payload[12]);
+      UpdateNeighbours(&Status.payload[SystemNeighbourReportByte]);
     } else {
       g_NetworkInfoPresent = false;
       Reset(false);

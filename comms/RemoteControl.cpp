@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "comms/CommsSettings.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
 
@@ -92,8 +93,7 @@ void RemoteControl::ComputeTilt(double x, double y, double z) {
 // CommsRemoteControl
 
 CommsRemoteControl::CommsRemoteControl(RemoteControlReceiver* pTarget) : RemoteControl(pTarget) {
-  // Copied at once: the store may answer its own default object.
-  const AString Uri = GetUserSettings().Get("remoteuri", AString());
+  const AString Uri = ReadSetting(CommsSettings::RemoteUri);
   Open(Uri);
 }
 

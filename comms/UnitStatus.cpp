@@ -19,9 +19,17 @@ struct Layout {
   size_t nText;     // text field
   size_t nTextSize; // its length
 };
-constexpr Layout DeviceLayout = {7, 9, 15, 32};
-constexpr Layout KeyfobLayout = {10, 12, 18, 8};
-constexpr Layout SystemLayout = {0, 0, 17, 16};
+constexpr Layout DeviceLayout = {DeviceFirstRepeaterByte, DeviceSignalByte, DeviceTextByte,
+                                 DeviceTextLength};
+constexpr Layout KeyfobLayout = {KeyfobFirstRepeaterByte, KeyfobSignalByte, KeyfobTextByte,
+                                 KeyfobTextLength};
+constexpr Layout SystemLayout = {0, 0, SystemTextByte, SystemTextLength};
+
+// Devices and keyfobs keep their index, type and serial in the same place, so the accessors
+// read them without looking at which of the two a record is.
+static_assert(DeviceIndexByte == KeyfobIndexByte && DeviceTypeByte == KeyfobTypeByte &&
+                  DeviceSerialByte == KeyfobSerialByte,
+              "devices and keyfobs share their leading fields");
 
 const Layout* LayoutOf(uint8_t nKind) {
   switch (nKind) {
@@ -230,14 +238,14 @@ const PanelInfo& UnitStatus::Panel() const {
 }
 
 uint32_t UnitStatus::Serial() const {
-  return BigEndian24(&payload[2]);
+  return BigEndian24(&payload[DeviceSerialByte]);
 }
 
 uint8_t UnitStatus::GetIndex() const {
   switch (kind) {
   case KindDevice:
   case KindKeyfob:
-    return payload[0];
+    return payload[DeviceIndexByte];
   case KindSystem:
     return 0;
   }
@@ -248,7 +256,7 @@ uint8_t UnitStatus::GetDeviceType() const {
   switch (kind) {
   case KindDevice:
   case KindKeyfob:
-    return payload[1];
+    return payload[DeviceTypeByte];
   case KindSystem:
     return 0;
   }
@@ -270,14 +278,15 @@ uint8_t UnitStatus::GetDataBits() const {
   if (kind != KindDevice) {
     return 0;
   }
-  return payload[14] & DeviceTypeTable::Get(payload[1]).dataItems.nMask;
+  return payload[DeviceDataByte] & DeviceTypeTable::Get(payload[DeviceTypeByte]).dataItems.nMask;
 }
 
 uint8_t UnitStatus::GetStatusBits() const {
   if (kind == KindDevice) {
-    return payload[13] & DeviceTypeTable::Get(payload[1]).statusItems.nMask;
+    return payload[DeviceStatusByte] &
+           DeviceTypeTable::Get(payload[DeviceTypeByte]).statusItems.nMask;
   }
-  return kind == KindKeyfob ? payload[16] : 0;
+  return kind == KindKeyfob ? payload[KeyfobDeviceStatusByte] : 0;
 }
 
 const uint8_t* UnitStatus::GetHopBytes() const {
@@ -329,13 +338,13 @@ UnitRoute UnitStatus::GetRoute() const {
   }
   const uint8_t* pHops = GetHopBytes();
   if (pHops[1] != 0) {
-    return UnitRoute{{payload[0], pHops[0], pHops[1]}};
+    return UnitRoute{{payload[DeviceIndexByte], pHops[0], pHops[1]}};
   }
-  return UnitRoute{{payload[0], 0, pHops[0]}};
+  return UnitRoute{{payload[DeviceIndexByte], 0, pHops[0]}};
 }
 
 uint32_t UnitStatus::GetBroadcastPendingMask() const {
-  return LoadBigEndian32(&payload[7]);
+  return LoadBigEndian32(&payload[SystemBroadcastPendingByte]);
 }
 
 uint32_t UnitStatus::CountBroadcastPending() const {
@@ -360,16 +369,16 @@ uint32_t UnitStatus::GetDisplayNumber() const {
   if (Info.bExtended) {
     switch (kind) {
     case KindDevice:
-      return payload[0] + Info.GetSelectedZoneStart();
+      return payload[DeviceIndexByte] + Info.GetSelectedZoneStart();
     case KindKeyfob:
-      return IsLearnt() ? (Serial() & 0xFFFu) : payload[0] - 48u;
+      return IsLearnt() ? (Serial() & 0xFFFu) : payload[KeyfobIndexByte] - 48u;
     }
     return 0;
   }
   switch (kind) {
   case KindDevice:
   case KindKeyfob:
-    return payload[0];
+    return payload[DeviceIndexByte];
   case KindSystem:
     return 0;
   }
@@ -380,22 +389,22 @@ bool UnitStatus::IsLearnt() const {
   if (kind != KindDevice && kind != KindKeyfob) {
     return false;
   }
-  return payload[1] != DeviceTypeTable::UnlearntType && Serial() != NotLearntSerial;
+  return payload[DeviceTypeByte] != DeviceTypeTable::UnlearntType && Serial() != NotLearntSerial;
 }
 
 bool UnitStatus::IsActive() const {
   if (!IsLearnt()) {
     return false;
   }
-  return kind != KindKeyfob || payload[8] != 0;
+  return kind != KindKeyfob || payload[KeyfobTimerByte] != 0;
 }
 
 bool UnitStatus::HasChangedFrom(const UnitStatus& Previous) const {
   const UnitStatus& New = *this;
   if (New.GetDataBits() != Previous.GetDataBits() ||
       New.GetStatusBits() != Previous.GetStatusBits() ||
-      DeviceByte(New, 5) != DeviceByte(Previous, 5) ||
-      DeviceByte(New, 6) != DeviceByte(Previous, 6)) {
+      DeviceByte(New, DeviceAttributesByte) != DeviceByte(Previous, DeviceAttributesByte) ||
+      DeviceByte(New, DeviceModeByte) != DeviceByte(Previous, DeviceModeByte)) {
     return true;
   }
   const UnitRoute NewRoute = New.GetRoute();
@@ -404,14 +413,14 @@ bool UnitStatus::HasChangedFrom(const UnitStatus& Previous) const {
     return true;
   }
   // A poll timer that counts down is no change; one that rises means the unit was heard.
-  if (DeviceByte(Previous, 12) < DeviceByte(New, 12)) {
+  if (DeviceByte(Previous, DevicePollTimerByte) < DeviceByte(New, DevicePollTimerByte)) {
     return true;
   }
-  if (KeyfobByte(New, 5) != KeyfobByte(Previous, 5) ||
-      KeyfobByte(New, 6) != KeyfobByte(Previous, 6) ||
-      KeyfobByte(Previous, 8) < KeyfobByte(New, 8) ||
-      KeyfobByte(New, 9) != KeyfobByte(Previous, 9) ||
-      KeyfobByte(New, 15) != KeyfobByte(Previous, 15)) {
+  if (KeyfobByte(New, KeyfobSessionByte) != KeyfobByte(Previous, KeyfobSessionByte) ||
+      KeyfobByte(New, KeyfobSessionByte + 1) != KeyfobByte(Previous, KeyfobSessionByte + 1) ||
+      KeyfobByte(Previous, KeyfobTimerByte) < KeyfobByte(New, KeyfobTimerByte) ||
+      KeyfobByte(New, KeyfobAttributesByte) != KeyfobByte(Previous, KeyfobAttributesByte) ||
+      KeyfobByte(New, KeyfobButtonByte) != KeyfobByte(Previous, KeyfobButtonByte)) {
     return true;
   }
   return New.GetHopLevel() != Previous.GetHopLevel() ||
@@ -420,7 +429,7 @@ bool UnitStatus::HasChangedFrom(const UnitStatus& Previous) const {
 }
 
 bool UnitStatus::MatchesRoute(const UnitRoute& Pattern) const {
-  if ((kind != KindDevice && kind != KindKeyfob) || payload[0] == 0) {
+  if ((kind != KindDevice && kind != KindKeyfob) || payload[DeviceIndexByte] == 0) {
     return false;
   }
   const UnitRoute Route = GetRoute();

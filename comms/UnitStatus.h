@@ -42,6 +42,52 @@
 #include "lib/DateTime.h"
 #include "lib/strsup.h"
 
+// Payload offsets, as the table above lays them out.  Multi-byte fields name their first byte.
+// Device record.
+constexpr size_t DeviceIndexByte = 0;
+constexpr size_t DeviceTypeByte = 1;
+constexpr size_t DeviceSerialByte = 2;
+constexpr size_t DeviceAttributesByte = 5;
+constexpr size_t DeviceModeByte = 6;
+constexpr size_t DeviceFirstRepeaterByte = 7;
+constexpr size_t DeviceSecondRepeaterByte = 8;
+constexpr size_t DeviceSignalByte = 9;
+constexpr size_t DevicePollTimerByte = 12;
+constexpr size_t DeviceStatusByte = 13;
+constexpr size_t DeviceDataByte = 14;
+constexpr size_t DeviceTextByte = 15;
+constexpr size_t DeviceTextLength = 32;
+// Keyfob record.
+constexpr size_t KeyfobIndexByte = 0;
+constexpr size_t KeyfobTypeByte = 1;
+constexpr size_t KeyfobSerialByte = 2;
+constexpr size_t KeyfobSessionByte = 5;
+constexpr size_t KeyfobReplyByte = 7;
+constexpr size_t KeyfobTimerByte = 8;
+constexpr size_t KeyfobAttributesByte = 9;
+constexpr size_t KeyfobFirstRepeaterByte = 10;
+constexpr size_t KeyfobSecondRepeaterByte = 11;
+constexpr size_t KeyfobSignalByte = 12;
+constexpr size_t KeyfobButtonByte = 15;
+constexpr size_t KeyfobDeviceStatusByte = 16;
+constexpr size_t KeyfobStatusByte = 17;
+constexpr size_t KeyfobTextByte = 18;
+constexpr size_t KeyfobTextLength = 8;
+// System record.
+constexpr size_t SystemOptionsByte = 0;
+constexpr size_t SystemFlagsByte = 1;
+constexpr size_t SystemNetworkByte = 2;
+constexpr size_t SystemLearnTimerByte = 3;
+constexpr size_t SystemBroadcastActiveByte = 6;
+constexpr size_t SystemBroadcastPendingByte = 7;
+constexpr size_t SystemWalkTestByte = 11;
+constexpr size_t SystemSecurityByte = 12;
+constexpr size_t SystemSecurityMaskByte = 13;
+// With flags bit 0x20 the security bytes carry a neighbour report: the node, then its mask.
+constexpr size_t SystemNeighbourReportByte = 12;
+constexpr size_t SystemTextByte = 17;
+constexpr size_t SystemTextLength = 16;
+
 struct PanelInfo;
 class DeviceStateMachine;
 struct DeviceTypeEntry;

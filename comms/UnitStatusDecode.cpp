@@ -22,10 +22,10 @@ const DeviceTypeEntry* UnitStatus::TypeEntry() const {
   switch (kind) {
   case KindDevice:
   case KindKeyfob:
-    if (payload[1] == DeviceTypeTable::UnlearntType) {
+    if (payload[DeviceTypeByte] == DeviceTypeTable::UnlearntType) {
       return nullptr;
     }
-    return &DeviceTypeTable::Get(payload[1]);
+    return &DeviceTypeTable::Get(payload[DeviceTypeByte]);
   case KindSystem:
     return &DeviceTypeTable::Get(0);
   }
@@ -37,18 +37,20 @@ const DeviceTypeEntry* UnitStatus::TypeEntry() const {
 namespace {
 
 uint8_t DataSource(const UnitStatus& Status, const DeviceTypeEntry& Entry) {
-  return Status.kind == UnitStatus::KindDevice ? Status.payload[14] & Entry.dataItems.nMask : 0;
+  return Status.kind == UnitStatus::KindDevice
+             ? Status.payload[DeviceDataByte] & Entry.dataItems.nMask
+             : 0;
 }
 
 uint8_t StatusSource(const UnitStatus& Status, const DeviceTypeEntry& Entry) {
   if (Status.kind == UnitStatus::KindDevice) {
-    return Status.payload[13] & Entry.statusItems.nMask;
+    return Status.payload[DeviceStatusByte] & Entry.statusItems.nMask;
   }
-  return Status.kind == UnitStatus::KindKeyfob ? Status.payload[16] : 0;
+  return Status.kind == UnitStatus::KindKeyfob ? Status.payload[KeyfobDeviceStatusByte] : 0;
 }
 
 uint8_t ModeSource(const UnitStatus& Status) {
-  return Status.kind == UnitStatus::KindDevice ? Status.payload[6] : 0;
+  return Status.kind == UnitStatus::KindDevice ? Status.payload[DeviceModeByte] : 0;
 }
 
 } // namespace
@@ -142,7 +144,7 @@ bool UnitStatus::HasOutput(uint32_t nItem) const {
   if (pEntry == nullptr || nItem >= ItemsInUse(pEntry->modeItems)) {
     return false;
   }
-  return (payload[5] & 0x0F) == 8 && !Panel().bExtended &&
+  return (payload[DeviceAttributesByte] & 0x0F) == 8 && !Panel().bExtended &&
          pEntry->modeItems.items[nItem].nCode != ModeCodeF;
 }
 
@@ -189,8 +191,8 @@ uint32_t UnitStatus::GetCondition() const {
   if (!IsLearnt()) {
     return ConditionNone;
   }
-  const DeviceTypeEntry& Entry = DeviceTypeTable::Get(payload[1]);
-  const uint32_t nTimer = payload[12];
+  const DeviceTypeEntry& Entry = DeviceTypeTable::Get(payload[DeviceTypeByte]);
+  const uint32_t nTimer = payload[DevicePollTimerByte];
   const uint32_t nUnheard = nTimer <= FullPollTimer ? FullPollTimer - nTimer : 0;
   if (nTimer == 0 || nUnheard >= Entry.nPollTime) {
     return ConditionOverdue;
@@ -223,8 +225,8 @@ AString UnitStatus::Label(AString (*pTranslate)(const AString& Description)) con
   if (kind != KindSystem && nType != 0) {
     const AString Description = Describe(nType);
     if (Info.bExtended) {
-      return AString::Formatify("%s RQ%02u,%02u", Description.pText, payload[2] + 1u,
-                                unsigned(payload[0]));
+      return AString::Formatify("%s RQ%02u,%02u", Description.pText, payload[DeviceSerialByte] + 1u,
+                                unsigned(payload[DeviceIndexByte]));
     }
     return AString::Formatify("%s %07lu", Description.pText,
                               static_cast<unsigned long>(GetSerialNumber()));
@@ -239,7 +241,8 @@ AString UnitStatus::Label(AString (*pTranslate)(const AString& Description)) con
 AString UnitStatus::DisplayLabel() const {
   if (Panel().bExtended) {
     if (kind == KindDevice) {
-      return AString::Formatify("RQ%02u,%02u", payload[2] + 1u, unsigned(payload[0]));
+      return AString::Formatify("RQ%02u,%02u", payload[DeviceSerialByte] + 1u,
+                                unsigned(payload[DeviceIndexByte]));
     }
     if (kind == KindKeyfob) {
       const uint32_t nSerial = Serial();

@@ -149,14 +149,14 @@ void ReadSerial(const AString& Value, uint8_t* p) {
   if (!ReadRange(Value, 0, 0xFFFFFF, nSerial)) {
     return;
   }
-  p[2] = static_cast<uint8_t>(nSerial >> 16);
-  p[3] = static_cast<uint8_t>(nSerial >> 8);
-  p[4] = static_cast<uint8_t>(nSerial);
+  p[DeviceSerialByte] = static_cast<uint8_t>(nSerial >> 16);
+  p[DeviceSerialByte + 1] = static_cast<uint8_t>(nSerial >> 8);
+  p[DeviceSerialByte + 2] = static_cast<uint8_t>(nSerial);
 }
 
 void Unlearn(uint8_t* p, uint8_t nType) {
-  p[1] = nType;
-  p[2] = p[3] = p[4] = 0xFF;
+  p[DeviceTypeByte] = nType;
+  p[DeviceSerialByte] = p[DeviceSerialByte + 1] = p[DeviceSerialByte + 2] = 0xFF;
 }
 
 void ReadHops(const LineWords& W, int n, uint8_t* p, size_t nFirst) {
@@ -176,7 +176,7 @@ void ReadIndex(const LineWords& W, uint8_t* p, bool bKeyfobSlots) {
   uint32_t nIndex = 0;
   if (ReadRange(W.Word(1), 1, 32, nIndex) ||
       (bKeyfobSlots && ReadRange(W.Word(1), 49, 64, nIndex))) {
-    p[0] = static_cast<uint8_t>(nIndex);
+    p[DeviceIndexByte] = static_cast<uint8_t>(nIndex);
   }
 }
 
@@ -191,22 +191,23 @@ int ReadDeviceKey(const LineWords& W, int n, uint8_t* p) {
   if (Key == "serno") {
     ReadSerial(Value, p);
   } else if (Key == "devtype") {
-    ReadByte(Value, p[1]);
-  } else if (ReadBits(Key, "status", Value, p[13]) || ReadBits(Key, "data", Value, p[14])) {
+    ReadByte(Value, p[DeviceTypeByte]);
+  } else if (ReadBits(Key, "status", Value, p[DeviceStatusByte]) ||
+             ReadBits(Key, "data", Value, p[DeviceDataByte])) {
   } else if (Key == "mode") {
-    ReadByte(Value, p[6]);
+    ReadByte(Value, p[DeviceModeByte]);
   } else if (Key == "attrs") {
-    ReadByte(Value, p[5]);
+    ReadByte(Value, p[DeviceAttributesByte]);
   } else if (Key == "polltime") {
-    ReadScaledByte(Value, 2.0, p[12]);
+    ReadScaledByte(Value, 2.0, p[DevicePollTimerByte]);
   } else if (Key == "hops") {
-    ReadHops(W, n + 1, p, 7);
+    ReadHops(W, n + 1, p, DeviceFirstRepeaterByte);
     return 3;
   } else if (Key == "rssi") {
-    ReadRssi(W, n + 1, p, 9);
+    ReadRssi(W, n + 1, p, DeviceSignalByte);
     return 4;
   } else if (Key == "text") {
-    ReadText(Value, &p[15], 32);
+    ReadText(Value, &p[DeviceTextByte], DeviceTextLength);
   } else {
     return 1;
   }
@@ -224,29 +225,30 @@ int ReadKeyfobKey(const LineWords& W, int n, uint8_t* p) {
   if (Key == "serno") {
     ReadSerial(Value, p);
   } else if (Key == "devtype") {
-    ReadByte(Value, p[1]);
-  } else if (ReadBits(Key, "status", Value, p[17]) || ReadBits(Key, "devicestatus", Value, p[16])) {
+    ReadByte(Value, p[KeyfobTypeByte]);
+  } else if (ReadBits(Key, "status", Value, p[KeyfobStatusByte]) ||
+             ReadBits(Key, "devicestatus", Value, p[KeyfobDeviceStatusByte])) {
   } else if (Key == "sessionid") {
     if (ReadRange(Value, 0, 0xFFFF, nSession)) {
-      p[5] = static_cast<uint8_t>(nSession >> 8);
-      p[6] = static_cast<uint8_t>(nSession);
+      p[KeyfobSessionByte] = static_cast<uint8_t>(nSession >> 8);
+      p[KeyfobSessionByte + 1] = static_cast<uint8_t>(nSession);
     }
   } else if (Key == "timer") {
-    ReadScaledByte(Value, 10.0, p[8]);
+    ReadScaledByte(Value, 10.0, p[KeyfobTimerByte]);
   } else if (Key == "button") {
-    ReadByte(Value, p[15]);
+    ReadByte(Value, p[KeyfobButtonByte]);
   } else if (Key == "attrs") {
-    ReadByte(Value, p[9]);
+    ReadByte(Value, p[KeyfobAttributesByte]);
   } else if (Key == "replycmd") {
-    ReadByte(Value, p[7]);
+    ReadByte(Value, p[KeyfobReplyByte]);
   } else if (Key == "hops") {
-    ReadHops(W, n + 1, p, 10);
+    ReadHops(W, n + 1, p, KeyfobFirstRepeaterByte);
     return 3;
   } else if (Key == "rssi") {
-    ReadRssi(W, n + 1, p, 12);
+    ReadRssi(W, n + 1, p, KeyfobSignalByte);
     return 4;
   } else if (Key == "text") {
-    ReadText(Value, &p[18], 8);
+    ReadText(Value, &p[KeyfobTextByte], KeyfobTextLength);
   } else {
     return 1;
   }
@@ -257,26 +259,27 @@ int ReadSystemKey(const LineWords& W, int n, uint8_t* p) {
   const AString& Key = W.Word(n);
   const AString& Value = W.Word(n + 1);
   uint8_t nByte = 0;
-  if (ReadBits(Key, "options", Value, p[0]) || ReadBits(Key, "flags", Value, p[1])) {
+  if (ReadBits(Key, "options", Value, p[SystemOptionsByte]) ||
+      ReadBits(Key, "flags", Value, p[SystemFlagsByte])) {
   } else if (Key == "network") {
-    ReadByte(Value, p[2]);
+    ReadByte(Value, p[SystemNetworkByte]);
   } else if (Key == "learntimer") {
-    ReadByte(Value, p[3]);
+    ReadByte(Value, p[SystemLearnTimerByte]);
   } else if (Key == "walktesttimer") {
     // Written as half the byte, so it is doubled back.
-    ReadScaledByte(Value, 2.0, p[11]);
+    ReadScaledByte(Value, 2.0, p[SystemWalkTestByte]);
   } else if (Key == "broadcast") {
-    p[6] = Value.ToInt64() != 0 ? 1 : 0;
+    p[SystemBroadcastActiveByte] = Value.ToInt64() != 0 ? 1 : 0;
   } else if (Key == "bcpending") {
-    PutBigEndian32(&p[7], ReadUnitList(Value));
+    PutBigEndian32(&p[SystemBroadcastPendingByte], ReadUnitList(Value));
   } else if (Key == "security") {
     if (ReadByte(Value, nByte)) {
-      p[12] = nByte;
+      p[SystemSecurityByte] = nByte;
     }
-    PutBigEndian32(&p[13], ReadUnitList(W.Word(n + 2)));
+    PutBigEndian32(&p[SystemSecurityMaskByte], ReadUnitList(W.Word(n + 2)));
     return 3;
   } else if (Key == "text") {
-    ReadText(Value, &p[17], 16);
+    ReadText(Value, &p[SystemTextByte], SystemTextLength);
   } else {
     return 1;
   }
@@ -399,38 +402,46 @@ AString UnitStatus::FormatLine(ADateTime& Clock, const UnitStatus* pPrevious,
 
   switch (New.kind) {
   case KindDevice:
-    AppendChangedByte(Text, "devtype", o[1], p[1], true);
+    AppendChangedByte(Text, "devtype", o[DeviceTypeByte], p[DeviceTypeByte], true);
     AppendSetClear(Text, "status", Old.GetStatusBits(), New.GetStatusBits());
     AppendSetClear(Text, "data", Old.GetDataBits(), New.GetDataBits());
-    AppendChangedByte(Text, "mode", o[6], p[6]);
-    AppendChangedByte(Text, "attrs", o[5], p[5]);
-    AppendChangedFloat(Text, "polltime", o[12] * 0.5, p[12] * 0.5);
+    AppendChangedByte(Text, "mode", o[DeviceModeByte], p[DeviceModeByte]);
+    AppendChangedByte(Text, "attrs", o[DeviceAttributesByte], p[DeviceAttributesByte]);
+    AppendChangedFloat(Text, "polltime", o[DevicePollTimerByte] * 0.5,
+                       p[DevicePollTimerByte] * 0.5);
     break;
   case KindKeyfob:
-    AppendChangedByte(Text, "devtype", o[1], p[1], true);
-    AppendSetClear(Text, "status", o[17], p[17]);
-    AppendSetClear(Text, "devicestatus", o[16], p[16]);
-    AppendChangedShort(Text, "sessionid", static_cast<uint16_t>((o[5] << 8) | o[6]),
-                       static_cast<uint16_t>((p[5] << 8) | p[6]));
-    AppendChangedFloat(Text, "timer", o[8] / 10.0, p[8] / 10.0);
-    AppendChangedByte(Text, "button", o[15], p[15]);
-    AppendChangedByte(Text, "attrs", o[9], p[9]);
-    AppendChangedByte(Text, "replycmd", o[7], p[7]);
+    AppendChangedByte(Text, "devtype", o[KeyfobTypeByte], p[KeyfobTypeByte], true);
+    AppendSetClear(Text, "status", o[KeyfobStatusByte], p[KeyfobStatusByte]);
+    AppendSetClear(Text, "devicestatus", o[KeyfobDeviceStatusByte], p[KeyfobDeviceStatusByte]);
+    AppendChangedShort(
+        Text, "sessionid",
+        static_cast<uint16_t>((o[KeyfobSessionByte] << 8) | o[KeyfobSessionByte + 1]),
+        static_cast<uint16_t>((p[KeyfobSessionByte] << 8) | p[KeyfobSessionByte + 1]));
+    AppendChangedFloat(Text, "timer", o[KeyfobTimerByte] / 10.0, p[KeyfobTimerByte] / 10.0);
+    AppendChangedByte(Text, "button", o[KeyfobButtonByte], p[KeyfobButtonByte]);
+    AppendChangedByte(Text, "attrs", o[KeyfobAttributesByte], p[KeyfobAttributesByte]);
+    AppendChangedByte(Text, "replycmd", o[KeyfobReplyByte], p[KeyfobReplyByte]);
     break;
   case KindSystem: {
-    AppendSetClear(Text, "options", o[0], p[0]);
-    AppendSetClear(Text, "flags", o[1], p[1]);
-    AppendChangedByte(Text, "network", o[2], p[2]);
-    AppendChangedByte(Text, "learntimer", o[3], p[3]);
-    AppendChangedFloat(Text, "walktesttimer", o[11] * 0.5, p[11] * 0.5);
-    AppendChangedUnsigned(Text, "broadcast", o[6] != 0, p[6] != 0);
-    if (std::memcmp(&o[7], &p[7], 4) != 0) {
-      Text.AppendF(" bcpending \"%s\"", UnitList(LoadBigEndian32(&p[7])).pText);
+    AppendSetClear(Text, "options", o[SystemOptionsByte], p[SystemOptionsByte]);
+    AppendSetClear(Text, "flags", o[SystemFlagsByte], p[SystemFlagsByte]);
+    AppendChangedByte(Text, "network", o[SystemNetworkByte], p[SystemNetworkByte]);
+    AppendChangedByte(Text, "learntimer", o[SystemLearnTimerByte], p[SystemLearnTimerByte]);
+    AppendChangedFloat(Text, "walktesttimer", o[SystemWalkTestByte] * 0.5,
+                       p[SystemWalkTestByte] * 0.5);
+    AppendChangedUnsigned(Text, "broadcast", o[SystemBroadcastActiveByte] != 0,
+                          p[SystemBroadcastActiveByte] != 0);
+    if (std::memcmp(&o[SystemBroadcastPendingByte], &p[SystemBroadcastPendingByte], 4) != 0) {
+      Text.AppendF(" bcpending \"%s\"",
+                   UnitList(LoadBigEndian32(&p[SystemBroadcastPendingByte])).pText);
     }
     // While a security value stands it is repeated on every line; a change, also back to 0,
     // is always written.
-    if (p[12] != 0 || o[12] != p[12] || std::memcmp(&o[13], &p[13], 4) != 0) {
-      Text.AppendF(" security %u \"%s\"", unsigned(p[12]), UnitList(LoadBigEndian32(&p[13])).pText);
+    if (p[SystemSecurityByte] != 0 || o[SystemSecurityByte] != p[SystemSecurityByte] ||
+        std::memcmp(&o[SystemSecurityMaskByte], &p[SystemSecurityMaskByte], 4) != 0) {
+      Text.AppendF(" security %u \"%s\"", unsigned(p[SystemSecurityByte]),
+                   UnitList(LoadBigEndian32(&p[SystemSecurityMaskByte])).pText);
     }
     break;
   }

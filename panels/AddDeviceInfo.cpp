@@ -13,16 +13,16 @@ bool AddDeviceInfo::ShowsButtons(int /*nState*/) {
 }
 
 wxString AddDeviceInfo::TextForState() const {
-  switch (state.GetState()) {
-  case StateSelectDevice:
+  switch (GetState()) {
+  case State::SelectDevice:
     return Translate("Select Device to Learn");
-  case StateLearning:
+  case State::Learning:
     return TranslateWithNumbers("Learning: %us left", {nSecondsLeft});
-  case StateDeviceLearned:
+  case State::DeviceLearned:
     return Translate("Device Already Learned");
-  case StateKeyfobLearned:
+  case State::KeyfobLearned:
     return Translate("Keyfob already learned");
-  case StateAlreadyLearning:
+  case State::AlreadyLearning:
     return Translate("Already Learning");
   default:
     // A state without a text of its own keeps the last one.

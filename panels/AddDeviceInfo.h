@@ -17,19 +17,23 @@ class wxDC;
 
 class AddDeviceInfo : public InfoBoxPrompt {
 public:
-  enum : int {
-    StateHidden = 0,
-    StateSelectDevice = 1,   // "Select Device to Learn"
-    StateLearning = 2,       // "Learning: %us left"
-    StateDeviceLearned = 3,  // "Device Already Learned"
-    StateKeyfobLearned = 4,  // "Keyfob already learned"
-    StateAlreadyLearning = 5 // "Already Learning"
+  enum class State : int {
+    Hidden = 0,
+    SelectDevice = 1,   // "Select Device to Learn"
+    Learning = 2,       // "Learning: %us left"
+    DeviceLearned = 3,  // "Device Already Learned"
+    KeyfobLearned = 4,  // "Keyfob already learned"
+    AlreadyLearning = 5 // "Already Learning"
   };
 
   // Reads the "infobox" border, font and "infoboxtoptext" text position from the skin, takes
   // the button faces from the image store (load the images first), and starts hidden.
   AddDeviceInfo();
   virtual ~AddDeviceInfo();
+
+  // Makes the state current at once and recomputes bShown.
+  void SetState(State nState) { InfoBoxPrompt::SetState(static_cast<int>(nState)); }
+  State GetState() const { return static_cast<State>(InfoBoxPrompt::GetState()); }
 
   // Keeps the low 8 bits.
   void SetSecondsLeft(unsigned n) { nSecondsLeft = static_cast<uint8_t>(n); }

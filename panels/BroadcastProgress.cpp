@@ -9,13 +9,6 @@
 #include "panels/InfoBox.h"
 #include "toolkit/Translation.h"
 
-namespace {
-
-// Byte 6 of a system record: set while the panel broadcasts to its devices.
-constexpr size_t BroadcastFlagByte = 6;
-
-} // namespace
-
 BroadcastProgressBox::BroadcastProgressBox()
     : font(MakeInfoBoxFont()), textColour(InfoBoxTextColour()),
       border(GetSkinBorder(AString("infobox"), 7, 7, 7, 7)),
@@ -30,13 +23,13 @@ BroadcastProgressBox::BroadcastProgressBox()
         frames[k] = Strip.GetSubBitmap(wxRect(k * nWidth, 0, nWidth, nHeight));
     }
   }
-  ChangeState(StateHidden);
+  ChangeState(State::Hidden);
 }
 
-void BroadcastProgressBox::ChangeState(int nState) {
-  state.RequestState(nState);
+void BroadcastProgressBox::ChangeState(State nState) {
+  state.RequestState(static_cast<int>(nState));
   state.Update();
-  bShown = state.GetState() != StateHidden;
+  bShown = GetState() != State::Hidden;
   nStateTick = GetTickCount();
 }
 
@@ -45,10 +38,10 @@ uint32_t BroadcastProgressBox::Elapsed() const {
 }
 
 bool BroadcastProgressBox::ResultTimeUp() const {
-  switch (state.GetState()) {
-  case StateCompleted:
+  switch (GetState()) {
+  case State::Completed:
     return Elapsed() > CompletedShowMs;
-  case StateFailed:
+  case State::Failed:
     return Elapsed() > FailedShowMs;
   default:
     return false;
@@ -70,32 +63,32 @@ bool BroadcastProgressBox::Update(const UnitStatus& Record) {
   // something else.
   if (!Record.IsSystem())
     return false;
-  const bool bFlag = Record.payload[BroadcastFlagByte] != 0;
+  const bool bFlag = Record.payload[SystemBroadcastActiveByte] != 0;
   const uint32_t nMask = Record.GetBroadcastPendingMask();
   const uint32_t nCount = Record.CountBroadcastPending();
   bool bChanged = false;
 
-  if (state.GetState() == StateRunning) {
+  if (GetState() == State::Running) {
     bChanged = TakeValues(nMask, nCount);
     if (!bFlag) {
-      ChangeState(nPendingMask != 0 ? StateFailed : StateCompleted);
+      ChangeState(nPendingMask != 0 ? State::Failed : State::Completed);
       bChanged = true;
     }
   } else if (!bBroadcasting && bFlag) {
-    ChangeState(StateRunning);
+    ChangeState(State::Running);
     nPendingMask = nUnitMask = nMask;
     nPending = nTotal = nCount;
     bChanged = true;
   } else if (TakeValues(nMask, nCount)) {
     bChanged = true;
     // The units that had failed came through after all.
-    if (state.GetState() == StateFailed && nPendingMask == 0)
-      ChangeState(StateCompleted);
+    if (GetState() == State::Failed && nPendingMask == 0)
+      ChangeState(State::Completed);
   }
   bBroadcasting = bFlag;
 
   if (ResultTimeUp()) {
-    ChangeState(StateHidden);
+    ChangeState(State::Hidden);
     bChanged = true;
   }
   return bChanged;
@@ -104,17 +97,17 @@ bool BroadcastProgressBox::Update(const UnitStatus& Record) {
 bool BroadcastProgressBox::Tick() {
   if (!ResultTimeUp())
     return false;
-  ChangeState(StateHidden);
+  ChangeState(State::Hidden);
   return true;
 }
 
 bool BroadcastProgressBox::IsResultShown() const {
   if (bBroadcasting)
     return true;
-  switch (state.GetState()) {
-  case StateCompleted:
+  switch (GetState()) {
+  case State::Completed:
     return true;
-  case StateFailed:
+  case State::Failed:
     return Elapsed() <= FailedShowMs;
   default:
     return false;
@@ -122,12 +115,12 @@ bool BroadcastProgressBox::IsResultShown() const {
 }
 
 wxString BroadcastProgressBox::GetStateText() const {
-  switch (state.GetState()) {
-  case StateRunning:
+  switch (GetState()) {
+  case State::Running:
     return TranslateWithNumbers("Updated %u of %u", {nTotal - nPending, nTotal});
-  case StateCompleted:
+  case State::Completed:
     return Translate("Completed");
-  case StateFailed:
+  case State::Failed:
     return nPending == 1 ? TranslateWithNumbers("%u device failed", {nPending})
                          : TranslateWithNumbers("%u devices failed", {nPending});
   default:
@@ -159,7 +152,7 @@ void BroadcastProgressBox::Paint(wxDC& Dc, bool& bToken) {
   const wxSize Frame = frames[0].IsOk() ? frames[0].GetSize() : wxSize(0, 0);
   // The masks know 32 units; a larger slot count must not shift past their width.
   const uint32_t nCells = std::min(nDeviceSlots, MaxCells);
-  const bool bFailed = state.GetState() == StateFailed;
+  const bool bFailed = GetState() == State::Failed;
   for (uint32_t i = 0; i < nCells; i++) {
     const wxPoint At = CellPosition(i, Frame);
     const uint32_t nBit = 1u << i;

@@ -24,7 +24,7 @@ class wxDC;
 
 class BroadcastProgressBox {
 public:
-  enum : int { StateHidden = 0, StateRunning = 1, StateCompleted = 2, StateFailed = 3 };
+  enum class State : int { Hidden = 0, Running = 1, Completed = 2, Failed = 3 };
 
   // How long a result stays up: a success more than this long is hidden...
   static constexpr uint32_t CompletedShowMs = 1999;
@@ -54,7 +54,7 @@ public:
   // Draws the box when it is shown and the token is still true, taking the token.
   void Paint(wxDC& Dc, bool& bToken);
 
-  int GetState() const { return state.GetState(); }
+  State GetState() const { return static_cast<State>(state.GetState()); }
   // The text of the current state (empty when hidden).
   wxString GetStateText() const;
   // Where icon cell i is drawn, given frames of the size and the measured line height; the
@@ -64,7 +64,7 @@ public:
   const wxBitmap& GetFrame(int k) const { return frames[k & 3]; }
 
 private:
-  void ChangeState(int nState);
+  void ChangeState(State nState);
   // Stores the record's mask and count when they differ from the last; true when they did.
   bool TakeValues(uint32_t nMask, uint32_t nCount);
   uint32_t Elapsed() const;

@@ -20,6 +20,7 @@
 #include "lib/StdFile.h"
 #include "lib/StdSerial.h"
 #include "lib/misc.h"
+#include "panels/PanelsSettings.h"
 #include "panels/SerialPortBox.h"
 #include "panels/SerialPortList.h"
 #include "toolkit/ImageStore.h"
@@ -370,10 +371,9 @@ wxTextCtrl* ConnectionHelper::GetField(int nId) const {
 }
 
 void ConnectionHelper::ReadSettings() {
-  SettingsFile& Settings = GetUserSettings();
-  nConnectMethod = Settings.Get(AString("connectmethod"), AString("0")).ToInt() != 0 ? 1u : 0u;
+  nConnectMethod = ReadSettingFlag(PanelsSettings::ConnectMethod) ? 1u : 0u;
 
-  AString ComPort = Settings.Get(AString("comport"), AString(""));
+  AString ComPort = ReadSetting(PanelsSettings::ComPort);
   // With no port saved yet, the first USB adapter the system has is offered rather than the
   // first built-in port, which no adapter is.
   if (ComPort.Trim().nLength == 0) {
@@ -396,12 +396,12 @@ void ConnectionHelper::ReadSettings() {
     comDevice = AString();
   }
 
-  host = Settings.Get(AString("iphost"), AString(""));
-  const int nStoredPort = Settings.Get(AString("ipport"), AString("10001")).ToInt();
+  host = ReadSetting(PanelsSettings::IpHost);
+  const int nStoredPort = ReadSettingInt(PanelsSettings::IpPort);
   nPort = nStoredPort == 0 ? 1 : nStoredPort;
   if (static_cast<unsigned>(nPort) > 65535u)
     nPort = 65535;
-  bSlowBaud = Settings.Get(AString("slowbaud"), AString("0")).ToInt() != 0;
+  bSlowBaud = ReadSettingFlag(PanelsSettings::SlowBaud);
 }
 
 void ConnectionHelper::WriteSettings() {

@@ -10,17 +10,18 @@ DeleteDeviceInfo::DeleteDeviceInfo()
 DeleteDeviceInfo::~DeleteDeviceInfo() = default;
 
 bool DeleteDeviceInfo::ShowsButtons(int nState) {
-  return nState == StateConfirmAndStay || nState == StateConfirmAndClose;
+  return nState == static_cast<int>(State::ConfirmAndStay) ||
+         nState == static_cast<int>(State::ConfirmAndClose);
 }
 
 wxString DeleteDeviceInfo::TextForState() const {
-  switch (state.GetState()) {
-  case StateSelectDevice:
+  switch (GetState()) {
+  case State::SelectDevice:
     return Translate("Select Device to Delete");
-  case StateConfirmAndStay:
-  case StateConfirmAndClose:
+  case State::ConfirmAndStay:
+  case State::ConfirmAndClose:
     return Translate("Are you sure?");
-  case StateNotLearned:
+  case State::NotLearned:
     return Translate("Device Not Learned");
   default:
     // A state without a text of its own keeps the last one.

@@ -5,8 +5,8 @@
 //
 // The main window owns the panel, gives it its rectangle, sets its states, paints it with the
 // shared paint token (panels/InfoBox.h) and acts on its two actions: the confirm action for a
-// click on the tick, the cancel action for a click on the cross. States 3 and 5 look the same;
-// only the owner's answer to the actions tells them apart. GUI thread only.
+// click on the tick, the cancel action for a click on the cross. The two confirming states look the
+// same; only the owner's answer to the actions tells them apart. GUI thread only.
 
 #include <wx/string.h>
 
@@ -16,12 +16,12 @@ class wxDC;
 
 class DeleteDeviceInfo : public InfoBoxPrompt {
 public:
-  enum : int {
-    StateHidden = 0,
-    StateSelectDevice = 1,   // "Select Device to Delete"
-    StateConfirmAndStay = 3, // "Are you sure?"; the delete mode goes on afterwards
-    StateNotLearned = 4,     // "Device Not Learned"
-    StateConfirmAndClose = 5 // "Are you sure?"; the panel closes afterwards
+  enum class State : int {
+    Hidden = 0,
+    SelectDevice = 1,   // "Select Device to Delete"
+    ConfirmAndStay = 3, // "Are you sure?"; the delete mode goes on afterwards
+    NotLearned = 4,     // "Device Not Learned"
+    ConfirmAndClose = 5 // "Are you sure?"; the panel closes afterwards
   };
 
   // Reads the "deviceattributes" border, the "infobox" font and the "walktesttoptext" text
@@ -30,8 +30,12 @@ public:
   DeleteDeviceInfo();
   virtual ~DeleteDeviceInfo();
 
+  // Makes the state current at once and recomputes bShown.
+  void SetState(State nState) { InfoBoxPrompt::SetState(static_cast<int>(nState)); }
+  State GetState() const { return static_cast<State>(InfoBoxPrompt::GetState()); }
+
   // Draws the panel when it is shown and the token is still true, taking the token; the
-  // buttons are drawn, and take clicks, in states 3 and 5 only. The panel's font stays
+  // buttons are drawn, and take clicks, in the two confirming states only. The panel's font stays
   // selected in the dc.
   void Paint(wxDC& Dc, bool& bToken);
 

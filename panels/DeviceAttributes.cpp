@@ -50,7 +50,7 @@ DeviceAttributes::DeviceAttributes()
   buttons.Add(&autoButton);
   buttons.Add(&updateButton);
 
-  state.RequestState(StateHidden);
+  state.RequestState(static_cast<int>(State::Hidden));
   ApplyState();
 }
 
@@ -58,7 +58,7 @@ DeviceAttributes::~DeviceAttributes() = default;
 
 bool DeviceAttributes::ApplyState() {
   const bool bChanged = state.Update();
-  bShown = state.GetState() != StateHidden;
+  bShown = GetState() != State::Hidden;
   if (!bShown) {
     for (bool& bPicked : abSelected)
       bPicked = false;
@@ -67,8 +67,8 @@ bool DeviceAttributes::ApplyState() {
   return bChanged;
 }
 
-bool DeviceAttributes::SetState(int nState) {
-  state.RequestState(nState);
+bool DeviceAttributes::SetState(State nState) {
+  state.RequestState(static_cast<int>(nState));
   return ApplyState();
 }
 
@@ -83,12 +83,12 @@ void DeviceAttributes::OnDeviceToggled(IBaseControl* /*pOwner*/, unsigned nUnit)
     nSelected++;
   else
     nSelected--;
-  state.RequestState(nSelected == 0 ? StateSelect : StateSelected);
+  state.RequestState(static_cast<int>(nSelected == 0 ? State::Select : State::Selected));
   ApplyState();
 }
 
 bool DeviceAttributes::TakesMouse() const {
-  return bShown && bActive && state.GetState() == StateSelected;
+  return bShown && bActive && GetState() == State::Selected;
 }
 
 void DeviceAttributes::OnMotion(IBaseControl* pOwner, const wxPoint& Point) {
@@ -124,9 +124,9 @@ void DeviceAttributes::OnButton(IBaseControl* /*pOwner*/, const AMessageType& Me
   DeviceAttributes* pPanel = static_cast<DeviceAttributes*>(pContext);
   if (!pPanel->TakesMouse() || Message.nId != UpdateButtonId)
     return;
-  pPanel->state.RequestState(StateUpdating);
+  pPanel->state.RequestState(static_cast<int>(State::Updating));
   pPanel->ApplyState();
-  const AMessageType Update(pPanel->nUpdateAction);
+  const AMessageType Update(ActionId(pPanel->nUpdateAction));
   pPanel->Messages.Fire(Update);
 }
 
@@ -166,16 +166,16 @@ void DeviceAttributes::Paint(wxDC& Dc, bool& bToken) {
   if (!TakePaintToken(bToken, bShown, bActive))
     return;
 
-  switch (state.GetState()) {
-  case StateSelect:
+  switch (GetState()) {
+  case State::Select:
     stateText = Translate("Select Devices");
     break;
-  case StateSelected:
+  case State::Selected:
     // The count is put in by hand: a catalogue's translation is no format
     // to hand the number to.
     stateText = TranslateWithNumbers("%u Device(s) Selected", {static_cast<unsigned>(nSelected)});
     break;
-  case StateUpdating:
+  case State::Updating:
     stateText = Translate("Updating Devices...");
     break;
   default:
@@ -184,7 +184,7 @@ void DeviceAttributes::Paint(wxDC& Dc, bool& bToken) {
   }
   DrawBase(Dc);
 
-  if (state.GetState() == StateSelected) {
+  if (GetState() == State::Selected) {
     // Offsets in window coordinates; the buttons' origins stay at (0, 0).
     updateButton.SetOffset(wxPoint(rect.x + updatePlace.x, rect.y + updatePlace.y));
     updateButton.SetSize(updatePlace.GetSize());

@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "toolkit/BaseControl.h"
+#include "panels/PanelAction.h"
 #include "toolkit/Resource.h"
 #include "toolkit/Skin.h"
 #include "toolkit/TextControls.h"
@@ -35,7 +36,7 @@ class wxDC;
 
 class DeviceAttributes : public IBaseControl {
 public:
-  enum : int { StateHidden = 0, StateSelect = 1, StateSelected = 2, StateUpdating = 3 };
+  enum class State : int { Hidden = 0, Select = 1, Selected = 2, Updating = 3 };
   enum : int { AlwaysAwakeButtonId = 1, AutoButtonId = 2, UpdateButtonId = 4 };
   static constexpr uint8_t ModeAuto = 0;
   static constexpr uint8_t ModeAlwaysAwake = 3;
@@ -60,8 +61,8 @@ public:
 
   // Requests and applies the state; true when the current state changed.
   // State 0 forgets every picked unit.
-  bool SetState(int nState);
-  int GetState() const { return state.GetState(); }
+  bool SetState(State nState);
+  State GetState() const { return static_cast<State>(state.GetState()); }
 
   // The pair is subscribed at most once.
   void AddListener(MessageEvent::Callback pCallback, void* pContext) {
@@ -125,7 +126,7 @@ private:
   wxRect updatePlace;
 
 public:
-  int nUpdateAction{0};
+  PanelAction nUpdateAction{PanelAction::None};
   bool bShown{false};
   bool bActive{false};
 

@@ -70,7 +70,7 @@ void ExpanderSelector::OnLeftUp(IBaseControl* /*pOwner*/, const wxPoint& Point) 
   const int nCell = CellAt(Point);
   nHoverCell = nCell;
   if (nCell != -1 && nCell == nPressedCell) {
-    const AExpanderSelectorMessageType Selection(nSelectAction, nCell);
+    const AExpanderSelectorMessageType Selection(ActionId(nSelectAction), nCell);
     Messages.Fire(Selection);
     bBlinking = true;
     nSelectTick = GetTickCount();
@@ -107,7 +107,7 @@ void ExpanderSelector::OnFlashForwarder(IBaseControl* pOwner, const bool& bPhase
 }
 
 void ExpanderSelector::SendNotice() {
-  const AMessageType Notice(nNotifyAction);
+  const AMessageType Notice(ActionId(nNotifyAction));
   Messages.Fire(Notice);
 }
 
@@ -137,7 +137,7 @@ void ExpanderSelector::Paint(wxDC& Dc, bool& bToken) {
     Dc.GetTextExtent(wxString("0"), &nWidth, &nHeight);
     nLineHeight = nHeight;
     Dc.SetFont(wxNullFont);
-    const AExpanderSelectorMessageType Notice(nNotifyAction, nHoverCell);
+    const AExpanderSelectorMessageType Notice(ActionId(nNotifyAction), nHoverCell);
     Messages.Fire(Notice);
   }
 

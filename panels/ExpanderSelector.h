@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "comms/PanelInfo.h"
+#include "panels/PanelAction.h"
 #include "toolkit/BaseControl.h"
 #include "toolkit/Resource.h"
 #include "toolkit/Skin.h"
@@ -128,8 +129,8 @@ private:
   SkinBorder border;
 
 public:
-  int nNotifyAction{0};
-  int nSelectAction{0};
+  PanelAction nNotifyAction{PanelAction::None};
+  PanelAction nSelectAction{PanelAction::None};
   int nHoverCell{-1};
   int nPressedCell{-1};
   // Height of the text "0" in the selector's font; the owner's layout reads

@@ -162,11 +162,11 @@ bool InfoBoxPanel::ApplyState(int nState) {
 void InfoBoxPanel::SendButtonAction(const AMessageType& Message) {
   AMessageType Action(0);
   if (Message.nId == tickButton.nId) {
-    Action.nId = nConfirmAction;
+    Action.nId = ActionId(nConfirmAction);
     Messages.Fire(Action);
   }
   if (Message.nId == crossButton.nId) {
-    Action.nId = nCancelAction;
+    Action.nId = ActionId(nCancelAction);
     Messages.Fire(Action);
   }
 }

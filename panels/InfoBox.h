@@ -18,6 +18,7 @@
 
 #include <initializer_list>
 
+#include "panels/PanelAction.h"
 #include "toolkit/BaseControl.h"
 #include "toolkit/Event.h"
 #include "toolkit/Resource.h"
@@ -152,9 +153,9 @@ protected:
   StateMachine state;
 
 public:
-  // Action values the owner writes after construction; 0 until then.
-  int nConfirmAction{0};
-  int nCancelAction{0};
+  // Action values the owner writes after construction; None until then.
+  PanelAction nConfirmAction{PanelAction::None};
+  PanelAction nCancelAction{PanelAction::None};
   // The current state is not 0.
   bool bShown{false};
   // The token's value at the last paint: a panel that was not offered the paint sends nothing.

@@ -18,6 +18,7 @@
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
 #include "panels/ConnectionHelper.h"
+#include "panels/PanelsSettings.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -199,9 +200,7 @@ wxString AccessProblem(const AString& Path) {
 } // namespace
 
 AString SerialIdFolder() {
-  return GetGlobalSettings()
-      .Get(AString("serialidfolder"), AString("/dev/serial/by-id"))
-      .DeQuotify();
+  return ReadSetting(PanelsSettings::SerialIdFolder).DeQuotify();
 }
 
 bool IsUsbSerialPath(const AString& Path, const AString& IdFolder) {

@@ -107,27 +107,27 @@ WalkTestTimer::WalkTestTimer()
   WalkTestSegments.Left = StripFromSkin("walktesttimerleft", 0, 15, 15, 28);
   buttons.Add(&tickButton);
   buttons.Add(&crossButton);
-  SetState(StateHidden);
+  SetState(State::Hidden);
 }
 
 WalkTestTimer::~WalkTestTimer() = default;
 
 void WalkTestTimer::ApplyRequestedState() {
   state.Update();
-  bShown = state.GetState() != StateHidden;
+  bShown = GetState() != State::Hidden;
 }
 
 bool WalkTestTimer::SetTime(uint32_t nTimeIn) {
   nTime = nTimeIn;
   ApplyRequestedState();
   WalkTestSegmentRecord& s = WalkTestSegments;
-  switch (state.GetState()) {
-  case StateLeaving:
+  switch (GetState()) {
+  case State::Leaving:
     if (nTime != 0)
       return false;
-    SetState(StateHidden);
+    SetState(State::Hidden);
     return true;
-  case StateEnabled: {
+  case State::Enabled: {
     // The ceiling of total x time / full time, worked out wide so that no time can overflow
     // it, and held to the ring: a time beyond the full time lights every segment.
     const uint64_t nFull = std::max<uint32_t>(s.nFullTime, 1);
@@ -139,10 +139,10 @@ bool WalkTestTimer::SetTime(uint32_t nTimeIn) {
     SetStripsForLitCount(s, nClamped);
     return true;
   }
-  case StateHidden:
+  case State::Hidden:
     if (nTime == 0)
       return false;
-    SetState(StateEnabled);
+    SetState(State::Enabled);
     return true;
   default:
     return false;
@@ -150,18 +150,18 @@ bool WalkTestTimer::SetTime(uint32_t nTimeIn) {
 }
 
 void WalkTestTimer::UpdateTexts() {
-  switch (state.GetState()) {
-  case StateConfirm:
+  switch (GetState()) {
+  case State::Confirm:
     stateText = Translate("Enter Walk Test?");
     break;
-  case StateEntering:
+  case State::Entering:
     stateText = Translate("Entering Walktest");
     secondLine = TranslateWithNumbers("Devices Remaining: %u", {nRemaining});
     break;
-  case StateLeaving:
+  case State::Leaving:
     stateText = Translate("Leaving Walktest");
     break;
-  case StateEnabled:
+  case State::Enabled:
     stateText = Translate("Walk Test Enabled");
     break;
   default:
@@ -173,13 +173,13 @@ void WalkTestTimer::Paint(wxDC& Dc, bool& bToken) {
   ApplyRequestedState();
   if (!TakePaintToken(bToken, bShown, bActive))
     return;
-  const int nState = state.GetState();
+  const State nState = GetState();
   UpdateTexts();
   DrawInfoBoxBackground(Dc, rect, border);
   const wxPoint TextAt(rect.x + textPosition.x, rect.y + textPosition.y);
   const int nTextWidth = InfoBoxTextWidth(rect, textPosition);
   DrawInfoBoxLine(Dc, font, colour, stateText, TextAt, nTextWidth);
-  if (nState == StateEntering) {
+  if (nState == State::Entering) {
     // The count of devices still to walk goes on the line below the state text.
     const int nLineHeight = Dc.GetTextExtent(stateText).y;
     DrawInfoBoxLine(Dc, font, colour, secondLine, wxPoint(TextAt.x, TextAt.y + nLineHeight + 2),
@@ -188,11 +188,11 @@ void WalkTestTimer::Paint(wxDC& Dc, bool& bToken) {
 
   const wxPoint Timer(rect.x + timerRect.x, rect.y + timerRect.y);
   DrawPart(Dc, InfoBoxImage("Walk Test LED's OFF"), timerSource, Timer);
-  if (nState == StateConfirm) {
+  if (nState == State::Confirm) {
     PlaceInfoBoxButtons(tickButton, crossButton, rect);
     buttons.Draw(Dc);
   }
-  if (nState == StateEnabled) {
+  if (nState == State::Enabled) {
     DrawStrips(Dc, Timer);
     DrawCountdown(Dc);
   }
@@ -233,7 +233,7 @@ void WalkTestTimer::DrawCountdown(wxDC& Dc) {
 void WalkTestTimer::OnButton(IBaseControl* /*pOwner*/, const AMessageType& Message,
                              void* pContext) {
   WalkTestTimer* pPanel = static_cast<WalkTestTimer*>(pContext);
-  if (!pPanel->bShown || !pPanel->bActive || pPanel->state.GetState() != StateConfirm)
+  if (!pPanel->bShown || !pPanel->bActive || pPanel->GetState() != State::Confirm)
     return;
   pPanel->SendButtonAction(Message);
 }

@@ -62,12 +62,12 @@ void LoadWalkTestSegmentSettings();
 
 class WalkTestTimer : public InfoBoxPanel {
 public:
-  enum : int {
-    StateHidden = 0,
-    StateConfirm = 1,  // "Enter Walk Test?" with the tick and cross buttons
-    StateEntering = 3, // "Entering Walktest"
-    StateLeaving = 4,  // "Leaving Walktest"
-    StateEnabled = 5   // "Walk Test Enabled" with the countdown
+  enum class State : int {
+    Hidden = 0,
+    Confirm = 1,  // "Enter Walk Test?" with the tick and cross buttons
+    Entering = 3, // "Entering Walktest"
+    Leaving = 4,  // "Leaving Walktest"
+    Enabled = 5   // "Walk Test Enabled" with the countdown
   };
 
   // Reads the skin ("infobox" border and font, "walktest" timer source, "walktesttimer" timer
@@ -79,9 +79,10 @@ public:
   virtual ~WalkTestTimer();
 
   // Makes the state current at once and recomputes bShown; true when it changed.
-  bool SetState(int nState) { return ApplyState(nState); }
+  bool SetState(State nState) { return ApplyState(static_cast<int>(nState)); }
+  State GetState() const { return static_cast<State>(InfoBoxPanel::GetState()); }
   // While the panel asks for confirmation the owner paints it before the other panels.
-  bool IsConfirming() const { return state.GetState() == StateConfirm; }
+  bool IsConfirming() const { return GetState() == State::Confirm; }
 
   // The walk-test time from the expander's status (write nRemaining first). Hidden and given a
   // time, the panel shows itself enabled; leaving and given 0, it hides; enabled, it recounts

@@ -9,6 +9,7 @@
 #include "lib/StdFile.h"
 #include "lib/misc.h"
 #include "toolkit/ImageStore.h"
+#include "toolkit/ToolkitSettings.h"
 
 namespace {
 
@@ -184,8 +185,7 @@ void ReadRuleLine(const AString& Text, const LinePlace& At, bool& bResult) {
 } // namespace
 
 bool ReadDeviceOverlays() {
-  const AString Path =
-      GetGlobalSettings().Get(AString("deviceoverlayfile"), AString("device-overlays.txt"));
+  const AString Path = ReadSetting(ToolkitSettings::DeviceOverlayFile);
   return ReadDeviceOverlayFile(Path);
 }
 

@@ -29,6 +29,7 @@
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/ShownText.h"
+#include "toolkit/ToolkitSettings.h"
 #include "toolkit/Translation.h"
 
 const char* const ImageNames[ImageCount] = {
@@ -216,15 +217,11 @@ constexpr uint32_t ColourCacheBuckets = 20;
 constexpr uint32_t DeviceTypeCount = 256;
 constexpr uint32_t TintCount = 5;
 
-// Settings key and default of the tint of variants 1 to 5.
-struct TintSetting {
-  const char* pszKey;
-  const char* pszDefault;
-};
-constexpr TintSetting TintSettings[TintCount] = {
-    {"deviceupdatingcolour", "#7ac142"},  {"deviceactivecolour", "#ff0000"},
-    {"devicefaultcolour", "#ffe703"},     {"devicetampercolour", "#e69f1c"},
-    {"devicepollerrorcolour", "#00a5ff"},
+// The settings of the tints of variants 1 to 5.
+const SettingKey* const TintSettings[TintCount] = {
+    &ToolkitSettings::UpdatingColour,  &ToolkitSettings::ActiveColour,
+    &ToolkitSettings::FaultColour,     &ToolkitSettings::TamperColour,
+    &ToolkitSettings::PollErrorColour,
 };
 
 void DeleteColourOverlaySet(void* pValue, void*) {
@@ -281,11 +278,9 @@ void BuildSearchPath() {
   ImageStoreState& s = Store();
   if (s.bSearchPathBuilt)
     return;
-  SettingsFile& Settings = GetGlobalSettings();
-  s.SearchPath =
-      Settings.Get(AString("icondir"), AString("User Images;Device Images;Wireless Images"));
+  s.SearchPath = ReadSetting(ToolkitSettings::IconDir);
   s.SearchPath += ";";
-  s.SearchPath += Settings.Get(AString("usericondir"), AString(""));
+  s.SearchPath += ReadSetting(ToolkitSettings::UserIconDir);
   const int nFields = s.SearchPath.CountColumns(";", SearchPathQuoteFlags);
   s.SearchFolders.clear();
   for (int i = 0; i < nFields; i++) {
@@ -308,17 +303,15 @@ void ReadTintColours() {
   if (s.bTintsRead)
     return;
   s.bTintsRead = true;
-  SettingsFile& Settings = GetGlobalSettings();
   for (uint32_t i = 0; i < TintCount; i++) {
-    const AString Text =
-        Settings.Get(AString(TintSettings[i].pszKey), AString(TintSettings[i].pszDefault));
+    const AString Text = ReadSetting(*TintSettings[i]);
     s.aTints[i] = ParseColour(Text);
     // A colour that cannot be read would leave the state pictures unrecognisable; the
     // default keeps the states apart.
     if (!s.aTints[i].IsOk()) {
-      DebugPrint("Setting %s: '%s' is no colour; using %s\n", TintSettings[i].pszKey, Text.pText,
-                 TintSettings[i].pszDefault);
-      s.aTints[i] = ParseColour(AString(TintSettings[i].pszDefault));
+      DebugPrint("Setting %s: '%s' is no colour; using %s\n", TintSettings[i]->pszKey, Text.pText,
+                 TintSettings[i]->pszDefault);
+      s.aTints[i] = ParseColour(AString(TintSettings[i]->pszDefault));
     }
   }
 }

@@ -37,11 +37,32 @@ constexpr uint32_t ImageCount = 158;
 // Not an image: the index a hidden toolbar button carries.
 constexpr uint32_t HiddenImage = 158;
 
-// Indexes the store itself relies on.
+// The indexes the code takes images by, named after their entries in ImageNames (a button by
+// its "Over" image; "Large Dark Grey Background" and its light twin frame boxes, "RX-TX LED's"
+// are the activity meters).  Every other image is taken by its name through FindImageIndex.
+constexpr uint32_t Image3DButtonOver = 1;
 constexpr uint32_t ImageColouredDeviceBoxWhiteEdge = 23;
 constexpr uint32_t ImageColouredDeviceBox = 24;
+constexpr uint32_t ImageConnectButtonOver = 25;
+constexpr uint32_t ImageDisconnectButtonOver = 37;
 constexpr uint32_t ImageGreenLedLarge = 44;
+constexpr uint32_t ImageHelpButtonOver = 52;
+constexpr uint32_t ImageDarkBox = 56;
+constexpr uint32_t ImageLightBox = 57;
+constexpr uint32_t ImageMatrixButtonOver = 58;
+constexpr uint32_t ImageMenuBarButtonOver = 62;
+constexpr uint32_t ImageMenuBarButtonPressed = 63;
+constexpr uint32_t ImageMenuBarButtonUnpressed = 64;
+constexpr uint32_t ImageMinusButtonOver = 65;
+constexpr uint32_t ImageModesButtonOver = 91;
+constexpr uint32_t ImagePlusButtonOver = 98;
+constexpr uint32_t ImageMeters = 108;
+constexpr uint32_t ImageSideMenuBar = 111;
+constexpr uint32_t ImageTopologyButtonOver = 133;
 constexpr uint32_t ImageUnknown = 136;
+constexpr uint32_t ImageWalkingButtonCrossedOutOver = 143;
+constexpr uint32_t ImageWalkingButtonOver = 147;
+
 // A picture file whose header gives a side longer than this is passed over as broken: the
 // window's pictures are a few hundred pixels, and a header of tens of thousands would be
 // decoded into gigabytes before start-up could go on.

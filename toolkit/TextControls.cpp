@@ -6,12 +6,6 @@
 #include "toolkit/ImageStore.h"
 #include "toolkit/NineSlicePainter.h"
 
-namespace {
-constexpr uint32_t ImageMenuBarButtonOver = 62;
-constexpr uint32_t ImageMenuBarButtonPressed = 63;
-constexpr uint32_t ImageMenuBarButtonUnpressed = 64;
-} // namespace
-
 // ------------------------------------------------------------------ text box
 
 TextBoxControl::TextBoxControl()

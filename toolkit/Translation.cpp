@@ -18,6 +18,7 @@
 #include "lib/StdFile.h"
 #include "lib/misc.h"
 #include "toolkit/ShownText.h"
+#include "toolkit/ToolkitSettings.h"
 
 // clang-format off
 const LanguageTableEntry LanguageTable[] = {
@@ -649,7 +650,7 @@ wxString Translate(const wxString& Text) {
 }
 
 bool LanguageSelection(wxWindow* pParent, bool bForced) {
-  int nNumber = GetUserSettings().Get(AString("locale"), AString("-1")).ToInt();
+  int nNumber = ReadSettingInt(ToolkitSettings::Locale);
   CollectChoices();
   const std::vector<LanguageChoice>& List = Choices();
 

@@ -221,7 +221,7 @@ TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
     }
     // The meters at every lit count: the piece inside the picture, and on the bar clear of the
     // help button.
-    const wxSize Meters = GetImage(108).GetSize();
+    const wxSize Meters = GetImage(ImageMeters).GetSize();
     const int minX = std::min(g_MeterRxRect.x, g_MeterTxRect.x);
     const int minY = std::min(g_MeterRxRect.y, g_MeterTxRect.y);
     for (const wxRect& m : {g_MeterRxRect, g_MeterTxRect}) {
@@ -278,17 +278,17 @@ TEST_F(PictureLayoutTest, WalkTestRingLightsInsideItsPictureAndPanel) {
   EXPECT_EQ(SizeOf("Walk Test LED's OFF"), Ring);
   EXPECT_HOLDS(Rect, Place(Panel.GetTimerRect().GetTopLeft(), Ring));
   // The question's buttons stand inside the panel, clear of the timer.
-  Panel.SetState(WalkTestTimer::StateConfirm);
+  Panel.SetState(WalkTestTimer::State::Confirm);
   PaintOnce(Panel);
   for (const ButtonControl* pButton : {&Panel.GetTickButton(), &Panel.GetCrossButton()}) {
     EXPECT_HOLDS(Rect, pButton->GetRect());
     EXPECT_FALSE(pButton->GetRect().Intersects(Place(Panel.GetTimerRect().GetTopLeft(), Ring)));
   }
-  Panel.SetState(WalkTestTimer::StateHidden);
+  Panel.SetState(WalkTestTimer::State::Hidden);
   const wxRect Picture(wxPoint(0, 0), Ring);
   for (int nTime = 120; nTime >= 0; nTime--) {
     Panel.SetTime(static_cast<uint32_t>(nTime));
-    if (Panel.GetState() != WalkTestTimer::StateEnabled)
+    if (Panel.GetState() != WalkTestTimer::State::Enabled)
       continue;
     SCOPED_TRACE(nTime);
     const WalkTestSegmentRecord& s = WalkTestSegments;

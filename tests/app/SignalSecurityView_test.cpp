@@ -201,7 +201,7 @@ TEST_F(SignalSecurityViewTest, IncompletePictureIsGreyWithTheCollectingText) {
   const wxImage Text = Paint(View, nullptr, Wide);
   const wxRect w = View.rect;
   const wxImage Want = RenderToImage(Wide.width, Wide.height, White, [&](wxDC& Dc) {
-    NineSlicePainter(Dc, w, GetImage(56), g_PanelBorder);
+    NineSlicePainter(Dc, w, GetImage(ImageDarkBox), g_PanelBorder);
     Dc.SetFont(View.smallFont);
     Dc.SetTextForeground(g_PanelTextColour);
     Dc.DrawText(wxT("SIGNAL SECURITY"), w.x + g_PanelBorder.nLeft,

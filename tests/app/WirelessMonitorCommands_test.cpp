@@ -178,9 +178,9 @@ TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
     w.bFullRedraw = false;
     w.RunToolbarAction(s.nButton);
     EXPECT_EQ(w.mode, s.nMode);
-    EXPECT_EQ(w.addDeviceInfo.GetState(), s.nLearnState);
-    EXPECT_EQ(w.deleteDeviceInfo.GetState(), s.nDeleteState);
-    EXPECT_EQ(w.deviceAttributes.GetState(), s.nAttributesState);
+    EXPECT_EQ(static_cast<int>(w.addDeviceInfo.GetState()), s.nLearnState);
+    EXPECT_EQ(static_cast<int>(w.deleteDeviceInfo.GetState()), s.nDeleteState);
+    EXPECT_EQ(static_cast<int>(w.deviceAttributes.GetState()), s.nAttributesState);
     EXPECT_TRUE(w.bFullRedraw);
   }
 }
@@ -195,7 +195,7 @@ TEST_F(CommandsTest, LeavingTheAttributeModeClearsTheSelection) {
   w.SetMode(ModeNone);
   EXPECT_FALSE(pInstance->bSelected);
   EXPECT_FALSE(pInstance->bForcedFlashing);
-  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
 }
 
 TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
@@ -219,9 +219,9 @@ TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
     const uint32_t nBefore = w.engine.QueueCount();
-    w.deleteDeviceInfo.SetState(c.nFrom);
+    w.deleteDeviceInfo.SetState(static_cast<DeleteDeviceInfo::State>(c.nFrom));
     Send(c.nAction, &w.deleteDeviceInfo);
-    EXPECT_EQ(w.deleteDeviceInfo.GetState(), c.nTo);
+    EXPECT_EQ(static_cast<int>(w.deleteDeviceInfo.GetState()), c.nTo);
     EXPECT_EQ(Letters(nBefore), c.pszSent);
     if (*c.pszSent != 0) {
       // The same unit the learn and delete commands address: device 6.
@@ -239,14 +239,14 @@ TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
 TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
   WirelessMonitor& w = BuildConnected();
   w.RunToolbarAction(ToolbarDelete);
-  w.deleteDeviceInfo.SetState(3);
+  w.deleteDeviceInfo.SetState(DeleteDeviceInfo::State::ConfirmAndStay);
   for (int nId : {0, 1, 6, 7, 10, 11, 14, 17, 18, 99, -3}) {
     SCOPED_TRACE(nId);
     const uint32_t nQueued = w.engine.QueueCount();
     w.bRefresh = w.bFullRedraw = false;
     Send(nId);
     EXPECT_EQ(w.mode, ModeDelete);
-    EXPECT_EQ(w.deleteDeviceInfo.GetState(), 3);
+    EXPECT_EQ(w.deleteDeviceInfo.GetState(), DeleteDeviceInfo::State::ConfirmAndStay);
     EXPECT_EQ(w.engine.QueueCount(), nQueued);
     EXPECT_FALSE(w.bRefresh);
     EXPECT_FALSE(w.bFullRedraw);
@@ -270,8 +270,8 @@ TEST_F(CommandsTest, AttributeUpdateSendsToEverySelectedDeviceThenOneBroadcast) 
   p9->SetFlashing(true); // an unselected instance stops flashing
   w.deviceAttributes.nMode = 5;
   const uint32_t nBefore = w.engine.QueueCount();
-  Send(w.deviceAttributes.nUpdateAction, &w.deviceAttributes);
-  ASSERT_EQ(w.deviceAttributes.nUpdateAction, 2);
+  Send(ActionId(w.deviceAttributes.nUpdateAction), &w.deviceAttributes);
+  ASSERT_EQ(ActionId(w.deviceAttributes.nUpdateAction), 2);
   EXPECT_EQ(Letters(nBefore), "AAGY");
   const auto Items = Queued(nBefore);
   EXPECT_EQ(Items[0][2], 5);
@@ -340,21 +340,21 @@ TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszSetting ? c.pszSetting : "absent");
     Settings.Global("walktesttime", c.pszSetting);
-    w.walkTestTimer.SetState(WalkTestTimer::StateHidden);
+    w.walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     w.SetMode(ModeNone);
     w.RunToolbarAction(ToolbarWalkTest);
     EXPECT_EQ(w.mode, ModeWalkTest);
-    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateConfirm);
+    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Confirm);
     const uint32_t nBefore = w.engine.QueueCount();
-    Send(w.walkTestTimer.nConfirmAction, &w.walkTestTimer);
+    Send(ActionId(w.walkTestTimer.nConfirmAction), &w.walkTestTimer);
     ASSERT_EQ(Letters(nBefore), "W");
     EXPECT_EQ(Queued(nBefore)[0][1], c.nSent);
-    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateEntering);
+    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Entering);
     EXPECT_EQ(w.mode, ModeNone);
   }
   // The panel reports a running time: the countdown shows and the button is crossed out.
   w.UpdateWalkTest(90, 0x6);
-  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateEnabled);
+  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Enabled);
   EXPECT_EQ(w.walkTestTimer.nRemaining, 0x6u);
   EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 143);
   // The toolbar during the countdown ends it early with a zero time.
@@ -364,8 +364,8 @@ TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
   EXPECT_EQ(Queued(nBefore)[0][1], 0);
   EXPECT_EQ(w.mode, ModeWalkTest);
   // The cross returns to rest; once hidden, the button shows the walking image again.
-  Send(w.walkTestTimer.nCancelAction, &w.walkTestTimer);
-  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateHidden);
+  Send(ActionId(w.walkTestTimer.nCancelAction), &w.walkTestTimer);
+  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Hidden);
   EXPECT_EQ(w.mode, ModeNone);
   w.UpdateWalkTest(0, 0);
   EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 147);
@@ -373,31 +373,37 @@ TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
 
 TEST_F(CommandsTest, WalkTestTimeEndsTheCountdown) {
   WirelessMonitor& w = BuildConnected();
-  w.walkTestTimer.SetState(WalkTestTimer::StateEnabled);
+  w.walkTestTimer.SetState(WalkTestTimer::State::Enabled);
   w.UpdateWalkTest(0, 0);
   // The countdown is over: the panel leaves it (and may close at once).
-  EXPECT_NE(w.walkTestTimer.GetState(), WalkTestTimer::StateEnabled);
+  EXPECT_NE(w.walkTestTimer.GetState(), WalkTestTimer::State::Enabled);
   // An extended panel takes only the remaining mask.
-  w.walkTestTimer.SetState(WalkTestTimer::StateEntering);
+  w.walkTestTimer.SetState(WalkTestTimer::State::Entering);
   w.panelInfo.bExtended = true;
   w.UpdateWalkTest(50, 0x10);
   EXPECT_EQ(w.walkTestTimer.nRemaining, 0x10u);
-  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::StateEntering);
+  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Entering);
 }
 
-TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLocked) {
+TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLockedOrWhenItCannotGoOut) {
   WirelessMonitor& w = BuildConnected();
   struct Case {
     bool bLocked;
+    unsigned nUnit;
     const char* pszBanner;
     const char* pszSent;
   };
-  const Case Cases[] = {{true, "Cannot Learn Device", ""}, {false, "Power-Up Device", "L"}};
+  const Case Cases[] = {
+      {true, 9, "Cannot Learn Device", ""},
+      {false, 9, "Power-Up Device", "L"},
+      {false, 0, "Cannot Learn Device", ""},  // no device slot: nothing is queued
+      {false, 33, "Cannot Learn Device", ""}, // beyond the panel's slots
+  };
   for (const Case& c : Cases) {
-    SCOPED_TRACE(c.pszBanner);
+    SCOPED_TRACE(testing::Message() << c.pszBanner << ", unit " << c.nUnit);
     w.bDeviceCommandsDisabled = c.bLocked;
     const uint32_t nBefore = w.engine.QueueCount();
-    w.StartLearn(9);
+    w.StartLearn(c.nUnit);
     EXPECT_EQ(w.bannerText, wxString(c.pszBanner));
     EXPECT_EQ(w.nBannerTimeout, 5000u);
     EXPECT_EQ(w.nBannerKind, 0);
@@ -420,7 +426,7 @@ TEST_F(CommandsTest, ConnectAndDisconnectDriveTheToolbar) {
   w.RunToolbarAction(ToolbarConnect); // shows 37: disconnects
   EXPECT_FALSE(w.engine.IsConnected());
   EXPECT_EQ(w.mode, ModeNone);
-  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
   EXPECT_FALSE(w.bScriptButtonShown);
   EXPECT_FALSE(w.bRecordOnConnect);
   EXPECT_TRUE(w.bDeviceCommandsDisabled);
@@ -466,7 +472,7 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
       Fresh.OnLeftDown(Down);
       Fresh.OnLeftUp(Up);
       EXPECT_EQ(Fresh.mode, ModeNone);
-      EXPECT_EQ(Fresh.walkTestTimer.GetState(), WalkTestTimer::StateHidden);
+      EXPECT_EQ(Fresh.walkTestTimer.GetState(), WalkTestTimer::State::Hidden);
     }
   }
   // In the matrix view a connect shows Device Attributes at once and Walktest Mode at the next

@@ -203,12 +203,12 @@ TEST_F(WirelessMonitorCommsTest, OptionsBitUnlocksTheDeviceCommandsAndLockingClo
   ASSERT_NE(pInstance, nullptr);
   pInstance->SetSelected(true);
   pInstance->SetFlashing(true);
-  w.addDeviceInfo.SetState(1);
+  w.addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
   w.mode = ModeLearn;
   w.nPressedToolbarButton = ToolbarLearn;
   ASSERT_TRUE(Report(System(0x00)));
   EXPECT_TRUE(w.bDeviceCommandsDisabled);
-  EXPECT_EQ(w.addDeviceInfo.GetState(), 0);
+  EXPECT_EQ(w.addDeviceInfo.GetState(), AddDeviceInfo::State::Hidden);
   EXPECT_FALSE(pInstance->bSelected);
   EXPECT_FALSE(pInstance->bForcedFlashing);
   EXPECT_EQ(w.mode, ModeNone);
@@ -311,7 +311,7 @@ TEST_F(WirelessMonitorCommsTest, RepliesEndTheWaitOnlyWhenBothCommandsAreAnswere
   pInstance->SetSelected(true);
   Unit.bAttributesPending = 1;
   Unit.bModePending = 1;
-  w.deviceAttributes.SetState(3);
+  w.deviceAttributes.SetState(DeviceAttributes::State::Updating);
 
   // A reply for a device that no instance shows changes nothing.
   w.OnAttributesReply(&w.engine, 9);
@@ -323,7 +323,7 @@ TEST_F(WirelessMonitorCommsTest, RepliesEndTheWaitOnlyWhenBothCommandsAreAnswere
   EXPECT_EQ(Unit.bModePending, 1);
   EXPECT_TRUE(pInstance->bReplyPending);
   EXPECT_TRUE(pInstance->bForcedFlashing);
-  EXPECT_EQ(w.deviceAttributes.GetState(), 3);
+  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Updating);
 
   w.bFullRedraw = false;
   w.OnModeReply(&w.engine, 5);
@@ -335,7 +335,7 @@ TEST_F(WirelessMonitorCommsTest, RepliesEndTheWaitOnlyWhenBothCommandsAreAnswere
 
   // With no instance waiting, an attributes reply ends the update.
   w.OnAttributesReply(&w.engine, 5);
-  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
 }
 
 TEST_F(WirelessMonitorCommsTest, LearntDeviceRecordEndsTheWaitAndTheUpdate) {
@@ -344,18 +344,18 @@ TEST_F(WirelessMonitorCommsTest, LearntDeviceRecordEndsTheWaitAndTheUpdate) {
   WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
   ASSERT_NE(pInstance, nullptr);
   pInstance->bReplyPending = true;
-  w.deviceAttributes.SetState(3);
+  w.deviceAttributes.SetState(DeviceAttributes::State::Updating);
   w.mode = ModeDeviceAttributes;
 
   // A record of another device leaves the wait.
   ASSERT_TRUE(Report(Device(6, true)));
   EXPECT_TRUE(pInstance->bReplyPending);
-  EXPECT_EQ(w.deviceAttributes.GetState(), 3);
+  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Updating);
 
   w.bRefresh = false;
   ASSERT_TRUE(Report(Device(5, true)));
   EXPECT_FALSE(pInstance->bReplyPending);
-  EXPECT_EQ(w.deviceAttributes.GetState(), 0);
+  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
   EXPECT_EQ(w.mode, ModeNone);
   EXPECT_TRUE(w.bRefresh);
 }

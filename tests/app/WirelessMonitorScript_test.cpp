@@ -193,7 +193,7 @@ TEST_F(ScriptTest, ScriptAndGestureViewChangesFollowTheToolbarRule) {
     for (const ToolbarButton b : DeviceCommands)
       EXPECT_EQ(W.toolbarImages[b], 158) << b;
     EXPECT_EQ(W.mode, ModeNone);
-    EXPECT_EQ(W.deleteDeviceInfo.GetState(), 0);
+    EXPECT_EQ(W.deleteDeviceInfo.GetState(), DeleteDeviceInfo::State::Hidden);
   }
   // And back: the matrix view shows them again.
   W.OnGesture(AString("matrix.pressed"));

@@ -6,6 +6,8 @@
 
 namespace {
 
+using State = AddDeviceInfo::State;
+
 class AddDeviceInfoTest : public PanelTest {
 protected:
   const wxRect Rect{6, 20, 143, 80};
@@ -14,15 +16,17 @@ protected:
 
 TEST_F(AddDeviceInfoTest, EachStateDrawsItsTextOverTheBackgroundWithoutButtons) {
   struct Case {
-    int nState;
+    State nState;
     unsigned nSeconds;
     const char* pszText;
   } const aCases[] = {
-      {1, 0, "Select Device to Learn"}, {2, 25, "Learning: 25s left"},
-      {2, 300, "Learning: 44s left"}, // only the low 8 bits are kept
-      {2, 0, "Learning: 0s left"},    // a countdown at 0 still shows
-      {3, 0, "Device Already Learned"}, {4, 0, "Keyfob already learned"},
-      {5, 0, "Already Learning"},
+      {State::SelectDevice, 0, "Select Device to Learn"},
+      {State::Learning, 25, "Learning: 25s left"},
+      {State::Learning, 300, "Learning: 44s left"}, // only the low 8 bits are kept
+      {State::Learning, 0, "Learning: 0s left"},    // a countdown at 0 still shows
+      {State::DeviceLearned, 0, "Device Already Learned"},
+      {State::KeyfobLearned, 0, "Keyfob already learned"},
+      {State::AlreadyLearning, 0, "Already Learning"},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszText);
@@ -44,9 +48,9 @@ TEST_F(AddDeviceInfoTest, EachStateDrawsItsTextOverTheBackgroundWithoutButtons) 
 TEST_F(AddDeviceInfoTest, StateOutsideTheTableKeepsTheLastText) {
   AddDeviceInfo Panel;
   Panel.SetRect(Rect);
-  Panel.SetState(3);
+  Panel.SetState(State::DeviceLearned);
   PaintPanel(Panel);
-  Panel.SetState(9);
+  Panel.SetState(static_cast<State>(9));
   EXPECT_TRUE(Panel.bShown);
   const wxImage Image = PaintPanel(Panel);
   EXPECT_EQ(Panel.GetStateText(), wxString("Device Already Learned"));
@@ -58,21 +62,29 @@ TEST_F(AddDeviceInfoTest, StateOutsideTheTableKeepsTheLastText) {
 TEST_F(AddDeviceInfoTest, StateChangesRecordThePreviousState) {
   struct Case {
     const char* pszName;
-    std::vector<int> aStates;
-    int nCurrent;
+    std::vector<State> aStates;
+    State nCurrent;
     int nPrevious;
     bool bShown;
   } const aCases[] = {
-      {"new panel", {}, 0, 0, false},
-      {"one then two", {1, 2}, 2, 1, true},
-      {"repeating a state changes nothing", {3, 1, 1}, 1, 3, true},
-      {"learn ends back at the choice", {1, 2, 1}, 1, 2, true},
-      {"hidden again", {5, 0}, 0, 5, false},
+      {"new panel", {}, State::Hidden, 0, false},
+      {"one then two", {State::SelectDevice, State::Learning}, State::Learning, 1, true},
+      {"repeating a state changes nothing",
+       {State::DeviceLearned, State::SelectDevice, State::SelectDevice},
+       State::SelectDevice,
+       3,
+       true},
+      {"learn ends back at the choice",
+       {State::SelectDevice, State::Learning, State::SelectDevice},
+       State::SelectDevice,
+       2,
+       true},
+      {"hidden again", {State::AlreadyLearning, State::Hidden}, State::Hidden, 5, false},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     AddDeviceInfo Panel;
-    for (int nState : c.aStates)
+    for (State nState : c.aStates)
       Panel.SetState(nState);
     EXPECT_EQ(Panel.GetState(), c.nCurrent);
     EXPECT_EQ(Panel.GetPreviousState(), c.nPrevious);
@@ -82,14 +94,14 @@ TEST_F(AddDeviceInfoTest, StateChangesRecordThePreviousState) {
 
 TEST_F(AddDeviceInfoTest, ButtonsSitAtTheirOffsetsAndNeverSendAnAction) {
   AddDeviceInfo Panel;
-  Panel.nConfirmAction = 6;
-  Panel.nCancelAction = 7;
+  Panel.nConfirmAction = PanelAction::LearnConfirm;
+  Panel.nCancelAction = PanelAction::LearnCancel;
   Panel.AddListener(MessageLog::Record, &Log);
   Panel.AddListener(MessageLog::Record, &Log); // the same pair only once
   Panel.SetRect(Rect);
   for (int nState = 1; nState <= 5; nState++) {
     SCOPED_TRACE(nState);
-    Panel.SetState(nState);
+    Panel.SetState(static_cast<State>(nState));
     PaintPanel(Panel);
     ASSERT_TRUE(Panel.bActive);
     EXPECT_EQ(Panel.GetTickButton().GetRect(), wxRect(Rect.x + 78, Rect.y + 35, 32, 32));

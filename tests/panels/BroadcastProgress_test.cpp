@@ -127,7 +127,7 @@ TEST_F(BroadcastProgressTest, FollowsTheBroadcastThroughItsRecords) {
         EXPECT_EQ(Box.Tick(), st.bReturns);
         break;
       }
-      EXPECT_EQ(Box.GetState(), st.nState);
+      EXPECT_EQ(static_cast<int>(Box.GetState()), st.nState);
       EXPECT_EQ(Box.bShown, st.nState != 0);
       EXPECT_EQ(Box.GetStateText(), wxString(st.pszText));
       EXPECT_EQ(Box.IsResultShown(), st.bResultShown);
@@ -144,7 +144,7 @@ TEST_F(BroadcastProgressTest, IgnoresRecordsOtherThanTheSystems) {
   UnitStatus Device;
   Device.InitDevice(nullptr, ADateTime(), aPayload);
   EXPECT_FALSE(Box.Update(Device));
-  EXPECT_EQ(Box.GetState(), 0);
+  EXPECT_EQ(Box.GetState(), BroadcastProgressBox::State::Hidden);
   EXPECT_EQ(Box.nUnitMask, 0u);
 }
 

@@ -174,8 +174,8 @@ TEST_F(ConnectionInfoTest, ActionsComeOnlyFromTheShownActivePanel) {
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     ConnectionInfo Panel;
-    Panel.nConfirmAction = 21;
-    Panel.nCancelAction = 22;
+    Panel.nConfirmAction = static_cast<PanelAction>(21);
+    Panel.nCancelAction = static_cast<PanelAction>(22);
     Log.aEntries.clear();
     Panel.AddListener(MessageLog::Record, &Log);
     Panel.AddListener(MessageLog::Record, &Log);

@@ -8,6 +8,8 @@
 
 namespace {
 
+using State = DeleteDeviceInfo::State;
+
 class DeleteDeviceInfoTest : public PanelTest {
 protected:
   const wxRect Rect{6, 20, 143, 80};
@@ -16,17 +18,18 @@ protected:
 
 TEST_F(DeleteDeviceInfoTest, EachStateDrawsItsTextAndTheConfirmingStatesTheirButtons) {
   struct Case {
-    int nState;
+    State nState;
     const char* pszText;
     bool bButtons;
   } const aCases[] = {
-      {1, "Select Device to Delete", false},
-      {3, "Are you sure?", true},
-      {4, "Device Not Learned", false},
-      {5, "Are you sure?", true}, // looks like state 3; only the owner's answer differs
+      {State::SelectDevice, "Select Device to Delete", false},
+      {State::ConfirmAndStay, "Are you sure?", true},
+      {State::NotLearned, "Device Not Learned", false},
+      {State::ConfirmAndClose, "Are you sure?", true}, // looks like the other; only the owner's
+                                                       // answer differs
   };
   for (const Case& c : aCases) {
-    SCOPED_TRACE(c.nState);
+    SCOPED_TRACE(static_cast<int>(c.nState));
     DeleteDeviceInfo Panel;
     Panel.SetRect(Rect);
     Panel.SetState(c.nState);
@@ -44,25 +47,25 @@ TEST_F(DeleteDeviceInfoTest, ClicksSendActionsOnlyFromTheActiveConfirmingPanel) 
   enum Where { OnTick, OnCross, Between };
   struct Case {
     const char* pszName;
-    int nState;
+    State nState;
     bool bToken; // the token the panel is offered at its paint
     Where where;
     std::vector<int> aWant;
   } const aCases[] = {
-      {"confirm in state 3", 3, true, OnTick, {8}},
-      {"cancel in state 3", 3, true, OnCross, {9}},
-      {"confirm in state 5", 5, true, OnTick, {8}},
-      {"cancel in state 5", 5, true, OnCross, {9}},
-      {"between the buttons", 3, true, Between, {}},
-      {"buttons not shown in state 1", 1, true, OnTick, {}},
-      {"buttons not shown in state 4", 4, true, OnCross, {}},
-      {"token taken by an earlier panel", 5, false, OnTick, {}},
+      {"confirm in state 3", State::ConfirmAndStay, true, OnTick, {8}},
+      {"cancel in state 3", State::ConfirmAndStay, true, OnCross, {9}},
+      {"confirm in state 5", State::ConfirmAndClose, true, OnTick, {8}},
+      {"cancel in state 5", State::ConfirmAndClose, true, OnCross, {9}},
+      {"between the buttons", State::ConfirmAndStay, true, Between, {}},
+      {"buttons not shown in state 1", State::SelectDevice, true, OnTick, {}},
+      {"buttons not shown in state 4", State::NotLearned, true, OnCross, {}},
+      {"token taken by an earlier panel", State::ConfirmAndClose, false, OnTick, {}},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     DeleteDeviceInfo Panel;
-    Panel.nConfirmAction = 8;
-    Panel.nCancelAction = 9;
+    Panel.nConfirmAction = PanelAction::DeleteConfirm;
+    Panel.nCancelAction = PanelAction::DeleteCancel;
     Log.aEntries.clear();
     Panel.AddListener(MessageLog::Record, &Log);
     Panel.SetRect(Rect);
@@ -85,12 +88,12 @@ TEST_F(DeleteDeviceInfoTest, ClicksSendActionsOnlyFromTheActiveConfirmingPanel) 
 
 TEST_F(DeleteDeviceInfoTest, HiddenPanelSendsNothingEvenAfterAnActivePaint) {
   DeleteDeviceInfo Panel;
-  Panel.nConfirmAction = 8;
+  Panel.nConfirmAction = PanelAction::DeleteConfirm;
   Panel.AddListener(MessageLog::Record, &Log);
   Panel.SetRect(Rect);
-  Panel.SetState(3);
+  Panel.SetState(State::ConfirmAndStay);
   PaintPanel(Panel);
-  Panel.SetState(0);
+  Panel.SetState(State::Hidden);
   EXPECT_FALSE(Panel.bShown);
   Click(Panel, CentreOf(Panel.GetTickButton().GetRect()));
   EXPECT_TRUE(Log.aEntries.empty());
@@ -99,11 +102,11 @@ TEST_F(DeleteDeviceInfoTest, HiddenPanelSendsNothingEvenAfterAnActivePaint) {
 // An action value equal to the other button's id must not make one click send two actions.
 TEST_F(DeleteDeviceInfoTest, ActionValueEqualToTheCrossIdSendsOneAction) {
   DeleteDeviceInfo Panel;
-  Panel.nConfirmAction = InfoBoxCrossButtonId;
-  Panel.nCancelAction = 9;
+  Panel.nConfirmAction = static_cast<PanelAction>(InfoBoxCrossButtonId);
+  Panel.nCancelAction = PanelAction::DeleteCancel;
   Panel.AddListener(MessageLog::Record, &Log);
   Panel.SetRect(Rect);
-  Panel.SetState(3);
+  Panel.SetState(State::ConfirmAndStay);
   PaintPanel(Panel);
   Click(Panel, CentreOf(Panel.GetTickButton().GetRect()));
   EXPECT_EQ(Actions(), std::vector<int>{InfoBoxCrossButtonId});
@@ -116,7 +119,7 @@ TEST_F(DeleteDeviceInfoTest, ReadsTheDeviceAttributeBorder) {
   Setting("deviceattributesborderbottom", "3");
   DeleteDeviceInfo Panel;
   Panel.SetRect(Rect);
-  Panel.SetState(1);
+  Panel.SetState(State::SelectDevice);
   // The two borders give different frames, so the comparison below tells them apart.
   ASSERT_NE(FirstDifference(ExpectedFace(Rect, Border, "x", wxPoint(10, 9), false),
                             ExpectedFace(Rect, SkinBorder{3, 3, 3, 3}, "x", wxPoint(10, 9), false)),

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int UpdateAction = 2;
+constexpr int UpdateAction = ActionId(PanelAction::UpdateAttributes);
 const wxColour Background(255, 0, 255);
 const wxRect PanelRect(10, 10, 143, 160);
 
@@ -49,7 +49,7 @@ protected:
 
   std::unique_ptr<DeviceAttributes> MakePanel() {
     auto p = std::make_unique<DeviceAttributes>();
-    p->nUpdateAction = UpdateAction;
+    p->nUpdateAction = PanelAction::UpdateAttributes;
     p->AddListener(RecordId, &Sent);
     p->SetRect(PanelRect);
     return p;
@@ -110,7 +110,7 @@ protected:
 };
 
 TEST_F(DeviceAttributesTest, StartsHiddenWithAutoSelected) {
-  EXPECT_EQ(pPanel->GetState(), 0);
+  EXPECT_EQ(pPanel->GetState(), DeviceAttributes::State::Hidden);
   EXPECT_FALSE(pPanel->bShown);
   EXPECT_EQ(pPanel->nSelected, 0u);
   EXPECT_EQ(pPanel->nMode, DeviceAttributes::ModeAuto);
@@ -171,7 +171,7 @@ TEST_F(DeviceAttributesTest, PicksCountUnitsAndChooseTheState) {
     SCOPED_TRACE(s.pszName);
     for (unsigned n : s.Picks)
       pPanel->OnDeviceToggled(nullptr, n);
-    EXPECT_EQ(pPanel->GetState(), s.nState);
+    EXPECT_EQ(static_cast<int>(pPanel->GetState()), s.nState);
     EXPECT_TRUE(pPanel->bShown);
     EXPECT_EQ(pPanel->nSelected, s.nCount);
     PaintOnce();
@@ -199,7 +199,7 @@ TEST_F(DeviceAttributesTest, HidingForgetsThePicksButKeepsTheMode) {
   ClickAt(Inside(AlwaysAwakeRect));
   ASSERT_EQ(pPanel->nMode, DeviceAttributes::ModeAlwaysAwake);
 
-  EXPECT_TRUE(pPanel->SetState(0));
+  EXPECT_TRUE(pPanel->SetState(DeviceAttributes::State::Hidden));
   EXPECT_FALSE(pPanel->bShown);
   EXPECT_EQ(pPanel->nSelected, 0u);
   for (unsigned n : {3u, 4u, 9u})
@@ -225,8 +225,8 @@ TEST_F(DeviceAttributesTest, SetStateTellsWhetherTheStateChanged) {
       {1, true, true}, {1, false, true}, {3, true, true}, {0, true, false}, {0, false, false}};
   for (const Step& s : aSteps) {
     SCOPED_TRACE(s.nState);
-    EXPECT_EQ(pPanel->SetState(s.nState), s.bChanged);
-    EXPECT_EQ(pPanel->GetState(), s.nState);
+    EXPECT_EQ(pPanel->SetState(static_cast<DeviceAttributes::State>(s.nState)), s.bChanged);
+    EXPECT_EQ(static_cast<int>(pPanel->GetState()), s.nState);
     EXPECT_EQ(pPanel->bShown, s.bShown);
   }
 }
@@ -245,8 +245,8 @@ TEST_F(DeviceAttributesTest, StatesDrawTheirTextAndOnlyStateTwoItsButtons) {
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
-    pPanel->SetState(0);
-    pPanel->SetState(c.nState);
+    pPanel->SetState(DeviceAttributes::State::Hidden);
+    pPanel->SetState(static_cast<DeviceAttributes::State>(c.nState));
     Pick(c.Picks);
     bool bToken = true;
     const wxImage Image = Paint(bToken);
@@ -261,12 +261,12 @@ TEST_F(DeviceAttributesTest, StatesDrawTheirTextAndOnlyStateTwoItsButtons) {
 }
 
 TEST_F(DeviceAttributesTest, TheTextFollowsTheSharedSkinPlace) {
-  pPanel->SetState(1);
+  pPanel->SetState(DeviceAttributes::State::Select);
   const int nDefault = FirstWhiteColumn(PaintOnce(), PanelRect.y + 9, 14);
   ASSERT_GE(nDefault, PanelRect.x + 10);
   Setting("walktesttoptextrectleft", "20");
   pPanel = MakePanel();
-  pPanel->SetState(1);
+  pPanel->SetState(DeviceAttributes::State::Select);
   EXPECT_EQ(FirstWhiteColumn(PaintOnce(), PanelRect.y + 9, 14), nDefault + 10);
 }
 
@@ -297,7 +297,7 @@ TEST_F(DeviceAttributesTest, ReleasesOnEitherModeButtonSwitchThePair) {
     EXPECT_EQ(FaceAt(Image, AlwaysAwakeRect), bAuto ? "unpressed" : "pressed");
   }
   EXPECT_TRUE(Sent.empty());
-  EXPECT_EQ(pPanel->GetState(), 2);
+  EXPECT_EQ(pPanel->GetState(), DeviceAttributes::State::Selected);
 }
 
 TEST_F(DeviceAttributesTest, HoverShowsTheOverFace) {
@@ -316,7 +316,7 @@ TEST_F(DeviceAttributesTest, UpdateSendsOneActionAndShowsUpdating) {
   PaintOnce();
   ClickAt(Inside(UpdateRect));
   EXPECT_EQ(Sent, std::vector<int>{UpdateAction});
-  EXPECT_EQ(pPanel->GetState(), 3);
+  EXPECT_EQ(pPanel->GetState(), DeviceAttributes::State::Updating);
   EXPECT_EQ(pPanel->nMode, DeviceAttributes::ModeAuto);
   PaintOnce();
   EXPECT_EQ(pPanel->GetStateText(), "Updating Devices...");
@@ -329,7 +329,7 @@ TEST_F(DeviceAttributesTest, UpdateSendsOneActionAndShowsUpdating) {
 
   // A pick while updating goes back to choosing.
   Pick({9});
-  EXPECT_EQ(pPanel->GetState(), 2);
+  EXPECT_EQ(pPanel->GetState(), DeviceAttributes::State::Selected);
   EXPECT_EQ(pPanel->nSelected, 3u);
 }
 
@@ -346,10 +346,10 @@ TEST_F(DeviceAttributesTest, ButtonsAreDeadOutsideStateTwoAndWithoutTheToken) {
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     // Place the buttons with one state-two paint first.
-    pPanel->SetState(0);
+    pPanel->SetState(DeviceAttributes::State::Hidden);
     Pick({1});
     PaintOnce();
-    pPanel->SetState(c.nState);
+    pPanel->SetState(static_cast<DeviceAttributes::State>(c.nState));
     PaintOnce(c.bToken);
     EXPECT_EQ(pPanel->bActive, c.bToken);
     Sent.clear();
@@ -358,7 +358,7 @@ TEST_F(DeviceAttributesTest, ButtonsAreDeadOutsideStateTwoAndWithoutTheToken) {
     ClickAt(Inside(AlwaysAwakeRect));
     EXPECT_TRUE(Sent.empty());
     EXPECT_EQ(pPanel->nMode, DeviceAttributes::ModeAuto);
-    EXPECT_EQ(pPanel->GetState(), c.nState);
+    EXPECT_EQ(static_cast<int>(pPanel->GetState()), c.nState);
   }
 }
 
@@ -372,7 +372,7 @@ TEST_F(DeviceAttributesTest, ForwardersReachThePanel) {
   DeviceAttributes::OnLeftUpForwarder(nullptr, Point, pPanel.get());
   EXPECT_EQ(Sent, std::vector<int>{UpdateAction});
   DeviceAttributes::OnFlashForwarder(nullptr, true, pPanel.get());
-  EXPECT_EQ(pPanel->GetState(), 3);
+  EXPECT_EQ(pPanel->GetState(), DeviceAttributes::State::Updating);
 }
 
 } // namespace

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int NotifyAction = 15;
-constexpr int SelectAction = 16;
+constexpr int NotifyAction = ActionId(PanelAction::SelectorNotice);
+constexpr int SelectAction = ActionId(PanelAction::SelectorChoice);
 const wxColour Background(255, 0, 255);
 
 // What the selector fired, in order.
@@ -61,8 +61,8 @@ protected:
     ASSERT_TRUE(LoadAllImages());
     SetTestTickCount(100000);
     pSelector = std::make_unique<ExpanderSelector>();
-    pSelector->nNotifyAction = NotifyAction;
-    pSelector->nSelectAction = SelectAction;
+    pSelector->nNotifyAction = PanelAction::SelectorNotice;
+    pSelector->nSelectAction = PanelAction::SelectorChoice;
     pSelector->AddListener(RecordMessage, &Sent);
     pSelector->SetRect(wxRect(10, 10, 290, 200));
   }

@@ -69,7 +69,7 @@ TEST_F(InfoBoxTest, OnlyTheFirstShownPanelDraws) {
   DeleteDeviceInfo Delete;
   Learn.SetRect(Rect);
   Delete.SetRect(Rect);
-  Delete.SetState(1);
+  Delete.SetState(DeleteDeviceInfo::State::SelectDevice);
 
   // A hidden panel first leaves the token to the next one.
   bool bToken = true;
@@ -84,7 +84,7 @@ TEST_F(InfoBoxTest, OnlyTheFirstShownPanelDraws) {
   EXPECT_EQ(Delete.GetStateText(), wxString("Select Device to Delete"));
 
   // Both shown: the first in the order draws, the second records that it had no token.
-  Learn.SetState(1);
+  Learn.SetState(AddDeviceInfo::State::SelectDevice);
   bToken = true;
   Image = RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
     Learn.Paint(Dc, bToken);
@@ -99,7 +99,7 @@ TEST_F(InfoBoxTest, OnlyTheFirstShownPanelDraws) {
   // The walk-test panel first in the order takes the token from both.
   WalkTestTimer Walk;
   Walk.SetRect(Rect);
-  Walk.SetState(1);
+  Walk.SetState(WalkTestTimer::State::Confirm);
   bToken = true;
   RenderToImage(PaintWidth, PaintHeight, PaintBackground, [&](wxDC& Dc) {
     Walk.Paint(Dc, bToken);
@@ -124,7 +124,7 @@ TEST_F(InfoBoxTest, TextPositionFollowsItsSkinKey) {
        [&] {
          AddDeviceInfo Panel;
          Panel.SetRect(Rect);
-         Panel.SetState(1);
+         Panel.SetState(AddDeviceInfo::State::SelectDevice);
          return PaintPanel(Panel);
        },
        "infoboxtoptext"},
@@ -132,7 +132,7 @@ TEST_F(InfoBoxTest, TextPositionFollowsItsSkinKey) {
        [&] {
          DeleteDeviceInfo Panel;
          Panel.SetRect(Rect);
-         Panel.SetState(1);
+         Panel.SetState(DeleteDeviceInfo::State::SelectDevice);
          return PaintPanel(Panel);
        },
        "walktesttoptext"},
@@ -140,7 +140,7 @@ TEST_F(InfoBoxTest, TextPositionFollowsItsSkinKey) {
        [&] {
          WalkTestTimer Panel;
          Panel.SetRect(Rect);
-         Panel.SetState(1);
+         Panel.SetState(WalkTestTimer::State::Confirm);
          return PaintPanel(Panel);
        },
        "walktesttoptext"},
@@ -180,8 +180,8 @@ TEST_F(InfoBoxTest, LongStateTextsWrapInsideThePanel) {
   DeleteDeviceInfo Delete;
   Learn.SetRect(Rect);
   Delete.SetRect(Rect);
-  Learn.SetState(1);
-  Delete.SetState(1);
+  Learn.SetState(AddDeviceInfo::State::SelectDevice);
+  Delete.SetState(DeleteDeviceInfo::State::SelectDevice);
   const std::pair<const char*, wxImage> aRows[] = {{"learn", PaintPanel(Learn)},
                                                    {"delete", PaintPanel(Delete)}};
   for (const auto& [pszPanel, Image] : aRows) {
@@ -226,7 +226,7 @@ TEST_F(InfoBoxTest, OneLineStateTextsShrinkToThePanelWithLargerText) {
     Setting("infoboxfontsize", c.pszFontSize);
     WalkTestTimer Walk;
     Walk.SetRect(Rect);
-    Walk.SetState(c.nState);
+    Walk.SetState(static_cast<WalkTestTimer::State>(c.nState));
     const int nRight = RightmostText(PaintPanel(Walk));
     ASSERT_GE(nRight, 0) << "no text drawn";
     EXPECT_LT(nRight, Rect.x + Rect.width - 9);
@@ -252,8 +252,8 @@ TEST_F(InfoBoxTest, OnlyTheWalkTestDropsPointsWhileNotOnTheScreen) {
   WalkTestTimer Walk;
   Delete.SetRect(Rect);
   Walk.SetRect(Rect);
-  Delete.SetState(DeleteDeviceInfo::StateConfirmAndStay);
-  Walk.SetState(WalkTestTimer::StateConfirm);
+  Delete.SetState(DeleteDeviceInfo::State::ConfirmAndStay);
+  Walk.SetState(WalkTestTimer::State::Confirm);
   const auto Hover = [](auto& Panel) {
     bool bToken = true;
     PaintPanel(Panel, bToken); // places the buttons

@@ -69,9 +69,9 @@ TEST_F(WalkTestTimerTest, SetTimeMovesBetweenStates) {
     SCOPED_TRACE(c.pszName);
     LoadWalkTestSegmentSettings();
     WalkTestTimer Panel;
-    Panel.SetState(c.nState);
+    Panel.SetState(static_cast<WalkTestTimer::State>(c.nState));
     EXPECT_EQ(Panel.SetTime(c.nTime), c.bReturns);
-    EXPECT_EQ(Panel.GetState(), c.nStateAfter);
+    EXPECT_EQ(static_cast<int>(Panel.GetState()), c.nStateAfter);
     EXPECT_EQ(Panel.bShown, c.nStateAfter != 0);
     EXPECT_EQ(Panel.nTime, c.nTime);
     // Showing itself is not a recount.
@@ -82,11 +82,11 @@ TEST_F(WalkTestTimerTest, SetTimeMovesBetweenStates) {
 
 TEST_F(WalkTestTimerTest, SetStateReportsAChangeAndConfirmingIsStateOne) {
   WalkTestTimer Panel;
-  EXPECT_FALSE(Panel.SetState(0));
-  EXPECT_TRUE(Panel.SetState(1));
+  EXPECT_FALSE(Panel.SetState(WalkTestTimer::State::Hidden));
+  EXPECT_TRUE(Panel.SetState(WalkTestTimer::State::Confirm));
   EXPECT_TRUE(Panel.IsConfirming());
-  EXPECT_FALSE(Panel.SetState(1));
-  EXPECT_TRUE(Panel.SetState(3));
+  EXPECT_FALSE(Panel.SetState(WalkTestTimer::State::Confirm));
+  EXPECT_TRUE(Panel.SetState(WalkTestTimer::State::Entering));
   EXPECT_FALSE(Panel.IsConfirming());
 }
 
@@ -112,7 +112,7 @@ TEST_F(WalkTestTimerTest, TimeSetsTheLitSegmentsClockwise) {
       {0xFFFFFFFFu, false, 26, 100, 30, 100, 0, 30, 0, 2147483648u},
   };
   WalkTestTimer Panel;
-  Panel.SetState(5);
+  Panel.SetState(WalkTestTimer::State::Enabled);
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nTime);
     EXPECT_EQ(Panel.SetTime(c.nTime), c.bReturns);
@@ -157,7 +157,7 @@ TEST_F(WalkTestTimerTest, LitStripsAreDrawnOverTheTimer) {
   };
   WalkTestTimer Panel;
   Panel.SetRect(Rect);
-  Panel.SetState(5);
+  Panel.SetState(WalkTestTimer::State::Enabled);
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.nTime);
     Panel.SetTime(c.nTime);
@@ -173,7 +173,7 @@ TEST_F(WalkTestTimerTest, CountdownIsCentredInTheTimer) {
   UseSolidTimerPictures();
   WalkTestTimer Panel;
   Panel.SetRect(Rect);
-  Panel.SetState(5);
+  Panel.SetState(WalkTestTimer::State::Enabled);
   Panel.SetTime(118); // every segment lit: the white number stands on red
   ASSERT_EQ(Panel.GetCountdown(), 59u);
   const wxImage Image = PaintPanel(Panel);
@@ -211,7 +211,7 @@ TEST_F(WalkTestTimerTest, EachStateDrawsItsFace) {
     WalkTestTimer Panel;
     Panel.SetRect(Rect);
     Panel.nRemaining = 7;
-    Panel.SetState(c.nState);
+    Panel.SetState(static_cast<WalkTestTimer::State>(c.nState));
     bool bToken = true;
     const wxImage Image = PaintPanel(Panel, bToken);
     EXPECT_FALSE(bToken);
@@ -227,7 +227,7 @@ TEST_F(WalkTestTimerTest, EachStateDrawsItsFace) {
   WalkTestTimer Entering;
   Entering.SetRect(Rect);
   Entering.nRemaining = 7;
-  Entering.SetState(3);
+  Entering.SetState(WalkTestTimer::State::Entering);
   const wxImage Image = PaintPanel(Entering);
   EXPECT_EQ(Entering.GetSecondLine(), wxString("Devices Remaining: 7"));
   EXPECT_GE(LeftmostWhiteColumn(Image, Rect.y + 26, Rect.y + 42), Rect.x + 10);
@@ -254,19 +254,19 @@ TEST_F(WalkTestTimerTest, ButtonsActOnlyWhileConfirmingWithTheToken) {
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     WalkTestTimer Panel;
-    Panel.nConfirmAction = 4;
-    Panel.nCancelAction = 5;
+    Panel.nConfirmAction = PanelAction::WalkTestConfirm;
+    Panel.nCancelAction = PanelAction::WalkTestCancel;
     Log.aEntries.clear();
     Panel.AddListener(MessageLog::Record, &Log);
     Panel.SetRect(Rect);
-    Panel.SetState(c.nState);
+    Panel.SetState(static_cast<WalkTestTimer::State>(c.nState));
     bool bToken = true;
     PaintPanel(Panel, bToken); // the buttons are placed where they were last drawn
     if (!c.bToken) {
       bToken = false;
       PaintPanel(Panel, bToken);
     }
-    Panel.SetState(c.nStateAtClick);
+    Panel.SetState(static_cast<WalkTestTimer::State>(c.nStateAtClick));
     const ButtonControl& Button =
         c.where == OnTick ? Panel.GetTickButton() : Panel.GetCrossButton();
     ASSERT_EQ(Button.GetRect().GetSize(), wxSize(32, 32));

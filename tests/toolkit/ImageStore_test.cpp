@@ -56,6 +56,42 @@ TEST_F(ImageStoreTest, NameTableHasButtonTriplesInOrder) {
   EXPECT_EQ(FindImageIndex(nullptr), -1);
 }
 
+TEST_F(ImageStoreTest, NamedIndexesTakeTheImagesTheyAreNamedFor) {
+  struct Case {
+    uint32_t nIndex;
+    const char* pszName;
+  } const aCases[] = {
+      {Image3DButtonOver, "3D Button Over"},
+      {ImageColouredDeviceBoxWhiteEdge, "Coloured Device Box (With Icon) White Edge"},
+      {ImageColouredDeviceBox, "Coloured Device Box (With Icon)"},
+      {ImageConnectButtonOver, "Connect Button Over"},
+      {ImageDisconnectButtonOver, "Disconnect Button Over"},
+      {ImageGreenLedLarge, "Green LED Large"},
+      {ImageHelpButtonOver, "Help Button Over"},
+      {ImageDarkBox, "Large Dark Grey Background"},
+      {ImageLightBox, "Large Light Grey Background"},
+      {ImageMatrixButtonOver, "Matrix Button Over"},
+      {ImageMenuBarButtonOver, "Menu Bar Button Over"},
+      {ImageMenuBarButtonPressed, "Menu Bar Button Pressed"},
+      {ImageMenuBarButtonUnpressed, "Menu Bar Button Unpressed"},
+      {ImageMinusButtonOver, "Minus Button Over"},
+      {ImageModesButtonOver, "Modes Button Over"},
+      {ImagePlusButtonOver, "Plus Button Over"},
+      {ImageMeters, "RX-TX LED's"},
+      {ImageSideMenuBar, "Side Menu Bar"},
+      {ImageTopologyButtonOver, "Topology Button Over"},
+      {ImageUnknown, "Unknown"},
+      {ImageWalkingButtonCrossedOutOver, "Walking Button Crossed Out Over"},
+      {ImageWalkingButtonOver, "Walking Button Over"},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    EXPECT_EQ(FindImageIndex(c.pszName), static_cast<int>(c.nIndex));
+  }
+  // The hidden button's index is the first past the table, so it takes the empty bitmap.
+  EXPECT_EQ(HiddenImage, ImageCount);
+}
+
 TEST_F(ImageStoreTest, LoadsEveryImageFromTheFolders) {
   WriteCompleteSet();
   ASSERT_TRUE(LoadAllImages());

@@ -1,0 +1,79 @@
+#include "app/AppSettings.h"
+
+namespace AppSettings {
+
+constexpr SettingStore Global = SettingStore::Global;
+constexpr SettingStore User = SettingStore::User;
+
+const SettingKey TimerRate{Global, "timerrate", "50"};
+const SettingKey ScreensaverTimeout{User, "screensavertimeout", "300000"};
+const SettingKey Screensaver{User, "screensaver", "0"};
+const SettingKey FlashInterval{User, "flashinterval", "200"};
+const SettingKey Rssi{User, "rssi", "0"};
+const SettingKey UserUri{User, "uri", ""};
+const SettingKey GlobalUri{Global, "uri", ""};
+const SettingKey CustomerLogo{Global, "customerlogo", ""};
+const SettingKey View{User, "view", "0"};
+const SettingKey View3D{User, "3dview", "0"};
+const SettingKey WalkTestTime{Global, "walktesttime", "120", 0, 255};
+const SettingKey DeviceRulesFile{Global, "devicerulesfile", ""};
+const SettingKey FullScreen{Global, "fullscreen", "0"};
+const SettingKey WindowFullScreen{User, "windowfullscreen", "0"};
+const SettingKey WindowMaximized{User, "windowmaximized", "0"};
+const SettingKey WindowLeft{User, "windowleft", "20"};
+const SettingKey WindowTop{User, "windowtop", "50"};
+const SettingKey WindowWidth{User, "windowwidth", "1000"};
+const SettingKey WindowHeight{User, "windowheight", "700"};
+const SettingKey ShownScreenWarning{User, "shownscreenwarning", "0"};
+const SettingKey ShowRssi{User, "showrssi", "0"};
+const SettingKey AllowV2NodeAttribute{Global, "allowv2nodeattribute", "0"};
+const SettingKey AllowModeControl{Global, "allowmodecontrol", "0"};
+const SettingKey SignalSegments{Global, "sigspecmax", "10", 1};
+const SettingKey SignalDisplay{User, "rssidisplay", "0"};
+const SettingKey IncompleteColour{Global, "sigsecincompletecolour", "#a0a0a0"};
+const SettingKey BadColour{Global, "sigsecbadcolour", "#ff0000"};
+const SettingKey FairColour{Global, "sigsecfaircolour", "#ffff00"};
+const SettingKey GoodColour{Global, "sigsecgoodcolour", "#00ff00"};
+const SettingKey SignalColour{Global, "sigsecrssicolour", "#ff54b8"};
+const SettingKey OutlineColour{Global, "sigsecoutlinecolour", "#404040"};
+const SettingKey VisibilityColour{Global, "sigsecvisibilitycolour", "#000000"};
+
+const SettingKey* const All[] = {&TimerRate,
+                                 &ScreensaverTimeout,
+                                 &Screensaver,
+                                 &FlashInterval,
+                                 &Rssi,
+                                 &UserUri,
+                                 &GlobalUri,
+                                 &CustomerLogo,
+                                 &View,
+                                 &View3D,
+                                 &WalkTestTime,
+                                 &DeviceRulesFile,
+                                 &FullScreen,
+                                 &WindowFullScreen,
+                                 &WindowMaximized,
+                                 &WindowLeft,
+                                 &WindowTop,
+                                 &WindowWidth,
+                                 &WindowHeight,
+                                 &ShownScreenWarning,
+                                 &ShowRssi,
+                                 &AllowV2NodeAttribute,
+                                 &AllowModeControl,
+                                 &SignalSegments,
+                                 &SignalDisplay,
+                                 &IncompleteColour,
+                                 &BadColour,
+                                 &FairColour,
+                                 &GoodColour,
+                                 &SignalColour,
+                                 &OutlineColour,
+                                 &VisibilityColour};
+const size_t Count = sizeof(All) / sizeof(All[0]);
+
+} // namespace AppSettings
+
+bool FullScreenAllowed() {
+  return ReadSettingFlag(AppSettings::FullScreen);
+}
