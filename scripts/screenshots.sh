@@ -30,7 +30,7 @@ if [ ! -x "$program" ]; then
   echo "No program at $program: build it first (scripts/build.sh)." >&2
   exit 1
 fi
-for tool in Xvfb xdotool import identify; do
+for tool in Xvfb xdotool import identify compare; do
   command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/setup.sh." >&2; exit 1; }
 done
 
@@ -104,6 +104,23 @@ playback() {
   echo "$file"
 }
 
+# ---- Capturing ---------------------------------------------------------------------------
+# capture_still WINDOW FILE: saves the window once two pictures of it taken 0.4 s apart are the
+# same, so that nothing that eases (units sliding into place, the activity meters running down)
+# is caught on its way; a window that never holds still (something blinks) is saved as it is
+# after about 15 s.
+capture_still() {
+  local window=$1 file=$2
+  timeout 20 import -window "$window" "$file" 2>/dev/null || return 1
+  for _ in $(seq 30); do
+    sleep 0.4
+    timeout 20 import -window "$window" "$work/still.png" 2>/dev/null || return 1
+    [ "$(compare -metric AE "$file" "$work/still.png" null: 2>&1)" = 0 ] && return 0
+    mv "$work/still.png" "$file"
+  done
+  return 0
+}
+
 # ---- One screen ------------------------------------------------------------------------
 # shot NAME SETTLE URI [POINT ...]: starts the program on URI (empty for none), waits until its
 # window is up and SETTLE seconds more, and clicks at each point "x,y" in turn; "hover:x,y"
@@ -163,7 +180,7 @@ shot() {
     local chooser
     chooser=$(xdotool search --onlyvisible --name '^Demo$' 2>/dev/null | tail -n 1 || true)
     [ -n "$chooser" ] && window=$chooser
-    timeout 20 import -window "$window" "$out/$name.png" 2>/dev/null ||
+    capture_still "$window" "$out/$name.png" ||
       echo "  $name: could not capture the screen" >&2
     # The recording caption blinks once a second: of two pictures half a second apart, the
     # one with more in it shows the caption.
