@@ -117,6 +117,7 @@ void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) {
 
 void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
   bFullRedraw = true;
+  UpdateLayout(GetClientSize());
   SaveWindowState();
   MarkPlacedAtRequestedSize();
 }
