@@ -178,7 +178,12 @@ shot() {
     done
     # Away from the toolbar, so no hover label hides what the click opened.
     [ $# -gt 0 ] && [ $hover -eq 0 ] && xdotool mousemove 5 $((H - 3)) && sleep 0.5
-    # A dialog the program opened is the screen to show, not the main window behind it.
+    # A dialog the program opened is the screen to show, not the main window behind it: the
+    # program's newest window, whatever its title in the language shown; and by its title, a
+    # window that the search by process does not find.
+    local newest
+    newest=$(xdotool search --onlyvisible --pid "$program_pid" --name '.+' 2>/dev/null | tail -n 1 || true)
+    [ -n "$newest" ] && window=$newest
     local dialog
     dialog=$(xdotool search --onlyvisible --name '^Connection Setup$' 2>/dev/null | tail -n 1 || true)
     [ -n "$dialog" ] && window=$dialog
