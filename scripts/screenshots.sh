@@ -13,8 +13,8 @@
 # the top left.  The program is driven by what it reads itself: playback files built from the
 # shipped demonstrations (their lines with the times taken out, so a demonstration has played
 # in a moment, followed by the window's script lines "view", "view3d" and "wait"), and by mouse
-# clicks (xdotool) at the places the program's own layout gives (build/bin/quillmar-layout).  Every wait is
-# bounded, and every program is stopped by its process id.
+# clicks (xdotool) at the places the program's own layout gives (build/bin/quillmar-layout).
+# Every wait is bounded, and every program is stopped by its process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
