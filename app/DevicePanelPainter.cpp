@@ -7,8 +7,10 @@
 
 #include "app/UnitPainters.h"
 #include "app/WirelessUnit.h"
+#include "comms/CommsReceiver.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
+#include "comms/LinkMatrix.h"
 #include "comms/PanelInfo.h"
 #include "comms/UnitStatus.h"
 #include "toolkit/DeviceOverlays.h"
@@ -101,6 +103,15 @@ bool AttributeBoxFits(int nRoom) {
 }
 
 } // namespace
+
+bool NetworkInfoPresent(const UnitStatus* pExpanderNewest) {
+  return pExpanderNewest != nullptr && pExpanderNewest->IsSystem() &&
+         (pExpanderNewest->payload[SystemFlagsByte] & LinkMatrix::NetworkInfoFlag) != 0;
+}
+
+bool NetworkInfoPresent(CommsReceiver* pOwner) {
+  return pOwner != nullptr && NetworkInfoPresent(pOwner->GetNewestStatus(0u));
+}
 
 void WirelessDevice::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
                            const wxColour& TextColour, int nPresentation, bool bShowSignals,
@@ -311,7 +322,7 @@ void WirelessDevice::PaintDeviceRows(CommsReceiver* pOwner, wxDC& Dc, PanelLayou
   if (Age.bOverdue) {
     DrawIconRow(Dc, Layout.text, UnitImageId("Blue LED Small"), Translate("Poll Error"),
                 Layout.rowH);
-  } else if (g_NetworkInfoPresent && Age.nElapsed >= 30) {
+  } else if (NetworkInfoPresent(pOwner) && Age.nElapsed >= 30) {
     DrawIconRow(Dc, Layout.text, UnitImageId("Green LED Small"),
                 wxString::Format(Translate("Poll %0.1fm ago"), (Age.nElapsed - 30) * 0.5),
                 Layout.rowH);

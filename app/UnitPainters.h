@@ -36,10 +36,14 @@ struct UnitDrawingStyle {
   int rowStep{0};
 };
 
-// True while the expander's newest status record is a system record whose flags byte has bit
-// 0x20 (the network information is present).  The main window writes it; the device panel
-// reads it for the poll row.  False at start.
-extern bool g_NetworkInfoPresent;
+class CommsReceiver;
+class UnitStatus;
+
+// Whether the network information is present: the expander's newest status record (null when
+// it has none) is a system record whose flags byte has bit 0x20.
+bool NetworkInfoPresent(const UnitStatus* pExpanderNewest);
+// The same for the receiver's expander (unit 0); false for a null receiver.
+bool NetworkInfoPresent(CommsReceiver* pOwner);
 
 // The style in force; see the file comment for its state before start-up.
 const UnitDrawingStyle& GetUnitDrawingStyle();
@@ -47,8 +51,6 @@ const UnitDrawingStyle& GetUnitDrawingStyle();
 // The small font as the device panel's text rows draw it: the style's small font, or a smaller
 // size of it where larger desktop text would make a row taller than the row step.
 wxFont UnitRowFont(wxDC& Dc);
-
-class UnitStatus;
 
 // A device type's description in the user's language.
 wxString TranslatedDescription(uint8_t nType);

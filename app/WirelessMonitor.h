@@ -7,7 +7,9 @@
 // Nothing paints outside OnPaint.  An operation that changes what is shown raises one of three
 // flags: bFullRedraw (the cached background layer must be rebuilt), bRefresh (repaint over the
 // cache) or bLayoutDirty (run the network fan-out again).  The main timer turns them into at
-// most one repaint request per tick; the paint clears them.
+// most one repaint request per tick; the paint clears them.  Where things go is settled before
+// the paint: the layout step (UpdateLayout, at a size event and at a tick that asks for a full
+// redraw) places every rectangle, and the paint only reads them.
 //
 // The class is spread over several files by area; each area keeps its declarations in its own
 // bannered section below:
@@ -19,7 +21,8 @@
 //   WirelessMonitorScript.cpp    script commands and gestures
 //   WirelessMonitorWindow.cpp    window state, dated recording, help
 //   WirelessMonitorViews.cpp     views, cameras, mouse input
-//   WirelessMonitorPaint.cpp     painting
+//   WirelessMonitorLayout.cpp    the layout step (LayOutWindow, app/WindowLayout.h)
+//   WirelessMonitorPaint.cpp     painting, which only reads what the layout step left
 //
 // The information panels are built on the heap by the constructor and held by reference, so
 // this header needs none of their declarations; the destructor deletes them.
@@ -41,6 +44,7 @@
 
 #include "app/DrawingInstance.h"
 #include "app/NetworkLayout.h"
+#include "app/WindowLayout.h"
 #include "app/WirelessUnit.h"
 #include "comms/CommsEngine.h"
 #include "comms/CommsReceiver.h"
@@ -66,6 +70,7 @@ class ExpanderSelector;
 class SignalSecurityView;
 class WalkTestTimer;
 class wxDC;
+class wxMemoryDC;
 
 // The interaction mode.
 typedef int FrameMode;
@@ -243,7 +248,11 @@ public:
   void OnFlashTimer(wxTimerEvent& Event);
   wxRect GetDrawingRect() const;
   int GetPanelMask() const;
+  // The drawing area from the layout, the cameras centred on it and the matrix cells' units
+  // placed in their boxes.
   void LayoutDrawingArea();
+  void CentreCameras(const wxRect& Area);
+  void PlaceMatrixInstances();
   void SortInstances();
   // The bubble-sort key of two neighbours: positive when a must come after b.
   static int DrawOrderKey(const WirelessDeviceDrawingInstance& a,
@@ -293,7 +302,14 @@ public:
   // Once per timer tick: a recording that could not be started or stopped at a failed write,
   // and user settings that could not be written, are told on the banner, each once.
   void TellStorageFailures();
+  // Counts the units (CountUnits), eases the box splits toward the counts' targets in the
+  // matrix areas as they are laid out now, and places the units in the drawing area.
   void RecountUnits();
+  // The matrix view's cells, counts and rows: learnt units first, then the free slots; nothing
+  // while no connection or playback runs.
+  void CountUnits();
+  void CountDevices(unsigned nSlots);
+  void CountKeyfobs();
   // Shows the lost-connection error box; null (the default) shows a modal message dialog.
   // Tests set their own so that nothing waits on a modal loop.
   typedef void (*ErrorBoxFunction)(wxWindow* pParent, const wxString& Text,
@@ -467,12 +483,66 @@ public:
   bool bCaptureLostBound{false};
   // ==== end of Views and mouse ====
 
+  // ==== Layout (WirelessMonitorLayout.cpp) ====
+  // What the window's layout depends on now, for a client area of this size.
+  WindowLayoutInput LayoutInput(const wxSize& Client) const;
+  // The layout step: lays the window out for the client size and places the units; a new size
+  // first puts the box splits where the count of units has them.  Raises bFullRedraw.
+  void UpdateLayout(const wxSize& Client);
+  void ApplyLayout(const WindowLayoutInput& In, const WindowLayout& Layout);
+  // Once per main-timer tick: lays the window out again when a full redraw is asked for, the
+  // size changed or a box split slides, and shows or hides the signal security view; true
+  // when anything moved.
+  bool FollowLayout();
+  // The signal security view, shown in the settled network view while the network information
+  // is present, at the bottom of the devices box; true when it changed.
+  bool LayOutSignalSecurityView();
+  // Whether the expander selector, with its title line, takes the panels' shared place.
+  bool IsSelectorInPlace() const;
+  // Selects a bitmap of the window's pixel density, to measure text on.
+  void SelectMeasuringBitmap(wxMemoryDC& Dc);
+  // The height and descent of "0" in the small and banner fonts, measured once.
+  void MeasureFonts(wxDC& Dc);
+  // The recording caption's place between the devices box's title and count.
+  void PlaceRecordingCaption(wxDC& Dc);
+  enum MatrixBox { MatrixBoxDevices, MatrixBoxFreeDevices, MatrixBoxKeyfobs, MatrixBoxFreeKeyfobs };
+  // A matrix box's title and count, untranslated, with the count's number.
+  struct BoxCaption {
+    const char* pszTitle;
+    const char* pszCount;
+    unsigned nCount;
+  };
+  BoxCaption MatrixBoxCaption(MatrixBox nBox) const;
+  // The learn panel counts down with the expander's learn timer, and leaves its counting state
+  // when the timer has run out.
+  void FollowLearnCountdown();
+  // ==== end of Layout ====
+
   // ==== Painting (WirelessMonitorPaint.cpp) ====
   void OnPaint(wxPaintEvent& Event);
-  void PaintBackground(const wxSize& Size);
+  // Draws the side bar, the unpressed toolbar and the matrix boxes into the background cache.
+  void PaintBackground();
+  void PaintSideBar(wxDC& Dc);
+  void PaintToolbar(wxDC& Dc);
+  void PaintMatrixBoxes(wxDC& Dc);
+  void PaintMatrixBox(wxDC& Dc, const wxRect& Box, int nImage, const BoxCaption& Caption,
+                      int nZeroHeight);
+  // Over the cache: the hovered or pressed toolbar button, the units and their links, the
+  // information line, the activity meters, the panels and the recording caption.
+  void PaintToolbarHover(wxDC& Dc);
+  void PaintUnits(wxDC& Dc);
+  void PaintInformationLine(wxDC& Dc);
+  void PaintMeters(wxDC& Dc);
+  void PaintPanels(wxDC& Dc);
+  void PaintRecordingCaption(wxDC& Dc);
   // The blinking caption of a running recording, naming its file.
   wxString RecordingCaption() const;
+  // The links of the mesh and the units on the screen, then the hover of what lies under the
+  // pointer.
   void DrawNetworkLinks(wxDC& Dc);
+  // A unit whose instance shows in the settled view, and so its links.
+  bool IsLinkEligible(const WirelessDeviceDrawingInstance* pInstance) const;
+  void DrawUnitsAndStackedLinks(wxDC& Dc);
   // The side bar's information line and its colour, first match: the expander cell under the
   // pointer with its zones, the banner, the hovered toolbar button's label, the mode prompt,
   // the hovered unit's name, and otherwise StatusLine (which may be empty).
@@ -500,6 +570,9 @@ public:
   wxBitmap* pSideBarImage{nullptr};
   wxBitmap customerLogo;
   wxBitmap backgroundCache;
+  // The client size the layout was last made for, and a bitmap to measure text on.
+  wxSize laidOutClient{0, 0};
+  wxBitmap measuringBitmap;
   wxRect sideBarRect{0, 0, 0, 0};
   wxRect toolbarRects[ToolbarButtonCount];
   wxRect devicesBox{0, 0, 0, 0};
@@ -515,6 +588,7 @@ public:
   wxRect loggingTriggerRect{0, 0, 0, 0};
   wxRect drawingRect{0, 0, 0, 0};
   wxPoint customerLogoPos{0, 0};
+  bool bCustomerLogoShown{false};
   int toolbarImages[ToolbarButtonCount]{};
   int nStretch{0};
   wxString toolbarLabels[ToolbarButtonCount];

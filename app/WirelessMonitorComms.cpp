@@ -4,6 +4,8 @@
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+
 #include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
@@ -189,7 +191,6 @@ void WirelessMonitor::ShowExpanderState(const UnitStatus* pStatus) {
   expanderInfo.bJammingLed = bJamming;
   expanderInfo.bTamperLed = bTamper;
   expanderInfo.bCommission = bCommission;
-  g_NetworkInfoPresent = bCommission;
   expanderInfo.nNetworkNumber = nNetwork;
   expanderInfo.nPanelNumber = nPanel;
 }
@@ -402,26 +403,31 @@ void WirelessMonitor::PlaceInMatrix(WirelessDeviceDrawingInstance* pInstance, in
 }
 
 void WirelessMonitor::RecountUnits() {
+  CountUnits();
+  const WindowLayoutInput In = LayoutInput(GetClientSize());
+  const MatrixSplits Targets = MatrixSplitTargets(In, leftArea, rightArea);
+  devicesSplitTarget = Targets.devices;
+  keyfobSplitTarget = Targets.keyfobs;
+  LayoutDrawingArea();
+  bFullRedraw = true;
+}
+
+void WirelessMonitor::CountUnits() {
   for (int r = 0; r < MatrixRows; r++)
     for (int c = 0; c < MatrixColumns; c++)
       matrixCells[r][c] = nullptr;
-
-  if (!engine.IsConnected() && !engine.IsPlaying()) {
-    nLearntDevices = nLearntDeviceRows = nDeviceRows = 0;
-    nLearntKeyfobs = nLearntKeyfobRows = nKeyfobRows = 0;
-    devicesSplitTarget = 0.0;
-    keyfobSplitTarget = 0.0;
-    LayoutDrawingArea();
-    bFullRedraw = true;
+  nLearntDevices = nLearntDeviceRows = nDeviceRows = 0;
+  nLearntKeyfobs = nLearntKeyfobRows = nKeyfobRows = 0;
+  if (!engine.IsConnected() && !engine.IsPlaying())
     return;
-  }
+  CountDevices(std::min(engine.GetPanelInfo().nDeviceSlots, 32u));
+  // Keyfobs only on an extended panel.
+  if (panelInfo.bExtended)
+    CountKeyfobs();
+}
 
-  unsigned nSlots = engine.GetPanelInfo().nDeviceSlots;
-  if (nSlots > 32)
-    nSlots = 32;
-
-  // Devices: the learnt ones first, then the free slots, four to a row.
-  nLearntDevices = 0;
+void WirelessMonitor::CountDevices(unsigned nSlots) {
+  // The learnt ones first, then the free slots, four to a row.
   int nRow = 0, nColumn = 0;
   for (unsigned s = 0; s < nSlots; s++) {
     WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[s]);
@@ -443,55 +449,29 @@ void WirelessMonitor::RecountUnits() {
   nDeviceRows = nRow + (nColumn != 0 ? 1 : 0);
   if (nDeviceRows == nLearntDeviceRows)
     nDeviceRows++;
+}
 
-  // Keyfobs, two to a row in the last two columns, only on an extended panel.
-  nLearntKeyfobs = 0;
-  nLearntKeyfobRows = 0;
-  nKeyfobRows = 0;
-  if (panelInfo.bExtended) {
-    nRow = 0;
-    nColumn = 0;
-    for (int k = 32; k < DeviceUnitCount; k++) {
-      WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
-      if (pInstance != nullptr && IsLearntRecord(devices[k].GetNewest())) {
-        PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
-        nLearntKeyfobs++;
-      }
+void WirelessMonitor::CountKeyfobs() {
+  // Two to a row in the last two columns.
+  int nRow = 0, nColumn = 0;
+  for (int k = 32; k < DeviceUnitCount; k++) {
+    WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
+    if (pInstance != nullptr && IsLearntRecord(devices[k].GetNewest())) {
+      PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
+      nLearntKeyfobs++;
     }
-    nLearntKeyfobRows = nRow + nColumn;
-    if (nLearntKeyfobRows < 1)
-      nLearntKeyfobRows = 1;
-    nRow = nLearntKeyfobRows;
-    nColumn = 0;
-    for (int k = 32; k < DeviceUnitCount; k++) {
-      WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
-      if (pInstance != nullptr && !IsLearntRecord(devices[k].GetNewest()))
-        PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
-    }
-    nKeyfobRows = nRow + (nColumn != 0 ? 1 : 0);
-    if (nKeyfobRows == nLearntKeyfobRows)
-      nKeyfobRows++;
   }
-
-  // Where each box divides into its learnt part and its free-slots part.
-  const int nBorder = g_PanelBorder.nTop + g_PanelBorder.nBottom;
-  auto SplitOf = [nBorder](const wxRect& Area, int nLearntRows, int nTotalRows) {
-    if (nLearntRows == 0 || nTotalRows == 0)
-      return static_cast<double>(Area.y);
-    if (nLearntRows < nTotalRows)
-      return Area.y + nBorder +
-             static_cast<double>(nLearntRows) / static_cast<double>(nTotalRows) *
-                 (Area.height - 2 * nBorder);
-    return static_cast<double>(Area.y + Area.height);
-  };
-  if (viewBlend.nView == 1 || viewBlend.nView == 2) {
-    devicesSplitTarget = leftArea.y + leftArea.height;
-    keyfobSplitTarget = rightArea.y + rightArea.height;
-  } else {
-    devicesSplitTarget = SplitOf(leftArea, nLearntDeviceRows, nDeviceRows);
-    keyfobSplitTarget = SplitOf(rightArea, nLearntKeyfobRows, nKeyfobRows);
+  nLearntKeyfobRows = nRow + nColumn;
+  if (nLearntKeyfobRows < 1)
+    nLearntKeyfobRows = 1;
+  nRow = nLearntKeyfobRows;
+  nColumn = 0;
+  for (int k = 32; k < DeviceUnitCount; k++) {
+    WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
+    if (pInstance != nullptr && !IsLearntRecord(devices[k].GetNewest()))
+      PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
   }
-
-  LayoutDrawingArea();
-  bFullRedraw = true;
+  nKeyfobRows = nRow + (nColumn != 0 ? 1 : 0);
+  if (nKeyfobRows == nLearntKeyfobRows)
+    nKeyfobRows++;
 }

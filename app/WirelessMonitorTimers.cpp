@@ -350,6 +350,8 @@ void WirelessMonitor::BlinkRecordingCaption(bool& bChanged) {
 void WirelessMonitor::DecideRepaint(bool bChanged) {
   if (bFullRedraw)
     UpdatePointer(mousePoint);
+  FollowLearnCountdown();
+  FollowLayout();
   const bool r = bRefresh;
 
   ExpireBanner();
@@ -485,29 +487,29 @@ void WirelessMonitor::ResumeFlashTimer(uint32_t nNow) {
 
 void WirelessMonitor::LayoutDrawingArea() {
   drawingRect = GetDrawingRect();
-  const double cx0 = drawingRect.x + 0.5 * drawingRect.width;
-  const double cy0 = drawingRect.y + 0.5 * drawingRect.height;
+  CentreCameras(drawingRect);
+  bLayoutDirty = true;
+  PlaceMatrixInstances();
+}
+
+void WirelessMonitor::CentreCameras(const wxRect& Area) {
+  const double cx0 = Area.x + 0.5 * Area.width;
+  const double cy0 = Area.y + 0.5 * Area.height;
   pTargetCamera->screenX = cx0;
   pTargetCamera->screenY = cy0;
   for (int i = 0; i < 5; i++) {
     cameras[i].screenX = cx0;
     cameras[i].screenY = cy0;
   }
-  bLayoutDirty = true;
+}
 
+void WirelessMonitor::PlaceMatrixInstances() {
   const UnitDrawingStyle& Style = GetUnitDrawingStyle();
-  const double B = g_ScreenBorder;
-  const double L = g_PanelBorder.nLeft;
-  const double T = g_PanelBorder.nTop;
-  const double R = g_PanelBorder.nRight;
-  const double Bt = g_PanelBorder.nBottom;
-  const double w0 = Style.matrixSlotSize.GetWidth();
-  const double h0 = Style.matrixSlotSize.GetHeight();
-  const double cx = cameras[WorkingCamera].screenX;
-  const double cy = cameras[WorkingCamera].screenY;
-  const double ox = L + g_BoxIconOffset.x + Style.deviceCentre.x - B - cx;
-  const double oy = T + g_BoxIconOffset.y + Style.deviceCentre.y - B - cy;
-
+  const WindowSkin Skin = WindowSkin::Current();
+  // The matrix targets name the device picture's centre, relative to the working camera's
+  // screen centre.
+  const double ox = g_BoxIconOffset.x + Style.deviceCentre.x - cameras[WorkingCamera].screenX;
+  const double oy = g_BoxIconOffset.y + Style.deviceCentre.y - cameras[WorkingCamera].screenY;
   for (int r = 0; r < MatrixRows; r++) {
     for (int k = 0; k < MatrixColumns; k++) {
       WirelessDeviceDrawingInstance* pInstance = matrixCells[r][k];
@@ -521,15 +523,12 @@ void WirelessMonitor::LayoutDrawingArea() {
                                   : (bLearntBox ? keyfobsBox : freeKeyfobsBox);
       const int q = bLearntBox ? r : r - nLearntRows;
       const int n = bLearntBox ? nLearntRows : nAllRows - nLearntRows;
-      const int nColumns = bDevice ? 4 : 2;
-      const int nColumn = bDevice ? k : k - 4;
       if (n <= 0)
         continue;
-      const double W = std::max(0.0, Box.width - L - R + 2 * B);
-      const double H = std::max(0.0, Box.height - T - Bt + 2 * B);
-      const double cw = W / nColumns;
-      pInstance->matrixTarget.x = ox + Box.x + (cw - w0) / 2 + nColumn * cw;
-      pInstance->matrixTarget.y = oy + Box.y + (H / n - h0) / 2 + H * q / n;
+      const wxPoint2DDouble Target = MatrixSlot(Skin, Box, Style.matrixSlotSize, ox, oy, q, n,
+                                                bDevice ? k : k - 4, bDevice ? 4 : 2);
+      pInstance->matrixTarget.x = Target.m_x;
+      pInstance->matrixTarget.y = Target.m_y;
       pInstance->matrixTarget.z = 0.0;
     }
   }

@@ -114,6 +114,7 @@ void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) {
 
 void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
   bFullRedraw = true;
+  UpdateLayout(GetClientSize());
   SaveWindowState();
   MarkPlacedAtRequestedSize();
 }

@@ -5,8 +5,6 @@
 
 #include "comms/UnitStatus.h"
 
-bool g_NetworkInfoPresent = false;
-
 namespace {
 
 uint32_t Bit(uint32_t i) {
@@ -196,13 +194,10 @@ void LinkMatrix::ForgetDevice(uint32_t i) {
 
 void LinkMatrix::UpdateFromStatus(const UnitStatus& Status) {
   if (Status.IsSystem()) {
-    if ((Status.payload[SystemFlagsByte] & NetworkInfoFlag) != 0) {
-      g_NetworkInfoPresent = true;
+    if ((Status.payload[SystemFlagsByte] & NetworkInfoFlag) != 0)
       UpdateNeighbours(&Status.payload[SystemNeighbourReportByte]);
-    } else {
-      g_NetworkInfoPresent = false;
+    else
       Reset(false);
-    }
     return;
   }
   if (!Status.IsDevice())

@@ -23,10 +23,6 @@
 
 class UnitStatus;
 
-// True while the newest system record carries a neighbour report (flags bit 0x20).
-// UpdateFromStatus sets and clears it; the main window does the same for its own records.
-extern bool g_NetworkInfoPresent;
-
 class LinkMatrix {
 public:
   static constexpr uint32_t MaxDevices = 32;

@@ -18,6 +18,8 @@ build=${1:-build}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 program=$build/bin/quillmar-monitor
 [ -x "$program" ] || { echo "desktop-check: no program at $program" >&2; exit 1; }
+[ -x "$build/bin/quillmar-layout" ] ||
+  { echo "desktop-check: no layout tool in $build/bin" >&2; exit 1; }
 for tool in Xvfb openbox xdotool xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "desktop-check: missing $tool: run scripts/setup.sh" >&2; exit 1; }
 done
@@ -54,6 +56,21 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+
+# The connection dialog's size and its Cancel button, as the program lays the dialog out.
+declare -A places
+mkdir -p "$scratch/layout-home"
+while read -r place_name place_rect; do
+  places[$place_name]=$place_rect
+done < <(cd "$build/bin" && HOME="$scratch/layout-home" NO_AT_BRIDGE=1 ./quillmar-layout 1000x700 \
+  2>"$scratch/layout.log")
+for place_name in dialog.inside dialog.cancel; do
+  [ -n "${places[$place_name]:-}" ] ||
+    fail "the layout names no place \"$place_name\": $(tail -n 3 "$scratch/layout.log")"
+done
+read -r _ _ dialog_w dialog_h <<<"${places[dialog.inside]}"
+dialog_inside=${dialog_w}x$dialog_h
+read -r cancel_x cancel_y cancel_w cancel_h <<<"${places[dialog.cancel]}"
 
 # Runs the command every tenth of a second until it succeeds, up to the tenths given.
 wait_for() {
@@ -178,7 +195,7 @@ start_program() {
 }
 # Cancel, at its place in the dialog: the dialog goes and the program runs on.
 cancel_dialog() {
-  xdotool mousemove --window "$1" 290 555 click 1
+  xdotool mousemove --window "$1" $((cancel_x + cancel_w / 2)) $((cancel_y + cancel_h / 2)) click 1
   window_gone "Connection Setup" || fail "$2: Cancel did not close the connection dialog"
   kill -0 "$program_pid" 2>/dev/null || fail "$2: the program ended after Cancel"
 }
@@ -196,8 +213,8 @@ dialog=$(window_named "Connection Setup") || fail "no connection dialog after th
 main=$(window_named "Quillmar Monitor - .*") || fail "no main window on the first start"
 inside_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 inside_is() { [ "$(inside_of "$1")" = "$2" ]; }
-wait_for 50 inside_is "$dialog" 602x592 ||
-  fail "the connection dialog's inside is $(inside_of "$dialog"), not 602x592"
+wait_for 50 inside_is "$dialog" "$dialog_inside" ||
+  fail "the connection dialog's inside is $(inside_of "$dialog"), not $dialog_inside"
 check_centred "$dialog" "$main" "first start"
 
 # A click on the main window's title bar raises the main window, and its dialog with it.

@@ -4,8 +4,7 @@
 #   scripts/screenshots.sh [FOLDER]      (default build/screenshots)
 #   QM_SCREENS='panel|dialog' scripts/screenshots.sh    only the screens whose names match
 #   QM_LOCALE=87 QM_SIZE=800x600 scripts/screenshots.sh  another language (its number in the
-#                    language table; 87 is German) or window size; the clicks of the panel
-#                    screens assume the default size
+#                    language table; 87 is German) or window size
 #   QM_SCREEN=1024x600 scripts/screenshots.sh   another screen size (default 1280x1024); a
 #                    window larger than the screen opens shrunk to it
 #
@@ -14,8 +13,8 @@
 # the top left.  The program is driven by what it reads itself: playback files built from the
 # shipped demonstrations (their lines with the times taken out, so a demonstration has played
 # in a moment, followed by the window's script lines "view", "view3d" and "wait"), and by mouse
-# clicks (xdotool) at the places the side bar's layout gives its buttons.  Every wait is
-# bounded, and every program is stopped by its process id.
+# clicks (xdotool) at the places the program's own layout gives (build/bin/quillmar-layout).
+# Every wait is bounded, and every program is stopped by its process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,11 +25,11 @@ out=$(cd "$out" && pwd)
 
 bin=$root/build/bin
 program=$bin/quillmar-monitor
-if [ ! -x "$program" ]; then
-  echo "No program at $program: build it first (scripts/build.sh)." >&2
+if [ ! -x "$program" ] || [ ! -x "$bin/quillmar-layout" ]; then
+  echo "No program or layout tool in $bin: build them first (scripts/build.sh)." >&2
   exit 1
 fi
-for tool in Xvfb xdotool import identify; do
+for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/setup.sh." >&2; exit 1; }
 done
 
@@ -66,27 +65,34 @@ for _ in $(seq 50); do
 done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "The virtual display did not start." >&2; exit 1; }
 
-# ---- The layout the clicks aim at (the skin's defaults, the pictures' own sizes) ----------
+# ---- The layout the clicks aim at -----------------------------------------------------------
+# The program's own layout step says where everything is (build/bin/quillmar-layout), for the
+# window's client size and the house's 13 learnt of 32 device slots; a place it does not name
+# ends the run here rather than letting a click miss.
 size=${QM_SIZE:-1000x700}
-saved_w=${size%x*} saved_h=${size#*x} B=6
+saved_w=${size%x*} saved_h=${size#*x}
 # The program fits the saved window onto the screen; with no window manager it opens at (0, 0).
 W=$((saved_w < ${screen%x*} ? saved_w : ${screen%x*}))
 H=$((saved_h < ${screen#*x} ? saved_h : ${screen#*x}))
-size_of() { identify -format "%w %h\n" "$bin/User Images/$1.png"; }
-read -r bar_w bar_h < <(size_of "Side Menu Bar")
-read -r button_w button_h < <(size_of "Topology Button Over")
-bar_x=$((W - bar_w - B))
-# The bar stretches (or shrinks) to the window's height; what it gains shifts the toolbar.
-bar_overflow=$((bar_h - 209 > H ? bar_h - 209 - H : 0))
-stretch=$((H - 2 * B + bar_overflow - bar_h))
-# Centre of toolbar button i (0 Matrix, 1 Network, 2 Attributes, 3 Connect, 4 Learn,
-# 5 Delete, 6 Walk test, 7 3D): two columns of 75 x 62 cells from (15, 374) in the bar.
-button_x() { echo $((bar_x + 15 + ($1 % 2) * 75 + button_w / 2)); }
-button_y() { echo $((B + 374 + stretch + ($1 / 2) * 62 + button_h / 2)); }
-# The expander's picture below the information box (6, 103, 143, 160) of the bar, inside the
-# box's 7-pixel border; the device pictures' centre is (30, 23).
-expander_x=$((bar_x + 6 + 7 + 30))
-expander_y=$((B + 103 + stretch + 160 + 7 + 7 + 23))
+declare -A places
+mkdir -p "$work/layout-home"
+while read -r place_name place_rect; do
+  places[$place_name]=$place_rect
+done < <(cd "$bin" && HOME="$work/layout-home" ./quillmar-layout "${W}x$H" 13/32 2>"$work/layout.log")
+for place_name in button.attributes button.learn button.delete button.walktest expander \
+  loggingtrigger unit.first dialog.demo; do
+  if [ -z "${places[$place_name]:-}" ]; then
+    echo "The layout names no place \"$place_name\"; it said:" >&2
+    tail -n 5 "$work/layout.log" >&2
+    exit 1
+  fi
+done
+# centre NAME: the middle of a named place, as "x,y".
+centre() {
+  local left top width height
+  read -r left top width height <<<"${places[$1]}"
+  echo "$((left + width / 2)),$((top + height / 2))"
+}
 
 # ---- Playback files --------------------------------------------------------------------
 # A demonstration without its pacing (and without its closing script and control lines, which
@@ -102,6 +108,23 @@ playback() {
     echo "$line" >>"$file"
   done
   echo "$file"
+}
+
+# ---- Capturing ---------------------------------------------------------------------------
+# capture_still WINDOW FILE: saves the window once two pictures of it taken 0.4 s apart are the
+# same, so that nothing that eases (units sliding into place, the activity meters running down)
+# is caught on its way; a window that never holds still (something blinks) is saved as it is
+# after about 15 s.
+capture_still() {
+  local window=$1 file=$2
+  timeout 20 import -window "$window" "$file" 2>/dev/null || return 1
+  for _ in $(seq 30); do
+    sleep 0.4
+    timeout 20 import -window "$window" "$work/still.png" 2>/dev/null || return 1
+    [ "$(compare -metric AE "$file" "$work/still.png" null: 2>&1)" = 0 ] && return 0
+    mv "$work/still.png" "$file"
+  done
+  return 0
 }
 
 # ---- One screen ------------------------------------------------------------------------
@@ -155,7 +178,12 @@ shot() {
     done
     # Away from the toolbar, so no hover label hides what the click opened.
     [ $# -gt 0 ] && [ $hover -eq 0 ] && xdotool mousemove 5 $((H - 3)) && sleep 0.5
-    # A dialog the program opened is the screen to show, not the main window behind it.
+    # A dialog the program opened is the screen to show, not the main window behind it: the
+    # program's newest window, whatever its title in the language shown; and by its title, a
+    # window that the search by process does not find.
+    local newest
+    newest=$(xdotool search --onlyvisible --pid "$program_pid" --name '.+' 2>/dev/null | tail -n 1 || true)
+    [ -n "$newest" ] && window=$newest
     local dialog
     dialog=$(xdotool search --onlyvisible --name '^Connection Setup$' 2>/dev/null | tail -n 1 || true)
     [ -n "$dialog" ] && window=$dialog
@@ -163,7 +191,7 @@ shot() {
     local chooser
     chooser=$(xdotool search --onlyvisible --name '^Demo$' 2>/dev/null | tail -n 1 || true)
     [ -n "$chooser" ] && window=$chooser
-    timeout 20 import -window "$window" "$out/$name.png" 2>/dev/null ||
+    capture_still "$window" "$out/$name.png" ||
       echo "  $name: could not capture the screen" >&2
     # The recording caption blinks once a second: of two pictures half a second apart, the
     # one with more in it shows the caption.
@@ -183,9 +211,9 @@ shot() {
 echo "Taking screenshots into $out"
 
 # The connection dialog, as a first start without a connection opens it, and the chooser of
-# its Demo button (18, 530, 183, 48).
+# its Demo button.
 shot 01-connection-dialog 1 ""
-shot 01-demo-chooser 1 "" "in:109,554"
+shot 01-demo-chooser 1 "" "in:$(centre dialog.demo)"
 
 n=2
 for demo in house extended; do
@@ -199,26 +227,24 @@ for demo in house extended; do
 done
 
 house_matrix=$(playback quillmardemo-house.txt house-panels "0.2 view 0" "0.2 wait")
-# The first unit of the matrix: first of four columns, first of the nine rows the house's
-# 13 learnt and 19 free device slots take.
-unit_x=$((B + (bar_x - B) / 8))
-unit_y=$((B + (H - 2 * B) / 9 / 2))
-shot 08-device-panel 2 "$house_matrix" "$unit_x,$unit_y"
-shot 09-learn-panel 2 "$house_matrix" "$(button_x 4),$(button_y 4)"
-shot 10-delete-panel 2 "$house_matrix" "$(button_x 5),$(button_y 5)"
-shot 11-attribute-panel 2 "$house_matrix" "$(button_x 2),$(button_y 2)" "$unit_x,$unit_y"
-shot 12-walk-test-panel 2 "$house_matrix" "$(button_x 6),$(button_y 6)"
+# The first unit of the matrix.
+unit=$(centre unit.first)
+shot 08-device-panel 2 "$house_matrix" "$unit"
+shot 09-learn-panel 2 "$house_matrix" "$(centre button.learn)"
+shot 10-delete-panel 2 "$house_matrix" "$(centre button.delete)"
+shot 11-attribute-panel 2 "$house_matrix" "$(centre button.attributes)" "$unit"
+shot 12-walk-test-panel 2 "$house_matrix" "$(centre button.walktest)"
 shot 13-broadcast 2 "$(playback quillmardemo-house.txt house-broadcast "0.2 view 0" \
   '0.0 0 broadcast 1 bcpending "1 2 3 4 5 6 7 8 9 10 11 12 13"' \
   '0.5 0 bcpending "6 7 8 9 10 11 12 13"' "0.2 wait")"
-shot 14-expander-information 2 "$house_matrix" "$expander_x,$expander_y"
+shot 14-expander-information 2 "$house_matrix" "$(centre expander)"
 extended_matrix=$(playback quillmardemo-extended.txt extended-selector "0.2 view 0" "0.2 wait")
 shot 15-expander-selector 2 "$extended_matrix"
 shot 16-signal-security 3 "$(playback quillmardemo-house.txt house-security "0.2 view 1" "0.2 view3d 0" "0.2 wait")"
 
-# A recording started by a double click on the logging trigger at (11, 12) of the bar, and the
-# name of the unit under the pointer on the information line.
-shot 17-recording 2 "$house_matrix" "double:$((bar_x + 11 + 16)),$((B + 12 + 16))"
-shot 18-hovered-unit 2 "$house_matrix" "hover:$unit_x,$unit_y"
+# A recording started by a double click on the logging trigger, and the name of the unit under
+# the pointer on the information line.
+shot 17-recording 2 "$house_matrix" "double:$(centre loggingtrigger)"
+shot 18-hovered-unit 2 "$house_matrix" "hover:$unit"
 
 echo "Screenshots are in $out"

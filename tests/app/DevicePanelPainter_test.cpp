@@ -1,8 +1,11 @@
 // The device panel: WirelessDevice::Paint in its presentations.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/UnitPainters.h"
 #include "app/WirelessUnit.h"
+#include "comms/CommsReceiver.h"
 #include "tests/app/UnitTestSupport.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/SliderControl.h"
@@ -21,9 +24,10 @@ protected:
   static constexpr int W = 267;
   static constexpr int H = 236;
 
-  wxImage Paint(WirelessDevice& Unit, int nPresentation, bool bFlash = false) {
+  wxImage Paint(WirelessDevice& Unit, int nPresentation, bool bFlash = false,
+                CommsReceiver* pOwner = nullptr) {
     return RenderToImage(W, H, *wxBLACK, [&](wxDC& Dc) {
-      Unit.Paint(nullptr, Dc, wxRect(0, 0, W, H), *wxWHITE, nPresentation, false, bFlash);
+      Unit.Paint(pOwner, Dc, wxRect(0, 0, W, H), *wxWHITE, nPresentation, false, bFlash);
     });
   }
   int BoxWidth() const {
@@ -196,13 +200,43 @@ TEST_F(DevicePanelTest, KeyfobRowsNeedARunningTimer) {
   EXPECT_GT(RowPixels(1), 0);
 }
 
+// A receiver whose expander (unit 0) has this newest record, or none.
+struct ExpanderReceiver : CommsReceiver {
+  explicit ExpanderReceiver(UnitStatus* pStatus) : pExpander(pStatus) {}
+  UnitStatus* GetNewestStatus(unsigned nUnit) override {
+    return nUnit == 0 ? pExpander.get() : nullptr;
+  }
+  std::unique_ptr<UnitStatus> pExpander;
+};
+
+TEST_F(DevicePanelTest, NetworkInformationIsReadFromTheExpandersNewestRecord) {
+  const struct Case {
+    const char* pszName;
+    UnitStatus* pRecord;
+    bool bPresent;
+  } aCases[] = {
+      {"no record", nullptr, false},
+      {"system record, flag clear", MakeSystem(&plainPanel, {{1, 0xDF}}), false},
+      {"system record, flag set", MakeSystem(&plainPanel, {{1, 0x20}}), true},
+      // A device record's byte 1 is its type, whatever its bits.
+      {"device record", MakeDevice(&plainPanel, 1, 0x20), false},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    ExpanderReceiver Owner(c.pRecord);
+    EXPECT_EQ(NetworkInfoPresent(Owner.pExpander.get()), c.bPresent);
+    EXPECT_EQ(NetworkInfoPresent(&Owner), c.bPresent);
+  }
+  EXPECT_FALSE(NetworkInfoPresent(static_cast<CommsReceiver*>(nullptr)));
+}
+
 TEST_F(DevicePanelTest, PollRowFollowsTheNetworkInformation) {
-  // The radio box says yellow either way; the poll row's LED follows the flag.
-  auto PollLed = [&](bool bNetwork) {
-    g_NetworkInfoPresent = bNetwork;
+  // The radio box says yellow either way; the poll row's LED follows the expander's flag.
+  auto PollLed = [&](uint8_t nExpanderFlags) {
+    ExpanderReceiver Owner(MakeSystem(&plainPanel, {{1, nExpanderFlags}}));
     WirelessDevice Unit;
     Unit.AddStatus(MakeDevice(&plainPanel, 1, PirType, {{12, 5}}));
-    const wxImage Image = Paint(Unit, 3);
+    const wxImage Image = Paint(Unit, 3, false, &Owner);
     // PIR: one data row, the default status rows and mode rows, then the poll row; find the
     // last LED in the left column above the footer.
     const int y0 = g_BoxBorder.nTop - g_BoxIconOffset.y + GetUnitDrawingStyle().interledgap;
@@ -218,9 +252,8 @@ TEST_F(DevicePanelTest, PollRowFollowsTheNetworkInformation) {
   const wxBitmap& Green = Named("Green LED Small");
   const wxBitmap& Yellow = Named("Yellow LED Small");
   const int cx = Green.GetWidth() / 2, cy = Green.GetHeight() / 2;
-  EXPECT_TRUE(NearColour(PollLed(false), SourceOverBlack(Yellow, cx, cy)));
-  EXPECT_TRUE(NearColour(PollLed(true), SourceOverBlack(Green, cx, cy)));
-  g_NetworkInfoPresent = false;
+  EXPECT_TRUE(NearColour(PollLed(0x00), SourceOverBlack(Yellow, cx, cy)));
+  EXPECT_TRUE(NearColour(PollLed(0x20), SourceOverBlack(Green, cx, cy)));
 }
 
 } // namespace

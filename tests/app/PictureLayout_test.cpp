@@ -205,7 +205,8 @@ TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
     for (int i = 0; i < ToolbarButtonCount; i++)
       W.toolbarImages[i] = aImages[i];
     W.backgroundCache = wxBitmap(c.nWidth, c.nHeight);
-    W.PaintBackground(wxSize(c.nWidth, c.nHeight));
+    W.UpdateLayout(wxSize(c.nWidth, c.nHeight));
+    W.PaintBackground();
     const wxRect& SB = W.sideBarRect;
     EXPECT_HOLDS(wxRect(0, 0, c.nWidth, c.nHeight), SB);
     for (int i = 0; i < ToolbarButtonCount; i++) {

@@ -45,7 +45,8 @@ TEST_F(ScaledDesktopTest, BackgroundDrawnAtDoubleDensityLandsWhereItDoesAtSingle
   for (int i = 0; i < 2; i++) {
     W.backgroundCache = wxBitmap();
     ASSERT_TRUE(W.MakeBackgroundCache(Size, i + 1.0));
-    W.PaintBackground(Size);
+    W.UpdateLayout(Size);
+    W.PaintBackground();
     Images[i] = W.backgroundCache.ConvertToImage();
   }
   ASSERT_EQ(Images[1].GetWidth(), 2 * Size.GetWidth());

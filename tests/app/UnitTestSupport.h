@@ -41,7 +41,6 @@ protected:
     ASSERT_TRUE(bLoaded);
     SkinSettings();
     WirelessDevice::InitDrawingStyle();
-    g_NetworkInfoPresent = false;
     SetTestTickCount(1000);
   }
 

@@ -459,7 +459,8 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
               Disconnected);
     const wxSize Size(1000, 700);
     Fresh.MakeBackgroundCache(Size, 1.0);
-    Fresh.PaintBackground(Size);
+    Fresh.UpdateLayout(Size);
+    Fresh.PaintBackground();
     for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarWalkTest}) {
       SCOPED_TRACE(b);
       const wxRect Place = Fresh.toolbarRects[b];

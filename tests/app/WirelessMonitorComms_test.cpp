@@ -16,6 +16,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "app/ExpanderInfo.h"
+#include "app/UnitPainters.h"
 #include "comms/LinkMatrix.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
@@ -268,7 +269,7 @@ TEST_F(WirelessMonitorCommsTest, SystemRecordSetsTheExpanderValues) {
     EXPECT_EQ(w.expanderInfo.bJammingLed, c.bJamming);
     EXPECT_EQ(w.expanderInfo.bTamperLed, c.bTamper);
     EXPECT_EQ(w.expanderInfo.bCommission, c.bCommission);
-    EXPECT_EQ(g_NetworkInfoPresent, c.bCommission);
+    EXPECT_EQ(NetworkInfoPresent(w.GetNewestStatus(0u)), c.bCommission);
     EXPECT_EQ(w.expanderInfo.nNetworkNumber, c.nNetwork);
     EXPECT_TRUE(w.bFullRedraw);
     // The same values again ask for no rebuild.

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +14,12 @@
 
 #include "MainWindowTestSupport.h"
 #include "app/UnitPainters.h"
+#include "app/WindowLayout.h"
 #include "app/WirelessMonitor.h"
 #include "comms/UnitStatus.h"
 #include "panels/ExpanderSelector.h"
+#include "panels/WalkTestTimer.h"
+#include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 
 namespace {
@@ -318,6 +323,43 @@ void RecordPhase(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
   static_cast<std::vector<bool>*>(pContext)->push_back(bPhase);
 }
 
+// The layout step runs from the tick and the size event, never from the paint: a paint draws
+// what the last step left, and the next tick lays out what changed.
+TEST_F(MainLoopTest, TicksLayTheWindowOutAndPaintsOnlyDrawIt) {
+  WirelessMonitor& w = Build();
+  w.Show();
+  for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  ASSERT_TRUE(w.IsShownOnScreen());
+  Tick();
+  const wxSize Client = w.GetClientSize();
+  EXPECT_EQ(w.laidOutClient, Client);
+  EXPECT_EQ(w.sideBarRect, LayOutWindow(w.LayoutInput(Client)).sideBar);
+
+  // A hidden network button takes no room: not at a paint, at the next tick.
+  const wxRect Shown = w.toolbarRects[ToolbarNetworkView];
+  ASSERT_FALSE(Shown.IsEmpty());
+  w.toolbarImages[ToolbarNetworkView] = static_cast<int>(HiddenImage);
+  w.bFullRedraw = true;
+  w.Refresh(false);
+  for (int i = 0; i < 400 && w.bFullRedraw; i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  ASSERT_FALSE(w.bFullRedraw) << "no paint ran";
+  EXPECT_EQ(w.toolbarRects[ToolbarNetworkView], Shown);
+  w.bFullRedraw = true;
+  Tick();
+  EXPECT_EQ(w.toolbarRects[ToolbarNetworkView].GetSize(), wxSize(0, 0));
+
+  // An opened panel changes the mask, and with it the bar's content.
+  w.walkTestTimer.bShown = true;
+  Tick();
+  EXPECT_EQ(w.nPanelMask, 0x10);
+}
+
 TEST_F(MainLoopTest, FlashTimerFlipsThePhaseAndTogglesPrimaryInstances) {
   WirelessMonitor& w = Build();
   std::vector<bool> Phases;
@@ -369,7 +411,8 @@ void PaintAsIfShown(WirelessMonitor& w) {
   if (!w.backgroundCache.IsOk() || w.backgroundCache.GetSize() != Size)
     w.backgroundCache = wxBitmap(Size.GetWidth(), Size.GetHeight());
   if (w.bFullRedraw)
-    w.PaintBackground(Size);
+    w.UpdateLayout(Size);
+  w.PaintBackground();
   w.bFullRedraw = w.bRefresh = false;
   wxBitmap Screen(Size.GetWidth(), Size.GetHeight());
   wxMemoryDC Dc(Screen);
@@ -631,7 +674,9 @@ TEST_F(MainLoopTest, ShippedDemonstrationsHoldTheirLastPicture) {
     for (int nSecond = 0; nSecond < 600; nSecond++) {
       Tick(1000);
       ASSERT_TRUE(w.engine.IsPlaying()) << "ended after " << nSecond << " s";
-      if (nSecond >= 10 && (nFewestUnits < 0 || w.nLearntDevices < nFewestUnits))
+      // Counted as each tick leaves the model: a demonstration that reads the panel's
+      // information again starts its units afresh, so the count is taken once it has ended.
+      if (nSecond >= 240 && (nFewestUnits < 0 || w.nLearntDevices < nFewestUnits))
         nFewestUnits = w.nLearntDevices;
       // While it plays, the side bar has nothing to say of it.
       if (nSecond == 10) {

@@ -378,7 +378,6 @@ TEST_F(ViewsTest, MouseActivityRenewsTheActivityTime) {
 
 TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
   WirelessMonitor& W = Build();
-  W.sideBarRect = wxRect(500, 6, 150, 600);
   const int nStripBottom = 6 + 6 + g_PanelInfoRect.y; // top + (top + panel-info top)
   struct Case {
     const char* pszAllowed;
@@ -393,6 +392,9 @@ TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
     SCOPED_TRACE(testing::Message() << (C.pszAllowed ? C.pszAllowed : "absent") << " y " << C.y);
     Settings.Global("fullscreen", C.pszAllowed);
     Settings.User("windowfullscreen", nullptr);
+    // The window lays itself out again when full screen changes its size: the bar is put
+    // back where the rows expect it.
+    W.sideBarRect = wxRect(500, 6, 150, 600);
     const bool bBefore = W.IsFullScreen();
     wxMouseEvent Event = MouseEvent(wxEVT_LEFT_DCLICK, 520, C.y);
     W.OnLeftDClick(Event);

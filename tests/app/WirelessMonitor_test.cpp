@@ -137,7 +137,8 @@ TEST_F(WirelessMonitorTest, ToolbarConnectButtonShowsItsWord) {
   auto WordPixels = [&](int nImage) {
     W.toolbarImages[ToolbarConnect] = nImage;
     W.backgroundCache = wxBitmap(1000, 700);
-    W.PaintBackground(wxSize(1000, 700));
+    W.UpdateLayout(wxSize(1000, 700));
+    W.PaintBackground();
     const wxImage Cache = W.backgroundCache.ConvertToImage();
     const wxRect Box(W.toolbarRects[ToolbarConnect].GetTopLeft() + g_ToolbarWordRect.GetTopLeft(),
                      g_ToolbarWordRect.GetSize());
@@ -487,7 +488,8 @@ TEST_F(WirelessMonitorTest, ACatalogWithSlippedFormatsPaintsTheWindow) {
     SCOPED_TRACE(bExtended);
     w.panelInfo.bExtended = bExtended;
     w.backgroundCache = wxBitmap(1024, 768);
-    w.PaintBackground(wxSize(1024, 768));
+    w.UpdateLayout(wxSize(1024, 768));
+    w.PaintBackground();
   }
   // The hover line of an expander cell, through a real paint.
   w.expanderSelector.panelInfo.bExtended = true;

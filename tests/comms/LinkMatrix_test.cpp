@@ -96,7 +96,6 @@ TEST(LinkMatrix, QualityCountsTwoReportsPerPresentDevice) {
     Matrix.UpdateFromStatus(s.Status);
     EXPECT_EQ(Matrix.nLinkQuality, s.nQuality);
     EXPECT_EQ(Matrix.bChanged, s.bChanged);
-    EXPECT_TRUE(g_NetworkInfoPresent);
   }
   EXPECT_EQ(Matrix.GetSeenCount(4), 2u);
   EXPECT_EQ(Matrix.GetSeenCount(9), 1u);
@@ -220,11 +219,9 @@ TEST(LinkMatrix, SystemRecordWithoutReportResetsButKeepsSignals) {
   LinkMatrix Matrix;
   Matrix.EnableCells(true);
   Feed(Matrix, {Device(2, 0, 0, 0, 0, 20), System(true, 2, Devices({1}))});
-  ASSERT_TRUE(g_NetworkInfoPresent);
   Matrix.bChanged = false;
 
   Matrix.UpdateFromStatus(System(false));
-  EXPECT_FALSE(g_NetworkInfoPresent);
   EXPECT_EQ(Matrix.nNodes, 0u);
   EXPECT_EQ(Matrix.nPresentMask, 0u);
   EXPECT_EQ(Matrix.GetSeenCount(2), 0u);

@@ -1,0 +1,218 @@
+#include "app/WindowLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+// Taken to the nearest integer: add 0.5, then cut toward zero.
+int Nearest(double x) {
+  return static_cast<int>(x + 0.5);
+}
+
+bool SameBorder(const SkinBorder& a, const SkinBorder& b) {
+  return a.nLeft == b.nLeft && a.nTop == b.nTop && a.nRight == b.nRight && a.nBottom == b.nBottom;
+}
+
+bool SameSkin(const WindowSkin& a, const WindowSkin& b) {
+  return a.nScreenBorder == b.nScreenBorder && SameBorder(a.panelBorder, b.panelBorder) &&
+         a.panelInfo == b.panelInfo && a.expanderInfo == b.expanderInfo &&
+         a.buttonArea == b.buttonArea && a.buttonSize == b.buttonSize &&
+         a.helpButton == b.helpButton && a.loggingTrigger == b.loggingTrigger;
+}
+
+// How far the bar's content (its picture less the band that stretches, the logo above it and,
+// with a panel open, the shared place and the selector's title line) exceeds the window.
+int SideBarOverflow(const WindowLayoutInput& In) {
+  const WindowSkin& S = In.skin;
+  const int H = In.client.GetHeight();
+  const int sbH = In.sideBarImage.GetHeight();
+  const int nLogoTerm = In.logo.GetHeight() > 0 ? S.nScreenBorder + In.logo.GetHeight() : 0;
+  int E = std::max(H, sbH - S.panelInfo.height + nLogoTerm);
+  if (In.nPanelMask != 0) {
+    const int nSelector = In.bSelectorInPlace ? In.nSelectorLineHeight + 8 : 0;
+    E = std::max(E, sbH + S.expanderInfo.height + 10 - S.panelInfo.height + nSelector + nLogoTerm);
+  }
+  return std::max(E - H, 0);
+}
+
+void PlaceSideBar(const WindowLayoutInput& In, WindowLayout& L) {
+  const WindowSkin& S = In.skin;
+  const int B = S.nScreenBorder;
+  const int W = In.client.GetWidth();
+  const int H = In.client.GetHeight();
+  const int sbW = In.sideBarImage.GetWidth();
+  L.sideBar = wxRect(W - sbW - B, B - Nearest(In.sideBarScroll), sbW,
+                     H - 2 * B + Nearest(In.sideBarOverflow));
+  L.nStretch = L.sideBar.height - In.sideBarImage.GetHeight();
+  L.loggingTrigger = S.loggingTrigger;
+  L.loggingTrigger.Offset(L.sideBar.x, L.sideBar.y);
+  L.buttonArea = S.buttonArea;
+  L.buttonArea.Offset(L.sideBar.x, L.sideBar.y);
+}
+
+// The device half and the keyfob half, with a gap of one border between them when both have
+// room.
+void PlaceAreas(const WindowLayoutInput& In, WindowLayout& L) {
+  const int B = In.skin.nScreenBorder;
+  const int H = In.client.GetHeight();
+  const int nBar = L.sideBar.x;
+  const int split = Nearest(nBar * In.matrixScale);
+  if (split < nBar - B) {
+    L.leftArea = wxRect(0, 0, split - B / 2, H);
+    L.rightArea = wxRect(split + B / 2, 0, nBar - split - B / 2, H);
+  } else {
+    L.leftArea = wxRect(0, 0, split, H);
+    L.rightArea = wxRect(split, 0, nBar - split, H);
+  }
+}
+
+void PlacePanelsAndLogo(const WindowLayoutInput& In, WindowLayout& L) {
+  const WindowSkin& S = In.skin;
+  const wxRect& SB = L.sideBar;
+  const wxRect& ei = S.expanderInfo;
+  L.panelPlace = wxRect(SB.x + ei.x, SB.y + ei.y + L.nStretch, ei.width, ei.height);
+  const int g = In.nSelectorLineHeight + 8;
+  L.selectorPlace =
+      wxRect(L.panelPlace.x, L.panelPlace.y - g, L.panelPlace.width, L.panelPlace.height + g);
+
+  // Above the shared place while a panel holds it, else filling the empty place.
+  if (In.logo.GetHeight() <= 0 && In.logo.GetWidth() <= 0)
+    return;
+  const int pt = S.panelBorder.nTop;
+  const int nBottom = In.nPanelMask != 0 ? SB.y + std::max(pt, ei.y + L.nStretch - S.nScreenBorder)
+                                         : SB.y + std::max(pt, ei.y + L.nStretch + ei.height);
+  L.logo = wxPoint(SB.x + (SB.width - In.logo.GetWidth()) / 2, nBottom - In.logo.GetHeight());
+  L.bLogoShown = L.sideBarOverflowTarget - In.sideBarOverflow <= 5.0;
+}
+
+// Two columns of buttons in the button area; help at its own point; confirm and cancel side by
+// side over the panel-information band.
+void PlaceToolbar(const WindowLayoutInput& In, WindowLayout& L) {
+  const WindowSkin& S = In.skin;
+  const wxRect& SB = L.sideBar;
+  const int bw = S.buttonSize.GetWidth();
+  const int bh = S.buttonSize.GetHeight();
+  const int w1 = In.toolbarButton.GetWidth(), h1 = In.toolbarButton.GetHeight();
+  const wxRect& A = L.buttonArea;
+  const int y0 = A.y + L.nStretch;
+  for (int i = 0; i < 8; ++i)
+    L.toolbar[i] = wxRect(A.x + (i % 2) * bw, y0 + (i / 2) * bh, w1, h1);
+  L.toolbar[WindowLayout::HelpButton] =
+      wxRect(wxPoint(SB.x + S.helpButton.x, SB.y + L.nStretch + S.helpButton.y), In.helpButton);
+  // Unsigned halves, as the hit tests have always used them.
+  const wxRect& pi = S.panelInfo;
+  const int nConfirmLeft = SB.x + pi.x + static_cast<int>(static_cast<unsigned>(bw - w1) / 2u);
+  const int nConfirmTop = SB.y + pi.y + static_cast<int>(static_cast<unsigned>(bh - h1) / 2u);
+  L.toolbar[WindowLayout::ConfirmButton] = wxRect(nConfirmLeft, nConfirmTop, w1, h1);
+  L.toolbar[WindowLayout::CancelButton] = wxRect(nConfirmLeft + bw, nConfirmTop, w1, h1);
+}
+
+// The system box above split s of an area, the free box below it.
+void PlaceBoxes(const WindowSkin& S, const wxRect& Area, int s, wxRect& System, wxRect& Free) {
+  const int B = S.nScreenBorder;
+  const SkinBorder& pb = S.panelBorder;
+  System = wxRect(Area.x + B, Area.y + B, Area.width - 2 * B, s - 2 * B - Area.y);
+  if (System.width < pb.nLeft + pb.nRight || System.height < pb.nTop + pb.nBottom)
+    System = wxRect(0, 0, 0, 0);
+  Free = wxRect(Area.x + B, s + B, Area.width - 2 * B, Area.y + Area.height - 2 * B - s);
+  if (Free.width < pb.nLeft + pb.nRight || Free.height < pb.nTop + pb.nBottom)
+    Free = wxRect(System.x, System.y + System.height, System.width, 0);
+}
+
+void PlaceMatrix(const WindowLayoutInput& In, WindowLayout& L) {
+  const WindowSkin& S = In.skin;
+  const MatrixSplits Targets = MatrixSplitTargets(In, L.leftArea, L.rightArea);
+  L.devicesSplitTarget = Targets.devices;
+  L.keyfobSplitTarget = Targets.keyfobs;
+  PlaceBoxes(S, L.leftArea, static_cast<int>(In.devicesSplit), L.devicesBox, L.freeDevicesBox);
+  PlaceBoxes(S, L.rightArea, static_cast<int>(In.keyfobSplit), L.keyfobsBox, L.freeKeyfobsBox);
+
+  const int B = S.nScreenBorder;
+  L.drawingArea = wxRect(L.leftArea.x + B, L.leftArea.y + B,
+                         L.rightArea.x + L.rightArea.width - L.leftArea.x - 2 * B,
+                         L.leftArea.height - S.panelBorder.nBottom - B);
+}
+
+} // namespace
+
+WindowSkin WindowSkin::Current() {
+  WindowSkin S;
+  S.nScreenBorder = g_ScreenBorder;
+  S.panelBorder = g_PanelBorder;
+  S.panelInfo = g_PanelInfoRect;
+  S.expanderInfo = g_ExpanderInfoRect;
+  S.buttonArea = g_ButtonRect;
+  S.buttonSize = g_ButtonSize;
+  S.helpButton = g_HelpButtonPos;
+  S.loggingTrigger = g_LoggingTriggerRect;
+  return S;
+}
+
+bool WindowLayoutInput::operator==(const WindowLayoutInput& Other) const {
+  return client == Other.client && SameSkin(skin, Other.skin) &&
+         sideBarImage == Other.sideBarImage && logo == Other.logo &&
+         toolbarButton == Other.toolbarButton && helpButton == Other.helpButton &&
+         sideBarScroll == Other.sideBarScroll && sideBarOverflow == Other.sideBarOverflow &&
+         matrixScale == Other.matrixScale && devicesSplit == Other.devicesSplit &&
+         keyfobSplit == Other.keyfobSplit && nPanelMask == Other.nPanelMask &&
+         bSelectorInPlace == Other.bSelectorInPlace &&
+         nSelectorLineHeight == Other.nSelectorLineHeight &&
+         nLearntDeviceRows == Other.nLearntDeviceRows && nDeviceRows == Other.nDeviceRows &&
+         nLearntKeyfobRows == Other.nLearntKeyfobRows && nKeyfobRows == Other.nKeyfobRows &&
+         bLive == Other.bLive && nView == Other.nView;
+}
+
+WindowLayout LayOutWindow(const WindowLayoutInput& In) {
+  WindowLayout L;
+  L.sideBarOverflowTarget = SideBarOverflow(In);
+  PlaceSideBar(In, L);
+  PlaceAreas(In, L);
+  PlacePanelsAndLogo(In, L);
+  PlaceToolbar(In, L);
+  PlaceMatrix(In, L);
+  return L;
+}
+
+MatrixSplits MatrixSplitTargets(const WindowLayoutInput& In, const wxRect& Left,
+                                const wxRect& Right) {
+  MatrixSplits Targets;
+  if (!In.bLive)
+    return Targets;
+  if (In.nView == 1 || In.nView == 2) {
+    Targets.devices = Left.y + Left.height;
+    Targets.keyfobs = Right.y + Right.height;
+    return Targets;
+  }
+  const int nBorder = In.skin.panelBorder.nTop + In.skin.panelBorder.nBottom;
+  Targets.devices = MatrixSplit(Left, In.nLearntDeviceRows, In.nDeviceRows, nBorder);
+  Targets.keyfobs = MatrixSplit(Right, In.nLearntKeyfobRows, In.nKeyfobRows, nBorder);
+  return Targets;
+}
+
+double MatrixSplit(const wxRect& Area, int nLearntRows, int nTotalRows, int nBorder) {
+  if (nLearntRows == 0 || nTotalRows == 0)
+    return static_cast<double>(Area.y);
+  if (nLearntRows < nTotalRows)
+    return Area.y + nBorder +
+           static_cast<double>(nLearntRows) / static_cast<double>(nTotalRows) *
+               (Area.height - 2 * nBorder);
+  return static_cast<double>(Area.y + Area.height);
+}
+
+wxPoint2DDouble MatrixSlot(const WindowSkin& Skin, const wxRect& Box, const wxSize& Slot, double ox,
+                           double oy, int nRow, int nRows, int nColumn, int nColumns) {
+  const double B = Skin.nScreenBorder;
+  const double L = Skin.panelBorder.nLeft;
+  const double T = Skin.panelBorder.nTop;
+  const double R = Skin.panelBorder.nRight;
+  const double Bt = Skin.panelBorder.nBottom;
+  const double w0 = Slot.GetWidth();
+  const double h0 = Slot.GetHeight();
+  const double W = std::max(0.0, Box.width - L - R + 2 * B);
+  const double H = std::max(0.0, Box.height - T - Bt + 2 * B);
+  const double cw = W / nColumns;
+  // The whole terms first, so that the window's camera-relative places come out to the bit
+  // whatever offset is given.
+  return wxPoint2DDouble(ox + Box.x + L - B + (cw - w0) / 2 + nColumn * cw,
+                         oy + Box.y + T - B + (H / nRows - h0) / 2 + H * nRow / nRows);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// WindowLayout: every rectangle the main window places, as one pure step.
+//
+// LayOutWindow takes the client size, the skin's numbers, the sizes of the pictures that take
+// room (the side bar, the customer logo, the toolbar buttons) and the state that moves things
+// (the side bar's scroll and overflow, the matrix scale and box splits as they stand, the panel
+// mask, the matrix rows) and answers where the side bar, its band, the toolbar buttons, the
+// panels' shared place, the logo, the four matrix boxes and the drawing area go, with the
+// targets the side bar's overflow and the box splits ease toward.  It reads no global, draws
+// nothing and needs no window, so the layout is tested as a table and the scripts that click
+// on the window can ask for it (app/tool/LayoutReport.cpp).
+//
+// The window (WirelessMonitorLayout.cpp) runs it when something it depends on changes and
+// copies the answer into its own members, which painting and hit-testing read.
+
+#include <wx/gdicmn.h>
+#include <wx/geometry.h>
+
+#include "toolkit/Skin.h"
+
+// The skin's numbers the layout uses.
+struct WindowSkin {
+  int nScreenBorder{0};
+  SkinBorder panelBorder;
+  wxRect panelInfo{0, 0, 0, 0};
+  wxRect expanderInfo{0, 0, 0, 0};
+  wxRect buttonArea{0, 0, 0, 0};
+  wxSize buttonSize{0, 0};
+  wxPoint helpButton{0, 0};
+  wxRect loggingTrigger{0, 0, 0, 0};
+
+  // The skin in force (as SkinSettings read it).
+  static WindowSkin Current();
+};
+
+// What the layout depends on.  A picture that is not loaded counts as 0 x 0.
+struct WindowLayoutInput {
+  wxSize client{0, 0};
+  WindowSkin skin;
+  wxSize sideBarImage{0, 0};
+  wxSize logo{0, 0};
+  // The picture toolbar button 1 shows (every button but help takes its size) and the help
+  // button's own.
+  wxSize toolbarButton{0, 0};
+  wxSize helpButton{0, 0};
+  // The eased values as they stand now (their current values, not their targets).
+  double sideBarScroll{0.0};
+  double sideBarOverflow{0.0};
+  double matrixScale{1.0};
+  double devicesSplit{0.0};
+  double keyfobSplit{0.0};
+  // Which information panels occupy the side bar (0: none); and whether the expander selector,
+  // with its title line above the shared place, takes that place.
+  int nPanelMask{0};
+  bool bSelectorInPlace{false};
+  int nSelectorLineHeight{0};
+  // The matrix view's rows: learnt and all, of the devices and of the keyfobs.
+  int nLearntDeviceRows{0};
+  int nDeviceRows{0};
+  int nLearntKeyfobRows{0};
+  int nKeyfobRows{0};
+  // A connection or playback runs (else the boxes' splits rest at the top).
+  bool bLive{false};
+  // 0 matrix, 1 network, 2 building.
+  int nView{0};
+
+  bool operator==(const WindowLayoutInput& Other) const;
+  bool operator!=(const WindowLayoutInput& Other) const { return !(*this == Other); }
+};
+
+struct WindowLayout {
+  // The toolbar buttons, in the window's ToolbarButton order.
+  static constexpr int ToolbarButtons = 11;
+  static constexpr int HelpButton = 8;
+  static constexpr int ConfirmButton = 9;
+  static constexpr int CancelButton = 10;
+
+  // How far the side bar's content exceeds the window, in pixels (0 when it fits).
+  double sideBarOverflowTarget{0.0};
+  // At the right edge, slid up by the scroll and grown by the overflow; nStretch is how much
+  // taller than its picture it is drawn.
+  wxRect sideBar{0, 0, 0, 0};
+  int nStretch{0};
+  wxRect loggingTrigger{0, 0, 0, 0};
+  wxRect buttonArea{0, 0, 0, 0};
+  // The two halves of the room left of the side bar; the right one is 0 wide unless the matrix
+  // scale is below 1 (the matrix view of an extended panel).
+  wxRect leftArea{0, 0, 0, 0};
+  wxRect rightArea{0, 0, 0, 0};
+  // The information panels' shared place on the bar, and the expander selector's, whose title
+  // line stands above it.
+  wxRect panelPlace{0, 0, 0, 0};
+  wxRect selectorPlace{0, 0, 0, 0};
+  // The customer logo's top-left; bLogoShown while a logo is loaded and the bar is not
+  // sliding (within 5 pixels of its overflow target).
+  wxPoint logo{0, 0};
+  bool bLogoShown{false};
+  wxRect toolbar[ToolbarButtons];
+  // The matrix view's boxes, split at the splits' current values; a box without room for its
+  // border is empty (a free box then has zero height under its system box).
+  wxRect devicesBox{0, 0, 0, 0};
+  wxRect freeDevicesBox{0, 0, 0, 0};
+  wxRect keyfobsBox{0, 0, 0, 0};
+  wxRect freeKeyfobsBox{0, 0, 0, 0};
+  // Where the splits ease to: the share of the learnt rows in the matrix view, the bottom of
+  // the area in the other views, 0 while nothing runs.
+  double devicesSplitTarget{0.0};
+  double keyfobSplitTarget{0.0};
+  // Where the units are drawn, while the signal security view is hidden.
+  wxRect drawingArea{0, 0, 0, 0};
+};
+
+WindowLayout LayOutWindow(const WindowLayoutInput& In);
+
+// Where the box splits ease to for these matrix areas: 0 while nothing runs, the bottom of each
+// area in the network and building views, else MatrixSplit of the rows.
+struct MatrixSplits {
+  double devices{0.0};
+  double keyfobs{0.0};
+};
+MatrixSplits MatrixSplitTargets(const WindowLayoutInput& In, const wxRect& Left,
+                                const wxRect& Right);
+
+// The height of a matrix area at which its system box ends: the learnt rows' share of the
+// area inside its border, the area's top when there are no rows, its bottom when every row is
+// learnt.  nBorder is the panel border's top and bottom together.
+double MatrixSplit(const wxRect& Area, int nLearntRows, int nTotalRows, int nBorder);
+
+// The top-left of a matrix slot's picture (Slot) on the screen, moved by (ox, oy): row nRow of
+// the nRows in Box, column nColumn of nColumns, the picture centred in its cell.  The cells
+// fill the box inside its panel border, widened by the screen border on every side.
+wxPoint2DDouble MatrixSlot(const WindowSkin& Skin, const wxRect& Box, const wxSize& Slot, double ox,
+                           double oy, int nRow, int nRows, int nColumn, int nColumns);
