@@ -724,5 +724,7 @@ public:
   uint32_t nLastFlashTick{0};
 
 private:
+  // The tests reach the window through this one class of theirs.
+  friend class WirelessMonitorTestDriver;
   wxDECLARE_EVENT_TABLE();
 };

@@ -208,9 +208,9 @@ protected:
       wxMilliSleep(5);
     }
     EXPECT_TRUE(w.IsShownOnScreen());
-    for (int i = 0; i < 2000 && !w.bPlaybackHeld; i++)
+    for (int i = 0; i < 2000 && !Drive(w).IsPlaybackHeld(); i++)
       Tick();
-    EXPECT_TRUE(w.bPlaybackHeld);
+    EXPECT_TRUE(Drive(w).IsPlaybackHeld());
     Settle(w, 600);
     return w;
   }
@@ -235,7 +235,7 @@ TEST_F(ContrastTest, UnitLabelsStandOutFromTheNetworkView) {
     const wxImage Paint = PaintOf(w);
     const int W = Paint.GetWidth(), H = Paint.GetHeight();
     int nMeasured = 0;
-    for (int i = 0; i < w.instances.Count(); i++) {
+    for (int i = 0; i < Drive(w).InstanceCount(); i++) {
       const WirelessDeviceDrawingInstance* p = InstanceAt(i);
       if (!p->bPrimary || p->nDisplayKind != WirelessDeviceDrawingInstance::ShowIcon ||
           p->NewestStatus() == nullptr || p->pUnit == nullptr)
@@ -277,12 +277,12 @@ TEST_F(ContrastTest, CollectingMessageStandsOutFromTheChart) {
   for (const Scene& s : Scenes) {
     SCOPED_TRACE(NameOf(s));
     WirelessMonitor& w = Play(s);
-    ASSERT_TRUE(w.signalSecurityView.bShown);
-    w.linkMatrix.nLinkQuality = 100;
+    ASSERT_TRUE(Drive(w).SignalView().bShown);
+    Drive(w).Links().nLinkQuality = 100;
     const wxImage Complete = PaintOf(w);
-    w.linkMatrix.nLinkQuality = 75;
+    Drive(w).Links().nLinkQuality = 75;
     const wxImage Collecting = PaintOf(w);
-    const wxRect& r = w.signalSecurityView.rect;
+    const wxRect& r = Drive(w).SignalView().rect;
     const int W = Collecting.GetWidth();
     const Rgb Ink{g_PanelTextColour.Red(), g_PanelTextColour.Green(), g_PanelTextColour.Blue()};
     std::vector<bool> Mask(static_cast<size_t>(W * Collecting.GetHeight()), false);
@@ -308,7 +308,7 @@ TEST_F(ContrastTest, BoxCaptionsStandOutFromTheirGutter) {
     SCOPED_TRACE(NameOf(s));
     WirelessMonitor& w = Play(s);
     const wxImage Paint = PaintOf(w);
-    const wxRect& Box = w.devicesBox;
+    const wxRect& Box = Drive(w).DevicesBox();
     const int W = Paint.GetWidth();
     const Rgb Ink{g_PanelTextColour.Red(), g_PanelTextColour.Green(), g_PanelTextColour.Blue()};
     std::vector<bool> Mask(static_cast<size_t>(W * Paint.GetHeight()), false);
@@ -336,15 +336,16 @@ TEST_F(ContrastTest, NeighbourLinesStandOutAndLeaveTheHoveredBoxClear) {
     // The unit with the most good links, so that most lines are drawn.
     WirelessDeviceDrawingInstance* pHover = nullptr;
     int nBest = 0;
-    for (int i = 0; i < w.instances.Count(); i++) {
+    for (int i = 0; i < Drive(w).InstanceCount(); i++) {
       WirelessDeviceDrawingInstance* p = InstanceAt(i);
       if (!p->bPrimary || p->NewestStatus() == nullptr || p->NewestStatus()->IsSystem())
         continue;
       int nLinks = 0;
-      for (int j = 0; j < w.instances.Count(); j++) {
+      for (int j = 0; j < Drive(w).InstanceCount(); j++) {
         const WirelessDeviceDrawingInstance* q = InstanceAt(j);
         if (q != p && q->bPrimary && q->NewestStatus() != nullptr &&
-            w.linkMatrix.IsGoodLink(p->NewestStatus()->GetIndex(), q->NewestStatus()->GetIndex()))
+            Drive(w).Links().IsGoodLink(p->NewestStatus()->GetIndex(),
+                                        q->NewestStatus()->GetIndex()))
           nLinks++;
       }
       if (nLinks > nBest)
@@ -352,17 +353,17 @@ TEST_F(ContrastTest, NeighbourLinesStandOutAndLeaveTheHoveredBoxClear) {
     }
     ASSERT_NE(pHover, nullptr) << "no unit has a good link";
     const wxPoint Centre = GetUnitDrawingStyle().deviceCentre;
-    w.mousePoint = wxPoint(pHover->drawPos.x + g_BoxIconOffset.x + Centre.x,
-                           pHover->drawPos.y + g_BoxIconOffset.y + Centre.y);
+    Drive(w).RestPointerAt(wxPoint(pHover->drawPos.x + g_BoxIconOffset.x + Centre.x,
+                                   pHover->drawPos.y + g_BoxIconOffset.y + Centre.y));
     Settle(w, 40);
-    ASSERT_EQ(w.pHoveredInstance, pHover);
+    ASSERT_EQ(Drive(w).HoveredInstance(), pHover);
     ASSERT_EQ(pHover->nDisplayKind, WirelessDeviceDrawingInstance::ShowInfoBox);
 
     const wxImage With = PaintOf(w);
-    const wxPen Pen = w.signalSecurityView.visibilityPen;
-    w.signalSecurityView.visibilityPen = wxPen(*wxBLACK, 2, wxPENSTYLE_TRANSPARENT);
+    const wxPen Pen = Drive(w).SignalView().visibilityPen;
+    Drive(w).SignalView().visibilityPen = wxPen(*wxBLACK, 2, wxPENSTYLE_TRANSPARENT);
     const wxImage Without = PaintOf(w);
-    w.signalSecurityView.visibilityPen = Pen;
+    Drive(w).SignalView().visibilityPen = Pen;
 
     const Rgb Ink{Pen.GetColour().Red(), Pen.GetColour().Green(), Pen.GetColour().Blue()};
     std::vector<Rgb> Ground;

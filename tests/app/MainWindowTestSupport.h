@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "MainWindowDriver.h"
 #include "app/WirelessMonitor.h"
 #include "app/WirelessUnit.h"
 #include "comms/DeviceTypeTable.h"
@@ -102,18 +103,18 @@ protected:
   void Tick(uint32_t nMs = 50) {
     AdvanceTestTickCount(nMs);
     AdvanceTestCalendarTime(nMs);
-    wxTimerEvent Event(window->mainTimer);
-    window->OnMainTimer(Event);
+    Drive().FireMainTimer();
   }
 
-  void Flash() {
-    wxTimerEvent Event(window->flashTimer);
-    window->OnFlashTimer(Event);
+  void Flash() { Drive().FireFlashTimer(); }
+
+  // The test's way into the window built last.
+  WirelessMonitorTestDriver Drive() { return WirelessMonitorTestDriver(*window); }
+  static WirelessMonitorTestDriver Drive(WirelessMonitor& Window) {
+    return WirelessMonitorTestDriver(Window);
   }
 
-  WirelessDeviceDrawingInstance* InstanceAt(int i) {
-    return static_cast<WirelessDeviceDrawingInstance*>(window->instances[static_cast<unsigned>(i)]);
-  }
+  WirelessDeviceDrawingInstance* InstanceAt(int i) { return Drive().Instance(i); }
 
   static std::string ShippedFile(const char* pszName) {
     return std::string(QM_SHIPPED_DATA_DIR) + "/" + pszName;

@@ -197,28 +197,27 @@ TEST_F(PictureLayoutTest, WordBoxesLieClearOnTheirPictures) {
 
 TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
   const struct Case { int nWidth, nHeight; } aCases[] = {{1000, 700}, {1024, 768}, {1280, 1024}};
-  WirelessMonitor& W = Build();
+  WirelessMonitorTestDriver D = Drive(Build());
   // Every button shown: the 3D toggle, the confirm and cancel places as well.
   const int aImages[ToolbarButtonCount] = {58, 133, 91, 37, 98, 65, 143, 1, 52, 128, 31};
   for (const Case& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.nWidth << " x " << c.nHeight);
-    for (int i = 0; i < ToolbarButtonCount; i++)
-      W.toolbarImages[i] = aImages[i];
-    W.backgroundCache = wxBitmap(c.nWidth, c.nHeight);
-    W.UpdateLayout(wxSize(c.nWidth, c.nHeight));
-    W.PaintBackground();
-    const wxRect& SB = W.sideBarRect;
+    D.ShowToolbarImages(aImages);
+    D.UseBackgroundCache(wxBitmap(c.nWidth, c.nHeight));
+    D.LayOut(wxSize(c.nWidth, c.nHeight));
+    D.PaintBackground();
+    const wxRect& SB = D.SideBar();
     EXPECT_HOLDS(wxRect(0, 0, c.nWidth, c.nHeight), SB);
     for (int i = 0; i < ToolbarButtonCount; i++) {
       SCOPED_TRACE(i);
-      EXPECT_HOLDS(SB, W.toolbarRects[i]);
+      EXPECT_HOLDS(SB, D.ToolbarButtonRect(i));
       // Over, pressed and unpressed faces all fill the button's rectangle and no more.
       for (int k = 0; k < 3; k++)
-        EXPECT_HOLDS(W.toolbarRects[i],
-                     Place(W.toolbarRects[i].GetTopLeft(),
+        EXPECT_HOLDS(D.ToolbarButtonRect(i),
+                     Place(D.ToolbarButtonRect(i).GetTopLeft(),
                            GetImage(static_cast<uint32_t>(aImages[i] + k)).GetSize()));
       for (int j = 0; j < i; j++)
-        EXPECT_FALSE(W.toolbarRects[i].Intersects(W.toolbarRects[j])) << "with " << j;
+        EXPECT_FALSE(D.ToolbarButtonRect(i).Intersects(D.ToolbarButtonRect(j))) << "with " << j;
     }
     // The meters at every lit count: the piece inside the picture, and on the bar clear of the
     // help button.
@@ -232,24 +231,24 @@ TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
         const wxRect Piece(m.x - minX, m.y - minY, static_cast<int>(n) * g_MeterSegmentSize,
                            m.height);
         EXPECT_HOLDS(wxRect(wxPoint(0, 0), Meters), Piece);
-        const wxRect OnBar(SB.x + minX + Piece.x, SB.y + W.nStretch + minY + Piece.y, Piece.width,
-                           Piece.height);
+        const wxRect OnBar(SB.x + minX + Piece.x, SB.y + D.SideBarStretch() + minY + Piece.y,
+                           Piece.width, Piece.height);
         EXPECT_HOLDS(SB, OnBar);
-        EXPECT_FALSE(OnBar.Intersects(W.toolbarRects[ToolbarHelp]));
+        EXPECT_FALSE(OnBar.Intersects(D.ToolbarButtonRect(ToolbarHelp)));
       }
     }
     // The panels' shared place with the expander's icon column under it, and the line of
     // information below that.
-    const wxRect EI(SB.x + SharedPlace().x, SB.y + SharedPlace().y + W.nStretch,
+    const wxRect EI(SB.x + SharedPlace().x, SB.y + SharedPlace().y + D.SideBarStretch(),
                     SharedPlace().width, SharedPlace().height);
     EXPECT_HOLDS(SB, EI);
     const wxRect Column(wxPoint(EI.x, EI.y + EI.height + 7), SizeOf("Side Menu Bar Expander Box"));
     EXPECT_HOLDS(SB, Column);
-    const wxRect Info(SB.x + g_TextInfoRect.x, SB.y + W.nStretch + g_TextInfoRect.y,
+    const wxRect Info(SB.x + g_TextInfoRect.x, SB.y + D.SideBarStretch() + g_TextInfoRect.y,
                       g_TextInfoRect.width, g_TextInfoRect.height);
     EXPECT_HOLDS(SB, Info);
     EXPECT_FALSE(Info.Intersects(Column));
-    EXPECT_FALSE(Info.Intersects(W.toolbarRects[0]));
+    EXPECT_FALSE(Info.Intersects(D.ToolbarButtonRect(0)));
   }
 }
 

@@ -15,8 +15,8 @@ namespace {
 class ScaledDesktopTest : public MainWindowTest {};
 
 TEST_F(ScaledDesktopTest, BackgroundCacheFollowsTheWindowsSizeAndPixelDensity) {
-  WirelessMonitor& W = Build();
-  W.backgroundCache = wxBitmap();
+  WirelessMonitorTestDriver W = Drive(Build());
+  W.DropBackgroundCache();
   const struct Case {
     int nWidth, nHeight;
     double Scale;
@@ -31,34 +31,36 @@ TEST_F(ScaledDesktopTest, BackgroundCacheFollowsTheWindowsSizeAndPixelDensity) {
     SCOPED_TRACE(testing::Message() << C.nWidth << " x " << C.nHeight << " at " << C.Scale);
     EXPECT_EQ(W.MakeBackgroundCache(wxSize(C.nWidth, C.nHeight), C.Scale), C.bMade);
     const int nWidth = std::max(C.nWidth, 1), nHeight = std::max(C.nHeight, 1);
-    EXPECT_EQ(W.backgroundCache.GetScaleFactor(), C.Scale);
-    EXPECT_EQ(W.backgroundCache.GetWidth(), static_cast<int>(nWidth * C.Scale));
-    EXPECT_EQ(W.backgroundCache.GetHeight(), static_cast<int>(nHeight * C.Scale));
+    EXPECT_EQ(W.BackgroundCache().GetScaleFactor(), C.Scale);
+    EXPECT_EQ(W.BackgroundCache().GetWidth(), static_cast<int>(nWidth * C.Scale));
+    EXPECT_EQ(W.BackgroundCache().GetHeight(), static_cast<int>(nHeight * C.Scale));
     EXPECT_EQ(W.BackgroundCacheHeight(), nHeight);
   }
 }
 
 TEST_F(ScaledDesktopTest, BackgroundDrawnAtDoubleDensityLandsWhereItDoesAtSingle) {
-  WirelessMonitor& W = Build();
+  WirelessMonitorTestDriver W = Drive(Build());
   const wxSize Size(1000, 700);
   wxImage Images[2];
   for (int i = 0; i < 2; i++) {
-    W.backgroundCache = wxBitmap();
+    W.DropBackgroundCache();
     ASSERT_TRUE(W.MakeBackgroundCache(Size, i + 1.0));
-    W.UpdateLayout(Size);
+    W.LayOut(Size);
     W.PaintBackground();
-    Images[i] = W.backgroundCache.ConvertToImage();
+    Images[i] = W.BackgroundCache().ConvertToImage();
   }
   ASSERT_EQ(Images[1].GetWidth(), 2 * Size.GetWidth());
   // The middle of the side bar's picture, of a toolbar button and of the two device boxes:
   // flat parts of the pictures, the same colour whatever the density.
-  const wxRect& SB = W.sideBarRect;
+  const wxRect& SB = W.SideBar();
   const wxPoint Points[] = {
       wxPoint(SB.x + SB.width / 2, SB.y + SB.height / 3),
-      wxPoint(W.toolbarRects[0].x + 3, W.toolbarRects[0].y + W.toolbarRects[0].height / 2),
-      wxPoint(W.devicesBox.x + W.devicesBox.width / 2, W.devicesBox.y + W.devicesBox.height / 2),
-      wxPoint(W.freeDevicesBox.x + W.freeDevicesBox.width / 2,
-              W.freeDevicesBox.y + W.freeDevicesBox.height / 2),
+      wxPoint(W.ToolbarButtonRect(0).x + 3,
+              W.ToolbarButtonRect(0).y + W.ToolbarButtonRect(0).height / 2),
+      wxPoint(W.DevicesBox().x + W.DevicesBox().width / 2,
+              W.DevicesBox().y + W.DevicesBox().height / 2),
+      wxPoint(W.FreeDevicesBox().x + W.FreeDevicesBox().width / 2,
+              W.FreeDevicesBox().y + W.FreeDevicesBox().height / 2),
   };
   for (const wxPoint& P : Points) {
     SCOPED_TRACE(testing::Message() << P.x << "," << P.y);
@@ -70,12 +72,12 @@ TEST_F(ScaledDesktopTest, BackgroundDrawnAtDoubleDensityLandsWhereItDoesAtSingle
 }
 
 TEST_F(ScaledDesktopTest, SideBarScrollsByTheWindowsHeightNotTheCachesPixels) {
-  WirelessMonitor& W = Build();
-  W.backgroundCache = wxBitmap();
-  W.backgroundCache.CreateWithDIPSize(wxSize(700, 400), 2.0);
-  W.sideBarRect = wxRect(500, 0, 150, 450);
-  W.sideBarOverflow = 50.0;
-  W.sideBarOverflowTarget = 40.0;
+  WirelessMonitorTestDriver W = Drive(Build());
+  wxBitmap Cache;
+  Cache.CreateWithDIPSize(wxSize(700, 400), 2.0);
+  W.UseBackgroundCache(Cache);
+  W.PlaceSideBar(wxRect(500, 0, 150, 450));
+  W.SetSideBarOverflow(50.0, 40.0);
   const struct Case {
     int y;
     double expected;
@@ -83,13 +85,13 @@ TEST_F(ScaledDesktopTest, SideBarScrollsByTheWindowsHeightNotTheCachesPixels) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.y);
     W.UpdatePointer(wxPoint(520, C.y));
-    EXPECT_DOUBLE_EQ(W.sideBarScrollTarget, C.expected);
+    EXPECT_DOUBLE_EQ(W.SideBarScrollTarget(), C.expected);
   }
   // The timer follows the resting pointer the same way.
-  W.mousePoint = wxPoint(520, 200);
-  W.sideBarScrollTarget = 0.0;
+  W.RestPointerAt(wxPoint(520, 200));
+  W.SetSideBarScrollTarget(0.0);
   Tick();
-  EXPECT_DOUBLE_EQ(W.sideBarScrollTarget, W.sideBarOverflow / 2);
+  EXPECT_DOUBLE_EQ(W.SideBarScrollTarget(), W.SideBarOverflow() / 2);
 }
 
 } // namespace

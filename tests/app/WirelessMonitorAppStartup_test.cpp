@@ -89,11 +89,11 @@ TEST_F(StartupTest, StartsConnectedWithTheTimersRunning) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->IsShown());
   EXPECT_EQ(wxTheApp->GetTopWindow(), window.get());
-  EXPECT_STREQ(window->uri.pText, ShippedFile("quillmardemo-house.txt").c_str());
-  EXPECT_TRUE(window->engine.IsPlaying());
-  EXPECT_TRUE(window->mainTimer.IsRunning());
-  EXPECT_TRUE(window->flashTimer.IsRunning());
-  EXPECT_TRUE(window->bWindowStateRestored);
+  EXPECT_STREQ(Drive().Uri().pText, ShippedFile("quillmardemo-house.txt").c_str());
+  EXPECT_TRUE(Drive().Engine().IsPlaying());
+  EXPECT_TRUE(Drive().IsMainTimerRunning());
+  EXPECT_TRUE(Drive().IsFlashTimerRunning());
+  EXPECT_TRUE(Drive().IsWindowStateRestored());
   // The socket set is registered for the channels that need it.
   EXPECT_EQ(g_GlobalOptions.Read("socketserver"), reinterpret_cast<uintptr_t>(GetSocketSet()));
   EXPECT_EQ(GetSocketSet(), GetSocketSet());

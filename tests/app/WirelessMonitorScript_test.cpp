@@ -42,8 +42,8 @@ TEST_F(ScriptTest, ScriptLinesAnswerAndAct) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszLine);
-    EXPECT_EQ(W.OnScriptCommand(&W.engine, AString(c.pszLine)), c.nResult);
-    EXPECT_FALSE(W.bScriptButtonShown);
+    EXPECT_EQ(Drive().RunScriptLine(AString(c.pszLine)), c.nResult);
+    EXPECT_FALSE(Drive().IsScriptButtonShown());
   }
   // Full screen stays off while the global setting forbids it.
   EXPECT_FALSE(W.IsFullScreen());
@@ -51,18 +51,17 @@ TEST_F(ScriptTest, ScriptLinesAnswerAndAct) {
 }
 
 TEST_F(ScriptTest, ButtonLineShowsCaptionOnceAndHoldsTheLine) {
-  WirelessMonitor& W = Build();
-  W.bRefresh = false;
-  EXPECT_EQ(W.OnScriptCommand(&W.engine, AString("button \"Press to go on\" extra")),
+  Build();
+  Drive().ClearRefresh();
+  EXPECT_EQ(Drive().RunScriptLine(AString("button \"Press to go on\" extra")),
             CommsReceiver::ScriptKeepLine);
-  EXPECT_TRUE(W.bScriptButtonShown);
-  EXPECT_TRUE(W.bRefresh);
-  EXPECT_EQ(W.scriptButton.Label.GetText(), wxString("Press to go on"));
+  EXPECT_TRUE(Drive().IsScriptButtonShown());
+  EXPECT_TRUE(Drive().IsRefreshAsked());
+  EXPECT_EQ(Drive().ScriptButton().Label.GetText(), wxString("Press to go on"));
   // The held line comes again on the next tick: the caption stays as it is.
-  W.scriptButton.SetLabel("changed elsewhere");
-  EXPECT_EQ(W.OnScriptCommand(&W.engine, AString("button \"Other\"")),
-            CommsReceiver::ScriptKeepLine);
-  EXPECT_EQ(W.scriptButton.Label.GetText(), wxString("changed elsewhere"));
+  Drive().ScriptButton().SetLabel("changed elsewhere");
+  EXPECT_EQ(Drive().RunScriptLine(AString("button \"Other\"")), CommsReceiver::ScriptKeepLine);
+  EXPECT_EQ(Drive().ScriptButton().Label.GetText(), wxString("changed elsewhere"));
 }
 
 TEST_F(ScriptTest, GesturesFileFillsTheTableCaseBlind) {
@@ -74,15 +73,15 @@ TEST_F(ScriptTest, GesturesFileFillsTheTableCaseBlind) {
                                "a.PRESSED=3dOn\n"
                                "b.released = x=y\n")
                      .c_str());
-  EXPECT_EQ(W.gestures.GetBucketCount(), 100u);
-  EXPECT_EQ(W.gestures.GetCount(), 2u);
-  EXPECT_FALSE(W.gestures.Exists("# comment "));
-  ASSERT_TRUE(W.gestures.Exists("a.pressed"));
-  EXPECT_EQ(*reinterpret_cast<AString*>(W.gestures.Read("A.Pressed")), AString("3dOn"));
-  EXPECT_EQ(*reinterpret_cast<AString*>(W.gestures.Read("b.released")), AString("x=y"));
+  EXPECT_EQ(Drive().Gestures().GetBucketCount(), 100u);
+  EXPECT_EQ(Drive().Gestures().GetCount(), 2u);
+  EXPECT_FALSE(Drive().Gestures().Exists("# comment "));
+  ASSERT_TRUE(Drive().Gestures().Exists("a.pressed"));
+  EXPECT_EQ(*reinterpret_cast<AString*>(Drive().Gestures().Read("A.Pressed")), AString("3dOn"));
+  EXPECT_EQ(*reinterpret_cast<AString*>(Drive().Gestures().Read("b.released")), AString("x=y"));
 
   W.LoadGestures((std::string(home.Path()) + "/missing.txt").c_str());
-  EXPECT_EQ(W.gestures.GetBucketCount(), 0u);
+  EXPECT_EQ(Drive().Gestures().GetBucketCount(), 0u);
   W.OnGesture(AString("a.pressed")); // nothing to find, nothing happens
 }
 
@@ -101,19 +100,19 @@ TEST_F(ScriptTest, GesturesFileIsBounded) {
   testing::internal::CaptureStderr();
   W.LoadGestures(WriteGestures(sText.c_str()).c_str());
   const std::string sLog = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(W.gestures.GetCount(), uint32_t(WirelessMonitor::MaxGestures));
-  EXPECT_FALSE(W.gestures.Exists("long"));
-  EXPECT_FALSE(W.gestures.Exists("many"));
+  EXPECT_EQ(Drive().Gestures().GetCount(), uint32_t(WirelessMonitor::MaxGestures));
+  EXPECT_FALSE(Drive().Gestures().Exists("long"));
+  EXPECT_FALSE(Drive().Gestures().Exists("many"));
   EXPECT_NE(sLog.find(":2: a gesture of more than 16 commands"), std::string::npos) << sLog;
-  EXPECT_TRUE(W.gestures.Exists("g999"));
-  EXPECT_FALSE(W.gestures.Exists("g1000"));
+  EXPECT_TRUE(Drive().Gestures().Exists("g999"));
+  EXPECT_FALSE(Drive().Gestures().Exists("g1000"));
   EXPECT_NE(sLog.find(":1: a gesture line of 4103 bytes is too long"), std::string::npos) << sLog;
   EXPECT_NE(sLog.find(":1003: more than 1000 gestures"), std::string::npos) << sLog;
 
   const std::string sFifo = std::string(home.Path()) + "/gestures-fifo.txt";
   ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
   W.LoadGestures(sFifo.c_str());
-  EXPECT_EQ(W.gestures.GetBucketCount(), 0u);
+  EXPECT_EQ(Drive().Gestures().GetBucketCount(), 0u);
 }
 
 TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {
@@ -132,9 +131,8 @@ TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
-    W.viewBlend.nSettledView = c.nView;
-    W.b3D = c.b3D;
-    AVector3& Angles = W.cameras[4].outer.angles;
+    Drive().SettleOnView(c.nView, c.b3D);
+    AVector3& Angles = Drive().Camera(4).outer.angles;
     Angles = AVector3{7.0, 0.0, 0.0};
     TiltReading Tilt;
     Tilt.magnitude = c.magnitude;
@@ -146,13 +144,12 @@ TEST_F(ScriptTest, TiltTurnsOnlyTheSettled3DNetworkView) {
     EXPECT_DOUBLE_EQ(Angles.z, c.bTurns ? 40.0 : 0.0);
   }
   // The turn goes the short way round: from yz -170 to (45 - 0) * 4 = 180 is -10, not +350.
-  W.viewBlend.nSettledView = 1;
-  W.b3D = true;
-  W.cameras[4].outer.angles = AVector3{0.0, -170.0, 0.0};
+  Drive().SettleOnView(1, true);
+  Drive().Camera(4).outer.angles = AVector3{0.0, -170.0, 0.0};
   TiltReading Flat;
   Flat.magnitude = 1.0;
   W.OnTilt(Flat);
-  EXPECT_DOUBLE_EQ(W.cameras[4].outer.angles.y, -180.0);
+  EXPECT_DOUBLE_EQ(Drive().Camera(4).outer.angles.y, -180.0);
 }
 
 // The matrix view's device commands follow the view however it changes: a demonstration's
@@ -166,8 +163,8 @@ TEST_F(ScriptTest, ScriptAndGestureViewChangesFollowTheToolbarRule) {
   ASSERT_NE(pPlayback, nullptr);
   fclose(pPlayback);
   ASSERT_TRUE(W.Connect(AString(sPlayback.c_str())));
-  ASSERT_TRUE(W.engine.IsPlaying());
-  W.bDeviceCommandsDisabled = false;
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
+  Drive().UnlockDeviceCommands();
   struct Case {
     const char* pszName;
     const char* pszLine;    // a script line, or
@@ -182,24 +179,24 @@ TEST_F(ScriptTest, ScriptAndGestureViewChangesFollowTheToolbarRule) {
     SCOPED_TRACE(c.pszName);
     W.RunToolbarAction(ToolbarMatrixView);
     W.RunToolbarAction(ToolbarDelete);
-    ASSERT_EQ(W.mode, ModeDelete);
+    ASSERT_EQ(Drive().Mode(), ModeDelete);
     for (const ToolbarButton b : DeviceCommands)
-      ASSERT_NE(W.toolbarImages[b], 158) << b;
+      ASSERT_NE(Drive().ToolbarImage(b), 158) << b;
     if (c.pszLine != nullptr)
-      EXPECT_EQ(W.OnScriptCommand(&W.engine, AString(c.pszLine)), CommsReceiver::ScriptHandled);
+      EXPECT_EQ(Drive().RunScriptLine(AString(c.pszLine)), CommsReceiver::ScriptHandled);
     else
       W.OnGesture(AString(c.pszGesture));
-    EXPECT_NE(W.viewBlend.nView, 0);
+    EXPECT_NE(Drive().View(), 0);
     for (const ToolbarButton b : DeviceCommands)
-      EXPECT_EQ(W.toolbarImages[b], 158) << b;
-    EXPECT_EQ(W.mode, ModeNone);
-    EXPECT_EQ(W.deleteDeviceInfo.GetState(), DeleteDeviceInfo::State::Hidden);
+      EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
+    EXPECT_EQ(Drive().Mode(), ModeNone);
+    EXPECT_EQ(Drive().DeletePanel().GetState(), DeleteDeviceInfo::State::Hidden);
   }
   // And back: the matrix view shows them again.
   W.OnGesture(AString("matrix.pressed"));
-  EXPECT_EQ(W.toolbarImages[ToolbarLearn], 98);
-  EXPECT_EQ(W.toolbarImages[ToolbarDelete], 65);
-  EXPECT_EQ(W.toolbarImages[ToolbarDeviceAttributes], 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 98);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 65);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
 }
 
 } // namespace

@@ -52,14 +52,14 @@ TEST_F(WindowStateTest, DefaultRectangleFromSettings) {
 
 TEST_F(WindowStateTest, FlagsAreWrittenOnlyAfterRestore) {
   WirelessMonitor& W = Build();
-  W.bWindowStateRestored = false;
+  Drive().ForgetWindowStateRestored();
   Settings.User("windowmaximized", nullptr);
   Settings.User("windowfullscreen", nullptr);
   W.SetSize(100, 110, 640, 480);
   wxSizeEvent Size(W.GetSize());
-  W.bFullRedraw = false;
+  Drive().ClearFullRedraw();
   W.OnSize(Size);
-  EXPECT_TRUE(W.bFullRedraw);
+  EXPECT_TRUE(Drive().IsFullRedrawAsked());
   EXPECT_EQ(User("windowwidth"), AString::Formatify("%d", W.GetSize().x));
   EXPECT_EQ(User("windowheight"), AString::Formatify("%d", W.GetSize().y));
   EXPECT_EQ(User("windowleft"), AString::Formatify("%d", W.GetPosition().x));
@@ -67,7 +67,7 @@ TEST_F(WindowStateTest, FlagsAreWrittenOnlyAfterRestore) {
   EXPECT_EQ(User("windowfullscreen"), AString("unset"));
 
   W.RestoreWindowState();
-  EXPECT_TRUE(W.bWindowStateRestored);
+  EXPECT_TRUE(Drive().IsWindowStateRestored());
   wxMoveEvent Move(W.GetPosition());
   W.OnMove(Move);
   EXPECT_EQ(User("windowmaximized"), AString("0"));
@@ -79,7 +79,7 @@ TEST_F(WindowStateTest, FullScreenNeedsTheGlobalSetting) {
   WirelessMonitor& W = Build();
   W.RestoreWindowState();
   EXPECT_FALSE(W.IsFullScreen());
-  EXPECT_TRUE(W.bWindowStateRestored);
+  EXPECT_TRUE(Drive().IsWindowStateRestored());
 }
 
 // Whatever was saved, the window opens whole on the display, and the saved values stay.
@@ -121,16 +121,16 @@ TEST_F(WindowStateTest, MaximizeWaitsForTheWindowToBeShown) {
   wxSizeEvent Size(W.GetSize());
   W.OnSize(Size);
   wxTheApp->ProcessPendingEvents();
-  EXPECT_TRUE(W.bMaximizePending);
-  EXPECT_FALSE(W.bWindowStateRestored);
+  EXPECT_TRUE(Drive().IsMaximizePending());
+  EXPECT_FALSE(Drive().IsWindowStateRestored());
   EXPECT_EQ(User("windowwidth"), AString("640"));
   EXPECT_EQ(User("windowmaximized"), AString("1"));
 
   // With no window manager on the test display, the window is on the screen once shown.
   W.Show(true);
   wxTheApp->ProcessPendingEvents();
-  EXPECT_FALSE(W.bMaximizePending);
-  EXPECT_TRUE(W.bWindowStateRestored);
+  EXPECT_FALSE(Drive().IsMaximizePending());
+  EXPECT_TRUE(Drive().IsWindowStateRestored());
 }
 
 // Under a window manager the show is reported before the window has its size on the screen, and
@@ -149,16 +149,16 @@ TEST_F(WindowStateTest, MaximizeWaitsForTheSizeTheWindowAskedFor) {
   wxShowEvent Shown(W.GetId(), true);
   W.OnShow(Shown);
   Pass(wxSize(200, 400));
-  EXPECT_FALSE(W.bPlaced);
-  EXPECT_TRUE(W.bMaximizePending);
+  EXPECT_FALSE(Drive().IsPlaced());
+  EXPECT_TRUE(Drive().IsMaximizePending());
   EXPECT_EQ(User("windowwidth"), AString("640"));
   EXPECT_EQ(User("windowheight"), AString("480"));
 
   Pass(wxSize(640, 480));
-  EXPECT_TRUE(W.bPlaced);
-  EXPECT_FALSE(W.bMaximizePending);
-  EXPECT_TRUE(W.bWindowStateRestored);
-  EXPECT_FALSE(W.placeTimer.IsRunning());
+  EXPECT_TRUE(Drive().IsPlaced());
+  EXPECT_FALSE(Drive().IsMaximizePending());
+  EXPECT_TRUE(Drive().IsWindowStateRestored());
+  EXPECT_FALSE(Drive().PlaceTimer().IsRunning());
 }
 
 // A window manager that gives the window another size of its own leaves the placing to a
@@ -168,14 +168,14 @@ TEST_F(WindowStateTest, AnotherSizeFromTheWindowManagerPlacesTheWindowAfterATime
   W.SetSize(wxSize(700, 500));
   wxShowEvent Shown(W.GetId(), true);
   W.OnShow(Shown);
-  EXPECT_FALSE(W.bPlaced);
-  ASSERT_TRUE(W.placeTimer.IsRunning());
-  W.placeTimer.Stop();
-  W.placeTimer.Notify();
+  EXPECT_FALSE(Drive().IsPlaced());
+  ASSERT_TRUE(Drive().PlaceTimer().IsRunning());
+  Drive().PlaceTimer().Stop();
+  Drive().PlaceTimer().Notify();
   wxTheApp->ProcessPendingEvents();
-  EXPECT_TRUE(W.bPlaced);
-  EXPECT_FALSE(W.bMaximizePending);
-  EXPECT_TRUE(W.bWindowStateRestored);
+  EXPECT_TRUE(Drive().IsPlaced());
+  EXPECT_FALSE(Drive().IsMaximizePending());
+  EXPECT_TRUE(Drive().IsWindowStateRestored());
 }
 
 TEST_F(WindowStateTest, DatedRecordingNameAndSingleStart) {
@@ -193,29 +193,29 @@ TEST_F(WindowStateTest, DatedRecordingNameAndSingleStart) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
-    W.engine.StopRecording();
-    W.panelInfo.nVersionMajor = c.nMajor;
-    W.panelInfo.nVersionMinor = c.nMinor;
-    W.panelInfo.nVersionBuild = c.nBuild;
-    W.panelInfo.nDeviceSlots = c.nSlots;
-    W.panelInfo.nFrequency = c.nFrequency;
+    Drive().Engine().StopRecording();
+    Drive().Panel().nVersionMajor = c.nMajor;
+    Drive().Panel().nVersionMinor = c.nMinor;
+    Drive().Panel().nVersionBuild = c.nBuild;
+    Drive().Panel().nDeviceSlots = c.nSlots;
+    Drive().Panel().nFrequency = c.nFrequency;
     W.StartSystemRecording();
-    const std::string sName = W.recordingFileName.pText;
-    const std::string sTime = W.recordingStartTime.Format("%Y-%M-%D-%h-%m-%s").pText;
+    const std::string sName = Drive().RecordingFileName().pText;
+    const std::string sTime = Drive().RecordingStartTime().Format("%Y-%M-%D-%h-%m-%s").pText;
     EXPECT_EQ(sName, std::string(c.pszPrefix) + sTime + ".txt");
     EXPECT_EQ(sTime.size(), 19u);
-    EXPECT_EQ(W.nRecordStartTick, GetTickCount());
-    EXPECT_TRUE(W.engine.IsRecording());
+    EXPECT_EQ(Drive().RecordingStartTick(), GetTickCount());
+    EXPECT_TRUE(Drive().Engine().IsRecording());
   }
   // A second start while recording changes nothing.
-  const AString Before = W.recordingFileName;
-  W.panelInfo.nVersionMajor = 9;
+  const AString Before = Drive().RecordingFileName();
+  Drive().Panel().nVersionMajor = 9;
   AdvanceTestTickCount(5000);
   AdvanceTestCalendarTime(5000);
   W.StartSystemRecording();
-  EXPECT_EQ(W.recordingFileName, Before);
-  EXPECT_NE(W.nRecordStartTick, GetTickCount());
-  W.engine.StopRecording();
+  EXPECT_EQ(Drive().RecordingFileName(), Before);
+  EXPECT_NE(Drive().RecordingStartTick(), GetTickCount());
+  Drive().Engine().StopRecording();
 }
 
 // Runs the window's Help button with the current directory at each folder and records the
@@ -294,7 +294,7 @@ TEST_F(HelpTest, NoViewerIsReportedWithTheDocumentsPath) {
   Shown.Replace("\n", "");
   EXPECT_EQ(Shown, wxString(QM_RUNTIME_DIR) + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf")
       << Box;
-  EXPECT_EQ(window->mode, ModeNone);
+  EXPECT_EQ(Drive().Mode(), ModeNone);
 }
 
 TEST_F(HelpTest, AddressSurvivesAFolderNameThatAnAddressWouldMisread) {

@@ -1,0 +1,139 @@
+#pragma once
+// The one way the tests reach into the main window: events and operations they drive it
+// through, and what they read back, each named for what a test wants of the window rather
+// than for the member that holds it.  A later reshaping of the window changes this class, not
+// the tests.
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+#include <wx/timer.h>
+
+#include "app/DrawingInstance.h"
+#include "app/WirelessMonitor.h"
+#include "comms/CommsEngine.h"
+#include "comms/LinkMatrix.h"
+#include "app/SignalSecurityView.h"
+#include "panels/DeleteDeviceInfo.h"
+
+class WirelessMonitorTestDriver {
+public:
+  explicit WirelessMonitorTestDriver(WirelessMonitor& Window) : w(Window) {}
+
+  // ---- Events ----
+  // One tick of the main timer, on the clocks as they stand.
+  void FireMainTimer() {
+    wxTimerEvent Event(w.mainTimer);
+    w.OnMainTimer(Event);
+  }
+  void FireFlashTimer() {
+    wxTimerEvent Event(w.flashTimer);
+    w.OnFlashTimer(Event);
+  }
+
+  // ---- Layout and painting ----
+  // The layout step for a client area of this size.
+  void LayOut(const wxSize& Client) { w.UpdateLayout(Client); }
+  // The side bar, toolbar and matrix boxes drawn into the background cache.
+  void PaintBackground() { w.PaintBackground(); }
+  bool MakeBackgroundCache(const wxSize& Client, double Scale) {
+    return w.MakeBackgroundCache(Client, Scale);
+  }
+  int BackgroundCacheHeight() const { return w.BackgroundCacheHeight(); }
+  const wxBitmap& BackgroundCache() const { return w.backgroundCache; }
+  // The window forgets its background cache, so that the next one is made afresh.
+  void DropBackgroundCache() { w.backgroundCache = wxBitmap(); }
+  void UseBackgroundCache(const wxBitmap& Cache) { w.backgroundCache = Cache; }
+  // Every toolbar button shown, each with its own picture.
+  void ShowToolbarImages(const int (&aImages)[ToolbarButtonCount]) {
+    for (int i = 0; i < ToolbarButtonCount; i++)
+      w.toolbarImages[i] = aImages[i];
+  }
+  const wxRect& SideBar() const { return w.sideBarRect; }
+  // The side bar laid out at this place, as a layout would leave it.
+  void PlaceSideBar(const wxRect& Rect) { w.sideBarRect = Rect; }
+  const wxRect& ToolbarButtonRect(int nButton) const { return w.toolbarRects[nButton]; }
+  // How far the side bar's lower part is pushed down on a tall window.
+  int SideBarStretch() const { return w.nStretch; }
+  const wxRect& DevicesBox() const { return w.devicesBox; }
+  const wxRect& FreeDevicesBox() const { return w.freeDevicesBox; }
+
+  // ---- The side bar's scroll ----
+  // The side bar's contents overflow it by this much now, easing toward Target.
+  void SetSideBarOverflow(double dNow, double dTarget) {
+    w.sideBarOverflow = dNow;
+    w.sideBarOverflowTarget = dTarget;
+  }
+  double SideBarOverflow() const { return w.sideBarOverflow; }
+  double SideBarScrollTarget() const { return w.sideBarScrollTarget; }
+  void SetSideBarScrollTarget(double d) { w.sideBarScrollTarget = d; }
+
+  // ---- The pointer ----
+  void UpdatePointer(const wxPoint& Point) { w.UpdatePointer(Point); }
+  // The pointer rests here, with no event to say it came: the ticks find it.
+  void RestPointerAt(const wxPoint& Point) { w.mousePoint = Point; }
+  WirelessDeviceDrawingInstance* HoveredInstance() const { return w.pHoveredInstance; }
+
+  // ---- Units and links ----
+  int InstanceCount() const { return w.instances.Count(); }
+  // The drawing instance at this place in drawing order.
+  WirelessDeviceDrawingInstance* Instance(int i) const {
+    return static_cast<WirelessDeviceDrawingInstance*>(w.instances[static_cast<unsigned>(i)]);
+  }
+  SignalSecurityView& SignalView() const { return w.signalSecurityView; }
+  LinkMatrix& Links() const { return w.linkMatrix; }
+
+  // ---- Connection and start-up ----
+  const AString& Uri() const { return w.uri; }
+  CommsEngine& Engine() const { return w.engine; }
+  bool IsMainTimerRunning() const { return w.mainTimer.IsRunning(); }
+  bool IsFlashTimerRunning() const { return w.flashTimer.IsRunning(); }
+  bool IsWindowStateRestored() const { return w.bWindowStateRestored; }
+  // The playback reached its "wait" line and holds its last picture.
+  bool IsPlaybackHeld() const { return w.bPlaybackHeld; }
+
+  // ---- Repaint requests ----
+  // Forget the full redraw, or the refresh over the cache, that the window has asked for, so
+  // that a test sees the next request.
+  void ClearFullRedraw() { w.bFullRedraw = false; }
+  void ClearRefresh() { w.bRefresh = false; }
+  bool IsFullRedrawAsked() const { return w.bFullRedraw; }
+  bool IsRefreshAsked() const { return w.bRefresh; }
+
+  // ---- Modes, views and the toolbar ----
+  FrameMode Mode() const { return w.mode; }
+  int ToolbarImage(int nButton) const { return w.toolbarImages[nButton]; }
+  // The device commands offered, as a system record that unlocks them leaves them.
+  void UnlockDeviceCommands() { w.bDeviceCommandsDisabled = false; }
+  // The view being shown or blended to, and the one the blend has settled on.
+  unsigned View() const { return w.viewBlend.nView; }
+  // The window shows this view, settled, flat or in 3D.
+  void SettleOnView(unsigned nView, bool b3D) {
+    w.viewBlend.nSettledView = nView;
+    w.b3D = b3D;
+  }
+  AProjection3D& Camera(int i) const { return w.cameras[i]; }
+  DeleteDeviceInfo& DeletePanel() const { return w.deleteDeviceInfo; }
+
+  // ---- Script and gestures ----
+  // A line of a playback script, as the engine hands it to the window.
+  int RunScriptLine(const AString& Line) { return w.OnScriptCommand(&w.engine, Line); }
+  bool IsScriptButtonShown() const { return w.bScriptButtonShown; }
+  TextButtonControl& ScriptButton() const { return w.scriptButton; }
+  const GestureTable& Gestures() const { return w.gestures; }
+
+  // ---- Window state and recording ----
+  // The saved state is taken as not yet restored, as before the window was first shown.
+  void ForgetWindowStateRestored() { w.bWindowStateRestored = false; }
+  bool IsMaximizePending() const { return w.bMaximizePending; }
+  bool IsPlaced() const { return w.bPlaced; }
+  // The timer that marks the window placed when the window manager keeps its own size.
+  wxTimer& PlaceTimer() const { return w.placeTimer; }
+  // What the panel has said of itself.
+  PanelInfo& Panel() const { return w.panelInfo; }
+  const AString& RecordingFileName() const { return w.recordingFileName; }
+  const ADateTime& RecordingStartTime() const { return w.recordingStartTime; }
+  unsigned RecordingStartTick() const { return w.nRecordStartTick; }
+
+private:
+  WirelessMonitor& w;
+};
