@@ -14,6 +14,7 @@
 #include "comms/LinkMatrix.h"
 #include "app/SignalSecurityView.h"
 #include "panels/DeleteDeviceInfo.h"
+#include "panels/ExpanderSelector.h"
 
 class WirelessMonitorTestDriver {
 public:
@@ -74,6 +75,7 @@ public:
   WirelessDeviceDrawingInstance* HoveredInstance() const { return w.pHoveredInstance; }
 
   // ---- Units and links ----
+  ADataList& InstanceList() const { return w.instances; }
   int InstanceCount() const { return w.instances.Count(); }
   // The drawing instance at this place in drawing order.
   WirelessDeviceDrawingInstance* Instance(int i) const {
@@ -105,9 +107,9 @@ public:
   // The device commands offered, as a system record that unlocks them leaves them.
   void UnlockDeviceCommands() { w.bDeviceCommandsDisabled = false; }
   // The view being shown or blended to, and the one the blend has settled on.
-  unsigned View() const { return w.viewBlend.nView; }
+  int View() const { return w.viewBlend.nView; }
   // The window shows this view, settled, flat or in 3D.
-  void SettleOnView(unsigned nView, bool b3D) {
+  void SettleOnView(int nView, bool b3D) {
     w.viewBlend.nSettledView = nView;
     w.b3D = b3D;
   }
@@ -133,6 +135,63 @@ public:
   const AString& RecordingFileName() const { return w.recordingFileName; }
   const ADateTime& RecordingStartTime() const { return w.recordingStartTime; }
   unsigned RecordingStartTick() const { return w.nRecordStartTick; }
+
+  // ---- Units ----
+  WirelessExpander& Expander() const { return w.expander; }
+  // The device or keyfob unit in slot k (0-31 devices 1-32, 32-47 keyfobs 49-64).
+  WirelessDevice& Device(int k) const { return w.devices[k]; }
+  // The unit the pointer hovers, the one pressed, and the one the delete mode would delete,
+  // as a gesture that is under way leaves them.
+  void SetHoveredInstance(WirelessDeviceDrawingInstance* p) { w.pHoveredInstance = p; }
+  WirelessDeviceDrawingInstance* PressedInstance() const { return w.pPressedInstance; }
+  void SetPressedInstance(WirelessDeviceDrawingInstance* p) { w.pPressedInstance = p; }
+  WirelessDeviceDrawingInstance* DeleteCandidate() const { return w.pDeleteCandidate; }
+  void SetDeleteCandidate(WirelessDeviceDrawingInstance* p) { w.pDeleteCandidate = p; }
+  ExpanderSelector& Selector() const { return w.expanderSelector; }
+
+  // ---- The window's events to its panels and instances ----
+  WirelessMonitor::PointEvent& PanelMotionEvent() const { return w.panelMotionEvent; }
+  WirelessMonitor::PointEvent& PanelLeftDownEvent() const { return w.panelLeftDownEvent; }
+  WirelessMonitor::PointEvent& PanelLeftUpEvent() const { return w.panelLeftUpEvent; }
+  WirelessMonitor::PointEvent& InstanceMotionEvent() const { return w.instanceMotionEvent; }
+  WirelessMonitor::PointEvent& InstanceLeftDownEvent() const { return w.instanceLeftDownEvent; }
+  WirelessMonitor::PointEvent& InstanceLeftUpEvent() const { return w.instanceLeftUpEvent; }
+  Event<IBaseControl, bool const&>& FlashEvent() const { return w.flashEvent; }
+  Event<IBaseControl, int>& KeyEvent() const { return w.keyEvent; }
+
+  // ---- Settings read at construction ----
+  double GeneralRate() const { return w.generalRate; }
+  double FollowRate() const { return w.followRate; }
+  double RotatingFollowTarget() const { return w.rotatingFollowTarget; }
+  double SpinRate(int nAxis) const { return w.spinRates[nAxis]; }
+  int TimerRate() const { return w.nTimerRate; }
+  int FlashInterval() const { return w.nFlashInterval; }
+  bool IsScreensaverEnabled() const { return w.bScreensaverEnabled; }
+
+  // ---- More of the toolbar, the views and the pointer ----
+  const wxString& ToolbarLabel(int nButton) const { return w.toolbarLabels[nButton]; }
+  // A toolbar button's picture as a layout finds it, without the redraw that SetToolbarImage
+  // asks for.
+  void PutToolbarImage(int nButton, int nImage) { w.toolbarImages[nButton] = nImage; }
+  void PlaceToolbarButton(int nButton, const wxRect& Rect) { w.toolbarRects[nButton] = Rect; }
+  int PressedToolbarButton() const { return w.nPressedToolbarButton; }
+  int HoveredToolbarButton() const { return w.nHoveredToolbarButton; }
+  // The toolbar button last drawn as hovered.
+  void SetHoveredToolbarButton(int nButton) { w.nHoveredToolbarButton = nButton; }
+  bool AreDeviceCommandsLocked() const { return w.bDeviceCommandsDisabled; }
+  void SetDeviceCommandsLocked(bool bLocked) { w.bDeviceCommandsDisabled = bLocked; }
+  bool IsLayoutDirty() const { return w.bLayoutDirty; }
+  void AskFullRedraw() { w.bFullRedraw = true; }
+  const ViewBlend& Blend() const { return w.viewBlend; }
+  AProjection3D* TargetCamera() const { return w.pTargetCamera; }
+  bool IsCameraMoving() const { return w.bCameraMoving; }
+  // The camera that a right-button turn turns.
+  int TurnedCamera() const { return w.nRotateCamera; }
+  void PlaceLeftArea(const wxRect& Rect) { w.leftArea = Rect; }
+  const wxPoint& Pointer() const { return w.mousePoint; }
+  unsigned LastActivityTick() const { return w.nLastActivityTick; }
+  void SetLastActivityTick(unsigned nTick) { w.nLastActivityTick = nTick; }
+  void SetRecordingFileName(const AString& Name) { w.recordingFileName = Name; }
 
 private:
   WirelessMonitor& w;

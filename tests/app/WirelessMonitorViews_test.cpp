@@ -74,21 +74,21 @@ TEST_F(ViewsTest, SetViewChoosesTheTargetCameraAndStoresTheView) {
     SCOPED_TRACE(testing::Message() << "3D " << C.b3D << " view " << C.nView);
     W.Set3DView(C.b3D);
     EXPECT_EQ(UserText("3dview"), AString(C.b3D ? "1" : "0"));
-    W.bFullRedraw = false;
+    Drive().ClearFullRedraw();
     W.SetView(C.nView);
-    EXPECT_EQ(W.viewBlend.nView, static_cast<int>(C.nView));
-    EXPECT_EQ(W.pTargetCamera, &W.cameras[C.nCamera]);
+    EXPECT_EQ(Drive().View(), static_cast<int>(C.nView));
+    EXPECT_EQ(Drive().TargetCamera(), &Drive().Camera(C.nCamera));
     EXPECT_EQ(UserText("view"), AString::Formatify("%u", C.nView));
-    EXPECT_TRUE(W.bFullRedraw);
+    EXPECT_TRUE(Drive().IsFullRedrawAsked());
   }
 
   // A view index above 2 changes nothing.
-  W.bFullRedraw = false;
+  Drive().ClearFullRedraw();
   W.SetView(3);
-  EXPECT_EQ(W.viewBlend.nView, 2);
-  EXPECT_EQ(W.pTargetCamera, &W.cameras[2]);
+  EXPECT_EQ(Drive().View(), 2);
+  EXPECT_EQ(Drive().TargetCamera(), &Drive().Camera(2));
   EXPECT_EQ(UserText("view"), AString("2"));
-  EXPECT_FALSE(W.bFullRedraw);
+  EXPECT_FALSE(Drive().IsFullRedrawAsked());
 }
 
 TEST_F(ViewsTest, SwitchSpinTurnsTheWorkingCameraOppositeWaysForMatrixAndNetwork) {
@@ -102,19 +102,20 @@ TEST_F(ViewsTest, SwitchSpinTurnsTheWorkingCameraOppositeWaysForMatrixAndNetwork
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.pszSpin << " view " << C.nView);
     Settings.User("switchspin", C.pszSpin);
-    W.cameras[WirelessMonitor::WorkingCamera].outer.angles.z = 10.0;
+    Drive().Camera(WirelessMonitor::WorkingCamera).outer.angles.z = 10.0;
     W.SetView(C.nView);
-    EXPECT_DOUBLE_EQ(W.cameras[WirelessMonitor::WorkingCamera].outer.angles.z, 10.0 + C.change);
+    EXPECT_DOUBLE_EQ(Drive().Camera(WirelessMonitor::WorkingCamera).outer.angles.z,
+                     10.0 + C.change);
   }
 }
 
 TEST_F(ViewsTest, SaveCameraSettingsWrapsAndStoresTheAngles) {
   WirelessMonitor& W = Build();
-  W.cameras[4].outer.angles = AVector3{190.0, -181.0, 45.5};
-  W.cameras[4].inner.angles = AVector3{540.0, 0.0, 0.0};
-  W.cameras[2].outer.angles = AVector3{-10.0, 360.0, 12.25};
-  W.cameras[WirelessMonitor::WorkingCamera].outer.angles = AVector3{200.0, 0.0, 0.0};
-  W.cameras[4].outer.scale = 3.0;
+  Drive().Camera(4).outer.angles = AVector3{190.0, -181.0, 45.5};
+  Drive().Camera(4).inner.angles = AVector3{540.0, 0.0, 0.0};
+  Drive().Camera(2).outer.angles = AVector3{-10.0, 360.0, 12.25};
+  Drive().Camera(WirelessMonitor::WorkingCamera).outer.angles = AVector3{200.0, 0.0, 0.0};
+  Drive().Camera(4).outer.scale = 3.0;
   Settings.User("3dview_zoom", "1.5");
   W.SaveCameraSettings();
 
@@ -124,8 +125,8 @@ TEST_F(ViewsTest, SaveCameraSettingsWrapsAndStoresTheAngles) {
   EXPECT_EQ(UserText("buildingview_xy"), AString("-10.00000000"));
   EXPECT_EQ(UserText("buildingview_yz"), AString("0.00000000"));
   EXPECT_EQ(UserText("buildingview_xz"), AString("12.25000000"));
-  EXPECT_DOUBLE_EQ(W.cameras[4].inner.angles.x, -180.0);
-  EXPECT_DOUBLE_EQ(W.cameras[WirelessMonitor::WorkingCamera].outer.angles.x, -160.0);
+  EXPECT_DOUBLE_EQ(Drive().Camera(4).inner.angles.x, -180.0);
+  EXPECT_DOUBLE_EQ(Drive().Camera(WirelessMonitor::WorkingCamera).outer.angles.x, -160.0);
   // Zooms are written only by the wheel.
   EXPECT_EQ(UserText("3dview_zoom"), AString("1.5"));
 }
@@ -134,11 +135,11 @@ TEST_F(ViewsTest, ATurnEndingPastHalfARoundComesToRestWhereItWasLeft) {
   WirelessMonitor& W = Build();
   W.Set3DView(true);
   W.SetView(1);
-  AProjection3D& Working = W.cameras[WirelessMonitor::WorkingCamera];
+  AProjection3D& Working = Drive().Camera(WirelessMonitor::WorkingCamera);
   for (int i = 0; i < 100; i++)
     Tick();
   const double dStart = Working.outer.angles.z;
-  W.cameras[4].outer.angles.z = dStart;
+  Drive().Camera(4).outer.angles.z = dStart;
   Working.outer.angles.z = dStart;
 
   // 300 pixels across: half a turn, then let go and let the view settle.
@@ -157,8 +158,8 @@ TEST_F(ViewsTest, ATurnEndingPastHalfARoundComesToRestWhereItWasLeft) {
   }
   EXPECT_LE(dTravel, 180.0 + 1e-6);
   EXPECT_NEAR(std::cos((dLast - dStart - 180.0) * M_PI / 180.0), 1.0, 1e-9);
-  EXPECT_DOUBLE_EQ(dLast, W.cameras[4].outer.angles.z);
-  EXPECT_FALSE(W.bCameraMoving);
+  EXPECT_DOUBLE_EQ(dLast, Drive().Camera(4).outer.angles.z);
+  EXPECT_FALSE(Drive().IsCameraMoving());
 }
 
 TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
@@ -174,19 +175,19 @@ TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
     W.Set3DView(C.b3D);
     W.SetView(C.nView);
     for (int n : {2, 4})
-      W.cameras[n].outer.angles = AVector3{10.0, 20.0, 30.0};
+      Drive().Camera(n).outer.angles = AVector3{10.0, 20.0, 30.0};
     Down(100, 100);
     if (C.nCamera < 0) {
-      EXPECT_EQ(W.mode, ModeNone);
+      EXPECT_EQ(Drive().Mode(), ModeNone);
       Move(400, 100);
       Up(400, 100);
-      EXPECT_DOUBLE_EQ(W.cameras[4].outer.angles.z, 30.0);
-      EXPECT_DOUBLE_EQ(W.cameras[2].outer.angles.z, 30.0);
+      EXPECT_DOUBLE_EQ(Drive().Camera(4).outer.angles.z, 30.0);
+      EXPECT_DOUBLE_EQ(Drive().Camera(2).outer.angles.z, 30.0);
       continue;
     }
-    ASSERT_EQ(W.mode, ModeTurnCamera);
-    EXPECT_EQ(W.nRotateCamera, C.nCamera);
-    AProjection3D& Turned = W.cameras[C.nCamera];
+    ASSERT_EQ(Drive().Mode(), ModeTurnCamera);
+    EXPECT_EQ(Drive().TurnedCamera(), C.nCamera);
+    AProjection3D& Turned = Drive().Camera(C.nCamera);
 
     // 300 pixels across: half a turn about xz; down without Shift turns yz.
     Move(400, 160);
@@ -204,7 +205,7 @@ TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
 
     // Released: the angles are stored as they are, without wrapping.
     Up(400, 220, true);
-    EXPECT_EQ(W.mode, ModeNone);
+    EXPECT_EQ(Drive().Mode(), ModeNone);
     const char* pszPrefix = C.nCamera == 4 ? "3dview" : "buildingview";
     EXPECT_DOUBLE_EQ(UserDouble((std::string(pszPrefix) + "_xz").c_str()), 210.0);
     EXPECT_DOUBLE_EQ(UserDouble((std::string(pszPrefix) + "_xy").c_str()), 46.0);
@@ -214,8 +215,8 @@ TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
 
 TEST_F(ViewsTest, WheelZoomsTheThreeDimensionalViewsWithinLimits) {
   WirelessMonitor& W = Build();
-  W.leftArea = wxRect(0, 0, 500, 600);
-  W.sideBarRect = wxRect(500, 0, 150, 600);
+  Drive().PlaceLeftArea(wxRect(0, 0, 500, 600));
+  Drive().PlaceSideBar(wxRect(500, 0, 150, 600));
   struct Case {
     unsigned nView;
     bool b3D;
@@ -240,12 +241,12 @@ TEST_F(ViewsTest, WheelZoomsTheThreeDimensionalViewsWithinLimits) {
     W.Set3DView(C.b3D);
     W.SetView(C.nView);
     for (int n : {2, 4})
-      W.cameras[n].outer.scale = C.start;
+      Drive().Camera(n).outer.scale = C.start;
     Settings.User("3dview_zoom", nullptr);
     Settings.User("buildingview_zoom", nullptr);
     Wheel(C.x, 100, C.nRotation);
     const int nCamera = C.nView == 2 ? 2 : 4;
-    EXPECT_NEAR(W.cameras[nCamera].outer.scale, C.expected, 1e-12);
+    EXPECT_NEAR(Drive().Camera(nCamera).outer.scale, C.expected, 1e-12);
     if (C.pszKey != nullptr) {
       EXPECT_NEAR(UserDouble(C.pszKey), C.expected, 1e-7);
     }
@@ -261,31 +262,30 @@ TEST_F(ViewsTest, ToolbarPressIsHeldUntilReleaseAndBlocksTurning) {
   WirelessMonitor& W = Build();
   W.SetView(2);
   for (int i = 0; i < ToolbarButtonCount; i++)
-    W.toolbarRects[i] = wxRect(600 + (i % 2) * 75, 300 + (i / 2) * 62, 75, 62);
-  W.toolbarImages[ToolbarLearn] = 158; // hidden: cannot be pressed
+    Drive().PlaceToolbarButton(i, wxRect(600 + (i % 2) * 75, 300 + (i / 2) * 62, 75, 62));
+  Drive().PutToolbarImage(ToolbarLearn, 158); // hidden: cannot be pressed
 
   Down(610, 310); // button 0
-  EXPECT_EQ(W.nPressedToolbarButton, 0);
-  EXPECT_EQ(W.mode, ModeNone) << "a press on the toolbar never starts a turn";
+  EXPECT_EQ(Drive().PressedToolbarButton(), 0);
+  EXPECT_EQ(Drive().Mode(), ModeNone) << "a press on the toolbar never starts a turn";
   Move(100, 100);
-  EXPECT_EQ(W.pHoveredInstance, nullptr);
+  EXPECT_EQ(Drive().HoveredInstance(), nullptr);
   Up(100, 100); // released away from it: nothing happens
-  EXPECT_EQ(W.nPressedToolbarButton, -1);
-  EXPECT_EQ(W.viewBlend.nView, 2);
+  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
+  EXPECT_EQ(Drive().View(), 2);
 
   Down(610, 300 + 2 * 62 + 5); // hidden button 4: empty space, so the turn starts
-  EXPECT_EQ(W.nPressedToolbarButton, -1);
-  EXPECT_EQ(W.mode, ModeTurnCamera);
+  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
+  EXPECT_EQ(Drive().Mode(), ModeTurnCamera);
   Up(610, 300 + 2 * 62 + 5);
-  EXPECT_EQ(W.mode, ModeNone);
+  EXPECT_EQ(Drive().Mode(), ModeNone);
 }
 
 TEST_F(ViewsTest, PointerOverTheSideBarSetsTheScrollTarget) {
   WirelessMonitor& W = Build();
-  W.backgroundCache = wxBitmap(700, 400);
-  W.sideBarRect = wxRect(500, 0, 150, 450);
-  W.sideBarOverflow = 50.0;
-  W.sideBarOverflowTarget = 40.0;
+  Drive().UseBackgroundCache(wxBitmap(700, 400));
+  Drive().PlaceSideBar(wxRect(500, 0, 150, 450));
+  Drive().SetSideBarOverflow(50.0, 40.0);
   struct Case {
     int x, y;
     double expected;
@@ -297,17 +297,17 @@ TEST_F(ViewsTest, PointerOverTheSideBarSetsTheScrollTarget) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.x << "," << C.y);
     W.UpdatePointer(wxPoint(C.x, C.y));
-    EXPECT_DOUBLE_EQ(W.sideBarScrollTarget, C.expected);
+    EXPECT_DOUBLE_EQ(Drive().SideBarScrollTarget(), C.expected);
   }
-  W.backgroundCache = wxBitmap();
+  Drive().UseBackgroundCache(wxBitmap());
   W.UpdatePointer(wxPoint(520, 200));
-  EXPECT_DOUBLE_EQ(W.sideBarScrollTarget, 0.0);
+  EXPECT_DOUBLE_EQ(Drive().SideBarScrollTarget(), 0.0);
 }
 
 TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
-  WirelessMonitor& W = Build();
-  W.toolbarRects[ToolbarNetworkView] = wxRect(600, 300, 75, 62);
-  W.nHoveredToolbarButton = -1;
+  Build();
+  Drive().PlaceToolbarButton(ToolbarNetworkView, wxRect(600, 300, 75, 62));
+  Drive().SetHoveredToolbarButton(-1);
   struct Case {
     int x, y;
     int nDrawn; // the hovered button the last paint drew
@@ -316,11 +316,11 @@ TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
       {100, 100, -1, false}, {610, 310, -1, true}, {610, 310, 1, false}, {100, 100, 1, true}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.x << "," << C.y << " drawn " << C.nDrawn);
-    W.nHoveredToolbarButton = C.nDrawn;
-    W.bRefresh = false;
+    Drive().SetHoveredToolbarButton(C.nDrawn);
+    Drive().ClearRefresh();
     Move(C.x, C.y);
-    EXPECT_EQ(W.bRefresh, C.bRefresh);
-    EXPECT_EQ(W.mousePoint, wxPoint(C.x, C.y));
+    EXPECT_EQ(Drive().IsRefreshAsked(), C.bRefresh);
+    EXPECT_EQ(Drive().Pointer(), wxPoint(C.x, C.y));
   }
 }
 
@@ -329,8 +329,8 @@ TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
 // turn that goes on outside keeps its point.
 TEST_F(ViewsTest, LeavingAndEnteringTheWindowMoveTheHover) {
   WirelessMonitor& W = Build();
-  W.toolbarRects[ToolbarNetworkView] = wxRect(600, 300, 75, 62);
-  auto* pUnit = static_cast<WirelessDeviceDrawingInstance*>(W.instances[1]);
+  Drive().PlaceToolbarButton(ToolbarNetworkView, wxRect(600, 300, 75, 62));
+  auto* pUnit = static_cast<WirelessDeviceDrawingInstance*>(Drive().Instance(1));
   ASSERT_NE(pUnit, nullptr);
   auto Crossing = [&](wxEventType Type, int x, int y) {
     wxMouseEvent Event = MouseEvent(Type, x, y);
@@ -338,42 +338,42 @@ TEST_F(ViewsTest, LeavingAndEnteringTheWindowMoveTheHover) {
   };
 
   Move(610, 310);
-  ASSERT_EQ(W.ToolbarButtonAt(W.mousePoint), ToolbarNetworkView);
+  ASSERT_EQ(W.ToolbarButtonAt(Drive().Pointer()), ToolbarNetworkView);
   W.SetHoveredInstance(pUnit);
-  W.bRefresh = false;
+  Drive().ClearRefresh();
   Crossing(wxEVT_LEAVE_WINDOW, 610, 310);
-  EXPECT_TRUE(W.bRefresh);
-  EXPECT_EQ(W.ToolbarButtonAt(W.mousePoint), -1);
-  EXPECT_EQ(W.pHoveredInstance, nullptr);
+  EXPECT_TRUE(Drive().IsRefreshAsked());
+  EXPECT_EQ(W.ToolbarButtonAt(Drive().Pointer()), -1);
+  EXPECT_EQ(Drive().HoveredInstance(), nullptr);
 
-  W.bRefresh = false;
+  Drive().ClearRefresh();
   Crossing(wxEVT_ENTER_WINDOW, 620, 320);
-  EXPECT_TRUE(W.bRefresh);
-  EXPECT_EQ(W.mousePoint, wxPoint(620, 320));
+  EXPECT_TRUE(Drive().IsRefreshAsked());
+  EXPECT_EQ(Drive().Pointer(), wxPoint(620, 320));
   Crossing(wxEVT_ENTER_WINDOW, 100, 100);
-  EXPECT_EQ(W.ToolbarButtonAt(W.mousePoint), -1);
+  EXPECT_EQ(W.ToolbarButtonAt(Drive().Pointer()), -1);
 
   Move(610, 310);
   W.SetMode(ModeTurnCamera);
   Crossing(wxEVT_LEAVE_WINDOW, 610, 310);
   Crossing(wxEVT_ENTER_WINDOW, 5, 5);
-  EXPECT_EQ(W.mousePoint, wxPoint(610, 310));
+  EXPECT_EQ(Drive().Pointer(), wxPoint(610, 310));
   W.SetMode(ModeNone);
 }
 
 TEST_F(ViewsTest, MouseActivityRenewsTheActivityTime) {
   WirelessMonitor& W = Build();
-  W.nLastActivityTick = 0;
+  Drive().SetLastActivityTick(0);
   AdvanceTestTickCount(5000);
   const uint32_t nNow = GetTickCount();
   wxMouseEvent Right = MouseEvent(wxEVT_RIGHT_DOWN, 5, 6);
   W.OnRightDown(Right);
-  EXPECT_EQ(W.nLastActivityTick, nNow);
-  EXPECT_EQ(W.mousePoint, wxPoint(5, 6));
+  EXPECT_EQ(Drive().LastActivityTick(), nNow);
+  EXPECT_EQ(Drive().Pointer(), wxPoint(5, 6));
   AdvanceTestTickCount(10);
   Wheel(7, 8, 120);
-  EXPECT_EQ(W.nLastActivityTick, nNow + 10);
-  EXPECT_EQ(W.mode, ModeNone);
+  EXPECT_EQ(Drive().LastActivityTick(), nNow + 10);
+  EXPECT_EQ(Drive().Mode(), ModeNone);
 }
 
 TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
@@ -394,7 +394,7 @@ TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
     Settings.User("windowfullscreen", nullptr);
     // The window lays itself out again when full screen changes its size: the bar is put
     // back where the rows expect it.
-    W.sideBarRect = wxRect(500, 6, 150, 600);
+    Drive().PlaceSideBar(wxRect(500, 6, 150, 600));
     const bool bBefore = W.IsFullScreen();
     wxMouseEvent Event = MouseEvent(wxEVT_LEFT_DCLICK, 520, C.y);
     W.OnLeftDClick(Event);

@@ -53,7 +53,7 @@ TEST_F(WirelessMonitorTest, ConnectionUriComesFromTheCommandLineThenTheSettings)
     Scope.User("uri", c.pszUser);
     Scope.Global("uri", c.pszGlobal);
     Build(std::vector<std::string>(c.args.begin(), c.args.end()));
-    EXPECT_STREQ(window->uri.pText, c.pszExpected);
+    EXPECT_STREQ(Drive().Uri().pText, c.pszExpected);
     window.reset();
   }
 }
@@ -69,11 +69,11 @@ TEST_F(WirelessMonitorTest, CommandLinePlaybackFileComesFromTheStartingFolder) {
   const std::string sName = sFile.substr(sStart.size() + 1);
   ASSERT_EQ(chdir(QM_SHIPPED_DATA_DIR), 0);
   Build({"'" + sName + "'"});
-  EXPECT_STREQ(window->uri.pText, sFile.c_str());
+  EXPECT_STREQ(Drive().Uri().pText, sFile.c_str());
   SettingsScope Scope;
   Scope.User("uri", sName.c_str());
   Build();
-  EXPECT_STREQ(window->uri.pText, sName.c_str());
+  EXPECT_STREQ(Drive().Uri().pText, sName.c_str());
   window.reset();
   EXPECT_EQ(chdir(sStart.c_str()), 0);
   unlink(sFile.c_str());
@@ -82,65 +82,66 @@ TEST_F(WirelessMonitorTest, CommandLinePlaybackFileComesFromTheStartingFolder) {
 TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar) {
   WirelessMonitor& w = Build();
   // Every unit has its default record; the expander and the 32 devices have instances.
-  ASSERT_NE(w.expander.GetNewest(), nullptr);
-  EXPECT_TRUE(w.expander.GetNewest()->IsSystem());
+  ASSERT_NE(Drive().Expander().GetNewest(), nullptr);
+  EXPECT_TRUE(Drive().Expander().GetNewest()->IsSystem());
   for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(w.devices[k].nUnitNumber, k < 32 ? k + 1 : 49 + k - 32);
-    ASSERT_NE(w.devices[k].GetNewest(), nullptr);
-    EXPECT_FALSE(w.devices[k].GetNewest()->IsLearnt());
+    EXPECT_EQ(Drive().Device(k).nUnitNumber, k < 32 ? k + 1 : 49 + k - 32);
+    ASSERT_NE(Drive().Device(k).GetNewest(), nullptr);
+    EXPECT_FALSE(Drive().Device(k).GetNewest()->IsLearnt());
   }
-  ASSERT_EQ(w.instances.Count(), 33);
+  ASSERT_EQ(Drive().InstanceCount(), 33);
   int nPrimary = 0;
-  for (int i = 0; i < w.instances.Count(); i++) {
+  for (int i = 0; i < Drive().InstanceCount(); i++) {
     WirelessDeviceDrawingInstance* p = InstanceAt(i);
     nPrimary += p->bPrimary ? 1 : 0;
-    if (p->pUnit == &w.expander) {
+    if (p->pUnit == &Drive().Expander()) {
       EXPECT_FALSE(p->bPrimary);
     }
     // Each instance hears the three instance point events.
-    EXPECT_TRUE(
-        w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+    EXPECT_TRUE(Drive().InstanceMotionEvent().IsSubscribed(
+        WirelessDeviceDrawingInstance::MotionForwarder, p));
   }
   EXPECT_EQ(nPrimary, 32);
-  EXPECT_EQ(w.instanceLeftDownEvent.Count(), 33);
+  EXPECT_EQ(Drive().InstanceLeftDownEvent().Count(), 33);
 
   // Nothing connected yet: the views, Connect and Help; the device commands and the walk test
   // come with a connection.
   const int Expected[ToolbarButtonCount] = {58, 133, 158, 25, 158, 158, 158, 158, 52, 158, 158};
   for (int i = 0; i < ToolbarButtonCount; i++) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(w.toolbarImages[i], Expected[i]);
-    EXPECT_FALSE(w.toolbarLabels[i].IsEmpty());
+    EXPECT_EQ(Drive().ToolbarImage(i), Expected[i]);
+    EXPECT_FALSE(Drive().ToolbarLabel(i).IsEmpty());
   }
-  EXPECT_TRUE(w.bDeviceCommandsDisabled);
-  EXPECT_TRUE(w.bLayoutDirty);
-  EXPECT_EQ(w.mode, ModeNone);
+  EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
+  EXPECT_TRUE(Drive().IsLayoutDirty());
+  EXPECT_EQ(Drive().Mode(), ModeNone);
   EXPECT_EQ(w.GetMinSize(), wxSize(200, 400));
   EXPECT_EQ(w.GetTitle(), wxString("Quillmar Monitor - ") + ProgramVersion());
-  EXPECT_EQ(w.engine.GetReceiver(), static_cast<CommsReceiver*>(&w));
+  EXPECT_EQ(Drive().Engine().GetReceiver(), static_cast<CommsReceiver*>(&w));
 
   // The six panel subscribers of each point event, and the two of the flash event.
-  EXPECT_EQ(w.panelMotionEvent.Count(), 6);
-  EXPECT_EQ(w.panelLeftDownEvent.Count(), 6);
-  EXPECT_EQ(w.panelLeftUpEvent.Count(), 6);
-  EXPECT_EQ(w.flashEvent.Count(), 2);
-  EXPECT_EQ(w.scriptButton.nId, 12);
-  EXPECT_FALSE(w.bScriptButtonShown);
-  EXPECT_EQ(w.scriptButton.Anchor, wxPoint(2 * g_ScreenBorder, 2 * g_ScreenBorder));
+  EXPECT_EQ(Drive().PanelMotionEvent().Count(), 6);
+  EXPECT_EQ(Drive().PanelLeftDownEvent().Count(), 6);
+  EXPECT_EQ(Drive().PanelLeftUpEvent().Count(), 6);
+  EXPECT_EQ(Drive().FlashEvent().Count(), 2);
+  EXPECT_EQ(Drive().ScriptButton().nId, 12);
+  EXPECT_FALSE(Drive().IsScriptButtonShown());
+  EXPECT_EQ(Drive().ScriptButton().Anchor, wxPoint(2 * g_ScreenBorder, 2 * g_ScreenBorder));
 }
 
 // The connect button's pictures hold no word: the toolbar draws it over them, in English
 // and in German, whether the button offers to connect or to disconnect.
 TEST_F(WirelessMonitorTest, ToolbarConnectButtonShowsItsWord) {
-  WirelessMonitor& W = Build();
+  Build();
   auto WordPixels = [&](int nImage) {
-    W.toolbarImages[ToolbarConnect] = nImage;
-    W.backgroundCache = wxBitmap(1000, 700);
-    W.UpdateLayout(wxSize(1000, 700));
-    W.PaintBackground();
-    const wxImage Cache = W.backgroundCache.ConvertToImage();
-    const wxRect Box(W.toolbarRects[ToolbarConnect].GetTopLeft() + g_ToolbarWordRect.GetTopLeft(),
+    Drive().PutToolbarImage(ToolbarConnect, nImage);
+    Drive().UseBackgroundCache(wxBitmap(1000, 700));
+    Drive().LayOut(wxSize(1000, 700));
+    Drive().PaintBackground();
+    const wxImage Cache = Drive().BackgroundCache().ConvertToImage();
+    const wxRect Box(Drive().ToolbarButtonRect(ToolbarConnect).GetTopLeft() +
+                         g_ToolbarWordRect.GetTopLeft(),
                      g_ToolbarWordRect.GetSize());
     int n = 0;
     for (int y = Box.y; y < Box.y + Box.height; y++)
@@ -168,21 +169,21 @@ TEST_F(WirelessMonitorTest, SettingsShapeTheRatesAndCameras) {
   Settings.User("buildingview_zoom", "2.5");
   Settings.User("screensaver", "1");
   Settings.User("flashinterval", "300");
-  WirelessMonitor& w = Build();
-  EXPECT_NEAR(w.generalRate, 0.0625, 1e-12);
-  EXPECT_NEAR(w.followRate, 0.01, 1e-12);
-  EXPECT_NEAR(w.rotatingFollowTarget, 0.09, 1e-12);
+  Build();
+  EXPECT_NEAR(Drive().GeneralRate(), 0.0625, 1e-12);
+  EXPECT_NEAR(Drive().FollowRate(), 0.01, 1e-12);
+  EXPECT_NEAR(Drive().RotatingFollowTarget(), 0.09, 1e-12);
   // Twice as many ticks per second, so half the spin per tick.
-  EXPECT_NEAR(w.spinRates[0], 0.3 * 0.5, 1e-12);
-  EXPECT_NEAR(w.spinRates[1], -1.7 * 0.5, 1e-12);
-  EXPECT_NEAR(w.spinRates[2], 3.03 * 0.5, 1e-12);
-  EXPECT_EQ(w.nTimerRate, 25);
-  EXPECT_EQ(w.nFlashInterval, 300);
-  EXPECT_TRUE(w.bScreensaverEnabled);
-  EXPECT_DOUBLE_EQ(w.cameras[4].outer.angles.y, 30.5);
-  EXPECT_DOUBLE_EQ(w.cameras[2].outer.scale, 2.5);
+  EXPECT_NEAR(Drive().SpinRate(0), 0.3 * 0.5, 1e-12);
+  EXPECT_NEAR(Drive().SpinRate(1), -1.7 * 0.5, 1e-12);
+  EXPECT_NEAR(Drive().SpinRate(2), 3.03 * 0.5, 1e-12);
+  EXPECT_EQ(Drive().TimerRate(), 25);
+  EXPECT_EQ(Drive().FlashInterval(), 300);
+  EXPECT_TRUE(Drive().IsScreensaverEnabled());
+  EXPECT_DOUBLE_EQ(Drive().Camera(4).outer.angles.y, 30.5);
+  EXPECT_DOUBLE_EQ(Drive().Camera(2).outer.scale, 2.5);
   for (int i = 0; i < 5; i++)
-    EXPECT_DOUBLE_EQ(w.cameras[i].outer.perspective, 1000.0);
+    EXPECT_DOUBLE_EQ(Drive().Camera(i).outer.perspective, 1000.0);
 }
 
 // Hand-edited settings that are no usable number leave the rates, spins and cameras as a
@@ -196,38 +197,38 @@ TEST_F(WirelessMonitorTest, UnusableNumberSettingsTakeTheDefaults) {
           "buildingview_yz", "buildingview_xz", "buildingview_zoom", "screensaver_xy",
           "screensaver_yz", "screensaver_xz"})
       Settings.User(pszKey, pszValue);
-    WirelessMonitor& w = Build();
-    EXPECT_DOUBLE_EQ(w.generalRate, 0.25);
-    EXPECT_DOUBLE_EQ(w.followRate, 0.1);
-    EXPECT_DOUBLE_EQ(w.spinRates[0], 0.3);
-    EXPECT_DOUBLE_EQ(w.spinRates[1], -1.7);
-    EXPECT_DOUBLE_EQ(w.spinRates[2], 3.03);
+    Build();
+    EXPECT_DOUBLE_EQ(Drive().GeneralRate(), 0.25);
+    EXPECT_DOUBLE_EQ(Drive().FollowRate(), 0.1);
+    EXPECT_DOUBLE_EQ(Drive().SpinRate(0), 0.3);
+    EXPECT_DOUBLE_EQ(Drive().SpinRate(1), -1.7);
+    EXPECT_DOUBLE_EQ(Drive().SpinRate(2), 3.03);
     for (int nCamera : {2, 4}) {
-      EXPECT_EQ(w.cameras[nCamera].outer.angles.x, 0.0);
-      EXPECT_EQ(w.cameras[nCamera].outer.angles.y, 0.0);
-      EXPECT_EQ(w.cameras[nCamera].outer.angles.z, 0.0);
-      EXPECT_EQ(w.cameras[nCamera].outer.scale, 1.0);
+      EXPECT_EQ(Drive().Camera(nCamera).outer.angles.x, 0.0);
+      EXPECT_EQ(Drive().Camera(nCamera).outer.angles.y, 0.0);
+      EXPECT_EQ(Drive().Camera(nCamera).outer.angles.z, 0.0);
+      EXPECT_EQ(Drive().Camera(nCamera).outer.scale, 1.0);
     }
   }
   // Out of the ranges: a rate below 0 diverges, a zoom of 0 shows a single point.
   Settings.Global("interpfactor", "-1");
   Settings.User("3dview_zoom", "-0");
   Settings.User("buildingview_zoom", "0");
-  WirelessMonitor& w = Build();
-  EXPECT_DOUBLE_EQ(w.generalRate, 0.25);
-  EXPECT_EQ(w.cameras[4].outer.scale, 1.0);
-  EXPECT_EQ(w.cameras[2].outer.scale, 1.0);
+  Build();
+  EXPECT_DOUBLE_EQ(Drive().GeneralRate(), 0.25);
+  EXPECT_EQ(Drive().Camera(4).outer.scale, 1.0);
+  EXPECT_EQ(Drive().Camera(2).outer.scale, 1.0);
 }
 
 TEST_F(WirelessMonitorTest, SavedViewStartsSettledWithoutBlend) {
   Settings.User("view", "2");
-  WirelessMonitor& w = Build();
-  EXPECT_EQ(w.viewBlend.nView, 2);
-  EXPECT_EQ(w.viewBlend.nSettledView, 2);
-  EXPECT_DOUBLE_EQ(w.viewBlend.blend[0], 0.0);
-  EXPECT_DOUBLE_EQ(w.viewBlend.blend[1], 0.0);
-  EXPECT_DOUBLE_EQ(w.viewBlend.blend[2], 1.0);
-  EXPECT_EQ(w.pTargetCamera, &w.cameras[2]);
+  Build();
+  EXPECT_EQ(Drive().View(), 2);
+  EXPECT_EQ(Drive().Blend().nSettledView, 2);
+  EXPECT_DOUBLE_EQ(Drive().Blend().blend[0], 0.0);
+  EXPECT_DOUBLE_EQ(Drive().Blend().blend[1], 0.0);
+  EXPECT_DOUBLE_EQ(Drive().Blend().blend[2], 1.0);
+  EXPECT_EQ(Drive().TargetCamera(), &Drive().Camera(2));
 }
 
 TEST_F(WirelessMonitorTest, GetUnitAndNewestStatusByNumber) {
@@ -238,26 +239,33 @@ TEST_F(WirelessMonitorTest, GetUnitAndNewestStatusByNumber) {
     WirelessUnit* pExpected;
   };
   const Case Cases[] = {
-      {0, false, &w.expander},    {1, false, &w.devices[0]}, {32, false, &w.devices[31]},
-      {33, false, nullptr},       {49, false, nullptr},      {49, true, &w.devices[32]},
-      {64, true, &w.devices[47]}, {65, true, nullptr},       {-1, false, nullptr},
+      {0, false, &Drive().Expander()},
+      {1, false, &Drive().Device(0)},
+      {32, false, &Drive().Device(31)},
+      {33, false, nullptr},
+      {49, false, nullptr},
+      {49, true, &Drive().Device(32)},
+      {64, true, &Drive().Device(47)},
+      {65, true, nullptr},
+      {-1, false, nullptr},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.n);
-    w.panelInfo.bExtended = c.bExtended;
+    Drive().Panel().bExtended = c.bExtended;
     EXPECT_EQ(w.GetUnit(c.n), c.pExpected);
     const UnitStatus* pExpected = c.pExpected != nullptr ? c.pExpected->GetNewest() : nullptr;
     EXPECT_EQ(w.GetNewestStatus(c.n), pExpected);
     if (c.n >= 0) {
       EXPECT_EQ(w.GetNewestStatus(static_cast<unsigned>(c.n)), pExpected);
       // The comms engine asks through its receiver interface.
-      EXPECT_EQ(static_cast<CommsReceiver&>(w).GetUnitStatus(&w.engine, static_cast<unsigned>(c.n)),
+      EXPECT_EQ(static_cast<CommsReceiver&>(w).GetUnitStatus(&Drive().Engine(),
+                                                             static_cast<unsigned>(c.n)),
                 pExpected);
     }
   }
-  w.panelInfo.bExtended = false;
+  Drive().Panel().bExtended = false;
   EXPECT_EQ(w.GetNewestStatus(4000000000u), nullptr);
-  EXPECT_EQ(&w.GetInstances(), &w.instances);
+  EXPECT_EQ(&w.GetInstances(), &Drive().InstanceList());
 }
 
 TEST_F(WirelessMonitorTest, ReportsRaiseTheirFlags) {
@@ -279,10 +287,11 @@ TEST_F(WirelessMonitorTest, ReportsRaiseTheirFlags) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
-    w.bFullRedraw = w.bRefresh = false;
+    Drive().ClearFullRedraw();
+    Drive().ClearRefresh();
     c.pCall(w);
-    EXPECT_EQ(w.bFullRedraw, c.bFullRedraw);
-    EXPECT_EQ(w.bRefresh, c.bRefresh);
+    EXPECT_EQ(Drive().IsFullRedrawAsked(), c.bFullRedraw);
+    EXPECT_EQ(Drive().IsRefreshAsked(), c.bRefresh);
   }
 }
 
@@ -300,52 +309,52 @@ TEST_F(WirelessMonitorTest, DeviceCommandButtonsFollowTheLockAndThePanel) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.bLocked * 2 + c.bExtended);
-    w.toolbarImages[ToolbarDeviceAttributes] = 158;
-    w.bDeviceCommandsDisabled = c.bLocked;
-    w.panelInfo.bExtended = c.bExtended;
-    w.bFullRedraw = false;
+    Drive().PutToolbarImage(ToolbarDeviceAttributes, 158);
+    Drive().SetDeviceCommandsLocked(c.bLocked);
+    Drive().Panel().bExtended = c.bExtended;
+    Drive().ClearFullRedraw();
     w.ShowDeviceCommands();
-    EXPECT_EQ(w.toolbarImages[ToolbarLearn], c.nLearn);
-    EXPECT_EQ(w.toolbarImages[ToolbarDelete], c.nDelete);
-    EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], c.nAttributes);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), c.nLearn);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), c.nDelete);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), c.nAttributes);
     // Nothing changed a second time: no redraw asked.
-    w.bFullRedraw = false;
+    Drive().ClearFullRedraw();
     w.ShowDeviceCommands();
-    EXPECT_FALSE(w.bFullRedraw);
+    EXPECT_FALSE(Drive().IsFullRedrawAsked());
   }
-  w.panelInfo.bExtended = false;
+  Drive().Panel().bExtended = false;
 
-  w.bDeviceCommandsDisabled = false;
-  w.toolbarImages[ToolbarConnect] = 37;
-  w.bFullRedraw = false;
+  Drive().SetDeviceCommandsLocked(false);
+  Drive().PutToolbarImage(ToolbarConnect, 37);
+  Drive().ClearFullRedraw();
   w.ShowDisconnectedToolbar();
-  EXPECT_TRUE(w.bDeviceCommandsDisabled);
-  EXPECT_TRUE(w.bFullRedraw);
+  EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
+  EXPECT_TRUE(Drive().IsFullRedrawAsked());
   for (int i : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
-    EXPECT_EQ(w.toolbarImages[i], 158);
-  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
-  w.bFullRedraw = false;
+    EXPECT_EQ(Drive().ToolbarImage(i), 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
+  Drive().ClearFullRedraw();
   w.ShowDisconnectedToolbar();
-  EXPECT_FALSE(w.bFullRedraw);
+  EXPECT_FALSE(Drive().IsFullRedrawAsked());
 }
 
 TEST_F(WirelessMonitorTest, RemoveUnitInstancesTakesNeighboursAndForgetsReferences) {
   WirelessMonitor& w = Build();
-  WirelessDeviceDrawingInstance* pExtra1 = w.CreateInstance(&w.devices[4], false);
-  WirelessDeviceDrawingInstance* pExtra2 = w.CreateInstance(&w.devices[4], false);
-  ASSERT_EQ(w.instances.Count(), 35);
-  w.pHoveredInstance = pExtra1;
-  w.pPressedInstance = pExtra2;
-  w.pDeleteCandidate = pExtra1;
-  w.RemoveUnitInstances(&w.devices[4]);
-  EXPECT_EQ(w.instances.Count(), 32);
-  for (int i = 0; i < w.instances.Count(); i++)
-    EXPECT_NE(InstanceAt(i)->pUnit, &w.devices[4]);
-  EXPECT_EQ(w.pHoveredInstance, nullptr);
-  EXPECT_EQ(w.pPressedInstance, nullptr);
-  EXPECT_EQ(w.pDeleteCandidate, nullptr);
-  EXPECT_EQ(w.instanceMotionEvent.Count(), 32);
-  EXPECT_EQ(w.instanceLeftUpEvent.Count(), 32);
+  WirelessDeviceDrawingInstance* pExtra1 = w.CreateInstance(&Drive().Device(4), false);
+  WirelessDeviceDrawingInstance* pExtra2 = w.CreateInstance(&Drive().Device(4), false);
+  ASSERT_EQ(Drive().InstanceCount(), 35);
+  Drive().SetHoveredInstance(pExtra1);
+  Drive().SetPressedInstance(pExtra2);
+  Drive().SetDeleteCandidate(pExtra1);
+  w.RemoveUnitInstances(&Drive().Device(4));
+  EXPECT_EQ(Drive().InstanceCount(), 32);
+  for (int i = 0; i < Drive().InstanceCount(); i++)
+    EXPECT_NE(InstanceAt(i)->pUnit, &Drive().Device(4));
+  EXPECT_EQ(Drive().HoveredInstance(), nullptr);
+  EXPECT_EQ(Drive().PressedInstance(), nullptr);
+  EXPECT_EQ(Drive().DeleteCandidate(), nullptr);
+  EXPECT_EQ(Drive().InstanceMotionEvent().Count(), 32);
+  EXPECT_EQ(Drive().InstanceLeftUpEvent().Count(), 32);
 }
 
 TEST_F(WirelessMonitorTest, ReplyWaitIsSeenOnAnyInstance) {
@@ -363,7 +372,7 @@ void RecordKey(IBaseControl* pOwner, int nKey, void* pContext) {
 TEST_F(WirelessMonitorTest, KeyPressesFireTheKeyEvent) {
   WirelessMonitor& w = Build();
   std::vector<int> Keys;
-  w.keyEvent.Subscribe(RecordKey, &Keys);
+  Drive().KeyEvent().Subscribe(RecordKey, &Keys);
   wxKeyEvent Down(wxEVT_KEY_DOWN);
   Down.m_keyCode = 'Q';
   w.OnKeyDown(Down);
@@ -373,15 +382,16 @@ TEST_F(WirelessMonitorTest, KeyPressesFireTheKeyEvent) {
   EXPECT_EQ(Keys, std::vector<int>{'Q'});
   // The window is never erased before a paint, so erasing changes nothing.
   wxEraseEvent Erase;
-  w.bFullRedraw = w.bRefresh = false;
+  Drive().ClearFullRedraw();
+  Drive().ClearRefresh();
   w.OnEraseBackground(Erase);
-  EXPECT_FALSE(w.bFullRedraw || w.bRefresh);
+  EXPECT_FALSE(Drive().IsFullRedrawAsked() || Drive().IsRefreshAsked());
 }
 
 TEST_F(WirelessMonitorTest, TeardownClosesThePlaybackAndWritesTheUserSettings) {
   WirelessMonitor& w = Build({ShippedFile("quillmardemo-house.txt")});
   w.ConnectAtStartup();
-  ASSERT_TRUE(w.engine.IsPlaying());
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
   for (int i = 0; i < 20; i++)
     Tick();
   // The first change is written at once (nothing was written for long); the second waits for
@@ -486,24 +496,24 @@ TEST_F(WirelessMonitorTest, ACatalogWithSlippedFormatsPaintsTheWindow) {
   WirelessMonitor& w = Build();
   for (const bool bExtended : {false, true}) {
     SCOPED_TRACE(bExtended);
-    w.panelInfo.bExtended = bExtended;
-    w.backgroundCache = wxBitmap(1024, 768);
-    w.UpdateLayout(wxSize(1024, 768));
-    w.PaintBackground();
+    Drive().Panel().bExtended = bExtended;
+    Drive().UseBackgroundCache(wxBitmap(1024, 768));
+    Drive().LayOut(wxSize(1024, 768));
+    Drive().PaintBackground();
   }
   // The hover line of an expander cell, through a real paint.
-  w.expanderSelector.panelInfo.bExtended = true;
-  w.expanderSelector.bActive = true;
-  w.expanderSelector.nHoverCell = 0;
+  Drive().Selector().panelInfo.bExtended = true;
+  Drive().Selector().bActive = true;
+  Drive().Selector().nHoverCell = 0;
   w.Show();
   for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
     wxTheApp->Yield(true);
     wxMilliSleep(5);
   }
-  w.bFullRedraw = true;
+  Drive().AskFullRedraw();
   w.Refresh(false);
   w.Update();
-  w.recordingFileName = "rec.txt";
+  Drive().SetRecordingFileName(AString("rec.txt"));
   EXPECT_EQ(w.RecordingCaption(), wxString("Logging to 'rec.txt'"));
   ReleaseLocale();
 }
