@@ -9,12 +9,17 @@
 #include <wx/timer.h>
 
 #include "app/DrawingInstance.h"
+#include "app/ExpanderInfo.h"
 #include "app/WirelessMonitor.h"
 #include "comms/CommsEngine.h"
 #include "comms/LinkMatrix.h"
 #include "app/SignalSecurityView.h"
+#include "panels/AddDeviceInfo.h"
+#include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
+#include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
+#include "panels/WalkTestTimer.h"
 
 class WirelessMonitorTestDriver {
 public:
@@ -192,6 +197,88 @@ public:
   unsigned LastActivityTick() const { return w.nLastActivityTick; }
   void SetLastActivityTick(unsigned nTick) { w.nLastActivityTick = nTick; }
   void SetRecordingFileName(const AString& Name) { w.recordingFileName = Name; }
+
+  // ---- The information panels ----
+  ExpanderInfo& ExpanderPanel() const { return w.expanderInfo; }
+  DeviceAttributes& AttributesPanel() const { return w.deviceAttributes; }
+  AddDeviceInfo& LearnPanel() const { return w.addDeviceInfo; }
+  WalkTestTimer& WalkTestPanel() const { return w.walkTestTimer; }
+  BroadcastProgressBox& BroadcastPanel() const { return w.broadcastProgress; }
+
+  // ---- The mode, without what SetMode does on the way ----
+  void SetModeOnly(FrameMode nMode) { w.mode = nMode; }
+
+  // ---- The matrix view's cells and counts ----
+  WirelessDeviceDrawingInstance* MatrixCell(int nRow, int nColumn) const {
+    return w.matrixCells[nRow][nColumn];
+  }
+  void PutInCell(int nRow, int nColumn, WirelessDeviceDrawingInstance* p) {
+    w.matrixCells[nRow][nColumn] = p;
+  }
+  int LearntDevices() const { return w.nLearntDevices; }
+  void SetLearntDevices(int n) { w.nLearntDevices = n; }
+  int LearntDeviceRows() const { return w.nLearntDeviceRows; }
+  void SetLearntDeviceRows(int n) { w.nLearntDeviceRows = n; }
+  int DeviceRows() const { return w.nDeviceRows; }
+  void SetDeviceRows(int n) { w.nDeviceRows = n; }
+  int LearntKeyfobs() const { return w.nLearntKeyfobs; }
+  int LearntKeyfobRows() const { return w.nLearntKeyfobRows; }
+  int KeyfobRows() const { return w.nKeyfobRows; }
+  double DevicesSplitTarget() const { return w.devicesSplitTarget; }
+  double KeyfobSplitTarget() const { return w.keyfobSplitTarget; }
+  bool HasKeyfobInstances() const { return w.bKeyfobInstances; }
+  void PlaceRightArea(const wxRect& Rect) { w.rightArea = Rect; }
+  const wxRect& DrawingArea() const { return w.drawingRect; }
+  // The client size the layout was last made for.
+  const wxSize& LaidOutClient() const { return w.laidOutClient; }
+  int PanelMask() const { return w.nPanelMask; }
+  const int* ToolbarImages() const { return w.toolbarImages; }
+
+  // ---- The banner ----
+  const wxString& Banner() const { return w.bannerText; }
+  void ClearBanner() { w.bannerText.clear(); }
+  int BannerKind() const { return w.nBannerKind; }
+  unsigned BannerTimeout() const { return w.nBannerTimeout; }
+  unsigned BannerStartTick() const { return w.nBannerStartTick; }
+  const wxFont& BannerFont() const { return w.bannerFont; }
+  bool IsSettingsUnsavedTold() const { return w.bSettingsUnsavedTold; }
+
+  // ---- Recording and the meters ----
+  bool WillRecordOnConnect() const { return w.bRecordOnConnect; }
+  void SetRecordOnConnect(bool b) { w.bRecordOnConnect = b; }
+  unsigned RxLitSegments() const { return w.nRxLitSegments; }
+  unsigned TxLitSegments() const { return w.nTxLitSegments; }
+  void SetLitSegments(unsigned nRx, unsigned nTx) {
+    w.nRxLitSegments = nRx;
+    w.nTxLitSegments = nTx;
+  }
+
+  // ---- The timers, the repaint statistics and resting ----
+  wxTimer& MainTimer() const { return w.mainTimer; }
+  wxTimer& FlashTimer() const { return w.flashTimer; }
+  unsigned Refreshes() const { return w.nRefreshes; }
+  unsigned NonRefreshes() const { return w.nNonRefreshes; }
+  unsigned Redraws() const { return w.nRedraws; }
+  void ResetRefreshesAndRedraws() { w.nRefreshes = w.nRedraws = 0; }
+  unsigned StatsStartTick() const { return w.nStatsStartTick; }
+  void SetStatsStartTick(unsigned nTick) { w.nStatsStartTick = nTick; }
+  // Whether a main tick is under way, as the window marks it.
+  bool IsInTimer() const { return w.bInTimer; }
+  void SetInTimer(bool b) { w.bInTimer = b; }
+  bool IsScreensaverActive() const { return w.bScreensaverActive; }
+  void SetScreensaverActive(bool b) { w.bScreensaverActive = b; }
+  bool IsResting() const { return w.bResting; }
+  bool FlashPhase() const { return w.bFlashPhase; }
+  uint32_t LastFlashTick() const { return w.nLastFlashTick; }
+
+  // ---- State that a gesture or a blend under way leaves ----
+  // The view the blend moves to, and the one it has settled on, each alone.
+  void SetBlendView(int nView) { w.viewBlend.nView = nView; }
+  void SetSettledView(int nView) { w.viewBlend.nSettledView = nView; }
+  void SetScriptButtonShown(bool b) { w.bScriptButtonShown = b; }
+  void SetToolbarLabel(int nButton, const wxString& Label) { w.toolbarLabels[nButton] = Label; }
+  // The toolbar button a press went down on.
+  void SetPressedToolbarButton(int nButton) { w.nPressedToolbarButton = nButton; }
 
 private:
   WirelessMonitor& w;

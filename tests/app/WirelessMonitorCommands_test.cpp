@@ -106,15 +106,15 @@ protected:
     WirelessMonitor& w = Build();
     UseSockets(w);
     EXPECT_TRUE(w.Connect(AString(listener.Uri().c_str())));
-    EXPECT_TRUE(w.engine.IsConnected());
+    EXPECT_TRUE(Drive().Engine().IsConnected());
     return w;
   }
 
   // The queued commands from item nFrom on: letter, then the message bytes after it.
   std::vector<std::vector<uint8_t>> Queued(uint32_t nFrom = 0) {
     std::vector<std::vector<uint8_t>> Items;
-    for (uint32_t i = nFrom; i < window->engine.QueueCount(); i++) {
-      const SendQueueItem* pItem = window->engine.QueueItem(i);
+    for (uint32_t i = nFrom; i < Drive().Engine().QueueCount(); i++) {
+      const SendQueueItem* pItem = Drive().Engine().QueueItem(i);
       // The last byte is the checksum.
       Items.emplace_back(pItem->Bytes(), pItem->Bytes() + pItem->nLength - 1);
     }
@@ -128,7 +128,7 @@ protected:
   }
 
   WirelessDeviceDrawingInstance* PrimaryInstanceOf(WirelessUnit* pUnit) {
-    for (int i = 0; i < window->instances.Count(); i++)
+    for (int i = 0; i < Drive().InstanceCount(); i++)
       if (InstanceAt(i)->pUnit == pUnit && InstanceAt(i)->bPrimary)
         return InstanceAt(i);
     return nullptr;
@@ -140,7 +140,8 @@ protected:
 
   // The engine's channel opens sockets through this set.
   void UseSockets(WirelessMonitor& w) {
-    w.engine.channel.SetOption("socketserver", reinterpret_cast<intptr_t>(&sockets));
+    WirelessMonitorTestDriver(w).Engine().channel.SetOption("socketserver",
+                                                            reinterpret_cast<intptr_t>(&sockets));
   }
 
   SocketSet sockets;
@@ -174,36 +175,36 @@ TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
   };
   for (const Step& s : Steps) {
     SCOPED_TRACE(s.pszName);
-    w.viewBlend.nView = static_cast<int>(s.nView);
-    w.bFullRedraw = false;
+    Drive().SetBlendView(static_cast<int>(s.nView));
+    Drive().ClearFullRedraw();
     w.RunToolbarAction(s.nButton);
-    EXPECT_EQ(w.mode, s.nMode);
-    EXPECT_EQ(static_cast<int>(w.addDeviceInfo.GetState()), s.nLearnState);
-    EXPECT_EQ(static_cast<int>(w.deleteDeviceInfo.GetState()), s.nDeleteState);
-    EXPECT_EQ(static_cast<int>(w.deviceAttributes.GetState()), s.nAttributesState);
-    EXPECT_TRUE(w.bFullRedraw);
+    EXPECT_EQ(Drive().Mode(), s.nMode);
+    EXPECT_EQ(static_cast<int>(Drive().LearnPanel().GetState()), s.nLearnState);
+    EXPECT_EQ(static_cast<int>(Drive().DeletePanel().GetState()), s.nDeleteState);
+    EXPECT_EQ(static_cast<int>(Drive().AttributesPanel().GetState()), s.nAttributesState);
+    EXPECT_TRUE(Drive().IsFullRedrawAsked());
   }
 }
 
 TEST_F(CommandsTest, LeavingTheAttributeModeClearsTheSelection) {
   WirelessMonitor& w = Build();
   w.RunToolbarAction(ToolbarDeviceAttributes);
-  WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&w.devices[4]);
+  WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&Drive().Device(4));
   ASSERT_NE(pInstance, nullptr);
   pInstance->SetSelected(true);
   pInstance->SetFlashing(true);
   w.SetMode(ModeNone);
   EXPECT_FALSE(pInstance->bSelected);
   EXPECT_FALSE(pInstance->bForcedFlashing);
-  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
+  EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
 }
 
 TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
   WirelessMonitor& w = BuildConnected();
   w.RunToolbarAction(ToolbarDelete);
-  w.pDeleteCandidate = PrimaryInstanceOf(&w.devices[5]);
-  ASSERT_NE(w.pDeleteCandidate, nullptr);
-  ASSERT_TRUE(w.pDeleteCandidate->NewestStatus()->IsDevice());
+  Drive().SetDeleteCandidate(PrimaryInstanceOf(&Drive().Device(5)));
+  ASSERT_NE(Drive().DeleteCandidate(), nullptr);
+  ASSERT_TRUE(Drive().DeleteCandidate()->NewestStatus()->IsDevice());
   struct Case {
     const char* pszName;
     int nFrom;
@@ -218,60 +219,61 @@ TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
-    const uint32_t nBefore = w.engine.QueueCount();
-    w.deleteDeviceInfo.SetState(static_cast<DeleteDeviceInfo::State>(c.nFrom));
-    Send(c.nAction, &w.deleteDeviceInfo);
-    EXPECT_EQ(static_cast<int>(w.deleteDeviceInfo.GetState()), c.nTo);
+    const uint32_t nBefore = Drive().Engine().QueueCount();
+    Drive().DeletePanel().SetState(static_cast<DeleteDeviceInfo::State>(c.nFrom));
+    Send(c.nAction, &Drive().DeletePanel());
+    EXPECT_EQ(static_cast<int>(Drive().DeletePanel().GetState()), c.nTo);
     EXPECT_EQ(Letters(nBefore), c.pszSent);
     if (*c.pszSent != 0) {
       // The same unit the learn and delete commands address: device 6.
-      const uint32_t nLearn = w.engine.QueueCount();
-      w.bDeviceCommandsDisabled = false;
+      const uint32_t nLearn = Drive().Engine().QueueCount();
+      Drive().SetDeviceCommandsLocked(false);
       w.StartLearn(6);
       ASSERT_EQ(Letters(nLearn), "L");
       EXPECT_EQ(Queued(nBefore)[0][1], Queued(nLearn)[0][1]);
     }
   }
   // The delete mode stays on for the next device.
-  EXPECT_EQ(w.mode, ModeDelete);
+  EXPECT_EQ(Drive().Mode(), ModeDelete);
 }
 
 TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
   WirelessMonitor& w = BuildConnected();
   w.RunToolbarAction(ToolbarDelete);
-  w.deleteDeviceInfo.SetState(DeleteDeviceInfo::State::ConfirmAndStay);
+  Drive().DeletePanel().SetState(DeleteDeviceInfo::State::ConfirmAndStay);
   for (int nId : {0, 1, 6, 7, 10, 11, 14, 17, 18, 99, -3}) {
     SCOPED_TRACE(nId);
-    const uint32_t nQueued = w.engine.QueueCount();
-    w.bRefresh = w.bFullRedraw = false;
+    const uint32_t nQueued = Drive().Engine().QueueCount();
+    Drive().ClearRefresh();
+    Drive().ClearFullRedraw();
     Send(nId);
-    EXPECT_EQ(w.mode, ModeDelete);
-    EXPECT_EQ(w.deleteDeviceInfo.GetState(), DeleteDeviceInfo::State::ConfirmAndStay);
-    EXPECT_EQ(w.engine.QueueCount(), nQueued);
-    EXPECT_FALSE(w.bRefresh);
-    EXPECT_FALSE(w.bFullRedraw);
+    EXPECT_EQ(Drive().Mode(), ModeDelete);
+    EXPECT_EQ(Drive().DeletePanel().GetState(), DeleteDeviceInfo::State::ConfirmAndStay);
+    EXPECT_EQ(Drive().Engine().QueueCount(), nQueued);
+    EXPECT_FALSE(Drive().IsRefreshAsked());
+    EXPECT_FALSE(Drive().IsFullRedrawAsked());
   }
   // A plain message with the selector's choice value selects nothing but repaints.
-  w.bRefresh = false;
+  Drive().ClearRefresh();
   Send(16);
-  EXPECT_TRUE(w.bRefresh);
-  EXPECT_EQ(w.engine.QueueCount(), Queued().size());
+  EXPECT_TRUE(Drive().IsRefreshAsked());
+  EXPECT_EQ(Drive().Engine().QueueCount(), Queued().size());
 }
 
 TEST_F(CommandsTest, AttributeUpdateSendsToEverySelectedDeviceThenOneBroadcast) {
   WirelessMonitor& w = BuildConnected();
   w.RunToolbarAction(ToolbarDeviceAttributes);
-  WirelessDeviceDrawingInstance* p3 = PrimaryInstanceOf(&w.devices[2]);
-  WirelessDeviceDrawingInstance* p7 = PrimaryInstanceOf(&w.devices[6]);
-  WirelessDeviceDrawingInstance* p9 = PrimaryInstanceOf(&w.devices[8]);
+  WirelessDeviceDrawingInstance* p3 = PrimaryInstanceOf(&Drive().Device(2));
+  WirelessDeviceDrawingInstance* p7 = PrimaryInstanceOf(&Drive().Device(6));
+  WirelessDeviceDrawingInstance* p9 = PrimaryInstanceOf(&Drive().Device(8));
   ASSERT_TRUE(p3 && p7 && p9);
   p3->SetSelected(true);
   p7->SetSelected(true);
   p9->SetFlashing(true); // an unselected instance stops flashing
-  w.deviceAttributes.nMode = 5;
-  const uint32_t nBefore = w.engine.QueueCount();
-  Send(ActionId(w.deviceAttributes.nUpdateAction), &w.deviceAttributes);
-  ASSERT_EQ(ActionId(w.deviceAttributes.nUpdateAction), 2);
+  Drive().AttributesPanel().nMode = 5;
+  const uint32_t nBefore = Drive().Engine().QueueCount();
+  Send(ActionId(Drive().AttributesPanel().nUpdateAction), &Drive().AttributesPanel());
+  ASSERT_EQ(ActionId(Drive().AttributesPanel().nUpdateAction), 2);
   EXPECT_EQ(Letters(nBefore), "AAGY");
   const auto Items = Queued(nBefore);
   EXPECT_EQ(Items[0][2], 5);
@@ -305,10 +307,10 @@ TEST_F(CommandsTest, DevicePanelSendsWhatTheUserChanged) {
     SCOPED_TRACE(c.pszName);
     // A broadcast already running queues no second 'G'; let every case start afresh (the
     // reconnect rebuilds the instances).
-    w.engine.ClearQueue();
-    w.engine.Close();
+    Drive().Engine().ClearQueue();
+    Drive().Engine().Close();
     ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
-    WirelessDevice& Device = w.devices[c.nSlot];
+    WirelessDevice& Device = Drive().Device(c.nSlot);
     WirelessDeviceDrawingInstance* p = PrimaryInstanceOf(&Device);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->NewestStatus()->IsDevice());
@@ -316,17 +318,17 @@ TEST_F(CommandsTest, DevicePanelSendsWhatTheUserChanged) {
     Device.nPendingAttributes = 0x21;
     Device.bModePending = c.bMode;
     Device.nPendingMode = 3;
-    const uint32_t nBefore = w.engine.QueueCount();
+    const uint32_t nBefore = Drive().Engine().QueueCount();
     Send(3, p);
     EXPECT_EQ(Letters(nBefore), c.pszSent);
     EXPECT_EQ(p->bReplyPending, c.bWaits);
     EXPECT_EQ(p->bForcedFlashing, c.bWaits);
   }
   // A message whose sender is no listed instance sends nothing.
-  w.devices[3].bAttributesPending = 1;
-  const uint32_t nBefore = w.engine.QueueCount();
-  Send(3, &w.deviceAttributes);
-  EXPECT_EQ(w.engine.QueueCount(), nBefore);
+  Drive().Device(3).bAttributesPending = 1;
+  const uint32_t nBefore = Drive().Engine().QueueCount();
+  Send(3, &Drive().AttributesPanel());
+  EXPECT_EQ(Drive().Engine().QueueCount(), nBefore);
 }
 
 TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
@@ -340,49 +342,49 @@ TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszSetting ? c.pszSetting : "absent");
     Settings.Global("walktesttime", c.pszSetting);
-    w.walkTestTimer.SetState(WalkTestTimer::State::Hidden);
+    Drive().WalkTestPanel().SetState(WalkTestTimer::State::Hidden);
     w.SetMode(ModeNone);
     w.RunToolbarAction(ToolbarWalkTest);
-    EXPECT_EQ(w.mode, ModeWalkTest);
-    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Confirm);
-    const uint32_t nBefore = w.engine.QueueCount();
-    Send(ActionId(w.walkTestTimer.nConfirmAction), &w.walkTestTimer);
+    EXPECT_EQ(Drive().Mode(), ModeWalkTest);
+    EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Confirm);
+    const uint32_t nBefore = Drive().Engine().QueueCount();
+    Send(ActionId(Drive().WalkTestPanel().nConfirmAction), &Drive().WalkTestPanel());
     ASSERT_EQ(Letters(nBefore), "W");
     EXPECT_EQ(Queued(nBefore)[0][1], c.nSent);
-    EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Entering);
-    EXPECT_EQ(w.mode, ModeNone);
+    EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Entering);
+    EXPECT_EQ(Drive().Mode(), ModeNone);
   }
   // The panel reports a running time: the countdown shows and the button is crossed out.
   w.UpdateWalkTest(90, 0x6);
-  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Enabled);
-  EXPECT_EQ(w.walkTestTimer.nRemaining, 0x6u);
-  EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 143);
+  EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Enabled);
+  EXPECT_EQ(Drive().WalkTestPanel().nRemaining, 0x6u);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 143);
   // The toolbar during the countdown ends it early with a zero time.
-  const uint32_t nBefore = w.engine.QueueCount();
+  const uint32_t nBefore = Drive().Engine().QueueCount();
   w.RunToolbarAction(ToolbarWalkTest);
   ASSERT_EQ(Letters(nBefore), "W");
   EXPECT_EQ(Queued(nBefore)[0][1], 0);
-  EXPECT_EQ(w.mode, ModeWalkTest);
+  EXPECT_EQ(Drive().Mode(), ModeWalkTest);
   // The cross returns to rest; once hidden, the button shows the walking image again.
-  Send(ActionId(w.walkTestTimer.nCancelAction), &w.walkTestTimer);
-  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Hidden);
-  EXPECT_EQ(w.mode, ModeNone);
+  Send(ActionId(Drive().WalkTestPanel().nCancelAction), &Drive().WalkTestPanel());
+  EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
+  EXPECT_EQ(Drive().Mode(), ModeNone);
   w.UpdateWalkTest(0, 0);
-  EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 147);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 147);
 }
 
 TEST_F(CommandsTest, WalkTestTimeEndsTheCountdown) {
   WirelessMonitor& w = BuildConnected();
-  w.walkTestTimer.SetState(WalkTestTimer::State::Enabled);
+  Drive().WalkTestPanel().SetState(WalkTestTimer::State::Enabled);
   w.UpdateWalkTest(0, 0);
   // The countdown is over: the panel leaves it (and may close at once).
-  EXPECT_NE(w.walkTestTimer.GetState(), WalkTestTimer::State::Enabled);
+  EXPECT_NE(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Enabled);
   // An extended panel takes only the remaining mask.
-  w.walkTestTimer.SetState(WalkTestTimer::State::Entering);
-  w.panelInfo.bExtended = true;
+  Drive().WalkTestPanel().SetState(WalkTestTimer::State::Entering);
+  Drive().Panel().bExtended = true;
   w.UpdateWalkTest(50, 0x10);
-  EXPECT_EQ(w.walkTestTimer.nRemaining, 0x10u);
-  EXPECT_EQ(w.walkTestTimer.GetState(), WalkTestTimer::State::Entering);
+  EXPECT_EQ(Drive().WalkTestPanel().nRemaining, 0x10u);
+  EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Entering);
 }
 
 TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLockedOrWhenItCannotGoOut) {
@@ -401,46 +403,46 @@ TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLockedOrWhenItCannot
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message() << c.pszBanner << ", unit " << c.nUnit);
-    w.bDeviceCommandsDisabled = c.bLocked;
-    const uint32_t nBefore = w.engine.QueueCount();
+    Drive().SetDeviceCommandsLocked(c.bLocked);
+    const uint32_t nBefore = Drive().Engine().QueueCount();
     w.StartLearn(c.nUnit);
-    EXPECT_EQ(w.bannerText, wxString(c.pszBanner));
-    EXPECT_EQ(w.nBannerTimeout, 5000u);
-    EXPECT_EQ(w.nBannerKind, 0);
-    EXPECT_EQ(w.nBannerStartTick, GetTickCount());
+    EXPECT_EQ(Drive().Banner(), wxString(c.pszBanner));
+    EXPECT_EQ(Drive().BannerTimeout(), 5000u);
+    EXPECT_EQ(Drive().BannerKind(), 0);
+    EXPECT_EQ(Drive().BannerStartTick(), GetTickCount());
     EXPECT_EQ(Letters(nBefore), c.pszSent);
   }
 }
 
 TEST_F(CommandsTest, ConnectAndDisconnectDriveTheToolbar) {
   WirelessMonitor& w = BuildConnected();
-  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 37);
-  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
   // Still locked: learn and delete wait for the first unlocking system record.
-  EXPECT_EQ(w.toolbarImages[ToolbarLearn], 158);
-  EXPECT_EQ(w.toolbarImages[ToolbarDelete], 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 158);
   w.RunToolbarAction(ToolbarDeviceAttributes);
-  w.bScriptButtonShown = true;
-  w.bRecordOnConnect = true;
-  w.nRxLitSegments = w.nTxLitSegments = 4;
+  Drive().SetScriptButtonShown(true);
+  Drive().SetRecordOnConnect(true);
+  Drive().SetLitSegments(4, 4);
   w.RunToolbarAction(ToolbarConnect); // shows 37: disconnects
-  EXPECT_FALSE(w.engine.IsConnected());
-  EXPECT_EQ(w.mode, ModeNone);
-  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
-  EXPECT_FALSE(w.bScriptButtonShown);
-  EXPECT_FALSE(w.bRecordOnConnect);
-  EXPECT_TRUE(w.bDeviceCommandsDisabled);
-  EXPECT_EQ(w.nRxLitSegments + w.nTxLitSegments, 0u);
-  EXPECT_EQ(w.nPressedToolbarButton, -1);
-  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
+  EXPECT_FALSE(Drive().Engine().IsConnected());
+  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
+  EXPECT_FALSE(Drive().IsScriptButtonShown());
+  EXPECT_FALSE(Drive().WillRecordOnConnect());
+  EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
+  EXPECT_EQ(Drive().RxLitSegments() + Drive().TxLitSegments(), 0u);
+  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
   for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
-    EXPECT_EQ(w.toolbarImages[b], 158) << b;
+    EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
   // In the network view a connect keeps the device commands hidden.
-  w.viewBlend.nView = 1;
+  Drive().SetBlendView(1);
   ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
-  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 158);
   w.RunToolbarAction(ToolbarMatrixView);
-  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
 }
 
 // A window that has never been connected offers what one that has been disconnected offers, in
@@ -452,7 +454,8 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
     Settings.User("view", pszView);
     WirelessMonitor& w = BuildConnected();
     w.Disconnect();
-    const std::vector<int> Disconnected(w.toolbarImages, w.toolbarImages + ToolbarButtonCount);
+    const std::vector<int> Disconnected(Drive().ToolbarImages(),
+                                        Drive().ToolbarImages() + ToolbarButtonCount);
 
     WirelessMonitor& Fresh = Build();
     EXPECT_EQ(std::vector<int>(Fresh.toolbarImages, Fresh.toolbarImages + ToolbarButtonCount),
@@ -479,10 +482,10 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
   // In the matrix view a connect shows Device Attributes at once and Walktest Mode at the next
   // tick, as it does after a disconnect.
   Settings.User("view", "0");
-  WirelessMonitor& w = BuildConnected();
-  EXPECT_EQ(w.toolbarImages[ToolbarDeviceAttributes], 91);
+  BuildConnected();
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
   Tick();
-  EXPECT_EQ(w.toolbarImages[ToolbarWalkTest], 147);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 147);
 }
 
 // Before any connection, and after one, the drawing area is an empty field: the side bar's
@@ -494,13 +497,13 @@ TEST_F(CommandsTest, TheSideBarSaysWhenNothingIsConnected) {
   wxColour Colour;
   EXPECT_EQ(w.InformationLine(Colour), Offline);
   EXPECT_EQ(Colour, g_BannerTextInfoColour);
-  w.nHoveredToolbarButton = ToolbarConnect;
+  Drive().SetHoveredToolbarButton(ToolbarConnect);
   EXPECT_EQ(w.InformationLine(Colour), wxString("Connect/Disconnect"));
-  w.nHoveredToolbarButton = -1;
+  Drive().SetHoveredToolbarButton(-1);
   w.SetBanner("Settings not saved", 2, 5000);
   EXPECT_EQ(w.InformationLine(Colour), wxString("Settings not saved"));
   EXPECT_EQ(Colour, g_BannerTextErrorColour);
-  w.bannerText.clear();
+  Drive().ClearBanner();
 
   // A failed connect leaves it offline; a connection has nothing to add; a disconnect is
   // offline again.
@@ -531,18 +534,18 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
       All.push_back(Translate(pszBanner));
     WirelessMonitor& w = Build({sDemo});
     w.ConnectAtStartup();
-    EXPECT_TRUE(w.engine.IsPlaying());
-    w.OnScriptCommand(&w.engine, AString("wait"));
+    EXPECT_TRUE(Drive().Engine().IsPlaying());
+    w.OnScriptCommand(&Drive().Engine(), AString("wait"));
     All.push_back(w.StatusLine()); // held on its last picture
     w.Disconnect();
     w.TellPlaybackFinished();
-    All.push_back(w.bannerText); // played to the end of its file
+    All.push_back(Drive().Banner()); // played to the end of its file
     return All;
   };
   auto ExpectFits = [&](const std::vector<wxString>& All) {
     wxBitmap Bitmap(10, 10);
     wxMemoryDC Dc(Bitmap);
-    Dc.SetFont(window->bannerFont);
+    Dc.SetFont(Drive().BannerFont());
     for (const wxString& Text : All) {
       SCOPED_TRACE(Text.utf8_string());
       EXPECT_FALSE(Text.empty());
@@ -566,9 +569,10 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
 TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
   WirelessMonitor& w = Build();
   const int Images[ToolbarButtonCount] = {
-      w.toolbarImages[0], w.toolbarImages[1], w.toolbarImages[2], w.toolbarImages[3],
-      w.toolbarImages[4], w.toolbarImages[5], w.toolbarImages[6], w.toolbarImages[7],
-      w.toolbarImages[8], w.toolbarImages[9], w.toolbarImages[10]};
+      Drive().ToolbarImage(0), Drive().ToolbarImage(1), Drive().ToolbarImage(2),
+      Drive().ToolbarImage(3), Drive().ToolbarImage(4), Drive().ToolbarImage(5),
+      Drive().ToolbarImage(6), Drive().ToolbarImage(7), Drive().ToolbarImage(8),
+      Drive().ToolbarImage(9), Drive().ToolbarImage(10)};
   // A playback file that can't be played, or a serial port that does not open, is named with
   // what is wrong with it below the connect error; a channel that fails otherwise has the
   // connect error alone.
@@ -610,8 +614,8 @@ TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
     EXPECT_FALSE(g_ErrorBox.text.Contains("%s")) << g_ErrorBox.text;
     EXPECT_TRUE(g_ErrorBox.text.EndsWith(wxString::FromUTF8(c.sEnd))) << g_ErrorBox.text;
     for (int i = 0; i < ToolbarButtonCount; i++)
-      EXPECT_EQ(w.toolbarImages[i], Images[i]) << i;
-    EXPECT_TRUE(w.bDeviceCommandsDisabled);
+      EXPECT_EQ(Drive().ToolbarImage(i), Images[i]) << i;
+    EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   }
 }
 
@@ -631,7 +635,7 @@ TEST_F(CommandsTest, OutsideTextsReachTheBoxesCut) {
   static wxString s_LostText;
   WirelessMonitor::SetErrorBoxFunction(
       [](wxWindow*, const wxString& Text, const wxString&) { s_LostText = Text; });
-  w.OnConnectionLost(&w.engine);
+  w.OnConnectionLost(&Drive().Engine());
   WirelessMonitor::SetErrorBoxFunction(nullptr);
   Name = Kept;
 
@@ -651,30 +655,30 @@ TEST_F(CommandsTest, ARecordingFromTheSettingsIsNamedInTheCaption) {
   const std::string sFile = std::string(home.Path()) + "/settings-recording.txt";
   Settings.User("recfile", sFile.c_str());
   WirelessMonitor& w = BuildConnected();
-  ASSERT_TRUE(w.engine.IsRecording());
+  ASSERT_TRUE(Drive().Engine().IsRecording());
   EXPECT_EQ(w.RecordingCaption(), wxString("Logging to 'settings-recording.txt'"));
-  EXPECT_EQ(w.nRecordStartTick, GetTickCount());
+  EXPECT_EQ(Drive().RecordingStartTick(), GetTickCount());
 }
 
 TEST_F(CommandsTest, TheConnectionDialogConnectsOnlyWhenConfirmed) {
   WirelessMonitor& w = Build();
   UseSockets(w);
-  w.toolbarLabels[ToolbarHelp] = "stale";
+  Drive().SetToolbarLabel(ToolbarHelp, "stale");
   // Cancelled: stays disconnected, but the labels are renewed.
   g_Dialog.nResult = wxID_CANCEL;
   g_Dialog.uri = listener.Uri();
   w.RunToolbarAction(ToolbarConnect);
   EXPECT_EQ(g_Dialog.nRuns, 1);
-  EXPECT_FALSE(w.engine.IsConnected());
-  EXPECT_EQ(w.toolbarLabels[ToolbarHelp], wxString("Help"));
+  EXPECT_FALSE(Drive().Engine().IsConnected());
+  EXPECT_EQ(Drive().ToolbarLabel(ToolbarHelp), wxString("Help"));
   // Confirmed with Ctrl held: connects and asks for a dated recording.
   g_Dialog.nResult = wxID_OK;
   g_Dialog.bControlDown = true;
   w.RunToolbarAction(ToolbarConnect);
   EXPECT_EQ(g_Dialog.nRuns, 2);
-  EXPECT_TRUE(w.engine.IsConnected());
-  EXPECT_TRUE(w.bRecordOnConnect);
-  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 37);
+  EXPECT_TRUE(Drive().Engine().IsConnected());
+  EXPECT_TRUE(Drive().WillRecordOnConnect());
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
 }
 
 TEST_F(CommandsTest, StartUpConnectsToTheGivenUriOrAsks) {
@@ -682,29 +686,29 @@ TEST_F(CommandsTest, StartUpConnectsToTheGivenUriOrAsks) {
     WirelessMonitor& w = Build({listener.Uri()});
     UseSockets(w);
     w.ConnectAtStartup();
-    EXPECT_TRUE(w.engine.IsConnected());
+    EXPECT_TRUE(Drive().Engine().IsConnected());
     EXPECT_EQ(g_Dialog.nRuns, 0);
   }
   WirelessMonitor& w = Build();
   w.ConnectAtStartup();
   EXPECT_EQ(g_Dialog.nRuns, 1);
-  EXPECT_FALSE(w.engine.IsConnected());
+  EXPECT_FALSE(Drive().Engine().IsConnected());
 }
 
 TEST_F(CommandsTest, FindInstanceAtPrefersAnOpenPanelThenTheNearestCentreThenTheLater) {
   WirelessMonitor& w = Build();
-  WirelessDeviceDrawingInstance* pA = PrimaryInstanceOf(&w.devices[0]);
-  WirelessDeviceDrawingInstance* pB = PrimaryInstanceOf(&w.devices[1]);
+  WirelessDeviceDrawingInstance* pA = PrimaryInstanceOf(&Drive().Device(0));
+  WirelessDeviceDrawingInstance* pB = PrimaryInstanceOf(&Drive().Device(1));
   ASSERT_TRUE(pA && pB);
   UseSockets(w);
   // Only while connected.
   EXPECT_EQ(w.FindInstanceAt(wxPoint(0, 0)), nullptr);
   ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
-  ASSERT_TRUE(w.engine.IsValidUnit(1) && w.engine.IsValidUnit(2));
-  w.viewBlend.nSettledView = 0;
-  for (int i = 0; i < w.instances.Count(); i++)
+  ASSERT_TRUE(Drive().Engine().IsValidUnit(1) && Drive().Engine().IsValidUnit(2));
+  Drive().SetSettledView(0);
+  for (int i = 0; i < Drive().InstanceCount(); i++)
     InstanceAt(i)->hitRect = wxRect();
-  const int nA = w.instances.Find(pA), nB = w.instances.Find(pB);
+  const int nA = Drive().InstanceList().Find(pA), nB = Drive().InstanceList().Find(pB);
   WirelessDeviceDrawingInstance* pLater = nA > nB ? pA : pB;
   WirelessDeviceDrawingInstance* pEarlier = nA > nB ? pB : pA;
   for (auto* p : {pA, pB}) {
@@ -728,26 +732,28 @@ TEST_F(CommandsTest, FindInstanceAtPrefersAnOpenPanelThenTheNearestCentreThenThe
 
 TEST_F(CommandsTest, RemovingAnInstanceLeavesNothingReferringToIt) {
   WirelessMonitor& w = Build();
-  WirelessDeviceDrawingInstance* p = w.CreateInstance(&w.devices[3], false);
-  ASSERT_GE(w.instances.Find(p), 0);
+  WirelessDeviceDrawingInstance* p = w.CreateInstance(&Drive().Device(3), false);
+  ASSERT_GE(Drive().InstanceList().Find(p), 0);
   EXPECT_EQ(p->nRepaintMessageId, 13);
-  EXPECT_TRUE(
-      w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+  EXPECT_TRUE(Drive().InstanceMotionEvent().IsSubscribed(
+      WirelessDeviceDrawingInstance::MotionForwarder, p));
   EXPECT_TRUE(p->listeners.IsSubscribed(WirelessMonitor::OnPanelMessageForwarder, &w));
   // The repaint value of the new instance reaches the window.
-  w.bRefresh = false;
+  Drive().ClearRefresh();
   p->RequestRepaint();
-  EXPECT_TRUE(w.bRefresh);
-  w.pHoveredInstance = w.pPressedInstance = w.pDeleteCandidate = p;
-  w.matrixCells[0][0] = p;
+  EXPECT_TRUE(Drive().IsRefreshAsked());
+  Drive().SetHoveredInstance(p);
+  Drive().SetPressedInstance(p);
+  Drive().SetDeleteCandidate(p);
+  Drive().PutInCell(0, 0, p);
   w.RemoveInstance(p);
-  EXPECT_LT(w.instances.Find(p), 0);
-  EXPECT_EQ(w.pHoveredInstance, nullptr);
-  EXPECT_EQ(w.pPressedInstance, nullptr);
-  EXPECT_EQ(w.pDeleteCandidate, nullptr);
-  EXPECT_EQ(w.matrixCells[0][0], nullptr);
-  EXPECT_FALSE(
-      w.instanceMotionEvent.IsSubscribed(WirelessDeviceDrawingInstance::MotionForwarder, p));
+  EXPECT_LT(Drive().InstanceList().Find(p), 0);
+  EXPECT_EQ(Drive().HoveredInstance(), nullptr);
+  EXPECT_EQ(Drive().PressedInstance(), nullptr);
+  EXPECT_EQ(Drive().DeleteCandidate(), nullptr);
+  EXPECT_EQ(Drive().MatrixCell(0, 0), nullptr);
+  EXPECT_FALSE(Drive().InstanceMotionEvent().IsSubscribed(
+      WirelessDeviceDrawingInstance::MotionForwarder, p));
 }
 
 } // namespace

@@ -72,7 +72,7 @@ protected:
     }
     Payload[6] = nMode;
     Payload[12] = nPoll;
-    return new UnitStatus(UnitStatus::KindDevice, &window->engine.panelInfo, ADateTime(), Payload,
+    return new UnitStatus(UnitStatus::KindDevice, &Drive().Engine().panelInfo, ADateTime(), Payload,
                           sizeof(Payload));
   }
 
@@ -84,7 +84,7 @@ protected:
     Payload[3] = 0x0B;
     Payload[4] = nIndex;
     Payload[8] = nTimer;
-    return new UnitStatus(UnitStatus::KindKeyfob, &window->engine.panelInfo, ADateTime(), Payload,
+    return new UnitStatus(UnitStatus::KindKeyfob, &Drive().Engine().panelInfo, ADateTime(), Payload,
                           sizeof(Payload));
   }
 
@@ -95,13 +95,13 @@ protected:
     Payload[1] = nFlags;
     Payload[2] = nNetwork;
     Payload[11] = nWalkTest;
-    return new UnitStatus(UnitStatus::KindSystem, &window->engine.panelInfo, ADateTime(), Payload,
+    return new UnitStatus(UnitStatus::KindSystem, &Drive().Engine().panelInfo, ADateTime(), Payload,
                           sizeof(Payload));
   }
 
   // Files the record as the engine does: a refused record is the caller's to delete.
   bool Report(UnitStatus* pRecord) {
-    const bool bKept = window->OnStatus(&window->engine, pRecord);
+    const bool bKept = window->OnStatus(&Drive().Engine(), pRecord);
     if (!bKept)
       delete pRecord;
     return bKept;
@@ -109,9 +109,9 @@ protected:
 
   // The engine reports a new panel information, as after a version reply.
   void ReportPanel(bool bExtended, unsigned nSlots = 32) {
-    window->engine.panelInfo.bExtended = bExtended;
-    window->engine.panelInfo.nDeviceSlots = nSlots;
-    window->OnPanelInfo(&window->engine, &window->engine.panelInfo);
+    Drive().Engine().panelInfo.bExtended = bExtended;
+    Drive().Engine().panelInfo.nDeviceSlots = nSlots;
+    window->OnPanelInfo(&Drive().Engine(), &Drive().Engine().panelInfo);
   }
 
   // Opens an empty playback file, so that the engine counts as playing back.
@@ -121,20 +121,20 @@ protected:
     ASSERT_GE(fd, 0);
     close(fd);
     playbackPath = szPath;
-    ASSERT_TRUE(window->engine.Connect(AString(szPath)));
-    ASSERT_TRUE(window->engine.IsPlaying());
+    ASSERT_TRUE(Drive().Engine().Connect(AString(szPath)));
+    ASSERT_TRUE(Drive().Engine().IsPlaying());
   }
 
   WirelessDeviceDrawingInstance* PrimaryOf(int nSlot) {
-    return window->PrimaryInstanceOf(&window->devices[nSlot]);
+    return window->PrimaryInstanceOf(&Drive().Device(nSlot));
   }
 
   std::string playbackPath;
 };
 
 TEST_F(WirelessMonitorCommsTest, RecordsGoToTheUnitTheyNameOrAreRefused) {
-  WirelessMonitor& w = Build();
-  w.engine.SetDeviceSlots(8);
+  Build();
+  Drive().Engine().SetDeviceSlots(8);
   struct Case {
     uint8_t nIndex;
     bool bExtended;
@@ -146,81 +146,81 @@ TEST_F(WirelessMonitorCommsTest, RecordsGoToTheUnitTheyNameOrAreRefused) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message() << "index " << int(c.nIndex) << " extended " << c.bExtended);
-    w.engine.panelInfo.bExtended = c.bExtended;
-    w.panelInfo.bExtended = c.bExtended;
+    Drive().Engine().panelInfo.bExtended = c.bExtended;
+    Drive().Panel().bExtended = c.bExtended;
     UnitStatus* pRecord = c.nIndex >= 49 ? Keyfob(c.nIndex, 5) : Device(c.nIndex, true);
     UnitStatus* Before[WirelessMonitor::DeviceUnitCount];
     for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++)
-      Before[k] = w.devices[k].GetNewest();
+      Before[k] = Drive().Device(k).GetNewest();
     EXPECT_EQ(Report(pRecord), c.bKept);
     for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++) {
       if (c.bKept && k == c.nSlot)
-        EXPECT_EQ(w.devices[k].GetNewest(), pRecord);
+        EXPECT_EQ(Drive().Device(k).GetNewest(), pRecord);
       else
-        EXPECT_EQ(w.devices[k].GetNewest(), Before[k]) << "slot " << k;
+        EXPECT_EQ(Drive().Device(k).GetNewest(), Before[k]) << "slot " << k;
     }
   }
   UnitStatus* pSystem = System(0);
   EXPECT_TRUE(Report(pSystem));
-  EXPECT_EQ(w.expander.GetNewest(), pSystem);
+  EXPECT_EQ(Drive().Expander().GetNewest(), pSystem);
 }
 
 TEST_F(WirelessMonitorCommsTest, OnlyOneKeyfobInTheDeviceSlotsStaysActive) {
-  WirelessMonitor& w = Build();
+  Build();
   ASSERT_TRUE(Report(Keyfob(8, 30))); // slot 7 active
   UnitStatus* pSlot3 = Keyfob(4, 20);
   ASSERT_TRUE(Report(pSlot3));
 
-  EXPECT_EQ(w.devices[3].GetNewest(), pSlot3);
-  const UnitStatus* pIdle = w.devices[7].GetNewest();
+  EXPECT_EQ(Drive().Device(3).GetNewest(), pSlot3);
+  const UnitStatus* pIdle = Drive().Device(7).GetNewest();
   ASSERT_TRUE(pIdle->IsKeyfob());
   EXPECT_EQ(pIdle->GetIndex(), 8);
   EXPECT_EQ(pIdle->GetDeviceType(), KeyfobType);
   EXPECT_EQ(pIdle->GetSerialNumber(), 0x0A0B08u);
   EXPECT_EQ(pIdle->payload[8], 0);
-  EXPECT_EQ(pIdle->pPanelInfo, &w.panelInfo);
+  EXPECT_EQ(pIdle->pPanelInfo, &Drive().Panel());
 }
 
 TEST_F(WirelessMonitorCommsTest, AlreadyActiveKeyfobRecordChangesNoOtherSlot) {
-  WirelessMonitor& w = Build();
+  Build();
   ASSERT_TRUE(Report(Keyfob(4, 20)));
   // A keyfob that is active already in slot 7 is left as it is while slot 3 goes on being
   // active: plant slot 7's record directly, as an older report would have left it.
   UnitStatus* pSlot7 = Keyfob(8, 30);
-  w.devices[7].AddStatus(pSlot7);
+  Drive().Device(7).AddStatus(pSlot7);
   ASSERT_TRUE(Report(Keyfob(4, 15)));
-  EXPECT_EQ(w.devices[7].GetNewest(), pSlot7);
+  EXPECT_EQ(Drive().Device(7).GetNewest(), pSlot7);
 }
 
 TEST_F(WirelessMonitorCommsTest, OptionsBitUnlocksTheDeviceCommandsAndLockingClosesPanels) {
-  WirelessMonitor& w = Build();
-  ASSERT_TRUE(w.bDeviceCommandsDisabled);
+  Build();
+  ASSERT_TRUE(Drive().AreDeviceCommandsLocked());
   ASSERT_TRUE(Report(System(0x20)));
-  EXPECT_FALSE(w.bDeviceCommandsDisabled);
-  EXPECT_EQ(w.toolbarImages[ToolbarLearn], 98);
-  EXPECT_EQ(w.toolbarImages[ToolbarDelete], 65);
+  EXPECT_FALSE(Drive().AreDeviceCommandsLocked());
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 98);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 65);
 
   WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
   ASSERT_NE(pInstance, nullptr);
   pInstance->SetSelected(true);
   pInstance->SetFlashing(true);
-  w.addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
-  w.mode = ModeLearn;
-  w.nPressedToolbarButton = ToolbarLearn;
+  Drive().LearnPanel().SetState(AddDeviceInfo::State::SelectDevice);
+  Drive().SetModeOnly(ModeLearn);
+  Drive().SetPressedToolbarButton(ToolbarLearn);
   ASSERT_TRUE(Report(System(0x00)));
-  EXPECT_TRUE(w.bDeviceCommandsDisabled);
-  EXPECT_EQ(w.addDeviceInfo.GetState(), AddDeviceInfo::State::Hidden);
+  EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
+  EXPECT_EQ(Drive().LearnPanel().GetState(), AddDeviceInfo::State::Hidden);
   EXPECT_FALSE(pInstance->bSelected);
   EXPECT_FALSE(pInstance->bForcedFlashing);
-  EXPECT_EQ(w.mode, ModeNone);
-  EXPECT_EQ(w.nPressedToolbarButton, -1);
-  EXPECT_EQ(w.toolbarImages[ToolbarLearn], 158);
-  EXPECT_EQ(w.toolbarImages[ToolbarDelete], 158);
+  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 158);
 
   // The same lock again changes nothing.
-  w.nPressedToolbarButton = ToolbarHelp;
+  Drive().SetPressedToolbarButton(ToolbarHelp);
   ASSERT_TRUE(Report(System(0x00)));
-  EXPECT_EQ(w.nPressedToolbarButton, ToolbarHelp);
+  EXPECT_EQ(Drive().PressedToolbarButton(), ToolbarHelp);
 }
 
 TEST_F(WirelessMonitorCommsTest, WalkTestStartDropsAToolbarPressOnlyInWalkTestMode) {
@@ -237,12 +237,12 @@ TEST_F(WirelessMonitorCommsTest, WalkTestStartDropsAToolbarPressOnlyInWalkTestMo
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message()
                  << "mode " << c.nMode << " " << int(c.nBefore) << "->" << int(c.nAfter));
-    WirelessMonitor& w = Build();
+    Build();
     ASSERT_TRUE(Report(System(0, 0, 0, c.nBefore)));
-    w.mode = c.nMode;
-    w.nPressedToolbarButton = ToolbarWalkTest;
+    Drive().SetModeOnly(c.nMode);
+    Drive().SetPressedToolbarButton(ToolbarWalkTest);
     ASSERT_TRUE(Report(System(0, 0, 0, c.nAfter)));
-    EXPECT_EQ(w.nPressedToolbarButton, c.nPressedAfter);
+    EXPECT_EQ(Drive().PressedToolbarButton(), c.nPressedAfter);
   }
 }
 
@@ -252,7 +252,7 @@ TEST_F(WirelessMonitorCommsTest, SystemRecordSetsTheExpanderValues) {
   for (unsigned n = 0; n < 16; n++) {
     SCOPED_TRACE(testing::Message() << "options nibble " << n);
     ASSERT_TRUE(Report(System(static_cast<uint8_t>(n))));
-    EXPECT_EQ(w.expanderInfo.nPanelNumber, PanelNumbers[n]);
+    EXPECT_EQ(Drive().ExpanderPanel().nPanelNumber, PanelNumbers[n]);
   }
 
   struct Case {
@@ -264,23 +264,23 @@ TEST_F(WirelessMonitorCommsTest, SystemRecordSetsTheExpanderValues) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message() << "flags " << int(c.nFlags));
-    w.bFullRedraw = false;
+    Drive().ClearFullRedraw();
     ASSERT_TRUE(Report(System(0, c.nFlags, c.nNetwork)));
-    EXPECT_EQ(w.expanderInfo.bJammingLed, c.bJamming);
-    EXPECT_EQ(w.expanderInfo.bTamperLed, c.bTamper);
-    EXPECT_EQ(w.expanderInfo.bCommission, c.bCommission);
+    EXPECT_EQ(Drive().ExpanderPanel().bJammingLed, c.bJamming);
+    EXPECT_EQ(Drive().ExpanderPanel().bTamperLed, c.bTamper);
+    EXPECT_EQ(Drive().ExpanderPanel().bCommission, c.bCommission);
     EXPECT_EQ(NetworkInfoPresent(w.GetNewestStatus(0u)), c.bCommission);
-    EXPECT_EQ(w.expanderInfo.nNetworkNumber, c.nNetwork);
-    EXPECT_TRUE(w.bFullRedraw);
+    EXPECT_EQ(Drive().ExpanderPanel().nNetworkNumber, c.nNetwork);
+    EXPECT_TRUE(Drive().IsFullRedrawAsked());
     // The same values again ask for no rebuild.
-    w.bFullRedraw = false;
+    Drive().ClearFullRedraw();
     ASSERT_TRUE(Report(System(0, c.nFlags, c.nNetwork)));
-    EXPECT_FALSE(w.bFullRedraw);
+    EXPECT_FALSE(Drive().IsFullRedrawAsked());
   }
 }
 
 TEST_F(WirelessMonitorCommsTest, RadioLedShowsALearntDeviceWithAnOverduePoll) {
-  WirelessMonitor& w = Build();
+  Build();
   const unsigned nPollTime = DeviceTypeTable::Get(KnownDeviceType).nPollTime;
   ASSERT_LE(nPollTime, 40u);
   struct Case {
@@ -297,7 +297,7 @@ TEST_F(WirelessMonitorCommsTest, RadioLedShowsALearntDeviceWithAnOverduePoll) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message() << "poll " << int(c.nPoll) << " learnt " << c.bLearnt);
     ASSERT_TRUE(Report(Device(6, c.bLearnt, c.nPoll)));
-    EXPECT_EQ(w.expanderInfo.bRadioLed, c.bLed);
+    EXPECT_EQ(Drive().ExpanderPanel().bRadioLed, c.bLed);
   }
 }
 
@@ -306,108 +306,108 @@ TEST_F(WirelessMonitorCommsTest, RepliesEndTheWaitOnlyWhenBothCommandsAreAnswere
   ASSERT_TRUE(Report(Device(5, true)));
   WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
   ASSERT_NE(pInstance, nullptr);
-  auto& Unit = w.devices[4];
+  auto& Unit = Drive().Device(4);
   pInstance->bReplyPending = true;
   pInstance->SetFlashing(true);
   pInstance->SetSelected(true);
   Unit.bAttributesPending = 1;
   Unit.bModePending = 1;
-  w.deviceAttributes.SetState(DeviceAttributes::State::Updating);
+  Drive().AttributesPanel().SetState(DeviceAttributes::State::Updating);
 
   // A reply for a device that no instance shows changes nothing.
-  w.OnAttributesReply(&w.engine, 9);
+  w.OnAttributesReply(&Drive().Engine(), 9);
   EXPECT_EQ(Unit.bAttributesPending, 1);
   EXPECT_TRUE(pInstance->bReplyPending);
 
-  w.OnAttributesReply(&w.engine, 5);
+  w.OnAttributesReply(&Drive().Engine(), 5);
   EXPECT_EQ(Unit.bAttributesPending, 0);
   EXPECT_EQ(Unit.bModePending, 1);
   EXPECT_TRUE(pInstance->bReplyPending);
   EXPECT_TRUE(pInstance->bForcedFlashing);
-  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Updating);
+  EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Updating);
 
-  w.bFullRedraw = false;
-  w.OnModeReply(&w.engine, 5);
+  Drive().ClearFullRedraw();
+  w.OnModeReply(&Drive().Engine(), 5);
   EXPECT_EQ(Unit.bModePending, 0);
   EXPECT_FALSE(pInstance->bReplyPending);
   EXPECT_FALSE(pInstance->bForcedFlashing);
   EXPECT_FALSE(pInstance->bSelected);
-  EXPECT_TRUE(w.bFullRedraw);
+  EXPECT_TRUE(Drive().IsFullRedrawAsked());
 
   // With no instance waiting, an attributes reply ends the update.
-  w.OnAttributesReply(&w.engine, 5);
-  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
+  w.OnAttributesReply(&Drive().Engine(), 5);
+  EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
 }
 
 TEST_F(WirelessMonitorCommsTest, LearntDeviceRecordEndsTheWaitAndTheUpdate) {
-  WirelessMonitor& w = Build();
+  Build();
   ASSERT_TRUE(Report(Device(5, true)));
   WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
   ASSERT_NE(pInstance, nullptr);
   pInstance->bReplyPending = true;
-  w.deviceAttributes.SetState(DeviceAttributes::State::Updating);
-  w.mode = ModeDeviceAttributes;
+  Drive().AttributesPanel().SetState(DeviceAttributes::State::Updating);
+  Drive().SetModeOnly(ModeDeviceAttributes);
 
   // A record of another device leaves the wait.
   ASSERT_TRUE(Report(Device(6, true)));
   EXPECT_TRUE(pInstance->bReplyPending);
-  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Updating);
+  EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Updating);
 
-  w.bRefresh = false;
+  Drive().ClearRefresh();
   ASSERT_TRUE(Report(Device(5, true)));
   EXPECT_FALSE(pInstance->bReplyPending);
-  EXPECT_EQ(w.deviceAttributes.GetState(), DeviceAttributes::State::Hidden);
-  EXPECT_EQ(w.mode, ModeNone);
-  EXPECT_TRUE(w.bRefresh);
+  EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
+  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_TRUE(Drive().IsRefreshAsked());
 }
 
 TEST_F(WirelessMonitorCommsTest, PanelInfoRebuildsTheModelAndFollowsTheExtendedFlag) {
-  WirelessMonitor& w = Build();
-  const int nPlainInstances = w.instances.Count();
+  Build();
+  const int nPlainInstances = Drive().InstanceCount();
   ASSERT_TRUE(Report(Device(3, true)));
 
   testing::internal::CaptureStderr();
-  w.engine.panelInfo.nVersionMajor = 2;
-  w.engine.panelInfo.nVersionMinor = 1;
-  w.engine.panelInfo.nVersionBuild = 7;
-  w.engine.panelInfo.nFrequency = 1;
-  w.engine.panelInfo.nExpanders = 3;
-  w.engine.panelInfo.nSelectedExpander = 1;
+  Drive().Engine().panelInfo.nVersionMajor = 2;
+  Drive().Engine().panelInfo.nVersionMinor = 1;
+  Drive().Engine().panelInfo.nVersionBuild = 7;
+  Drive().Engine().panelInfo.nFrequency = 1;
+  Drive().Engine().panelInfo.nExpanders = 3;
+  Drive().Engine().panelInfo.nSelectedExpander = 1;
   ReportPanel(true, 24);
   const std::string Line = testing::internal::GetCapturedStderr();
   EXPECT_NE(Line.find("Expander 1/3 Version 2.1.7 supporting 24 devices at freq 433\n"),
             std::string::npos)
       << Line;
 
-  EXPECT_TRUE(w.panelInfo.bExtended);
-  EXPECT_TRUE(w.expanderInfo.panelInfo.bExtended);
-  EXPECT_EQ(w.expanderInfo.panelInfo.nDeviceSlots, 24u);
-  EXPECT_EQ(w.broadcastProgress.nDeviceSlots, 24u);
-  EXPECT_FALSE(w.devices[2].GetNewest()->IsLearnt());
+  EXPECT_TRUE(Drive().Panel().bExtended);
+  EXPECT_TRUE(Drive().ExpanderPanel().panelInfo.bExtended);
+  EXPECT_EQ(Drive().ExpanderPanel().panelInfo.nDeviceSlots, 24u);
+  EXPECT_EQ(Drive().BroadcastPanel().nDeviceSlots, 24u);
+  EXPECT_FALSE(Drive().Device(2).GetNewest()->IsLearnt());
   for (int k = 0; k < WirelessMonitor::DeviceUnitCount; k++) {
     SCOPED_TRACE(k);
-    ASSERT_EQ(w.devices[k].GetHistoryCount(), 1);
-    EXPECT_EQ(w.devices[k].GetNewest()->GetIndex(), w.devices[k].nUnitNumber);
-    EXPECT_EQ(w.devices[k].GetNewest()->pPanelInfo, &w.panelInfo);
+    ASSERT_EQ(Drive().Device(k).GetHistoryCount(), 1);
+    EXPECT_EQ(Drive().Device(k).GetNewest()->GetIndex(), Drive().Device(k).nUnitNumber);
+    EXPECT_EQ(Drive().Device(k).GetNewest()->pPanelInfo, &Drive().Panel());
   }
-  EXPECT_TRUE(w.expander.GetNewest()->IsSystem());
-  EXPECT_EQ(w.instances.Count(), nPlainInstances + 16);
-  EXPECT_TRUE(w.bKeyfobInstances);
+  EXPECT_TRUE(Drive().Expander().GetNewest()->IsSystem());
+  EXPECT_EQ(Drive().InstanceCount(), nPlainInstances + 16);
+  EXPECT_TRUE(Drive().HasKeyfobInstances());
   for (int b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
-    EXPECT_EQ(w.toolbarImages[b], 158) << b;
-  EXPECT_TRUE(w.bFullRedraw && w.bRefresh && w.bLayoutDirty);
+    EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
+  EXPECT_TRUE(Drive().IsFullRedrawAsked() && Drive().IsRefreshAsked() && Drive().IsLayoutDirty());
 
   // Keyfob records are filed now; a plain panel again takes the keyfob instances away.
   EXPECT_TRUE(Report(Keyfob(50, 5)));
   ReportPanel(false);
-  EXPECT_EQ(w.instances.Count(), nPlainInstances);
-  EXPECT_FALSE(w.bKeyfobInstances);
+  EXPECT_EQ(Drive().InstanceCount(), nPlainInstances);
+  EXPECT_FALSE(Drive().HasKeyfobInstances());
 }
 
 TEST_F(WirelessMonitorCommsTest, ClosingReportsAFreshPanelAndNamesItInTheDiagnostic) {
-  WirelessMonitor& w = Build();
+  Build();
   testing::internal::CaptureStderr();
-  w.engine.Close();
+  Drive().Engine().Close();
   const std::string Line = testing::internal::GetCapturedStderr();
   EXPECT_NE(Line.find("Expander 0/0 Version 0.0.0 supporting 32 devices at freq 868\n"),
             std::string::npos)
@@ -416,7 +416,7 @@ TEST_F(WirelessMonitorCommsTest, ClosingReportsAFreshPanelAndNamesItInTheDiagnos
 
 TEST_F(WirelessMonitorCommsTest, LostConnectionShowsTheErrorBox) {
   WirelessMonitor& w = Build();
-  w.OnConnectionLost(&w.engine);
+  w.OnConnectionLost(&Drive().Engine());
   ASSERT_EQ(ErrorBoxCapture::nCalls, 1);
   EXPECT_EQ(ErrorBoxCapture::caption, wxString("Error"));
   const wxString Name = wxString::From8BitData(DeviceTypeTable::Get(0).names[0].pText,
@@ -424,7 +424,7 @@ TEST_F(WirelessMonitorCommsTest, LostConnectionShowsTheErrorBox) {
   EXPECT_EQ(ErrorBoxCapture::text,
             Name +
                 " not responding!\n\nPlease check connection settings\nand physical connections.");
-  EXPECT_TRUE(w.bDeviceCommandsDisabled);
+  EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
 }
 
 // The box runs its own loop inside the main timer, whose next tick cannot come until the box
@@ -448,7 +448,7 @@ TEST_F(WirelessMonitorCommsTest, TheLostConnectionBoxShowsOverTheWindowRepainted
   });
   WirelessMonitor::SetErrorBoxFunction(
       [](wxWindow*, const wxString&, const wxString&) { nPaintsAtBox = nPaints; });
-  w.OnConnectionLost(&w.engine);
+  w.OnConnectionLost(&Drive().Engine());
   EXPECT_GT(nPaintsAtBox, 0);
 }
 
@@ -463,19 +463,19 @@ TEST_F(WirelessMonitorCommsTest, RecountFillsTheGridLearntFirstAndSetsTheSplits)
     StartPlayback();
     for (int n = 1; n <= c.nLearnt; n++)
       ASSERT_TRUE(Report(Device(static_cast<uint8_t>(n), true)));
-    w.viewBlend.nView = 0;
-    w.leftArea = wxRect(10, 100, 200, 500);
-    w.rightArea = wxRect(300, 120, 100, 400);
+    Drive().SetBlendView(0);
+    Drive().PlaceLeftArea(wxRect(10, 100, 200, 500));
+    Drive().PlaceRightArea(wxRect(300, 120, 100, 400));
     w.RecountUnits();
-    EXPECT_EQ(w.nLearntDevices, c.nLearnt);
-    EXPECT_EQ(w.nLearntDeviceRows, c.nLearntRows);
-    EXPECT_EQ(w.nDeviceRows, c.nRows);
+    EXPECT_EQ(Drive().LearntDevices(), c.nLearnt);
+    EXPECT_EQ(Drive().LearntDeviceRows(), c.nLearntRows);
+    EXPECT_EQ(Drive().DeviceRows(), c.nRows);
     // Learnt devices in slot order from the first row, then the free ones after them.
     int nCell = 0;
     for (int s = 0; s < 32; s++) {
       const bool bLearnt = s < c.nLearnt;
       const int nIndex = bLearnt ? s : (c.nLearntRows * 4 + (s - c.nLearnt));
-      EXPECT_EQ(w.matrixCells[nIndex / 4][nIndex % 4], PrimaryOf(s)) << "slot " << s;
+      EXPECT_EQ(Drive().MatrixCell(nIndex / 4, nIndex % 4), PrimaryOf(s)) << "slot " << s;
       nCell++;
     }
     const int TB = g_PanelBorder.nTop + g_PanelBorder.nBottom;
@@ -483,17 +483,17 @@ TEST_F(WirelessMonitorCommsTest, RecountFillsTheGridLearntFirstAndSetsTheSplits)
         c.nLearntRows < c.nRows
             ? 100 + TB + double(c.nLearntRows) / double(c.nRows) * (500 - 2 * TB)
             : 600.0;
-    EXPECT_DOUBLE_EQ(w.devicesSplitTarget, Expected);
+    EXPECT_DOUBLE_EQ(Drive().DevicesSplitTarget(), Expected);
     // No keyfob columns on a plain panel.
-    EXPECT_EQ(w.nKeyfobRows, 0);
-    EXPECT_DOUBLE_EQ(w.keyfobSplitTarget, 120.0);
+    EXPECT_EQ(Drive().KeyfobRows(), 0);
+    EXPECT_DOUBLE_EQ(Drive().KeyfobSplitTarget(), 120.0);
     for (int r = 0; r < WirelessMonitor::MatrixRows; r++)
-      EXPECT_EQ(w.matrixCells[r][4], nullptr);
+      EXPECT_EQ(Drive().MatrixCell(r, 4), nullptr);
 
-    w.viewBlend.nView = 1;
+    Drive().SetBlendView(1);
     w.RecountUnits();
-    EXPECT_DOUBLE_EQ(w.devicesSplitTarget, 600.0);
-    EXPECT_DOUBLE_EQ(w.keyfobSplitTarget, 520.0);
+    EXPECT_DOUBLE_EQ(Drive().DevicesSplitTarget(), 600.0);
+    EXPECT_DOUBLE_EQ(Drive().KeyfobSplitTarget(), 520.0);
   }
 }
 
@@ -504,50 +504,50 @@ TEST_F(WirelessMonitorCommsTest, RecountPlacesKeyfobsOfAnExtendedPanelTwoToARow)
   for (uint8_t n : {50, 52, 60})
     ASSERT_TRUE(Report(Keyfob(n, 5)));
   w.RecountUnits();
-  EXPECT_EQ(w.nLearntKeyfobs, 3);
-  EXPECT_EQ(w.nLearntKeyfobRows, 2);
-  EXPECT_EQ(w.nKeyfobRows, 9); // 13 free keyfobs fill 7 more rows
-  EXPECT_EQ(w.matrixCells[0][4], PrimaryOf(33));
-  EXPECT_EQ(w.matrixCells[0][5], PrimaryOf(35));
-  EXPECT_EQ(w.matrixCells[1][4], PrimaryOf(43));
-  EXPECT_EQ(w.matrixCells[1][5], nullptr);
-  EXPECT_EQ(w.matrixCells[2][4], PrimaryOf(32));
-  EXPECT_EQ(w.matrixCells[2][5], PrimaryOf(34));
+  EXPECT_EQ(Drive().LearntKeyfobs(), 3);
+  EXPECT_EQ(Drive().LearntKeyfobRows(), 2);
+  EXPECT_EQ(Drive().KeyfobRows(), 9); // 13 free keyfobs fill 7 more rows
+  EXPECT_EQ(Drive().MatrixCell(0, 4), PrimaryOf(33));
+  EXPECT_EQ(Drive().MatrixCell(0, 5), PrimaryOf(35));
+  EXPECT_EQ(Drive().MatrixCell(1, 4), PrimaryOf(43));
+  EXPECT_EQ(Drive().MatrixCell(1, 5), nullptr);
+  EXPECT_EQ(Drive().MatrixCell(2, 4), PrimaryOf(32));
+  EXPECT_EQ(Drive().MatrixCell(2, 5), PrimaryOf(34));
   // Only the eight device slots of this panel are placed.
-  EXPECT_EQ(w.nDeviceRows, 3);
-  EXPECT_EQ(w.matrixCells[1][0], PrimaryOf(0));
-  EXPECT_EQ(w.matrixCells[2][3], PrimaryOf(7));
-  EXPECT_EQ(w.matrixCells[3][0], nullptr);
+  EXPECT_EQ(Drive().DeviceRows(), 3);
+  EXPECT_EQ(Drive().MatrixCell(1, 0), PrimaryOf(0));
+  EXPECT_EQ(Drive().MatrixCell(2, 3), PrimaryOf(7));
+  EXPECT_EQ(Drive().MatrixCell(3, 0), nullptr);
 }
 
 TEST_F(WirelessMonitorCommsTest, RecountEmptiesTheGridWhileNothingIsConnected) {
   WirelessMonitor& w = Build();
   StartPlayback();
   w.RecountUnits();
-  ASSERT_NE(w.matrixCells[1][0], nullptr);
-  w.engine.Close();
-  w.leftArea = wxRect(10, 100, 200, 500);
+  ASSERT_NE(Drive().MatrixCell(1, 0), nullptr);
+  Drive().Engine().Close();
+  Drive().PlaceLeftArea(wxRect(10, 100, 200, 500));
   w.RecountUnits();
   for (int r = 0; r < WirelessMonitor::MatrixRows; r++)
     for (int c = 0; c < WirelessMonitor::MatrixColumns; c++)
-      EXPECT_EQ(w.matrixCells[r][c], nullptr);
-  EXPECT_EQ(w.nLearntDeviceRows + w.nDeviceRows + w.nLearntDevices, 0);
-  EXPECT_DOUBLE_EQ(w.devicesSplitTarget, 0.0);
-  EXPECT_DOUBLE_EQ(w.keyfobSplitTarget, 0.0);
+      EXPECT_EQ(Drive().MatrixCell(r, c), nullptr);
+  EXPECT_EQ(Drive().LearntDeviceRows() + Drive().DeviceRows() + Drive().LearntDevices(), 0);
+  EXPECT_DOUBLE_EQ(Drive().DevicesSplitTarget(), 0.0);
+  EXPECT_DOUBLE_EQ(Drive().KeyfobSplitTarget(), 0.0);
 }
 
 TEST_F(WirelessMonitorCommsTest, BecomingLearntRecountsButAFurtherLearntRecordDoesNot) {
-  WirelessMonitor& w = Build();
+  Build();
   StartPlayback();
   ASSERT_TRUE(Report(Device(4, true)));
-  EXPECT_EQ(w.nLearntDevices, 1);
-  EXPECT_EQ(w.matrixCells[0][0], PrimaryOf(3));
-  w.nLearntDevices = 99; // a recount would put it right
+  EXPECT_EQ(Drive().LearntDevices(), 1);
+  EXPECT_EQ(Drive().MatrixCell(0, 0), PrimaryOf(3));
+  Drive().SetLearntDevices(99); // a recount would put it right
   ASSERT_TRUE(Report(Device(4, true)));
-  EXPECT_EQ(w.nLearntDevices, 99);
-  EXPECT_TRUE(w.bLayoutDirty);
+  EXPECT_EQ(Drive().LearntDevices(), 99);
+  EXPECT_TRUE(Drive().IsLayoutDirty());
   ASSERT_TRUE(Report(Device(4, false)));
-  EXPECT_EQ(w.nLearntDevices, 0);
+  EXPECT_EQ(Drive().LearntDevices(), 0);
 }
 
 } // namespace
@@ -555,15 +555,15 @@ TEST_F(WirelessMonitorCommsTest, BecomingLearntRecountsButAFurtherLearntRecordDo
 // A recording that fails and settings that can't be written are said on the banner, each once:
 // the settings are tried again every minute, which must not bring the banner back each time.
 TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
-  WirelessMonitor& w = Build();
+  Build();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(w.engine.StartRecording(AString("/dev/full")));
+  EXPECT_FALSE(Drive().Engine().StartRecording(AString("/dev/full")));
   Tick();
-  EXPECT_EQ(w.bannerText, wxString("Recording failed"));
-  EXPECT_EQ(w.nBannerKind, 2);
-  w.bannerText.clear();
+  EXPECT_EQ(Drive().Banner(), wxString("Recording failed"));
+  EXPECT_EQ(Drive().BannerKind(), 2);
+  Drive().ClearBanner();
   Tick();
-  EXPECT_TRUE(w.bannerText.empty()) << w.bannerText;
+  EXPECT_TRUE(Drive().Banner().empty()) << Drive().Banner();
 
   // A folder where the settings file should be makes every save fail.
   SettingsFile& User = GetUserSettings();
@@ -575,8 +575,8 @@ TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
   EXPECT_FALSE(User.Save());
   for (int n = 0; n < 3; n++) {
     Tick(SettingsFile::MaxUnsavedMs);
-    EXPECT_EQ(w.bannerText, n == 0 ? wxString("Settings not saved") : wxString()) << n;
-    w.bannerText.clear();
+    EXPECT_EQ(Drive().Banner(), n == 0 ? wxString("Settings not saved") : wxString()) << n;
+    Drive().ClearBanner();
   }
   EXPECT_TRUE(User.HasWriteFailed());
   rmdir(sPath.c_str());
@@ -584,6 +584,6 @@ TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
     std::rename(sKept.c_str(), sPath.c_str());
   EXPECT_TRUE(User.Save());
   Tick();
-  EXPECT_FALSE(w.bSettingsUnsavedTold);
+  EXPECT_FALSE(Drive().IsSettingsUnsavedTold());
   testing::internal::GetCapturedStderr();
 }
