@@ -62,6 +62,8 @@ public:
   int SideBarStretch() const { return w.nStretch; }
   const wxRect& DevicesBox() const { return w.devicesBox; }
   const wxRect& FreeDevicesBox() const { return w.freeDevicesBox; }
+  void PlaceDevicesBox(const wxRect& Rect) { w.devicesBox = Rect; }
+  void PlaceFreeDevicesBox(const wxRect& Rect) { w.freeDevicesBox = Rect; }
 
   // ---- The side bar's scroll ----
   // The side bar's contents overflow it by this much now, easing toward Target.
@@ -103,6 +105,12 @@ public:
   // that a test sees the next request.
   void ClearFullRedraw() { w.bFullRedraw = false; }
   void ClearRefresh() { w.bRefresh = false; }
+  void SetRefresh(bool b) { w.bRefresh = b; }
+  // The window has asked for these repaints since the last paint.
+  void SetRepaintFlags(bool bFullRedraw, bool bRefresh) {
+    w.bFullRedraw = bFullRedraw;
+    w.bRefresh = bRefresh;
+  }
   bool IsFullRedrawAsked() const { return w.bFullRedraw; }
   bool IsRefreshAsked() const { return w.bRefresh; }
 
@@ -186,10 +194,13 @@ public:
   bool AreDeviceCommandsLocked() const { return w.bDeviceCommandsDisabled; }
   void SetDeviceCommandsLocked(bool bLocked) { w.bDeviceCommandsDisabled = bLocked; }
   bool IsLayoutDirty() const { return w.bLayoutDirty; }
+  // The network fan-out is asked for, or not.
+  void SetLayoutDirty(bool b) { w.bLayoutDirty = b; }
   void AskFullRedraw() { w.bFullRedraw = true; }
   const ViewBlend& Blend() const { return w.viewBlend; }
   AProjection3D* TargetCamera() const { return w.pTargetCamera; }
   bool IsCameraMoving() const { return w.bCameraMoving; }
+  void SetCameraMoving(bool b) { w.bCameraMoving = b; }
   // The camera that a right-button turn turns.
   int TurnedCamera() const { return w.nRotateCamera; }
   void PlaceLeftArea(const wxRect& Rect) { w.leftArea = Rect; }

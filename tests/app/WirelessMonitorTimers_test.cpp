@@ -26,8 +26,9 @@ namespace {
 
 typedef MainWindowTest MainLoopTest;
 
-unsigned CountedTicks(const WirelessMonitor& w) {
-  return w.nRefreshes + w.nNonRefreshes + w.nRedraws;
+unsigned CountedTicks(WirelessMonitor& w) {
+  const WirelessMonitorTestDriver D(w);
+  return D.Refreshes() + D.NonRefreshes() + D.Redraws();
 }
 
 TEST_F(MainLoopTest, EveryTickCountsOneRepaintDecisionAndLeavesTheFlags) {
@@ -37,84 +38,84 @@ TEST_F(MainLoopTest, EveryTickCountsOneRepaintDecisionAndLeavesTheFlags) {
     const char* pszName;
     bool bFullRedraw;
     bool bRefresh;
-    unsigned WirelessMonitor::*pCounter;
+    unsigned (WirelessMonitorTestDriver::*pCounter)() const;
   };
   const Case Cases[] = {
-      {"full redraw", true, false, &WirelessMonitor::nRedraws},
-      {"refresh", false, true, &WirelessMonitor::nRefreshes},
+      {"full redraw", true, false, &WirelessMonitorTestDriver::Redraws},
+      {"refresh", false, true, &WirelessMonitorTestDriver::Refreshes},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
     // Let everything settle so that only the flags decide; each tick is followed by what a
     // paint leaves behind (flags down, instance images fresh).
     for (int i = 0; i < 200; i++) {
-      w.bFullRedraw = w.bRefresh = false;
-      for (int k = 0; k < w.instances.Count(); k++)
+      Drive().ClearFullRedraw();
+      Drive().ClearRefresh();
+      for (int k = 0; k < Drive().InstanceCount(); k++)
         InstanceAt(k)->bDirty = false;
       Tick();
     }
-    for (int k = 0; k < w.instances.Count(); k++)
+    for (int k = 0; k < Drive().InstanceCount(); k++)
       InstanceAt(k)->bDirty = false;
-    w.bFullRedraw = c.bFullRedraw;
-    w.bRefresh = c.bRefresh;
-    w.nStatsStartTick = GetTickCount();
-    const unsigned nBefore = w.*c.pCounter;
+    Drive().SetRepaintFlags(c.bFullRedraw, c.bRefresh);
+    Drive().SetStatsStartTick(GetTickCount());
+    const unsigned nBefore = (Drive().*c.pCounter)();
     const unsigned nTotal = CountedTicks(w);
     Tick();
-    EXPECT_EQ(w.*c.pCounter, nBefore + 1);
+    EXPECT_EQ((Drive().*c.pCounter)(), nBefore + 1);
     EXPECT_EQ(CountedTicks(w), nTotal + 1);
     // The paint clears the flags, not the tick.
-    EXPECT_EQ(w.bFullRedraw, c.bFullRedraw);
-    EXPECT_EQ(w.bRefresh, c.bRefresh);
-    EXPECT_FALSE(w.bInTimer);
+    EXPECT_EQ(Drive().IsFullRedrawAsked(), c.bFullRedraw);
+    EXPECT_EQ(Drive().IsRefreshAsked(), c.bRefresh);
+    EXPECT_FALSE(Drive().IsInTimer());
   }
 }
 
 TEST_F(MainLoopTest, ATickInsideATickDoesNothing) {
   WirelessMonitor& w = Build();
   Tick();
-  w.bInTimer = true;
-  w.bLayoutDirty = true;
+  Drive().SetInTimer(true);
+  Drive().SetLayoutDirty(true);
   const unsigned nTotal = CountedTicks(w);
   Tick();
   EXPECT_EQ(CountedTicks(w), nTotal);
-  EXPECT_TRUE(w.bLayoutDirty);
-  EXPECT_TRUE(w.bInTimer);
-  w.bInTimer = false;
+  EXPECT_TRUE(Drive().IsLayoutDirty());
+  EXPECT_TRUE(Drive().IsInTimer());
+  Drive().SetInTimer(false);
   Tick();
   EXPECT_EQ(CountedTicks(w), nTotal + 1);
 }
 
 TEST_F(MainLoopTest, StatisticsRestartAfterFiveSeconds) {
   WirelessMonitor& w = Build();
-  const unsigned nStart = w.nStatsStartTick;
+  const unsigned nStart = Drive().StatsStartTick();
   Tick(4999 - 1);
-  EXPECT_EQ(w.nStatsStartTick, nStart);
+  EXPECT_EQ(Drive().StatsStartTick(), nStart);
   EXPECT_GT(CountedTicks(w), 0u);
   Tick(2);
   EXPECT_EQ(CountedTicks(w), 0u);
-  EXPECT_EQ(w.nStatsStartTick, GetTickCount());
+  EXPECT_EQ(Drive().StatsStartTick(), GetTickCount());
 }
 
 TEST_F(MainLoopTest, SettledViewFollowsTheBlendWeights) {
   Settings.User("view", "2");
   WirelessMonitor& w = Build();
-  EXPECT_EQ(w.viewBlend.nSettledView, 2);
+  EXPECT_EQ(Drive().Blend().nSettledView, 2);
   w.SetView(0);
   // Weight 2 falls below 0.9 at the first tick (0.75), weight 0 reaches it at the eighth.
-  std::vector<int> Seen{w.viewBlend.nSettledView};
+  std::vector<int> Seen{Drive().Blend().nSettledView};
   for (int i = 0; i < 80; i++) {
     Tick();
-    if (Seen.empty() || Seen.back() != w.viewBlend.nSettledView)
-      Seen.push_back(w.viewBlend.nSettledView);
+    if (Seen.empty() || Seen.back() != Drive().Blend().nSettledView)
+      Seen.push_back(Drive().Blend().nSettledView);
   }
   EXPECT_EQ(Seen, (std::vector<int>{2, 3, 0}));
-  EXPECT_DOUBLE_EQ(w.viewBlend.blend[0], 1.0);
-  EXPECT_DOUBLE_EQ(w.viewBlend.blend[2], 0.0);
+  EXPECT_DOUBLE_EQ(Drive().Blend().blend[0], 1.0);
+  EXPECT_DOUBLE_EQ(Drive().Blend().blend[2], 0.0);
 }
 
 TEST_F(MainLoopTest, ActivityMetersLightBySegments) {
-  WirelessMonitor& w = Build();
+  Build();
   const unsigned nSegments = g_MeterSegments;
   g_MeterSegments = 5;
   struct Case {
@@ -124,11 +125,11 @@ TEST_F(MainLoopTest, ActivityMetersLightBySegments) {
   const Case Cases[] = {{20, 30, 2, 5}, {40, 15, 5, 5}, {0, 2, 0, 0}, {1000, 3, 5, 1}};
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.nRx);
-    w.engine.rxRate.shown = c.nRx;
-    w.engine.txRate.shown = c.nTx;
+    Drive().Engine().rxRate.shown = c.nRx;
+    Drive().Engine().txRate.shown = c.nTx;
     Tick();
-    EXPECT_EQ(w.nRxLitSegments, c.nRxLit);
-    EXPECT_EQ(w.nTxLitSegments, c.nTxLit);
+    EXPECT_EQ(Drive().RxLitSegments(), c.nRxLit);
+    EXPECT_EQ(Drive().TxLitSegments(), c.nTxLit);
   }
   g_MeterSegments = nSegments;
 }
@@ -137,46 +138,46 @@ TEST_F(MainLoopTest, BannerClearsAfterItsTimeOut) {
   WirelessMonitor& w = Build();
   w.SetBanner(wxString("Power-Up Device"), 0, 3000);
   Tick(2999);
-  EXPECT_EQ(w.bannerText, wxString("Power-Up Device"));
-  w.bRefresh = false;
-  const unsigned nRefreshes = w.nRefreshes;
-  const unsigned nRedraws = w.nRedraws;
+  EXPECT_EQ(Drive().Banner(), wxString("Power-Up Device"));
+  Drive().ClearRefresh();
+  const unsigned nRefreshes = Drive().Refreshes();
+  const unsigned nRedraws = Drive().Redraws();
   Tick(1);
-  EXPECT_TRUE(w.bannerText.IsEmpty());
-  EXPECT_TRUE(w.bRefresh);
+  EXPECT_TRUE(Drive().Banner().IsEmpty());
+  EXPECT_TRUE(Drive().IsRefreshAsked());
   // This tick decided before the banner went; the next one repaints.
-  if (!w.bFullRedraw) {
-    EXPECT_EQ(w.nRefreshes + w.nRedraws, nRefreshes + nRedraws);
+  if (!Drive().IsFullRedrawAsked()) {
+    EXPECT_EQ(Drive().Refreshes() + Drive().Redraws(), nRefreshes + nRedraws);
     Tick();
-    EXPECT_EQ(w.nRefreshes, nRefreshes + 1);
+    EXPECT_EQ(Drive().Refreshes(), nRefreshes + 1);
   }
 
   w.SetBanner(wxString("Stays"), 1, 0);
   Tick(100000);
-  EXPECT_EQ(w.bannerText, wxString("Stays"));
+  EXPECT_EQ(Drive().Banner(), wxString("Stays"));
 }
 
 TEST_F(MainLoopTest, CameraFollowRateEasesTowardItsTarget) {
-  WirelessMonitor& w = Build();
+  Build();
   Tick();
-  EXPECT_NEAR(w.followRate, 0.1, 1e-12);
-  w.mode = ModeTurnCamera;
+  EXPECT_NEAR(Drive().FollowRate(), 0.1, 1e-12);
+  Drive().SetModeOnly(ModeTurnCamera);
   Tick();
-  EXPECT_NEAR(w.followRate, 0.1 + 0.25 * 0.2, 1e-12);
+  EXPECT_NEAR(Drive().FollowRate(), 0.1 + 0.25 * 0.2, 1e-12);
   for (int i = 0; i < 200; i++)
     Tick();
-  EXPECT_NEAR(w.followRate, 0.3, 1e-9);
-  w.mode = ModeNone;
+  EXPECT_NEAR(Drive().FollowRate(), 0.3, 1e-9);
+  Drive().SetModeOnly(ModeNone);
 
   // The working camera covers the follow rate's share of the way each tick.
   for (int i = 0; i < 200; i++)
     Tick();
-  w.pTargetCamera->outer.angles.z = 100.0;
-  const double dBefore = w.cameras[WirelessMonitor::WorkingCamera].outer.angles.z;
+  Drive().TargetCamera()->outer.angles.z = 100.0;
+  const double dBefore = Drive().Camera(WirelessMonitor::WorkingCamera).outer.angles.z;
   Tick();
-  const double dAfter = w.cameras[WirelessMonitor::WorkingCamera].outer.angles.z;
-  EXPECT_NEAR(dAfter - dBefore, (100.0 - dBefore) * w.followRate, 1e-9);
-  EXPECT_TRUE(w.bCameraMoving);
+  const double dAfter = Drive().Camera(WirelessMonitor::WorkingCamera).outer.angles.z;
+  EXPECT_NEAR(dAfter - dBefore, (100.0 - dBefore) * Drive().FollowRate(), 1e-9);
+  EXPECT_TRUE(Drive().IsCameraMoving());
 }
 
 TEST_F(MainLoopTest, ScreensaverSpinsAfterIdleTimeAndStopsOnActivity) {
@@ -184,27 +185,27 @@ TEST_F(MainLoopTest, ScreensaverSpinsAfterIdleTimeAndStopsOnActivity) {
   Settings.User("screensavertimeout", "300000");
   WirelessMonitor& w = Build();
   w.StartTimers();
-  w.mainTimer.Stop();
-  w.flashTimer.Stop();
+  Drive().MainTimer().Stop();
+  Drive().FlashTimer().Stop();
   Tick(299000);
-  EXPECT_FALSE(w.bScreensaverActive);
+  EXPECT_FALSE(Drive().IsScreensaverActive());
   Tick(1000);
-  EXPECT_TRUE(w.bScreensaverActive);
-  AProjection3D& Working = w.cameras[WirelessMonitor::WorkingCamera];
+  EXPECT_TRUE(Drive().IsScreensaverActive());
+  AProjection3D& Working = Drive().Camera(WirelessMonitor::WorkingCamera);
   AVector3 Before = Working.outer.angles;
   Tick();
   AVector3 After = Working.outer.angles;
-  AVector3 Expected{Before.x + w.spinRates[0], Before.y + w.spinRates[1],
-                    Before.z + w.spinRates[2]};
+  AVector3 Expected{Before.x + Drive().SpinRate(0), Before.y + Drive().SpinRate(1),
+                    Before.z + Drive().SpinRate(2)};
   WrapAngles3(Expected);
   EXPECT_NEAR(After.x, Expected.x, 1e-9);
   EXPECT_NEAR(After.y, Expected.y, 1e-9);
   EXPECT_NEAR(After.z, Expected.z, 1e-9);
   EXPECT_DOUBLE_EQ(Working.outer.xOffset, 0.0);
 
-  w.nLastActivityTick = GetTickCount();
+  Drive().SetLastActivityTick(GetTickCount());
   Tick();
-  EXPECT_FALSE(w.bScreensaverActive);
+  EXPECT_FALSE(Drive().IsScreensaverActive());
 }
 
 TEST_F(MainLoopTest, SortPutsDraggedLastAndKeepsEqualOrder) {
@@ -212,9 +213,9 @@ TEST_F(MainLoopTest, SortPutsDraggedLastAndKeepsEqualOrder) {
   for (int i = 0; i < 200; i++)
     w.SortInstances();
   // Sorted by unit index with every other key equal; the expander (index 0) first.
-  for (int i = 0; i + 1 < w.instances.Count(); i++)
+  for (int i = 0; i + 1 < Drive().InstanceCount(); i++)
     EXPECT_LE(WirelessMonitor::DrawOrderKey(*InstanceAt(i), *InstanceAt(i + 1)), 0) << i;
-  EXPECT_EQ(InstanceAt(0)->pUnit, &w.expander);
+  EXPECT_EQ(InstanceAt(0)->pUnit, &Drive().Expander());
 
   struct Case {
     const char* pszName;
@@ -229,17 +230,17 @@ TEST_F(MainLoopTest, SortPutsDraggedLastAndKeepsEqualOrder) {
     SCOPED_TRACE(c.pszName);
     WirelessDeviceDrawingInstance* pMarked = InstanceAt(3);
     c.pMark(*pMarked);
-    w.bRefresh = false;
+    Drive().ClearRefresh();
     w.SortInstances();
-    EXPECT_EQ(InstanceAt(w.instances.Count() - 1), pMarked);
-    EXPECT_TRUE(w.bRefresh);
+    EXPECT_EQ(InstanceAt(Drive().InstanceCount() - 1), pMarked);
+    EXPECT_TRUE(Drive().IsRefreshAsked());
     pMarked->bDragged = false;
     pMarked->nDisplayKind = 0;
     pMarked->bHighlighted = false;
     w.SortInstances();
-    w.bRefresh = false;
+    Drive().ClearRefresh();
     w.SortInstances();
-    EXPECT_FALSE(w.bRefresh);
+    EXPECT_FALSE(Drive().IsRefreshAsked());
   }
   // A dragged instance goes over an expanded, highlighted and nearer one.
   InstanceAt(5)->bDragged = true;
@@ -248,16 +249,16 @@ TEST_F(MainLoopTest, SortPutsDraggedLastAndKeepsEqualOrder) {
   InstanceAt(9)->screenPoint.z = -100.0;
   WirelessDeviceDrawingInstance* pDragged = InstanceAt(5);
   w.SortInstances();
-  EXPECT_EQ(InstanceAt(w.instances.Count() - 1), pDragged);
+  EXPECT_EQ(InstanceAt(Drive().InstanceCount() - 1), pDragged);
 }
 
 TEST_F(MainLoopTest, SortBudgetSpreadsABadOrderOverSeveralCalls) {
   WirelessMonitor& w = Build();
   for (int i = 0; i < 200; i++)
     w.SortInstances();
-  w.instances.Reverse();
+  Drive().InstanceList().Reverse();
   auto Sorted = [&]() {
-    for (int i = 0; i + 1 < w.instances.Count(); i++)
+    for (int i = 0; i + 1 < Drive().InstanceCount(); i++)
       if (WirelessMonitor::DrawOrderKey(*InstanceAt(i), *InstanceAt(i + 1)) > 0)
         return false;
     return true;
@@ -275,32 +276,32 @@ TEST_F(MainLoopTest, SortBudgetSpreadsABadOrderOverSeveralCalls) {
 
 TEST_F(MainLoopTest, LayoutCentresTheCamerasAndPlacesTheMatrixCells) {
   WirelessMonitor& w = Build();
-  w.leftArea = wxRect(0, 0, 600, 500);
-  w.rightArea = wxRect(600, 0, 0, 500);
-  w.devicesBox = wxRect(10, 10, 580, 200);
-  w.freeDevicesBox = wxRect(10, 220, 580, 270);
-  w.nLearntDeviceRows = 1;
-  w.nDeviceRows = 3;
+  Drive().PlaceLeftArea(wxRect(0, 0, 600, 500));
+  Drive().PlaceRightArea(wxRect(600, 0, 0, 500));
+  Drive().PlaceDevicesBox(wxRect(10, 10, 580, 200));
+  Drive().PlaceFreeDevicesBox(wxRect(10, 220, 580, 270));
+  Drive().SetLearntDeviceRows(1);
+  Drive().SetDeviceRows(3);
   WirelessDeviceDrawingInstance* pLearnt = InstanceAt(1);
   WirelessDeviceDrawingInstance* pFree = InstanceAt(2);
-  w.matrixCells[0][2] = pLearnt;
-  w.matrixCells[2][1] = pFree;
+  Drive().PutInCell(0, 2, pLearnt);
+  Drive().PutInCell(2, 1, pFree);
   w.LayoutDrawingArea();
 
   const wxRect Area = w.GetDrawingRect();
-  EXPECT_EQ(w.drawingRect, Area);
+  EXPECT_EQ(Drive().DrawingArea(), Area);
   const double cx = Area.x + 0.5 * Area.width;
   const double cy = Area.y + 0.5 * Area.height;
   for (int i = 0; i < 5; i++) {
-    EXPECT_DOUBLE_EQ(w.cameras[i].screenX, cx);
-    EXPECT_DOUBLE_EQ(w.cameras[i].screenY, cy);
+    EXPECT_DOUBLE_EQ(Drive().Camera(i).screenX, cx);
+    EXPECT_DOUBLE_EQ(Drive().Camera(i).screenY, cy);
   }
-  EXPECT_TRUE(w.bLayoutDirty);
+  EXPECT_TRUE(Drive().IsLayoutDirty());
 
   const UnitDrawingStyle& Style = GetUnitDrawingStyle();
   const double B = g_ScreenBorder;
   const SkinBorder& P = g_PanelBorder;
-  const AProjection3D& Working = w.cameras[WirelessMonitor::WorkingCamera];
+  const AProjection3D& Working = Drive().Camera(WirelessMonitor::WorkingCamera);
   const double ox = P.nLeft + g_BoxIconOffset.x + Style.deviceCentre.x - B - Working.screenX;
   const double oy = P.nTop + g_BoxIconOffset.y + Style.deviceCentre.y - B - Working.screenY;
   const double w0 = Style.matrixSlotSize.GetWidth();
@@ -314,8 +315,8 @@ TEST_F(MainLoopTest, LayoutCentresTheCamerasAndPlacesTheMatrixCells) {
     EXPECT_NEAR(p->matrixTarget.y, oy + Box.y + (H / n - h0) / 2 + H * q / n, 1e-9);
     EXPECT_DOUBLE_EQ(p->matrixTarget.z, 0.0);
   };
-  Check(pLearnt, w.devicesBox, 2, 0, 1);
-  Check(pFree, w.freeDevicesBox, 1, 1, 2);
+  Check(pLearnt, Drive().DevicesBox(), 2, 0, 1);
+  Check(pFree, Drive().FreeDevicesBox(), 1, 1, 2);
 }
 
 void RecordPhase(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
@@ -335,41 +336,41 @@ TEST_F(MainLoopTest, TicksLayTheWindowOutAndPaintsOnlyDrawIt) {
   ASSERT_TRUE(w.IsShownOnScreen());
   Tick();
   const wxSize Client = w.GetClientSize();
-  EXPECT_EQ(w.laidOutClient, Client);
-  EXPECT_EQ(w.sideBarRect, LayOutWindow(w.LayoutInput(Client)).sideBar);
+  EXPECT_EQ(Drive().LaidOutClient(), Client);
+  EXPECT_EQ(Drive().SideBar(), LayOutWindow(w.LayoutInput(Client)).sideBar);
 
   // A hidden network button takes no room: not at a paint, at the next tick.
-  const wxRect Shown = w.toolbarRects[ToolbarNetworkView];
+  const wxRect Shown = Drive().ToolbarButtonRect(ToolbarNetworkView);
   ASSERT_FALSE(Shown.IsEmpty());
-  w.toolbarImages[ToolbarNetworkView] = static_cast<int>(HiddenImage);
-  w.bFullRedraw = true;
+  Drive().PutToolbarImage(ToolbarNetworkView, static_cast<int>(HiddenImage));
+  Drive().AskFullRedraw();
   w.Refresh(false);
-  for (int i = 0; i < 400 && w.bFullRedraw; i++) {
+  for (int i = 0; i < 400 && Drive().IsFullRedrawAsked(); i++) {
     wxTheApp->Yield(true);
     wxMilliSleep(5);
   }
-  ASSERT_FALSE(w.bFullRedraw) << "no paint ran";
-  EXPECT_EQ(w.toolbarRects[ToolbarNetworkView], Shown);
-  w.bFullRedraw = true;
+  ASSERT_FALSE(Drive().IsFullRedrawAsked()) << "no paint ran";
+  EXPECT_EQ(Drive().ToolbarButtonRect(ToolbarNetworkView), Shown);
+  Drive().AskFullRedraw();
   Tick();
-  EXPECT_EQ(w.toolbarRects[ToolbarNetworkView].GetSize(), wxSize(0, 0));
+  EXPECT_EQ(Drive().ToolbarButtonRect(ToolbarNetworkView).GetSize(), wxSize(0, 0));
 
   // An opened panel changes the mask, and with it the bar's content.
-  w.walkTestTimer.bShown = true;
+  Drive().WalkTestPanel().bShown = true;
   Tick();
-  EXPECT_EQ(w.nPanelMask, 0x10);
+  EXPECT_EQ(Drive().PanelMask(), 0x10);
 }
 
 TEST_F(MainLoopTest, FlashTimerFlipsThePhaseAndTogglesPrimaryInstances) {
-  WirelessMonitor& w = Build();
+  Build();
   std::vector<bool> Phases;
-  w.flashEvent.Subscribe(RecordPhase, &Phases);
+  Drive().FlashEvent().Subscribe(RecordPhase, &Phases);
   WirelessDeviceDrawingInstance* pForced = nullptr;
   WirelessDeviceDrawingInstance* pPlain = nullptr;
   WirelessDeviceDrawingInstance* pExpander = nullptr;
-  for (int i = 0; i < w.instances.Count(); i++) {
+  for (int i = 0; i < Drive().InstanceCount(); i++) {
     WirelessDeviceDrawingInstance* p = InstanceAt(i);
-    if (p->pUnit == &w.expander)
+    if (p->pUnit == &Drive().Expander())
       pExpander = p;
     else if (pForced == nullptr)
       pForced = p;
@@ -381,19 +382,19 @@ TEST_F(MainLoopTest, FlashTimerFlipsThePhaseAndTogglesPrimaryInstances) {
   pExpander->SetFlashing(true);
 
   // Even a main tick that hangs in a nested loop leaves the flash running.
-  w.bInTimer = true;
+  Drive().SetInTimer(true);
   Flash();
-  EXPECT_TRUE(w.bFlashPhase);
+  EXPECT_TRUE(Drive().FlashPhase());
   EXPECT_TRUE(pForced->bFlashPhase);
   EXPECT_FALSE(pPlain->bFlashPhase);
   EXPECT_FALSE(pExpander->bFlashPhase);
   Flash();
-  EXPECT_FALSE(w.bFlashPhase);
+  EXPECT_FALSE(Drive().FlashPhase());
   EXPECT_FALSE(pForced->bFlashPhase);
   Flash();
   EXPECT_TRUE(pForced->bFlashPhase);
   EXPECT_EQ(Phases, (std::vector<bool>{true, false, true}));
-  w.bInTimer = false;
+  Drive().SetInTimer(false);
 
   // A forced instance that stops flashing settles in the off phase.
   pForced->SetFlashing(false);
@@ -406,19 +407,21 @@ TEST_F(MainLoopTest, FlashTimerFlipsThePhaseAndTogglesPrimaryInstances) {
 // What a paint leaves behind: the background laid out again when asked, every instance image
 // rebuilt where it is dirty, both repaint flags down.
 void PaintAsIfShown(WirelessMonitor& w) {
+  WirelessMonitorTestDriver D(w);
   const wxSize Client = w.GetClientSize();
   const wxSize Size(std::max(Client.GetWidth(), 1), std::max(Client.GetHeight(), 1));
-  if (!w.backgroundCache.IsOk() || w.backgroundCache.GetSize() != Size)
-    w.backgroundCache = wxBitmap(Size.GetWidth(), Size.GetHeight());
-  if (w.bFullRedraw)
-    w.UpdateLayout(Size);
-  w.PaintBackground();
-  w.bFullRedraw = w.bRefresh = false;
+  if (!D.BackgroundCache().IsOk() || D.BackgroundCache().GetSize() != Size)
+    D.UseBackgroundCache(wxBitmap(Size.GetWidth(), Size.GetHeight()));
+  if (D.IsFullRedrawAsked())
+    D.LayOut(Size);
+  D.PaintBackground();
+  D.ClearFullRedraw();
+  D.ClearRefresh();
   wxBitmap Screen(Size.GetWidth(), Size.GetHeight());
   wxMemoryDC Dc(Screen);
-  for (int i = 0; i < w.instances.Count(); i++)
-    static_cast<WirelessDeviceDrawingInstance*>(w.instances[static_cast<unsigned>(i)])
-        ->Render(&w, Dc, w.drawingRect, false);
+  for (int i = 0; i < D.InstanceCount(); i++)
+    static_cast<WirelessDeviceDrawingInstance*>(D.Instance(static_cast<unsigned>(i)))
+        ->Render(&w, Dc, D.DrawingArea(), false);
 }
 
 // Over a minute of both timers (a main tick every 50 ms, a flash every fourth), with the
@@ -432,10 +435,10 @@ TEST_F(MainLoopTest, AQuietMinuteAsksForNoRepaintAndEachFlashForOne) {
       if (nTick % 4 == 3)
         Flash();
       // The statistics must not restart in between: they are the count.
-      w.nStatsStartTick = GetTickCount();
-      const unsigned nBefore = w.nRefreshes + w.nRedraws;
+      Drive().SetStatsStartTick(GetTickCount());
+      const unsigned nBefore = Drive().Refreshes() + Drive().Redraws();
       Tick();
-      if (w.nRefreshes + w.nRedraws != nBefore) {
+      if (Drive().Refreshes() + Drive().Redraws() != nBefore) {
         nRepaints++;
         PaintAsIfShown(w);
       }
@@ -447,7 +450,7 @@ TEST_F(MainLoopTest, AQuietMinuteAsksForNoRepaintAndEachFlashForOne) {
   EXPECT_EQ(RunMinute(60), 0u);
 
   WirelessDeviceDrawingInstance* pFlashing = nullptr;
-  for (int i = 0; i < w.instances.Count() && pFlashing == nullptr; i++)
+  for (int i = 0; i < Drive().InstanceCount() && pFlashing == nullptr; i++)
     if (InstanceAt(i)->bPrimary)
       pFlashing = InstanceAt(i);
   ASSERT_NE(pFlashing, nullptr);
@@ -468,13 +471,14 @@ protected:
     return w;
   }
   void RunUntilRest(WirelessMonitor& w) {
-    for (unsigned nTick = 0; nTick < 60 * 20 && !w.bResting; nTick++) {
+    for (unsigned nTick = 0; nTick < 60 * 20 && !Drive().IsResting(); nTick++) {
       if (nTick % 4 == 3)
         Flash();
       Tick();
-      if (w.bFullRedraw || w.bRefresh || w.nRefreshes + w.nRedraws != 0) {
+      if (Drive().IsFullRedrawAsked() || Drive().IsRefreshAsked() ||
+          Drive().Refreshes() + Drive().Redraws() != 0) {
         PaintAsIfShown(w);
-        w.nRefreshes = w.nRedraws = 0;
+        Drive().ResetRefreshesAndRedraws();
       }
     }
   }
@@ -490,38 +494,38 @@ protected:
 TEST_F(RestTest, AQuietWindowStopsBothTimersUntilAnEventComes) {
   WirelessMonitor& w = BuildRunning();
   RunUntilRest(w);
-  ASSERT_TRUE(w.bResting);
-  EXPECT_FALSE(w.mainTimer.IsRunning());
-  EXPECT_FALSE(w.flashTimer.IsRunning());
+  ASSERT_TRUE(Drive().IsResting());
+  EXPECT_FALSE(Drive().MainTimer().IsRunning());
+  EXPECT_FALSE(Drive().FlashTimer().IsRunning());
 
   // The toolkit's own idle and update events are not from outside.
   wxIdleEvent Idle;
   w.GetEventHandler()->ProcessEvent(Idle);
   wxUpdateUIEvent Update(w.GetId());
   w.GetEventHandler()->ProcessEvent(Update);
-  EXPECT_TRUE(w.bResting);
+  EXPECT_TRUE(Drive().IsResting());
 
-  const bool bPhase = w.bFlashPhase;
-  const uint32_t nSinceFlash = GetTickCount() - w.nLastFlashTick;
+  const bool bPhase = Drive().FlashPhase();
+  const uint32_t nSinceFlash = GetTickCount() - Drive().LastFlashTick();
   AdvanceTestTickCount(1070); // 21 main beats and 70 ms; 5 flash intervals and more
   SendOutsideEvent(w);
-  EXPECT_FALSE(w.bResting);
-  ASSERT_TRUE(w.mainTimer.IsRunning());
-  EXPECT_TRUE(w.mainTimer.IsOneShot());
-  EXPECT_EQ(w.mainTimer.GetInterval(), 30);
-  ASSERT_TRUE(w.flashTimer.IsRunning());
-  EXPECT_TRUE(w.flashTimer.IsOneShot());
+  EXPECT_FALSE(Drive().IsResting());
+  ASSERT_TRUE(Drive().MainTimer().IsRunning());
+  EXPECT_TRUE(Drive().MainTimer().IsOneShot());
+  EXPECT_EQ(Drive().MainTimer().GetInterval(), 30);
+  ASSERT_TRUE(Drive().FlashTimer().IsRunning());
+  EXPECT_TRUE(Drive().FlashTimer().IsOneShot());
   const uint32_t nFlashes = (nSinceFlash + 1070) / 200;
-  EXPECT_EQ(w.flashTimer.GetInterval(), static_cast<int>(200 - (nSinceFlash + 1070) % 200));
-  EXPECT_EQ(w.bFlashPhase, nFlashes % 2 == 1 ? !bPhase : bPhase);
+  EXPECT_EQ(Drive().FlashTimer().GetInterval(), static_cast<int>(200 - (nSinceFlash + 1070) % 200));
+  EXPECT_EQ(Drive().FlashPhase(), nFlashes % 2 == 1 ? !bPhase : bPhase);
 
   // The single shots hand over to the steady beats.
   Tick(30);
-  EXPECT_FALSE(w.mainTimer.IsOneShot());
-  EXPECT_EQ(w.mainTimer.GetInterval(), 50);
+  EXPECT_FALSE(Drive().MainTimer().IsOneShot());
+  EXPECT_EQ(Drive().MainTimer().GetInterval(), 50);
   Flash();
-  EXPECT_FALSE(w.flashTimer.IsOneShot());
-  EXPECT_EQ(w.flashTimer.GetInterval(), 200);
+  EXPECT_FALSE(Drive().FlashTimer().IsOneShot());
+  EXPECT_EQ(Drive().FlashTimer().GetInterval(), 200);
 }
 
 // A change that time alone brings (here a banner's time-out) wakes the main timer on the beat
@@ -529,32 +533,32 @@ TEST_F(RestTest, AQuietWindowStopsBothTimersUntilAnEventComes) {
 TEST_F(RestTest, ARestEndsOnTheBeatOfTheNextTimedChange) {
   WirelessMonitor& w = BuildRunning();
   RunUntilRest(w);
-  ASSERT_TRUE(w.bResting);
+  ASSERT_TRUE(Drive().IsResting());
   SendOutsideEvent(w);
   w.SetBanner("Power-Up Device", 0, 5000);
   RunUntilRest(w);
-  ASSERT_TRUE(w.bResting);
-  ASSERT_TRUE(w.mainTimer.IsRunning());
-  EXPECT_TRUE(w.mainTimer.IsOneShot());
-  const uint32_t nLeft = 5000 - (GetTickCount() - w.nBannerStartTick);
-  EXPECT_EQ(w.mainTimer.GetInterval(), static_cast<int>((nLeft + 49) / 50 * 50));
-  EXPECT_FALSE(w.flashTimer.IsRunning());
+  ASSERT_TRUE(Drive().IsResting());
+  ASSERT_TRUE(Drive().MainTimer().IsRunning());
+  EXPECT_TRUE(Drive().MainTimer().IsOneShot());
+  const uint32_t nLeft = 5000 - (GetTickCount() - Drive().BannerStartTick());
+  EXPECT_EQ(Drive().MainTimer().GetInterval(), static_cast<int>((nLeft + 49) / 50 * 50));
+  EXPECT_FALSE(Drive().FlashTimer().IsRunning());
 
   // That tick clears the banner, and the paint after it lets the window rest for good.
-  AdvanceTestTickCount(static_cast<uint32_t>(w.mainTimer.GetInterval()) - 50);
+  AdvanceTestTickCount(static_cast<uint32_t>(Drive().MainTimer().GetInterval()) - 50);
   Tick();
-  EXPECT_TRUE(w.flashTimer.IsRunning());
-  EXPECT_TRUE(w.bannerText.IsEmpty());
+  EXPECT_TRUE(Drive().FlashTimer().IsRunning());
+  EXPECT_TRUE(Drive().Banner().IsEmpty());
   RunUntilRest(w);
-  EXPECT_TRUE(w.bResting);
-  EXPECT_FALSE(w.mainTimer.IsRunning());
+  EXPECT_TRUE(Drive().IsResting());
+  EXPECT_FALSE(Drive().MainTimer().IsRunning());
 }
 
 // Anything that moves, flashes, waits to be painted or can bring data in keeps the ticks going.
 TEST_F(RestTest, AnythingUnderWayKeepsTheWindowAwake) {
   WirelessMonitor& w = BuildRunning();
   RunUntilRest(w);
-  ASSERT_TRUE(w.bResting);
+  ASSERT_TRUE(Drive().IsResting());
   ASSERT_TRUE(w.IsAtRest(false));
   EXPECT_FALSE(w.IsAtRest(true)) << "a tick that changed something";
   WirelessDeviceDrawingInstance* pInstance = InstanceAt(0);
@@ -565,11 +569,11 @@ TEST_F(RestTest, AnythingUnderWayKeepsTheWindowAwake) {
       {"a flashing unit", [&](bool b) { pInstance->SetFlashing(b); }},
       {"a flash phase still on", [&](bool b) { pInstance->bFlashPhase = b; }},
       {"an instance easing", [&](bool b) { pInstance->bEasing = b; }},
-      {"a repaint waiting", [&](bool b) { w.bRefresh = b; }},
-      {"a layout waiting", [&](bool b) { w.bLayoutDirty = b; }},
-      {"the camera turning", [&](bool b) { w.bCameraMoving = b; }},
-      {"the screensaver", [&](bool b) { w.bScreensaverActive = b; }},
-      {"a blinking selector", [&](bool b) { w.expanderSelector.bBlinking = b; }},
+      {"a repaint waiting", [&](bool b) { Drive().SetRefresh(b); }},
+      {"a layout waiting", [&](bool b) { Drive().SetLayoutDirty(b); }},
+      {"the camera turning", [&](bool b) { Drive().SetCameraMoving(b); }},
+      {"the screensaver", [&](bool b) { Drive().SetScreensaverActive(b); }},
+      {"a blinking selector", [&](bool b) { Drive().Selector().bBlinking = b; }},
   };
   for (const auto& c : Cases) {
     SCOPED_TRACE(c.pszName);
@@ -593,24 +597,24 @@ TEST_F(MainLoopTest, TimersStartAtTheirIntervals) {
   Settings.Global("timerrate", "40");
   Settings.User("flashinterval", "300");
   WirelessMonitor& w = Build();
-  EXPECT_FALSE(w.mainTimer.IsRunning());
-  w.nLastActivityTick = 0;
+  EXPECT_FALSE(Drive().MainTimer().IsRunning());
+  Drive().SetLastActivityTick(0);
   w.StartTimers();
-  EXPECT_TRUE(w.mainTimer.IsRunning());
-  EXPECT_TRUE(w.flashTimer.IsRunning());
-  EXPECT_EQ(w.mainTimer.GetInterval(), 40);
-  EXPECT_EQ(w.flashTimer.GetInterval(), 300);
-  EXPECT_FALSE(w.mainTimer.IsOneShot());
-  EXPECT_EQ(w.nLastActivityTick, GetTickCount());
-  EXPECT_EQ(w.mainTimer.GetId(), 0);
-  EXPECT_EQ(w.flashTimer.GetId(), 1);
+  EXPECT_TRUE(Drive().MainTimer().IsRunning());
+  EXPECT_TRUE(Drive().FlashTimer().IsRunning());
+  EXPECT_EQ(Drive().MainTimer().GetInterval(), 40);
+  EXPECT_EQ(Drive().FlashTimer().GetInterval(), 300);
+  EXPECT_FALSE(Drive().MainTimer().IsOneShot());
+  EXPECT_EQ(Drive().LastActivityTick(), GetTickCount());
+  EXPECT_EQ(Drive().MainTimer().GetId(), 0);
+  EXPECT_EQ(Drive().FlashTimer().GetId(), 1);
 }
 
 TEST_F(MainLoopTest, PlaybackFillsTheModelTickByTick) {
   WirelessMonitor& w = Build({ShippedFile("quillmardemo-house.txt")});
   w.ConnectAtStartup();
-  ASSERT_TRUE(w.engine.IsPlaying());
-  for (int i = 0; i < 100 && w.engine.IsPlaying(); i++)
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
+  for (int i = 0; i < 100 && Drive().Engine().IsPlaying(); i++)
     Tick();
   const UnitStatus* pDevice1 = w.GetNewestStatus(1u);
   ASSERT_NE(pDevice1, nullptr);
@@ -638,17 +642,17 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
 
   WirelessMonitor& w = Build({sPath});
   w.ConnectAtStartup();
-  ASSERT_TRUE(w.engine.IsPlaying());
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
   for (int i = 0; i < 20; i++)
     Tick();
-  EXPECT_EQ(w.nLearntDevices, 2);
-  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 37);
-  for (int i = 0; i < 100 && w.engine.IsPlaying(); i++)
+  EXPECT_EQ(Drive().LearntDevices(), 2);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+  for (int i = 0; i < 100 && Drive().Engine().IsPlaying(); i++)
     Tick();
-  ASSERT_FALSE(w.engine.IsPlaying());
+  ASSERT_FALSE(Drive().Engine().IsPlaying());
   Tick();
-  EXPECT_EQ(w.toolbarImages[ToolbarConnect], 25);
-  EXPECT_EQ(w.nLearntDevices, 0);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
+  EXPECT_EQ(Drive().LearntDevices(), 0);
   // The picture has gone: the side bar says why for a while, then that the window is offline.
   wxColour Colour;
   EXPECT_EQ(w.InformationLine(Colour), wxString("Playback finished"));
@@ -668,23 +672,23 @@ TEST_F(MainLoopTest, ShippedDemonstrationsHoldTheirLastPicture) {
     SCOPED_TRACE(pszDemo);
     WirelessMonitor& w = Build({ShippedFile(pszDemo)});
     w.ConnectAtStartup();
-    ASSERT_TRUE(w.engine.IsPlaying());
+    ASSERT_TRUE(Drive().Engine().IsPlaying());
     // Both demonstrations last under four minutes; this is well past their end.
     int nFewestUnits = -1;
     for (int nSecond = 0; nSecond < 600; nSecond++) {
       Tick(1000);
-      ASSERT_TRUE(w.engine.IsPlaying()) << "ended after " << nSecond << " s";
+      ASSERT_TRUE(Drive().Engine().IsPlaying()) << "ended after " << nSecond << " s";
       // Counted as each tick leaves the model: a demonstration that reads the panel's
       // information again starts its units afresh, so the count is taken once it has ended.
-      if (nSecond >= 240 && (nFewestUnits < 0 || w.nLearntDevices < nFewestUnits))
-        nFewestUnits = w.nLearntDevices;
+      if (nSecond >= 240 && (nFewestUnits < 0 || Drive().LearntDevices() < nFewestUnits))
+        nFewestUnits = Drive().LearntDevices();
       // While it plays, the side bar has nothing to say of it.
       if (nSecond == 10) {
         EXPECT_EQ(w.StatusLine(), wxString());
       }
     }
     EXPECT_GT(nFewestUnits, 0);
-    EXPECT_GT(w.instances.Count(), 0u);
+    EXPECT_GT(Drive().InstanceCount(), 0u);
     // Held on its last picture, it has played all it will.
     EXPECT_EQ(w.StatusLine(), wxString("Playback finished"));
   }
@@ -696,39 +700,39 @@ TEST_F(MainLoopTest, ShippedDemonstrationsHoldTheirLastPicture) {
 TEST_F(MainLoopTest, ExtendedDemonstrationNumbersUnitsAndZonesFromOne) {
   WirelessMonitor& w = Build({ShippedFile("quillmardemo-extended.txt")});
   w.ConnectAtStartup();
-  ASSERT_TRUE(w.engine.IsPlaying());
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
   std::set<unsigned> Learnt[2];
-  for (int nSecond = 0; nSecond < 600 && !w.bPlaybackHeld; nSecond++) {
+  for (int nSecond = 0; nSecond < 600 && !Drive().IsPlaybackHeld(); nSecond++) {
     Tick(1000);
-    const unsigned nExpander = w.panelInfo.nSelectedExpander;
-    if (!w.panelInfo.bExtended || nExpander > 1)
+    const unsigned nExpander = Drive().Panel().nSelectedExpander;
+    if (!Drive().Panel().bExtended || nExpander > 1)
       continue;
     for (int k = 0; k < 32; k++) {
-      const UnitStatus* pStatus = w.devices[k].GetNewest();
+      const UnitStatus* pStatus = Drive().Device(k).GetNewest();
       if (pStatus != nullptr && pStatus->IsLearnt())
         Learnt[nExpander].insert(pStatus->GetDisplayNumber());
     }
   }
-  ASSERT_TRUE(w.bPlaybackHeld);
+  ASSERT_TRUE(Drive().IsPlaybackHeld());
   EXPECT_EQ(Learnt[0], (std::set<unsigned>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(Learnt[1], (std::set<unsigned>{33, 34, 35, 36, 37}));
 
   // It ends on the first expander: its free slots are 9 to 32.
-  ASSERT_EQ(w.panelInfo.nSelectedExpander, 0u);
+  ASSERT_EQ(Drive().Panel().nSelectedExpander, 0u);
   std::set<unsigned> Free;
   for (int k = 0; k < 32; k++)
-    if (!w.devices[k].GetNewest()->IsLearnt())
-      Free.insert(w.devices[k].GetNewest()->GetDisplayNumber());
+    if (!Drive().Device(k).GetNewest()->IsLearnt())
+      Free.insert(Drive().Device(k).GetNewest()->GetDisplayNumber());
   ASSERT_EQ(Free.size(), 24u);
   EXPECT_EQ(*Free.begin(), 9u);
   EXPECT_EQ(*Free.rbegin(), 32u);
 
   // The selector, as its last settled paint and the pointer over a cell leave it.
-  w.expanderSelector.bActive = true;
+  Drive().Selector().bActive = true;
   wxColour Colour;
-  w.expanderSelector.nHoverCell = 0;
+  Drive().Selector().nHoverCell = 0;
   EXPECT_EQ(w.InformationLine(Colour), wxString("RQ01: Zones 1 - 32"));
-  w.expanderSelector.nHoverCell = 1;
+  Drive().Selector().nHoverCell = 1;
   EXPECT_EQ(w.InformationLine(Colour), wxString("RQ02: Zones 33 - 64"));
 }
 
