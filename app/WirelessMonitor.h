@@ -315,7 +315,11 @@ public:
   typedef void (*ErrorBoxFunction)(wxWindow* pParent, const wxString& Text,
                                    const wxString& Caption);
   static void SetErrorBoxFunction(ErrorBoxFunction pFunction);
+
+private:
   static ErrorBoxFunction pShowConnectionLostBox;
+
+public:
   // The first primary instance of the unit in list order, or null.
   WirelessDeviceDrawingInstance* PrimaryInstanceOf(const WirelessUnit* pUnit);
   // Puts the instance in cell (nRow, nFirstColumn + nColumn) and advances to the next cell
@@ -371,10 +375,14 @@ public:
   void SetBanner(const wxString& Text, int nKind, unsigned nTimeout);
   // Whether the engine has a connection open or plays a file back.
   bool IsConnectedOrPlaying() const;
+
+private:
   // When set, these run in place of the modal connection dialog (answering its result) and of
   // the modal connect-failure box; null runs the real ones.  For tests and scripted runs.
   static int (*pRunConnectionDialog)(class ConnectionHelper& Dialog);
   static void (*pShowErrorBox)(const wxString& Text, const wxString& Caption);
+
+public:
   // The modal error box with the caption "Error" (or pShowErrorBox when set).
   void ShowErrorBox(const wxString& Text);
   // A playback whose last line the engine's own tick read closes without a report: the window
@@ -426,9 +434,13 @@ public:
   // The help document's "file://" address under the current directory (the application
   // directory once start-up has run), its characters escaped as an address needs them.
   static wxString GetHelpAddress();
+
+private:
   // When set, this runs in place of the default browser with the help address and answers
   // whether a viewer took it; null starts the browser.  For tests.
   static bool (*pLaunchHelp)(const wxString& Address);
+
+public:
   // ==== end of Window state and recording ====
 
   // ==== Views and mouse (WirelessMonitorViews.cpp) ====
@@ -480,7 +492,13 @@ private:
 public:
   void TakeMouse();
   void ReleaseMouseIfHeld();
+  // The expander's information panel, for the layout report, which paints it apart.
+  ExpanderInfo& GetExpanderInfo() { return expanderInfo; }
+
+private:
   bool bCaptureLostBound{false};
+
+public:
   // ==== end of Views and mouse ====
 
   // ==== Layout (WirelessMonitorLayout.cpp) ====
@@ -553,6 +571,7 @@ public:
   wxString StatusLine() const;
   // ==== end of Painting ====
 
+private:
   // ---- Members, in construction order ----
   AString uri;
   CommsEngine engine;

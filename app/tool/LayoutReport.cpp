@@ -81,13 +81,13 @@ void PrintWindow(WirelessMonitor& Window, const wxSize& Client, int nLearnt, int
   Print("drawingarea", L.drawingArea);
 
   // The expander's picture, under the information box, where the box's own paint puts it.
-  Window.expanderInfo.SetRect(L.panelPlace);
+  Window.GetExpanderInfo().SetRect(L.panelPlace);
   wxBitmap Canvas(std::max(Client.GetWidth(), 1), std::max(Client.GetHeight(), 1));
   wxMemoryDC Dc(Canvas);
   bool bToken = false;
-  Window.expanderInfo.Paint(Dc, bToken);
+  Window.GetExpanderInfo().Paint(Dc, bToken);
   Dc.SelectObject(wxNullBitmap);
-  Print("expander", Window.expanderInfo.GetButton().GetRect());
+  Print("expander", Window.GetExpanderInfo().GetButton().GetRect());
 
   // The first learnt device's picture in the matrix.
   int nLearntRows = 0, nRows = 0;

@@ -16,6 +16,7 @@
 #include "app/SignalSecurityView.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
+#include "panels/ConnectionHelper.h"
 #include "panels/DeleteDeviceInfo.h"
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
@@ -290,6 +291,18 @@ public:
   void SetToolbarLabel(int nButton, const wxString& Label) { w.toolbarLabels[nButton] = Label; }
   // The toolbar button a press went down on.
   void SetPressedToolbarButton(int nButton) { w.nPressedToolbarButton = nButton; }
+
+  // ---- The window's modal boxes and the help browser, replaced for every window ----
+  // null puts back the real one.
+  static void UseConnectionDialog(int (*pRun)(ConnectionHelper& Dialog)) {
+    WirelessMonitor::pRunConnectionDialog = pRun;
+  }
+  static void UseErrorBox(void (*pShow)(const wxString& Text, const wxString& Caption)) {
+    WirelessMonitor::pShowErrorBox = pShow;
+  }
+  static void UseHelpLauncher(bool (*pLaunch)(const wxString& Address)) {
+    WirelessMonitor::pLaunchHelp = pLaunch;
+  }
 
 private:
   WirelessMonitor& w;

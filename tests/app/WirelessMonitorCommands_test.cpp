@@ -90,15 +90,15 @@ protected:
     MainWindowTest::SetUp();
     g_ErrorBox = ErrorBox();
     g_Dialog = DialogScript();
-    WirelessMonitor::pShowErrorBox = RecordErrorBox;
-    WirelessMonitor::pRunConnectionDialog = RunScriptedDialog;
+    WirelessMonitorTestDriver::UseErrorBox(RecordErrorBox);
+    WirelessMonitorTestDriver::UseConnectionDialog(RunScriptedDialog);
     Settings.User("recfile", nullptr);
     Settings.Global("devicerulesfile", nullptr);
   }
   void TearDown() override {
     MainWindowTest::TearDown();
-    WirelessMonitor::pShowErrorBox = nullptr;
-    WirelessMonitor::pRunConnectionDialog = nullptr;
+    WirelessMonitorTestDriver::UseErrorBox(nullptr);
+    WirelessMonitorTestDriver::UseConnectionDialog(nullptr);
   }
 
   // The window, connected to the listener.
@@ -458,15 +458,16 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
                                         Drive().ToolbarImages() + ToolbarButtonCount);
 
     WirelessMonitor& Fresh = Build();
-    EXPECT_EQ(std::vector<int>(Fresh.toolbarImages, Fresh.toolbarImages + ToolbarButtonCount),
-              Disconnected);
+    EXPECT_EQ(
+        std::vector<int>(Drive().ToolbarImages(), Drive().ToolbarImages() + ToolbarButtonCount),
+        Disconnected);
     const wxSize Size(1000, 700);
     Fresh.MakeBackgroundCache(Size, 1.0);
     Fresh.UpdateLayout(Size);
     Fresh.PaintBackground();
     for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarWalkTest}) {
       SCOPED_TRACE(b);
-      const wxRect Place = Fresh.toolbarRects[b];
+      const wxRect Place = Drive().ToolbarButtonRect(b);
       ASSERT_FALSE(Place.IsEmpty());
       const wxPoint Centre(Place.x + Place.width / 2, Place.y + Place.height / 2);
       EXPECT_EQ(Fresh.ToolbarButtonAt(Centre), -1);
@@ -475,8 +476,8 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
       Down.m_y = Up.m_y = Centre.y;
       Fresh.OnLeftDown(Down);
       Fresh.OnLeftUp(Up);
-      EXPECT_EQ(Fresh.mode, ModeNone);
-      EXPECT_EQ(Fresh.walkTestTimer.GetState(), WalkTestTimer::State::Hidden);
+      EXPECT_EQ(Drive().Mode(), ModeNone);
+      EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
     }
   }
   // In the matrix view a connect shows Device Attributes at once and Walktest Mode at the next
@@ -527,8 +528,8 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
     WirelessMonitor& Offline = Build();
     All.push_back(Offline.StatusLine());
     // The toolbar's labels under the pointer, and the banner's own messages.
-    for (const wxString& Label : Offline.toolbarLabels)
-      All.push_back(Label);
+    for (int i = 0; i < ToolbarButtonCount; i++)
+      All.push_back(Drive().ToolbarLabel(i));
     for (const char* pszBanner :
          {"Cannot Learn Device", "Power-Up Device", "Recording failed", "Settings not saved"})
       All.push_back(Translate(pszBanner));

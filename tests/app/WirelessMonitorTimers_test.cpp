@@ -586,11 +586,11 @@ TEST_F(RestTest, AnythingUnderWayKeepsTheWindowAwake) {
   WirelessMonitor& Playing = Build({ShippedFile("quillmardemo-house.txt")});
   Playing.StartTimers();
   Playing.ConnectAtStartup();
-  ASSERT_TRUE(Playing.engine.IsPlaying());
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
   for (int i = 0; i < 40 * 20; i++)
     Tick();
-  EXPECT_FALSE(Playing.bResting);
-  EXPECT_TRUE(Playing.mainTimer.IsRunning());
+  EXPECT_FALSE(Drive().IsResting());
+  EXPECT_TRUE(Drive().MainTimer().IsRunning());
 }
 
 TEST_F(MainLoopTest, TimersStartAtTheirIntervals) {

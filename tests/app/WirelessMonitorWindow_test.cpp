@@ -243,11 +243,11 @@ protected:
     char szCwd[4096];
     EXPECT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
     EXPECT_EQ(chdir(sFolder.c_str()), 0) << sFolder;
-    WirelessMonitor::pLaunchHelp = Record;
-    WirelessMonitor::pShowErrorBox = RecordErrorBox;
+    WirelessMonitorTestDriver::UseHelpLauncher(Record);
+    WirelessMonitorTestDriver::UseErrorBox(RecordErrorBox);
     window->RunToolbarAction(ToolbarHelp);
-    WirelessMonitor::pLaunchHelp = nullptr;
-    WirelessMonitor::pShowErrorBox = nullptr;
+    WirelessMonitorTestDriver::UseHelpLauncher(nullptr);
+    WirelessMonitorTestDriver::UseErrorBox(nullptr);
     EXPECT_EQ(chdir(szCwd), 0);
     return Launched();
   }

@@ -277,11 +277,20 @@ TEST_F(WirelessMonitorTest, ReportsRaiseTheirFlags) {
     bool bRefresh;
   };
   const Case Cases[] = {
-      {"t reply", [](WirelessMonitor& m) { m.OnTReply(&m.engine); }, true, false},
-      {"walk-test reply", [](WirelessMonitor& m) { m.OnWalkTestReply(&m.engine); }, true, false},
-      {"device list", [](WirelessMonitor& m) { m.OnDeviceListChanged(&m.engine); }, false, true},
-      {"expander", [](WirelessMonitor& m) { m.OnExpanderSelected(&m.engine, 1); }, false, true},
-      {"ready", [](WirelessMonitor& m) { m.OnReadyChanged(&m.engine, true); }, false, true},
+      {"t reply", [](WirelessMonitor& m) { m.OnTReply(&WirelessMonitorTestDriver(m).Engine()); },
+       true, false},
+      {"walk-test reply",
+       [](WirelessMonitor& m) { m.OnWalkTestReply(&WirelessMonitorTestDriver(m).Engine()); }, true,
+       false},
+      {"device list",
+       [](WirelessMonitor& m) { m.OnDeviceListChanged(&WirelessMonitorTestDriver(m).Engine()); },
+       false, true},
+      {"expander",
+       [](WirelessMonitor& m) { m.OnExpanderSelected(&WirelessMonitorTestDriver(m).Engine(), 1); },
+       false, true},
+      {"ready",
+       [](WirelessMonitor& m) { m.OnReadyChanged(&WirelessMonitorTestDriver(m).Engine(), true); },
+       false, true},
       {"repaint", [](WirelessMonitor& m) { m.RequestRepaint(); }, true, false},
       {"orientation", [](WirelessMonitor& m) { m.OnOrientation(1, 2, 3); }, false, false},
   };
