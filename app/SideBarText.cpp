@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "toolkit/TextWrapper.h"
+#include "toolkit/Translation.h"
 
 wxString FitTextToWidth(wxDC& Dc, const wxString& Text, int nWidth, wxEllipsizeMode Mode) {
   if (nWidth <= 0)
@@ -39,4 +40,19 @@ bool BoxCaptionsFit(int nBoxWidth, int nPaddingLeft, int nPaddingRight, int nTit
 wxFont BoxCaptionFont(wxDC& Dc, const wxFont& Font, int nGutter) {
   // The room counts the line above its baseline; four pixels stand for the descent below it.
   return FitFontToRoom(Dc, Font, "0", wxSize(0, std::max(nGutter - 4, 1)));
+}
+
+MeasuredCaption MeasureCaption(wxDC& Dc, const char* pszTitle, const char* pszCount,
+                               unsigned nCount) {
+  MeasuredCaption Caption;
+  Caption.Title = Translate(pszTitle);
+  Caption.Count.Printf(Translate(pszCount), nCount);
+  wxCoord w = 0;
+  Dc.GetTextExtent(Caption.Title, &w, nullptr);
+  Caption.nTitleWidth = w;
+  Dc.GetTextExtent(Caption.Count, &w, nullptr);
+  Caption.nCountWidth = w;
+  Dc.GetTextExtent(wxT(" "), &w, nullptr);
+  Caption.nSpaceWidth = w;
+  return Caption;
 }

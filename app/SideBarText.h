@@ -30,6 +30,18 @@ wxRect RecordingCaptionPlace(const wxRect& Box, int nPadding, int nGutter, int n
 bool BoxCaptionsFit(int nBoxWidth, int nPaddingLeft, int nPaddingRight, int nTitleWidth,
                     int nCountWidth, int nSpaceWidth);
 
+// A matrix box's caption texts, translated, and their widths on Dc in its current font: the
+// title, the count with its number, and one blank.
+struct MeasuredCaption {
+  wxString Title;
+  wxString Count;
+  int nTitleWidth = 0;
+  int nCountWidth = 0;
+  int nSpaceWidth = 0;
+};
+MeasuredCaption MeasureCaption(wxDC& Dc, const char* pszTitle, const char* pszCount,
+                               unsigned nCount);
+
 // The font of the matrix boxes' captions: Font, or a smaller size of it where larger desktop
 // text would make a caption's line taller than the nGutter pixels it is centred in (see
 // FitFontToRoom; the descent, about a fifth of the line, is kept out of the room it measures).

@@ -192,15 +192,12 @@ void WirelessMonitor::PlaceRecordingCaption(wxDC& Dc) {
   const SkinBorder& pb = g_PanelBorder;
   Dc.SetFont(BoxCaptionFont(Dc, smallFont, g_PanelGutterSize));
   const BoxCaption Caption = MatrixBoxCaption(MatrixBoxDevices);
-  const wxString Title = Translate(Caption.pszTitle);
-  wxString Count;
-  Count.Printf(Translate(Caption.pszCount), Caption.nCount);
-  wxCoord tw = 0, cw = 0, sw = 0;
-  Dc.GetTextExtent(Title, &tw, nullptr);
-  Dc.GetTextExtent(Count, &cw, nullptr);
-  Dc.GetTextExtent(wxT(" "), &sw, nullptr);
+  const MeasuredCaption Measured =
+      MeasureCaption(Dc, Caption.pszTitle, Caption.pszCount, Caption.nCount);
   Dc.SetFont(wxNullFont);
-  if (!BoxCaptionsFit(devicesBox.width, pb.nLeft, pb.nRight, tw, cw, sw) || tw <= 0)
+  const int tw = Measured.nTitleWidth, cw = Measured.nCountWidth;
+  if (!BoxCaptionsFit(devicesBox.width, pb.nLeft, pb.nRight, tw, cw, Measured.nSpaceWidth) ||
+      tw <= 0)
     return;
   recordingCaptionRect =
       RecordingCaptionPlace(devicesBox, pb.nLeft, g_PanelGutterSize, tw, cw, 2 * g_ScreenBorder);

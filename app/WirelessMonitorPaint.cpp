@@ -337,18 +337,14 @@ void WirelessMonitor::PaintMatrixBox(wxDC& Dc, const wxRect& Box, int nImage,
   const SkinBorder& pb = g_PanelBorder;
   NineSlicePainter(Dc, Box, GetImage(static_cast<uint32_t>(nImage)), pb);
   // The title on the left of the gutter, the count on its right, when both fit.
-  const wxString Title = Translate(Caption.pszTitle);
-  wxString Count;
-  Count.Printf(Translate(Caption.pszCount), Caption.nCount);
-  wxCoord tw = 0, cw = 0, sw = 0;
-  Dc.GetTextExtent(Title, &tw, nullptr);
-  Dc.GetTextExtent(Count, &cw, nullptr);
-  Dc.GetTextExtent(wxT(" "), &sw, nullptr);
-  if (!BoxCaptionsFit(Box.width, pb.nLeft, pb.nRight, tw, cw, sw))
+  const MeasuredCaption Measured =
+      MeasureCaption(Dc, Caption.pszTitle, Caption.pszCount, Caption.nCount);
+  if (!BoxCaptionsFit(Box.width, pb.nLeft, pb.nRight, Measured.nTitleWidth, Measured.nCountWidth,
+                      Measured.nSpaceWidth))
     return;
   const int y = Box.y + Box.height - g_PanelGutterSize + (g_PanelGutterSize - nZeroHeight) / 2;
-  Dc.DrawText(Title, Box.x + pb.nLeft, y);
-  Dc.DrawText(Count, Box.x + Box.width - pb.nLeft - cw, y);
+  Dc.DrawText(Measured.Title, Box.x + pb.nLeft, y);
+  Dc.DrawText(Measured.Count, Box.x + Box.width - pb.nLeft - Measured.nCountWidth, y);
 }
 
 void WirelessMonitor::DrawNetworkLinks(wxDC& Dc) {

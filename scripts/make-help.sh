@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the help document from docs/help/help.html and pictures of the program's screens:
 #   scripts/make-help.sh
-# It builds the program when build/bin/quillmar-monitor is missing, takes the screens with
+# It builds the program and its layout tool when they are missing, takes the screens with
 # scripts/screenshots.sh (and one turned 3D view itself), and writes
 #   data/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf
 # with weasyprint.  Commit the PDF: the build only copies it.
@@ -13,9 +13,10 @@ program=$root/build/bin/quillmar-monitor
 output="$root/data/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf"
 screens=$root/build/help-screens
 
-if [ ! -x "$program" ]; then
+# The screens are taken with the program and the layout tool that says where to click.
+if [ ! -x "$program" ] || [ ! -x "$root/build/bin/quillmar-layout" ]; then
   cmake -S . -B build >/dev/null
-  cmake --build build -j4 --target quillmar-monitor
+  cmake --build build -j4 --target quillmar-monitor quillmar-layout
 fi
 
 rm -rf "$screens"
