@@ -188,8 +188,12 @@ public:
   void OnEraseBackground(wxEraseEvent& Event);
   void OnKeyDown(wxKeyEvent& Event);
   void OnKeyUp(wxKeyEvent& Event);
+
+private:
   // Sets a toolbar button's image; raises bFullRedraw when it changes.
   void SetToolbarImage(int nButton, int nImage);
+
+public:
   // ==== end of Construction ====
 
   // ==== Main loop (WirelessMonitorTimers.cpp) ====
@@ -247,12 +251,20 @@ private:
 public:
   void OnFlashTimer(wxTimerEvent& Event);
   wxRect GetDrawingRect() const;
+
+private:
   int GetPanelMask() const;
+
+public:
   // The drawing area from the layout, the cameras centred on it and the matrix cells' units
   // placed in their boxes.
   void LayoutDrawingArea();
+
+private:
   void CentreCameras(const wxRect& Area);
   void PlaceMatrixInstances();
+
+public:
   void SortInstances();
   // The bubble-sort key of two neighbours: positive when a must come after b.
   static int DrawOrderKey(const WirelessDeviceDrawingInstance& a,
@@ -264,11 +276,15 @@ public:
   // change something still comes when it would have.
   class RestWaker;
   bool IsAtRest(bool bTickChanged) const;
+
+private:
   // The time from nNow to the next change that time alone brings; false when there is none.
   bool NextTimedChange(uint32_t nNow, uint32_t& nInMs) const;
   void Rest(uint32_t nNow);
   void EndRest();
   void ResumeFlashTimer(uint32_t nNow);
+
+public:
   // ==== end of Main loop ====
 
   // ==== Comms events (WirelessMonitorComms.cpp) ====
@@ -297,19 +313,27 @@ public:
   void OnModeReply(CommsEngine* pEngine, unsigned nUnit) override;
   void OnAttributesReply(CommsEngine* pEngine, unsigned nUnit) override;
   void OnPanelInfo(CommsEngine* pEngine, const PanelInfo* pInfo) override;
+
+private:
   void ApplyUnitReply(unsigned nUnit, ReplyKind nKind);
   void ClearModel();
   // Once per timer tick: a recording that could not be started or stopped at a failed write,
   // and user settings that could not be written, are told on the banner, each once.
   void TellStorageFailures();
+
+public:
   // Counts the units (CountUnits), eases the box splits toward the counts' targets in the
   // matrix areas as they are laid out now, and places the units in the drawing area.
   void RecountUnits();
+
+private:
   // The matrix view's cells, counts and rows: learnt units first, then the free slots; nothing
   // while no connection or playback runs.
   void CountUnits();
   void CountDevices(unsigned nSlots);
   void CountKeyfobs();
+
+public:
   // Shows the lost-connection error box; null (the default) shows a modal message dialog.
   // Tests set their own so that nothing waits on a modal loop.
   typedef void (*ErrorBoxFunction)(wxWindow* pParent, const wxString& Text,
@@ -322,10 +346,14 @@ private:
 public:
   // The first primary instance of the unit in list order, or null.
   WirelessDeviceDrawingInstance* PrimaryInstanceOf(const WirelessUnit* pUnit);
+
+private:
   // Puts the instance in cell (nRow, nFirstColumn + nColumn) and advances to the next cell
   // of a part nColumns wide.
   void PlaceInMatrix(WirelessDeviceDrawingInstance* pInstance, int& nRow, int& nColumn,
                      int nFirstColumn, int nColumns);
+
+public:
   // ==== end of Comms events ====
 
   // ==== Commands and modes (WirelessMonitorCommands.cpp) ====
@@ -338,7 +366,6 @@ private:
   // The delete panel moves on, and the delete candidate's device or keyfob is deleted.
   void ConfirmDelete();
 
-public:
   void UpdateButtonLabels();
   void DisableDeviceCommands();
   // The device commands of the toolbar for the view shown, whichever way the view changed:
@@ -348,13 +375,23 @@ public:
   void ShowViewCommands();
   void CloseDeviceBoxes();
   void ClearSelection();
+
+public:
   bool Connect(const AString& Uri);
   void Disconnect();
+
+private:
   void ShowConnectionDialog();
+
+public:
   void ConnectAtStartup();
   void StartLearn(unsigned nUnitIndex);
+
+private:
   void ApplyAttributes(int nValue, bool bBroadcast);
   void SendDeviceSettings(WirelessDeviceDrawingInstance* pInstance);
+
+public:
   void SelectExpander(unsigned nIndex);
   void UpdateWalkTest(unsigned nTime, uint32_t nRemaining);
   WirelessDeviceDrawingInstance* FindInstanceAt(const wxPoint& Point);
@@ -373,22 +410,24 @@ private:
 public:
   // The banner: text, kind (1 warning, 2 error, else information), time-out in ms (0 never).
   void SetBanner(const wxString& Text, int nKind, unsigned nTimeout);
+
+private:
   // Whether the engine has a connection open or plays a file back.
   bool IsConnectedOrPlaying() const;
 
-private:
   // When set, these run in place of the modal connection dialog (answering its result) and of
   // the modal connect-failure box; null runs the real ones.  For tests and scripted runs.
   static int (*pRunConnectionDialog)(class ConnectionHelper& Dialog);
   static void (*pShowErrorBox)(const wxString& Text, const wxString& Caption);
 
-public:
   // The modal error box with the caption "Error" (or pShowErrorBox when set).
   void ShowErrorBox(const wxString& Text);
   // A playback whose last line the engine's own tick read closes without a report: the window
   // then goes back to the disconnected picture, as it does when the end is reported.  Called by
   // the main timer after the engine's tick.
   void FollowEngineStop();
+
+public:
   // The banner's word that a playback came to the end of its file (and so closed).
   void TellPlaybackFinished();
   // ==== end of Commands and modes ====
@@ -410,10 +449,16 @@ public:
 
   // ==== Window state and recording (WirelessMonitorWindow.cpp) ====
   void RestoreWindowState();
+
+private:
   void SaveWindowState();
+
+public:
   // The saved or default rectangle; reads only the settings, so the constructor may ask it
   // before the members exist.
   static wxRect GetDefaultWindowRect();
+
+private:
   // The saved or default rectangle fitted onto the displays' work areas as they are now
   // (FitWindowRect): where the window opens, and where it returns from full screen. The
   // settings keep the saved values.
@@ -426,16 +471,19 @@ public:
   // Marks the window placed once it is shown at the size it asked for.
   void MarkPlacedAtRequestedSize();
   void OnMaximize(wxMaximizeEvent& Event);
+
+public:
   void OnMove(wxMoveEvent& Event);
   void OnSize(wxSizeEvent& Event);
   void OnShow(wxShowEvent& Event);
   void StartSystemRecording();
+
+private:
   bool OpenHelp();
   // The help document's "file://" address under the current directory (the application
   // directory once start-up has run), its characters escaped as an address needs them.
   static wxString GetHelpAddress();
 
-private:
   // When set, this runs in place of the default browser with the help address and answers
   // whether a viewer took it; null starts the browser.  For tests.
   static bool (*pLaunchHelp)(const wxString& Address);
@@ -452,9 +500,15 @@ public:
   void OnLeftUp(wxMouseEvent& Event);
   void OnLeftDClick(wxMouseEvent& Event);
   void OnRightDown(wxMouseEvent& Event);
+
+private:
   void OnRightUp(wxMouseEvent& Event);
+
+public:
   void OnMotion(wxMouseEvent& Event);
   void OnMouseWheel(wxMouseEvent& Event);
+
+private:
   // The pointer left the window: nothing in it stays hovered, unless a press goes on.
   void OnLeaveWindow(wxMouseEvent& Event);
   // The pointer (re)entered the window: the hover follows its new place.
@@ -465,9 +519,15 @@ public:
   void RecordPointer(const wxMouseEvent& Event);
   // The instance the pointer hovers: none while dragging, turning or pressing the toolbar.
   WirelessDeviceDrawingInstance* HoverCandidate();
+
+public:
   // Moves the hover highlight to the candidate (the expander is never highlighted).
   void SetHoveredInstance(WirelessDeviceDrawingInstance* pCandidate);
+
+private:
   void UpdateHover();
+
+public:
   // The first shown toolbar button holding the point; -1 when none.
   int ToolbarButtonAt(const wxPoint& Point) const;
   // The background cache's height in window coordinates (0 while there is none); on a scaled
@@ -476,22 +536,24 @@ public:
   // Makes the background cache for a client area of this size at this pixel density, unless
   // the cache already fits both; true when it was made.
   bool MakeBackgroundCache(const wxSize& Client, double Scale);
+
+private:
   // The world point under the pointer for the pressed instance, kept at its grab offset and
   // depth, through the working camera.
   AVector3 DragWorldPoint(const wxPoint& Point) const;
   // The release of a press that did not start on the toolbar, by the interaction mode.
   void ReleaseInstance(WirelessDeviceDrawingInstance* pReleased);
 
-private:
   // The release on the pressed device or keyfob in the learn and delete modes, and the drop
   // of a dragged one in the matrix view: onto the free box deletes, onto the system box learns.
   void ReleaseForLearn(const UnitStatus* pStatus);
   void ReleaseForDelete(WirelessDeviceDrawingInstance* pPressed, const UnitStatus* pStatus);
   void DropInstance(WirelessDeviceDrawingInstance* pPressed, const UnitStatus* pStatus);
 
-public:
   void TakeMouse();
   void ReleaseMouseIfHeld();
+
+public:
   // The expander's information panel, for the layout report, which paints it apart.
   ExpanderInfo& GetExpanderInfo() { return expanderInfo; }
 
@@ -507,6 +569,8 @@ public:
   // The layout step: lays the window out for the client size and places the units; a new size
   // first puts the box splits where the count of units has them.  Raises bFullRedraw.
   void UpdateLayout(const wxSize& Client);
+
+private:
   void ApplyLayout(const WindowLayoutInput& In, const WindowLayout& Layout);
   // Once per main-timer tick: lays the window out again when a full redraw is asked for, the
   // size changed or a box split slides, and shows or hides the signal security view; true
@@ -523,6 +587,8 @@ public:
   void MeasureFonts(wxDC& Dc);
   // The recording caption's place between the devices box's title and count.
   void PlaceRecordingCaption(wxDC& Dc);
+
+public:
   enum MatrixBox { MatrixBoxDevices, MatrixBoxFreeDevices, MatrixBoxKeyfobs, MatrixBoxFreeKeyfobs };
   // A matrix box's title and count, untranslated, with the count's number.
   struct BoxCaption {
@@ -530,16 +596,25 @@ public:
     const char* pszCount;
     unsigned nCount;
   };
+
+private:
   BoxCaption MatrixBoxCaption(MatrixBox nBox) const;
   // The learn panel counts down with the expander's learn timer, and leaves its counting state
   // when the timer has run out.
   void FollowLearnCountdown();
+
+public:
   // ==== end of Layout ====
 
+private:
   // ==== Painting (WirelessMonitorPaint.cpp) ====
   void OnPaint(wxPaintEvent& Event);
+
+public:
   // Draws the side bar, the unpressed toolbar and the matrix boxes into the background cache.
   void PaintBackground();
+
+private:
   void PaintSideBar(wxDC& Dc);
   void PaintToolbar(wxDC& Dc);
   void PaintMatrixBoxes(wxDC& Dc);
@@ -553,14 +628,20 @@ public:
   void PaintMeters(wxDC& Dc);
   void PaintPanels(wxDC& Dc);
   void PaintRecordingCaption(wxDC& Dc);
+
+public:
   // The blinking caption of a running recording, naming its file.
   wxString RecordingCaption() const;
+
+private:
   // The links of the mesh and the units on the screen, then the hover of what lies under the
   // pointer.
   void DrawNetworkLinks(wxDC& Dc);
   // A unit whose instance shows in the settled view, and so its links.
   bool IsLinkEligible(const WirelessDeviceDrawingInstance* pInstance) const;
   void DrawUnitsAndStackedLinks(wxDC& Dc);
+
+public:
   // The side bar's information line and its colour, first match: the expander cell under the
   // pointer with its zones, the banner, the hovered toolbar button's label, the mode prompt,
   // the hovered unit's name, and otherwise StatusLine (which may be empty).
@@ -742,7 +823,6 @@ private:
   uint32_t nRestTick{0};
   uint32_t nLastFlashTick{0};
 
-private:
   // The tests reach the window through this one class of theirs.
   friend class WirelessMonitorTestDriver;
   wxDECLARE_EVENT_TABLE();
