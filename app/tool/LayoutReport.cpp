@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int nResult = Report(wxSize(nWidth, nHeight), nLearnt, nSlots);
+  // Out before anything at exit can end the process without flushing a pipe (the leak
+  // checker of a sanitizer build reports the toolkit's libraries and exits on its own).
+  std::fflush(stdout);
   wxEntryCleanup();
   return nResult;
 }
