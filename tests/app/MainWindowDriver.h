@@ -10,10 +10,10 @@
 
 #include "app/DrawingInstance.h"
 #include "app/ExpanderInfo.h"
+#include "app/SignalSecurityView.h"
 #include "app/WirelessMonitor.h"
 #include "comms/CommsEngine.h"
 #include "comms/LinkMatrix.h"
-#include "app/SignalSecurityView.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
 #include "panels/ConnectionHelper.h"
