@@ -31,10 +31,7 @@ protected:
     ImageFolderTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
     const std::string sData = QM_SHIPPED_DATA_DIR;
-    Setting(
-        "icondir",
-        (sData + "/User Images;" + sData + "/Device Images;" + sData + "/Wireless Images").c_str());
-    Setting("deviceoverlayfile", (sData + "/device-overlays.txt").c_str());
+    UseShippedImages();
     ASSERT_TRUE(DeviceTypeTable::LoadFiles(
         AString((sData + "/devices.txt;" + sData + "/user-devices.txt").c_str())));
     ASSERT_TRUE(LoadAllImages());

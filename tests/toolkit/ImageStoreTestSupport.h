@@ -67,6 +67,17 @@ protected:
   // Sets a global setting for this test; null removes it.
   void Setting(const char* pszKey, const char* pszValue) { Settings.Global(pszKey, pszValue); }
 
+#ifdef QM_SHIPPED_DATA_DIR
+  // Reads the shipped pictures and their overlay table in place of the scratch folders.
+  void UseShippedImages() {
+    const std::string sData = QM_SHIPPED_DATA_DIR;
+    Setting(
+        "icondir",
+        (sData + "/User Images;" + sData + "/Device Images;" + sData + "/Wireless Images").c_str());
+    Setting("deviceoverlayfile", (sData + "/device-overlays.txt").c_str());
+  }
+#endif
+
   // The failure box's text for a picture found in none of the scratch folders.
   std::string FailureText(const std::string& sName) const {
     return "Failed to load image '" + sName + "'\nFolders searched:\n" + sDir + "/ui\n" + sDir +

@@ -23,11 +23,7 @@ protected:
   void SetUp() override {
     ImageFolderTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    const std::string sData = QM_SHIPPED_DATA_DIR;
-    Setting(
-        "icondir",
-        (sData + "/User Images;" + sData + "/Device Images;" + sData + "/Wireless Images").c_str());
-    Setting("deviceoverlayfile", (sData + "/device-overlays.txt").c_str());
+    UseShippedImages();
     SkinSettings();
     ASSERT_TRUE(LoadAllImages());
   }
