@@ -388,6 +388,9 @@ public:
   void StartLearn(unsigned nUnitIndex);
 
 private:
+  // The walk-test panel's tick: the walk test asked for with the "walktesttime" setting, or
+  // refused on the banner when the connection takes no command.
+  void ConfirmWalkTest();
   void ApplyAttributes(int nValue, bool bBroadcast);
   void SendDeviceSettings(WirelessDeviceDrawingInstance* pInstance);
 
@@ -414,6 +417,9 @@ public:
 private:
   // Whether the engine has a connection open or plays a file back.
   bool IsConnectedOrPlaying() const;
+  // Whether the units, their links and the side-bar panels are drawn: while connected or
+  // playing back, and after a playback ended, on the picture it ended with.
+  bool ShowsUnits() const;
 
   // When set, these run in place of the modal connection dialog (answering its result) and of
   // the modal connect-failure box; null runs the real ones.  For tests and scripted runs.
@@ -423,11 +429,19 @@ private:
   // The modal error box with the caption "Error" (or pShowErrorBox when set).
   void ShowErrorBox(const wxString& Text);
   // A playback whose last line the engine's own tick read closes without a report: the window
-  // then goes back to the disconnected picture, as it does when the end is reported.  Called by
-  // the main timer after the engine's tick.
+  // then ends it as it does when the end is reported.  Called by the main timer after the
+  // engine's tick.
   void FollowEngineStop();
+  // The model back to the fresh panel of a disconnected window.
+  void ClearPanelModel();
+  // The next connection's picture starts from the fresh panel, not from a playback's last one.
+  void ForgetPlaybackPicture();
 
 public:
+  // The end of a playback: the engine closes and the toolbar is a disconnected window's, but
+  // the units stay as the playback left them, with "Playback finished" on the information
+  // line, until the user connects again.
+  void EndPlayback();
   // The banner's word that a playback came to the end of its file (and so closed).
   void TellPlaybackFinished();
   // ==== end of Commands and modes ====
@@ -801,6 +815,8 @@ private:
   bool bPlaybackHeld{false};
   // The open connection is a playback file.
   bool bPlayingBack{false};
+  // A playback ended and its last picture is still shown.
+  bool bPlaybackPictureKept{false};
   int nFlashInterval{200};
   bool bFlashPhase{false};
   bool bDeviceCommandsDisabled{true};

@@ -23,5 +23,8 @@ int main(int argc, char** argv) {
   // The connection argument is read from these bytes, not from the toolkit's copy.
   KeepCommandLineBytes(argc, argv);
   ToolkitStartupReportsToDiagnostics();
-  return wxEntry(argc, argv);
+  // The toolkit answers -1 for a start that failed; a shell reads that as 255, a status of its
+  // own (ssh's, for one), so the program's failure is plain 1.
+  const int nStatus = wxEntry(argc, argv);
+  return nStatus < 0 ? 1 : nStatus;
 }

@@ -10,17 +10,22 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 
 #include "app/AppSettings.h"
+#include "app/CommandLine.h"
 #include "app/WirelessMonitor.h"
 #include "app/LostDisplay.h"
 #include "app/WirelessMonitorApp.h"
 #include "app/WirelessUnit.h"
+#include "comms/CommsSettings.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
+#include "lib/DirList.h"
 #include "lib/SettingsFile.h"
 #include "lib/SocketSet.h"
 #include "lib/StartupHeap.h"
@@ -29,7 +34,9 @@
 #include "panels/WalkTestTimer.h"
 #include "toolkit/FontWarmUp.h"
 #include "toolkit/ImageStore.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
+#include "toolkit/ToolkitSettings.h"
 #include "toolkit/Translation.h"
 #include "toolkit/WindowPosition.h"
 
@@ -67,9 +74,17 @@ void ReportToolkitAssert(const wxString& File, int nLine, const wxString& Functi
              Function.utf8_str().data(), Condition.utf8_str().data(), Message.utf8_str().data());
 }
 
-// The toolkit's reports, each a line of the diagnostics.
+// The toolkit's reports while it starts, each a line of the diagnostics.  An error then ends
+// the start (no display to open, most often), so it goes to standard error as well.
 class DiagnosticsLogTarget : public wxLog {
 protected:
+  void DoLogRecord(wxLogLevel nLevel, const wxString& Message,
+                   const wxLogRecordInfo& Info) override {
+    if (nLevel <= wxLOG_Error)
+      TellStartupFailure(Message.utf8_str().data());
+    else
+      wxLog::DoLogRecord(nLevel, Message, Info);
+  }
   void DoLogText(const wxString& Message) override {
     DebugPrint("%s\n", Message.utf8_str().data());
   }
@@ -228,11 +243,47 @@ void SetUpProcessServices() {
     UseExecutableDirectory();
 }
 
+// A failure that ends the start-up, before any window: standard error and the diagnostics
+// have it as the box does.
+void TellStartFailed(const wxString& Text) {
+  TellStartupFailure(Text.utf8_str().data());
+  ShowMessage(nullptr, Text, Translate("Error"), wxOK | wxICON_ERROR);
+}
+
 void TellImagesFailed() {
-  ShowMessage(nullptr,
-              wxString::Format(Translate("Failed to load one or more images\n\n%s will now exit"),
-                               ProgramTitle),
-              Translate("Error"), wxOK | wxICON_ERROR);
+  TellStartFailed(wxString::Format(
+      Translate("Failed to load one or more images\n\n%s will now exit"), ProgramTitle));
+}
+
+// Whether Path names a file of the kind (S_IFREG, S_IFDIR); nothing is opened.
+bool IsOfKind(const AString& Path, mode_t nKind) {
+  struct stat Info {};
+  return Path.nLength > 0 && stat(Path.pText, &Info) == 0 && (Info.st_mode & S_IFMT) == nKind;
+}
+
+// Whether the current directory (the program's own) holds the device type table or one of the
+// picture folders.  A program copied away from its files (into ~/bin, say) has neither, and
+// would only name the first picture it misses.
+bool ProgramFilesFound() {
+  if (IsOfKind(ReadSetting(CommsSettings::DeviceFile).Column(0, ";", 11).DeQuotify(), S_IFREG))
+    return true;
+  const AString Folders = ReadSetting(ToolkitSettings::IconDir);
+  const int nFolders = Folders.CountColumns(";", 11);
+  for (int i = 0; i < nFolders; i++)
+    if (IsOfKind(Folders.Column(i, ";", 11).DeQuotify(), S_IFDIR))
+      return true;
+  return false;
+}
+
+void TellProgramFilesMissing() {
+  // Filled by replacement: a translation cannot make the folder's name a format.
+  wxString Text = Translate("%s cannot find its data files (device tables, pictures and "
+                            "translations). It looked for them beside itself, in\n%s\n\nIt "
+                            "runs from its build folder, or from an install made with "
+                            "\"cmake --install\".");
+  Text.Replace("%s", ProgramTitle, false);
+  Text.Replace("%s", ShownText(GetWorkingDirectory(), ShownCut::InMiddle), false);
+  TellStartFailed(Text);
 }
 
 // Creates and shows the main window, stored in *ppWindow unless that is null.
@@ -276,6 +327,10 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   TakeOverProcess(argc, argv);
 
   SetUpProcessServices();
+  if (!ProgramFilesFound()) {
+    TellProgramFilesMissing();
+    return false;
+  }
 
   AddPngHandler();
   // The user-interface images decode while the language and the tables are set up.

@@ -42,6 +42,10 @@ bool WirelessMonitor::IsConnectedOrPlaying() const {
   return engine.IsConnected() || engine.IsPlaying();
 }
 
+bool WirelessMonitor::ShowsUnits() const {
+  return bPlaybackPictureKept || IsConnectedOrPlaying();
+}
+
 void WirelessMonitor::SetMode(FrameMode nMode) {
   if (nMode != mode)
     bFullRedraw = true;
@@ -101,14 +105,7 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     SendSettingsOfOwner(pOwner);
     break;
   case PanelAction::WalkTestConfirm:
-    // The row holds the time to the command's one byte rather than letting it wrap round to a
-    // short (or zero) test.
-    // FIXME: not queued (a playback takes no command), the panel says it is entering the walk
-    // test until the expander reports a walk test.
-    (void)engine.SendWalkTest(static_cast<uint8_t>(ReadSettingInt64(AppSettings::WalkTestTime)));
-    walkTestTimer.SetState(WalkTestTimer::State::Entering);
-    SetMode(ModeNone);
-    bFullRedraw = true;
+    ConfirmWalkTest();
     break;
   case PanelAction::WalkTestCancel:
     walkTestTimer.SetState(WalkTestTimer::State::Hidden);
@@ -236,20 +233,56 @@ void WirelessMonitor::ShowErrorBox(const wxString& Text) {
 }
 
 void WirelessMonitor::FollowEngineStop() {
-  // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
-  // would stay and nothing of them would be drawn.
+  // Otherwise the toolbar would go on offering to disconnect.
   if (toolbarImages[ToolbarConnect] != ImageDisconnectButtonOver || IsConnectedOrPlaying())
     return;
-  const bool bWasPlayback = bPlayingBack;
-  Disconnect();
-  if (bWasPlayback)
-    TellPlaybackFinished();
+  if (bPlayingBack)
+    EndPlayback();
+  else
+    Disconnect();
+}
+
+void WirelessMonitor::EndPlayback() {
+  // Closing reports the fresh panel of no connection, which would clear the units at once: the
+  // report is not taken, and the picture stays until the next connection replaces it.
+  CommsReceiver* pReceiver = engine.GetReceiver();
+  engine.SetReceiver(nullptr);
+  engine.Close();
+  engine.SetReceiver(pReceiver);
+  engine.StopRecording();
+  SetMode(ModeNone);
+  nHoveredToolbarButton = -1;
+  nPressedToolbarButton = -1;
+  nRxLitSegments = 0;
+  nTxLitSegments = 0;
+  walkTestTimer.SetState(WalkTestTimer::State::Hidden);
+  deviceAttributes.SetState(DeviceAttributes::State::Hidden);
+  bScriptButtonShown = false;
+  bPlaybackHeld = bPlayingBack = false;
+  ShowDisconnectedToolbar();
+  bRecordOnConnect = false;
+  bPlaybackPictureKept = true;
+  RecountUnits();
+  bFullRedraw = true;
+  TellPlaybackFinished();
 }
 
 void WirelessMonitor::TellPlaybackFinished() {
-  // The picture of the playback has just gone: the banner says why, before the line goes back
-  // to saying that the window is offline.
   SetBanner(Translate("Playback finished"), 0, PlaybackFinishedBannerMs);
+}
+
+void WirelessMonitor::ClearPanelModel() {
+  panelInfo.Copy(PanelInfo());
+  expanderInfo.panelInfo.Copy(PanelInfo());
+  broadcastProgress.nDeviceSlots = PanelInfo::MaxDeviceSlots;
+  ClearModel();
+}
+
+void WirelessMonitor::ForgetPlaybackPicture() {
+  if (!bPlaybackPictureKept)
+    return;
+  bPlaybackPictureKept = false;
+  ClearPanelModel();
 }
 
 namespace {
@@ -305,6 +338,7 @@ bool WirelessMonitor::Connect(const AString& Uri) {
   const AString Rules = ReadSetting(AppSettings::DeviceRulesFile).DeQuotify();
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
+  ForgetPlaybackPicture();
   SetToolbarImage(ToolbarConnect, ImageDisconnectButtonOver);
   ShowViewCommands();
   bPlayingBack = engine.IsPlaying();
@@ -332,10 +366,8 @@ void WirelessMonitor::Disconnect() {
   SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
   nHoveredToolbarButton = -1;
   nPressedToolbarButton = -1;
-  panelInfo.Copy(PanelInfo());
-  expanderInfo.panelInfo.Copy(PanelInfo());
-  broadcastProgress.nDeviceSlots = PanelInfo::MaxDeviceSlots;
-  ClearModel();
+  bPlaybackPictureKept = false;
+  ClearPanelModel();
   RecountUnits();
   LayoutDrawingArea();
   nRxLitSegments = 0;
@@ -382,6 +414,20 @@ void WirelessMonitor::StartLearn(unsigned nUnitIndex) {
     return;
   }
   SetBanner(Translate("Power-Up Device"), 0, 5000);
+}
+
+void WirelessMonitor::ConfirmWalkTest() {
+  // The row holds the time to the command's one byte rather than letting it wrap round to a
+  // short (or zero) test.
+  const auto nTime = static_cast<uint8_t>(ReadSettingInt64(AppSettings::WalkTestTime));
+  // A connection that takes no command (a playback) queues nothing: the panel would say it is
+  // entering a walk test that the expander never reports, so it is refused as a learn is.
+  const bool bQueued = engine.SendWalkTest(nTime) != nullptr;
+  walkTestTimer.SetState(bQueued ? WalkTestTimer::State::Entering : WalkTestTimer::State::Hidden);
+  SetMode(ModeNone);
+  if (!bQueued)
+    SetBanner(Translate("Cannot Enter Walk Test"), 0, 5000);
+  bFullRedraw = true;
 }
 
 void WirelessMonitor::ApplyAttributes(int nValue, bool bBroadcast) {

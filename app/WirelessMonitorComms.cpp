@@ -219,8 +219,7 @@ void WirelessMonitor::EndReplyWait(const UnitStatus* pStatus) {
 
 void WirelessMonitor::OnPlaybackEnded(CommsEngine* pEngine) {
   (void)pEngine;
-  Disconnect();
-  TellPlaybackFinished();
+  EndPlayback();
 }
 
 void WirelessMonitor::TellStorageFailures() {
@@ -418,9 +417,11 @@ void WirelessMonitor::CountUnits() {
       matrixCells[r][c] = nullptr;
   nLearntDevices = nLearntDeviceRows = nDeviceRows = 0;
   nLearntKeyfobs = nLearntKeyfobRows = nKeyfobRows = 0;
-  if (!engine.IsConnected() && !engine.IsPlaying())
+  if (!ShowsUnits())
     return;
-  CountDevices(std::min(engine.GetPanelInfo().nDeviceSlots, 32u));
+  // A playback's last picture keeps its panel, which the closed engine no longer has.
+  const PanelInfo& Shown = bPlaybackPictureKept ? panelInfo : engine.GetPanelInfo();
+  CountDevices(std::min(Shown.nDeviceSlots, 32u));
   // Keyfobs only on an extended panel.
   if (panelInfo.bExtended)
     CountKeyfobs();

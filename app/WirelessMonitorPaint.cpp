@@ -104,7 +104,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   PaintUnits(Dc);
   PaintInformationLine(Dc);
   PaintMeters(Dc);
-  if (IsConnectedOrPlaying())
+  if (ShowsUnits())
     PaintPanels(Dc);
   if (bScriptButtonShown)
     scriptButton.Draw(Dc);
@@ -147,7 +147,7 @@ void WirelessMonitor::PaintUnits(wxDC& Dc) {
     if (pInstance)
       pInstance->Render(this, Dc, Render, bShowRssi);
   }
-  if (IsConnectedOrPlaying())
+  if (ShowsUnits())
     DrawNetworkLinks(Dc);
 }
 
@@ -275,12 +275,13 @@ wxString WirelessMonitor::InformationLine(wxColour& Colour) const {
 }
 
 wxString WirelessMonitor::StatusLine() const {
-  // Without a connection the drawing area is an empty field: the line says why, and which
-  // button sets one up.
+  // A playback that has played all it will says so over its last picture.  Without a
+  // connection the drawing area is an empty field: the line says why, and which button sets
+  // one up.
+  if (bPlaybackHeld || bPlaybackPictureKept)
+    return Translate("Playback finished");
   if (!IsConnectedOrPlaying())
     return Translate("Offline: press Connect");
-  if (bPlaybackHeld)
-    return Translate("Playback finished");
   return wxString();
 }
 

@@ -40,6 +40,7 @@ constexpr int MaxHostLength = 253;
 constexpr unsigned TitleWordFlags = 1 | 2 | 8;
 
 ConnectionPrompts g_Prompts;
+int (*g_pCheckSerialDevice)(const char* pszPath) = AStdSerial::CheckPort;
 
 const wxBitmap& NamedImage(const char* pszName) {
   const int nIndex = FindImageIndex(pszName);
@@ -220,19 +221,20 @@ bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Devi
   if (pnError != nullptr)
     *pnError = 0;
   const AString Trimmed = Text.Trim();
-  if (ParseComPortNumber(Trimmed, nComPort)) {
-    Device = AString();
-    return true;
-  }
-  // Other text after "COM" is a port number typed wrong, not a device name.
   AString Path;
-  if (StartsWithCom(Trimmed) || !SerialDevicePath(Trimmed, Path))
+  int nNumber = 0;
+  const bool bNumber = ParseComPortNumber(Trimmed, nNumber);
+  if (bNumber)
+    Path = AStdSerial::DevicePath(AString::Formatify("COM%d", nNumber).pText);
+  // Other text after "COM" is a port number typed wrong, not a device name.
+  else if (StartsWithCom(Trimmed) || !SerialDevicePath(Trimmed, Path))
     return false;
-  // Whatever it is called (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/rfcomm0, a
-  // pseudo-terminal), the device must be a serial port that opens now.
-  const int nError = AStdSerial::CheckPort(Path.pText);
+  // Whatever it is called (/dev/ttyS2 for port 3, /dev/ttyUSB0, /dev/serial/by-id/...,
+  // /dev/rfcomm0, a pseudo-terminal), the device must be a serial port that opens now: the
+  // dialog says what is wrong with it while it is still open.
+  const int nError = g_pCheckSerialDevice(Path.pText);
   // A bare name that is no device under /dev/ is text that names no port at all.
-  if (nError == ENOENT && Trimmed.FindChar('/') < 0)
+  if (nError == ENOENT && !bNumber && Trimmed.FindChar('/') < 0)
     return false;
   if (nError != 0) {
     DebugPrint("Serial port '%s' refused: %s\n", Path.pText, strerror(nError));
@@ -240,7 +242,12 @@ bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Devi
       *pnError = nError;
     return false;
   }
-  Device = Path;
+  if (bNumber) {
+    nComPort = nNumber;
+    Device = AString();
+  } else {
+    Device = Path;
+  }
   return true;
 }
 
@@ -292,6 +299,10 @@ AString MakeSerialUri(int nComPort, const AString& Device, bool bSlowBaud) {
 AString MakeTcpUri(const AString& Host, int nPort) {
   return AString::Formatify("tcp://%s:%u", Host.nLength > 0 ? Host.pText : "",
                             static_cast<unsigned>(nPort));
+}
+
+void SetSerialDeviceCheck(int (*pCheck)(const char* pszPath)) {
+  g_pCheckSerialDevice = pCheck != nullptr ? pCheck : AStdSerial::CheckPort;
 }
 
 void SetConnectionPrompts(const ConnectionPrompts* pPrompts) {

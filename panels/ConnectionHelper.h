@@ -17,12 +17,13 @@
 // value for the chosen connection is refused with a message, the dialog stays open, the typed
 // text stays in its field and no setting is written.
 //   serial port  a port number 1 to 100000 ("COM3" is taken as 3), giving "COMn", or the
-//                path of a serial device the user may open now (a character device that is
-//                a tty, whatever its name, and that no other program holds; a name without
-//                '/' is looked for under /dev/), without ':', blanks or control characters,
-//                giving the device path.  A path refused for what its device is or does is
-//                reported with the reason (SerialPortProblem).  A saved path is shown again
-//                while its device is missing and checked on connecting.
+//                path of a serial device (a name without '/' is looked for under /dev/),
+//                without ':', blanks or control characters, giving the device path.  Either
+//                way the device (/dev/ttyS2 for port 3) must be one the user may open now: a
+//                character device that is a tty, whatever its name, and that no other program
+//                holds.  A number or path refused for what its device is or does is reported
+//                with the reason (SerialPortProblem).  A saved port is shown again while its
+//                device is missing and checked on connecting.
 //                The field offers the system's serial ports in a list (SerialPortBox); below
 //                it the dialog shows the whole device path the field names, with the port's
 //                description when the system has one.  With no saved port, the field starts
@@ -144,11 +145,15 @@ wxString ToWxText(const AString& Text);
 bool ParseConnectionHost(const AString& Text, AString& Host);
 bool ParseConnectionPort(const AString& Text, int& nPort);
 // nComPort gets the number and Device is emptied, or Device gets the device path (and
-// nComPort is left alone).  A well-formed path whose device cannot be used now is refused
-// with the reason in *pnError (AStdSerial::CheckPort); *pnError is 0 for text refused for its
-// form, and for text taken.
+// nComPort is left alone).  A well-formed number or path whose device cannot be used now is
+// refused with the reason in *pnError (AStdSerial::CheckPort); *pnError is 0 for text refused
+// for its form, and for text taken.
 bool ParseConnectionSerialPort(const AString& Text, int& nComPort, AString& Device,
                                int* pnError = nullptr);
+// What checks a serial device for ParseConnectionSerialPort: an errno value, 0 when it may be
+// opened now.  Tests put their own in place of the built-in ports they cannot have; null
+// restores AStdSerial::CheckPort.
+void SetSerialDeviceCheck(int (*pCheck)(const char* pszPath));
 // The device path the comport field's text names, without looking at the device: /dev/ttyS(n-1)
 // for a port number n or "COMn", the path of a device name; empty for text refused for its
 // form.

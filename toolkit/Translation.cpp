@@ -586,13 +586,24 @@ bool Install(int nNumber, const LanguageChoice* pChoice) {
   }
   // The program's texts are British English already, so that language needs nothing of the
   // system: a system without its C library locale still gets it, instead of an error box at
-  // every start.
+  // every start.  So does a language whose catalogue the program has: the toolkit refuses a
+  // language the C library has no locale for (one that was never generated), but the texts
+  // come from the catalogue all the same, and numbers are written the library's way whatever
+  // the locale.
+  const bool bCatalog = pChoice != nullptr && pChoice->Catalog.nLength > 0;
   if (!bInstalled && nNumber != LanguageNumberEnglishUK) {
-    ReportUnsupported(pChoice ? pChoice->Name : wxString());
-    return false;
+    if (!bCatalog) {
+      const LanguageTableEntry* pRow = FindLanguageByNumber(nNumber);
+      ReportUnsupported(pChoice != nullptr ? pChoice->Name
+                        : pRow != nullptr  ? wxString(pRow->pszName)
+                                           : wxString());
+      return false;
+    }
+    DebugPrint("The system has no locale for language %d: its texts come from %s alone\n", nNumber,
+               pChoice->Catalog.pText);
   }
   wxLocale::AddCatalogLookupPathPrefix(TranslationFolder);
-  if (pChoice && pChoice->Catalog.nLength)
+  if (bCatalog)
     AddChosenCatalog(pChoice->Catalog);
   GetUserSettings().Set(AString("locale"), AString::Formatify("%d", nNumber));
   return true;

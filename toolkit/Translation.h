@@ -69,9 +69,11 @@ wxString Translate(const wxString& Text);
 // Chooses and installs the language.  With bForced false and a stored choice, the stored
 // language is installed without asking; otherwise the user is asked (parent may be null).
 // Cancelling the very first question installs nothing and keeps "locale" at -1.  True when a
-// locale was installed or nothing had to be; false when the system cannot set the language (the
-// user is told, and "locale" keeps its old value).  British English, the language of the
-// program's own texts, never fails.
+// locale was installed or nothing had to be; false when the system cannot set the language and
+// the program has no catalogue for it (the user is told, and "locale" keeps its old value).  A
+// language whose catalogue the program has is installed also where the system has no locale for
+// it: the texts are the catalogue's, the rest stays as the system's locale has it.  British
+// English, the language of the program's own texts, never fails.
 bool LanguageSelection(wxWindow* pParent, bool bForced);
 
 // Deletes the installed locale, if any.

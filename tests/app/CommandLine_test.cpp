@@ -3,10 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "lib/DebugLog.h"
+#include "tests/ScratchHome.h"
 
 namespace {
 
@@ -45,8 +50,11 @@ TEST(CommandLine, HelpAndVersionAnswerEverythingElseOpensTheWindow) {
       {{}, -1, nullptr},
       {{"quillmardemo-house.txt"}, -1, nullptr},
       {{"serial:///dev/ttyUSB0:baud9600"}, -1, nullptr},
+      {{"-h"}, 0, "Usage: quillmar-monitor [CONNECTION]\n"},
+      {{"-V"}, 0, sVersion.c_str()},
       {{"--helpful.txt"}, -1, nullptr}, // a file name, as before
-      {{"-h"}, -1, nullptr},
+      {{"-v"}, -1, nullptr},
+      {{"-hV"}, -1, nullptr},
       {{""}, -1, nullptr},
   };
   for (const Case& c : aCases) {
@@ -71,6 +79,27 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write to standard output"),
             std::string::npos);
   fclose(pFull);
+}
+
+// A start-up that fails says so on standard error, its first line after the program's name and
+// the others indented under it, and in the log as it stands.
+TEST(CommandLine, AStartUpFailureGoesToStandardErrorAndTheLog) {
+  TestHome Home;
+  unsetenv("QM_DEBUG");
+  unsetenv("XDG_STATE_HOME");
+  RestartDiagnostics();
+  testing::internal::CaptureStderr();
+  TellStartupFailure("Failed to load one or more images\n\nQuillmar Monitor will now exit");
+  const std::string sShown = testing::internal::GetCapturedStderr();
+  setenv("QM_DEBUG", "1", 1);
+  RestartDiagnostics();
+  EXPECT_EQ(sShown, "quillmar-monitor: Failed to load one or more images\n"
+                    "  Quillmar Monitor will now exit\n");
+  std::ifstream Log(Home.Path() + "/.local/state/quillmar-monitor/quillmar-monitor.log");
+  const std::string sLog((std::istreambuf_iterator<char>(Log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(sLog.find("Failed to load one or more images\n\nQuillmar Monitor will now exit\n"),
+            std::string::npos)
+      << sLog;
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <fstream>
 
 #include "MainWindowTestSupport.h"
+#include "comms/DeviceStateMachine.h"
+#include "comms/DeviceTypeTable.h"
 #include "lib/SocketSet.h"
 #include "lib/StdUri.h"
 
@@ -169,6 +171,52 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
     EXPECT_EQ(m.nStyle, wxOK | wxICON_ERROR);
     EXPECT_EQ(m.sText, "Failed to load one or more images\n\nQuillmar Monitor will now exit");
   }
+  ResetImageStore();
+  ASSERT_TRUE(LoadAllImages());
+  WirelessDevice::InitDrawingStyle();
+}
+
+// A program copied away from its files says once that it has none beside it, where it looked
+// and how it runs, rather than naming the first picture it misses; it ends before any window.
+TEST_F(StartupTest, AProgramWithoutItsFilesSaysSoOnce) {
+  const std::filesystem::path Alone = std::filesystem::path(home.Path()) / "bin";
+  std::filesystem::create_directories(Alone);
+  ASSERT_EQ(chdir(Alone.c_str()), 0);
+  {
+    // The picture folders as the program names them, beside itself.
+    SettingsScope Scope;
+    Scope.Global("icondir", nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start({ShippedFile("quillmardemo-house.txt")}));
+    const std::string sDiagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(window, nullptr);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    const Shown& m = ShownMessages()[0];
+    EXPECT_FALSE(m.bParent);
+    EXPECT_EQ(m.sCaption, "Error");
+    EXPECT_EQ(m.nStyle, wxOK | wxICON_ERROR);
+    EXPECT_EQ(m.sText, "Quillmar Monitor cannot find its data files (device tables, pictures and "
+                       "translations). It looked for them beside itself, in\n" +
+                           Alone.string() +
+                           "\n\nIt runs from its build folder, or from an install made with "
+                           "\"cmake --install\".");
+    EXPECT_NE(sDiagnostics.find(m.sText), std::string::npos) << sDiagnostics;
+
+    // One of them is enough to go on to the usual start, which names what it misses.
+    std::filesystem::create_directories(Alone / "Wireless Images");
+    ShownMessages().clear();
+    SetImageFailureReporter(IgnoreImageFailure);
+    ResetImageStore();
+    EXPECT_FALSE(Start({ShippedFile("quillmardemo-house.txt")}));
+    SetImageFailureReporter(nullptr);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].sText,
+              "Failed to load one or more images\n\nQuillmar Monitor will now exit");
+  }
+  // The tables that start read from the empty folder are read again for the tests after.
+  ASSERT_EQ(chdir(QM_SHIPPED_DATA_DIR), 0);
+  DeviceTypeTable::Load();
+  StateMachineRegistry::Get().ReadFile();
   ResetImageStore();
   ASSERT_TRUE(LoadAllImages());
   WirelessDevice::InitDrawingStyle();

@@ -387,6 +387,23 @@ TEST_F(CommandsTest, WalkTestTimeEndsTheCountdown) {
   EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Entering);
 }
 
+// A playback takes no command: a walk test confirmed during one is refused on the banner, and
+// the panel does not go on saying that it is entering a walk test that was never asked for.
+TEST_F(CommandsTest, AWalkTestThatCannotGoOutIsRefused) {
+  WirelessMonitor& w = Build({ShippedFile("quillmardemo-house.txt")});
+  w.ConnectAtStartup();
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
+  w.RunToolbarAction(ToolbarWalkTest);
+  ASSERT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Confirm);
+  const uint32_t nBefore = Drive().Engine().QueueCount();
+  Send(ActionId(Drive().WalkTestPanel().nConfirmAction), &Drive().WalkTestPanel());
+  EXPECT_EQ(Letters(nBefore), "");
+  EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
+  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Banner(), wxString("Cannot Enter Walk Test"));
+  EXPECT_EQ(Drive().BannerTimeout(), 5000u);
+}
+
 TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLockedOrWhenItCannotGoOut) {
   WirelessMonitor& w = BuildConnected();
   struct Case {
@@ -530,8 +547,8 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
     // The toolbar's labels under the pointer, and the banner's own messages.
     for (int i = 0; i < ToolbarButtonCount; i++)
       All.push_back(Drive().ToolbarLabel(i));
-    for (const char* pszBanner :
-         {"Cannot Learn Device", "Power-Up Device", "Recording failed", "Settings not saved"})
+    for (const char* pszBanner : {"Cannot Learn Device", "Cannot Enter Walk Test",
+                                  "Power-Up Device", "Recording failed", "Settings not saved"})
       All.push_back(Translate(pszBanner));
     WirelessMonitor& w = Build({sDemo});
     w.ConnectAtStartup();

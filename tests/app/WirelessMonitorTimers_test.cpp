@@ -625,10 +625,10 @@ TEST_F(MainLoopTest, PlaybackFillsTheModelTickByTick) {
   EXPECT_TRUE(pSystem->IsSystem());
 }
 
-// A recording played to its last line: the window goes back to the disconnected picture, with
-// the toolbar offering to connect and no units counted, rather than keeping those of the
-// playback without drawing them.
-TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
+// A recording played to its last line keeps its last picture, as a demonstration held on its
+// "wait" does: the units stay counted and drawn, the toolbar offers to connect and the side bar
+// says that the playback has finished, until the next connection starts afresh.
+TEST_F(MainLoopTest, PlaybackReadToItsEndKeepsItsLastPicture) {
   // In the scratch home, which goes with the test even when an assertion ends it early.
   const std::string sPath = home.Path() + "/ended-playback.txt";
   const int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -652,13 +652,38 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
   ASSERT_FALSE(Drive().Engine().IsPlaying());
   Tick();
   EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
-  EXPECT_EQ(Drive().LearntDevices(), 0);
-  // The picture has gone: the side bar says why for a while, then that the window is offline.
+  for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+    EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
+  EXPECT_EQ(Drive().LearntDevices(), 3);
+  ASSERT_NE(w.GetNewestStatus(3u), nullptr);
+  EXPECT_TRUE(w.GetNewestStatus(3u)->IsLearnt());
   wxColour Colour;
   EXPECT_EQ(w.InformationLine(Colour), wxString("Playback finished"));
   EXPECT_EQ(Colour, g_BannerTextInfoColour);
+  // Long after the banner has gone, the line still says why nothing moves.
   Tick(10000);
-  EXPECT_EQ(w.InformationLine(Colour), wxString("Offline: press Connect"));
+  Tick(10000);
+  EXPECT_EQ(w.InformationLine(Colour), wxString("Playback finished"));
+  EXPECT_EQ(Drive().LearntDevices(), 3);
+
+  // A connect that fails keeps it; one that succeeds starts from the fresh panel.
+  WirelessMonitorTestDriver::UseErrorBox([](const wxString&, const wxString&) {});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.Connect(AString("/nonexistent/quillmar-no-such-recording.txt")));
+  testing::internal::GetCapturedStderr();
+  WirelessMonitorTestDriver::UseErrorBox(nullptr);
+  EXPECT_EQ(Drive().LearntDevices(), 3);
+  const std::string sEmpty = home.Path() + "/empty-playback.txt";
+  const int fdEmpty = open(sEmpty.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fdEmpty, 0);
+  close(fdEmpty);
+  ASSERT_TRUE(w.Connect(AString(sEmpty.c_str())));
+  EXPECT_EQ(Drive().LearntDevices(), 0);
+  EXPECT_FALSE(w.GetNewestStatus(3u)->IsLearnt());
+  EXPECT_EQ(w.StatusLine(), wxString());
+  // Disconnecting by hand leaves the empty field.
+  w.Disconnect();
+  EXPECT_EQ(w.StatusLine(), wxString("Offline: press Connect"));
 }
 
 } // namespace

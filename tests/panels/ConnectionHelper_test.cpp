@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lib/SettingsFile.h"
+#include "lib/StdSerial.h"
 #include "panels/SerialPortBox.h"
 #include "panels/SerialPortList.h"
 #include "tests/SerialPortTestSupport.h"
@@ -64,7 +65,26 @@ TEST(ConnectionHelperRects, HotRectanglesInIndexOrder) {
   EXPECT_EQ(ConnectionHelperRects[ConnectionRectSlowBaudLabel].nHeight, 30);
 }
 
+// The built-in ports COM1 to COM12 (/dev/ttyS0 to /dev/ttyS11) answer as ports that open,
+// which the machine running the tests may not have; every other device is checked as the
+// system has it.
+int BuiltInPortsOpen(const char* pszPath) {
+  for (int n = 0; n < 12; n++)
+    if (std::string(pszPath) == "/dev/ttyS" + std::to_string(n))
+      return 0;
+  return AStdSerial::CheckPort(pszPath);
+}
+
+// BuiltInPortsOpen for the life of a scope.
+struct BuiltInPorts {
+  BuiltInPorts() { SetSerialDeviceCheck(BuiltInPortsOpen); }
+  ~BuiltInPorts() { SetSerialDeviceCheck(nullptr); }
+  BuiltInPorts(const BuiltInPorts&) = delete;
+  BuiltInPorts& operator=(const BuiltInPorts&) = delete;
+};
+
 TEST(ConnectionFields, TypedTextIsCheckedBeforeItReachesTheUri) {
+  const BuiltInPorts Ports;
   struct HostCase {
     const char* pszText;
     const char* pszWant; // null: refused
@@ -123,7 +143,7 @@ TEST(ConnectionFields, TypedTextIsCheckedBeforeItReachesTheUri) {
       {"1", true, "serial://COM1:baud19200"},
       {" 12 ", true, "serial://COM12:baud19200"},
       {"com3", true, "serial://COM3:baud19200"},
-      {"100000", true, "serial://COM100000:baud19200"},
+      {"100000", false, ""}, // no /dev/ttyS99999
       {Pty.sPath, true, "serial://" + Pty.sPath + ":baud19200"},
       {" " + Pty.sPath + " ", true, "serial://" + Pty.sPath + ":baud19200"},
       {sPtyName, true, "serial://" + Pty.sPath + ":baud19200"},
@@ -353,6 +373,7 @@ protected:
   std::string sDemoDir;
 
 private:
+  BuiltInPorts ports;
   std::string sOldCwd;
   wxAssertHandler_t OldAssertHandler{nullptr};
 };
@@ -537,6 +558,9 @@ TEST_F(ConnectionHelperTest, RefusalsSayWhatIsWrong) {
     std::string sStart;
   } const aCases[] = {
       {0, 7, "x", "Please enter a serial port number from 1 to 100000"}, // no /dev/x either
+      // A number names a built-in port, checked as a path is.
+      {0, 7, "100000", "There is no serial device /dev/ttyS99999. Is the adapter plugged in?"},
+      {0, 7, "COM99999", "There is no serial device /dev/ttyS99998. Is the adapter plugged in?"},
       {0, 7, "/dev/ttyQM-missing",
        "There is no serial device /dev/ttyQM-missing. Is the adapter plugged in?"},
       {0, 7, "null", "/dev/null is not a serial device."},

@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <locale.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,6 +74,31 @@ struct PromptRecorder {
   static void ReportError(const wxString& Message, const wxString& Caption, void* pContext) {
     static_cast<PromptRecorder*>(pContext)->Reports.push_back({ToUtf8(Message), ToUtf8(Caption)});
   }
+};
+
+// An environment variable set for the life of a scope, and then as it was.
+class EnvironmentScope {
+public:
+  EnvironmentScope(const char* pszName, const char* pszValue) : sName(pszName) {
+    const char* pszOld = getenv(pszName);
+    bHad = pszOld != nullptr;
+    if (bHad)
+      sOld = pszOld;
+    setenv(pszName, pszValue, 1);
+  }
+  ~EnvironmentScope() {
+    if (bHad)
+      setenv(sName.c_str(), sOld.c_str(), 1);
+    else
+      unsetenv(sName.c_str());
+  }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+private:
+  std::string sName;
+  std::string sOld;
+  bool bHad{false};
 };
 
 class LanguageSelectionTest : public testing::Test {
@@ -438,15 +464,54 @@ TEST_F(LanguageSelectionTest, StoredNumberOfNoLanguageIsReportedAndKept) {
   }
 }
 
-TEST_F(LanguageSelectionTest, LanguageTheSystemCannotSetKeepsThePreviousChoice) {
-  AddCatalog("Volapuk.mo"); // no system has a locale for it
-  SetStoredLocale("87");
+// A language the C library has no locale for is still the program's when its catalogue ships
+// with it: the texts come from the catalogue and the choice is kept.  Without a catalogue the
+// language is refused, and the choice before it stays.
+TEST_F(LanguageSelectionTest, LanguageTheSystemCannotSetComesFromItsCatalogueOrIsRefused) {
+  AddCatalog("Volapuk.mo"); // no system has a locale for it; the catalogue is a German one
+  SetStoredLocale("57");
   Recorder.sPick = "Volapuk";
-  EXPECT_FALSE(LanguageSelection(nullptr, true));
+  EXPECT_TRUE(LanguageSelection(nullptr, true));
+  EXPECT_TRUE(Recorder.Reports.empty());
+  EXPECT_EQ(StoredLocale(), "222");
+  EXPECT_EQ(ToUtf8(Translate("Error")), "Fehler");
+
+  ReleaseLocale();
+  fs::remove(sDir + "/Translation/Volapuk.mo");
+  EXPECT_FALSE(LanguageSelection(nullptr, false));
   ASSERT_EQ(Recorder.Reports.size(), 1u);
   EXPECT_EQ(Recorder.Reports[0].sMessage, "Language Volapuk not supported!");
-  EXPECT_EQ(StoredLocale(), "87");
+  EXPECT_EQ(StoredLocale(), "222");
   EXPECT_EQ(ToUtf8(Translate("Error")), "Error");
+}
+
+// German where the system has no German locale: LOCPATH names a folder without locales, so
+// the C library finds none, as on a system where de_DE was never generated.  The shipped
+// catalogue gives the texts all the same, without a box, and the choice is stored.
+TEST_F(LanguageSelectionTest, GermanWithoutTheSystemsLocaleComesFromTheShippedCatalogue) {
+  const std::string sNoLocales = sDir + "/no-locales";
+  fs::create_directory(sNoLocales);
+  EnvironmentScope Locales("LOCPATH", sNoLocales.c_str());
+  const locale_t German = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+  if (German != nullptr)
+    freelocale(German);
+  ASSERT_EQ(German, nullptr) << "the German locale is still found";
+  ASSERT_EQ(chdir(QM_SHIPPED_DATA_DIR), 0);
+
+  Recorder.sPick = "German";
+  EXPECT_TRUE(LanguageSelection(nullptr, false));
+  EXPECT_TRUE(Recorder.Reports.empty());
+  EXPECT_EQ(StoredLocale(), "87");
+  EXPECT_EQ(ToUtf8(Translate("Cancel")), "Abbrechen");
+  EXPECT_EQ(ToUtf8(Translate("Please Choose Language:")), "Bitte Sprache w\xc3\xa4hlen:");
+  EXPECT_STREQ(AString::Formatify("%.1f", 2.5).pText, "2.5");
+
+  // The next start takes the stored choice without asking.
+  ReleaseLocale();
+  Recorder.bMayAsk = false;
+  EXPECT_TRUE(LanguageSelection(nullptr, false));
+  EXPECT_EQ(ToUtf8(Translate("Cancel")), "Abbrechen");
+  EXPECT_TRUE(Recorder.Reports.empty());
 }
 
 TEST_F(LanguageSelectionTest, ForcedChoiceAsksAndCancellingKeepsTheCurrentLanguage) {
