@@ -59,7 +59,8 @@ struct WindowLayoutInput {
   int nDeviceRows{0};
   int nLearntKeyfobRows{0};
   int nKeyfobRows{0};
-  // A connection or playback runs (else the boxes' splits rest at the top).
+  // Units are shown: a connection or playback runs, or a playback's last picture stays (else
+  // the boxes' splits rest at the top).
   bool bLive{false};
   // 0 matrix, 1 network, 2 building.
   int nView{0};

@@ -69,7 +69,7 @@ WindowLayoutInput WirelessMonitor::LayoutInput(const wxSize& Client) const {
   In.nDeviceRows = nDeviceRows;
   In.nLearntKeyfobRows = nLearntKeyfobRows;
   In.nKeyfobRows = nKeyfobRows;
-  In.bLive = engine.IsConnected() || engine.IsPlaying();
+  In.bLive = ShowsUnits();
   In.nView = viewBlend.nView;
   return In;
 }

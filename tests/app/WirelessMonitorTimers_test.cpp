@@ -647,6 +647,9 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndKeepsItsLastPicture) {
     Tick();
   EXPECT_EQ(Drive().LearntDevices(), 2);
   EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+  // The matrix view's learnt box holds one row, the same with two devices as with three.
+  const double fSplit = Drive().DevicesSplitTarget();
+  EXPECT_GT(fSplit, 0.0);
   for (int i = 0; i < 100 && Drive().Engine().IsPlaying(); i++)
     Tick();
   ASSERT_FALSE(Drive().Engine().IsPlaying());
@@ -655,6 +658,7 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndKeepsItsLastPicture) {
   for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
     EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
   EXPECT_EQ(Drive().LearntDevices(), 3);
+  EXPECT_EQ(Drive().DevicesSplitTarget(), fSplit);
   ASSERT_NE(w.GetNewestStatus(3u), nullptr);
   EXPECT_TRUE(w.GetNewestStatus(3u)->IsLearnt());
   wxColour Colour;
