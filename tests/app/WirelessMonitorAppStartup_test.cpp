@@ -83,6 +83,29 @@ protected:
     return bStarted;
   }
 
+  // The text of the one box a failed start showed: an error box of its own, before any window.
+  std::string TheOneErrorBox() {
+    EXPECT_EQ(window, nullptr);
+    if (ShownMessages().size() != 1u) {
+      ADD_FAILURE() << ShownMessages().size() << " boxes shown";
+      return std::string();
+    }
+    const Shown& m = ShownMessages()[0];
+    EXPECT_FALSE(m.bParent);
+    EXPECT_EQ(m.sCaption, "Error");
+    EXPECT_EQ(m.nStyle, wxOK | wxICON_ERROR);
+    return m.sText;
+  }
+
+  // Starts where the pictures are missing; the text of the box that ends the start.
+  std::string StartMissingImages() {
+    SetImageFailureReporter(IgnoreImageFailure);
+    ResetImageStore();
+    EXPECT_FALSE(Start({ShippedFile("quillmardemo-house.txt")}));
+    SetImageFailureReporter(nullptr);
+    return TheOneErrorBox();
+  }
+
   char szCwd[4096]{};
 };
 
@@ -159,17 +182,8 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
   {
     SettingsScope Scope;
     Scope.Global("icondir", Empty.string().c_str());
-    SetImageFailureReporter(IgnoreImageFailure);
-    ResetImageStore();
-    EXPECT_FALSE(Start({ShippedFile("quillmardemo-house.txt")}));
-    SetImageFailureReporter(nullptr);
-    EXPECT_EQ(window, nullptr);
-    ASSERT_EQ(ShownMessages().size(), 1u);
-    const Shown& m = ShownMessages()[0];
-    EXPECT_FALSE(m.bParent);
-    EXPECT_EQ(m.sCaption, "Error");
-    EXPECT_EQ(m.nStyle, wxOK | wxICON_ERROR);
-    EXPECT_EQ(m.sText, "Failed to load one or more images\n\nQuillmar Monitor will now exit");
+    EXPECT_EQ(StartMissingImages(),
+              "Failed to load one or more images\n\nQuillmar Monitor will now exit");
   }
   ResetImageStore();
   ASSERT_TRUE(LoadAllImages());
@@ -189,28 +203,18 @@ TEST_F(StartupTest, AProgramWithoutItsFilesSaysSoOnce) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Start({ShippedFile("quillmardemo-house.txt")}));
     const std::string sDiagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(window, nullptr);
-    ASSERT_EQ(ShownMessages().size(), 1u);
-    const Shown& m = ShownMessages()[0];
-    EXPECT_FALSE(m.bParent);
-    EXPECT_EQ(m.sCaption, "Error");
-    EXPECT_EQ(m.nStyle, wxOK | wxICON_ERROR);
-    EXPECT_EQ(m.sText, "Quillmar Monitor cannot find its data files (device tables, pictures and "
-                       "translations). It looked for them beside itself, in\n" +
-                           Alone.string() +
-                           "\n\nIt runs from its build folder, or from an install made with "
-                           "\"cmake --install\".");
-    EXPECT_NE(sDiagnostics.find(m.sText), std::string::npos) << sDiagnostics;
+    const std::string sText = TheOneErrorBox();
+    EXPECT_EQ(sText, "Quillmar Monitor cannot find its data files (device tables, pictures and "
+                     "translations). It looked for them beside itself, in\n" +
+                         Alone.string() +
+                         "\n\nIt runs from its build folder, or from an install made with "
+                         "\"cmake --install\".");
+    EXPECT_NE(sDiagnostics.find(sText), std::string::npos) << sDiagnostics;
 
     // One of them is enough to go on to the usual start, which names what it misses.
     std::filesystem::create_directories(Alone / "Wireless Images");
     ShownMessages().clear();
-    SetImageFailureReporter(IgnoreImageFailure);
-    ResetImageStore();
-    EXPECT_FALSE(Start({ShippedFile("quillmardemo-house.txt")}));
-    SetImageFailureReporter(nullptr);
-    ASSERT_EQ(ShownMessages().size(), 1u);
-    EXPECT_EQ(ShownMessages()[0].sText,
+    EXPECT_EQ(StartMissingImages(),
               "Failed to load one or more images\n\nQuillmar Monitor will now exit");
   }
   // The tables that start read from the empty folder are read again for the tests after.
