@@ -244,15 +244,19 @@ void SetUpProcessServices() {
 }
 
 // A failure that ends the start-up, before any window: standard error and the diagnostics
-// have it as the box does.
-void TellStartFailed(const wxString& Text) {
-  TellStartupFailure(Text.utf8_str().data());
+// have it as the box does, after what led to it.
+void TellStartFailed(const wxString& Text, const wxString& Before = wxString()) {
+  const wxString Told = Before.empty() ? Text : Before + "\n" + Text;
+  TellStartupFailure(Told.utf8_str().data());
   ShowMessage(nullptr, Text, Translate("Error"), wxOK | wxICON_ERROR);
 }
 
+// The box before it named the picture and the folders searched; a terminal has them too.
 void TellImagesFailed() {
-  TellStartFailed(wxString::Format(
-      Translate("Failed to load one or more images\n\n%s will now exit"), ProgramTitle));
+  TellStartFailed(
+      wxString::Format(Translate("Failed to load one or more images\n\n%s will now exit"),
+                       ProgramTitle),
+      GetImageFailureText());
 }
 
 // Whether Path names a file of the kind (S_IFREG, S_IFDIR); nothing is opened.

@@ -251,6 +251,8 @@ struct ImageStoreState {
   std::vector<AString> SearchFolders;
   bool bSearchPathBuilt{false};
   bool bFailureShown{false};
+  // What the failure box said.
+  wxString FailureText;
   AStringHash ColourCache;
   ImageFailureReportFn pReporter{ShowFailureBox};
 };
@@ -599,6 +601,7 @@ void ReportFailure(const AString& Name) {
   wxString Text = Translate("Failed to load image '%s'");
   Text.Replace("%s", ShownText(Name), false);
   Text << "\n" << Translate("Folders searched:") << SearchedFolders();
+  s.FailureText = Text;
   (s.pReporter != nullptr ? s.pReporter : ShowFailureBox)(Text, Translate("Error"));
 }
 
@@ -853,6 +856,10 @@ void FreeDeviceImages() {
       Decoded = wxImage();
 }
 
+const wxString& GetImageFailureText() {
+  return Store().FailureText;
+}
+
 void SetImageFailureReporter(ImageFailureReportFn pFn) {
   Store().pReporter = pFn != nullptr ? pFn : ShowFailureBox;
 }
@@ -870,4 +877,5 @@ void ResetImageStore() {
   s.SearchFolders.clear();
   s.bSearchPathBuilt = false;
   s.bFailureShown = false;
+  s.FailureText.clear();
 }

@@ -157,6 +157,9 @@ void TintImageGreenKeyed(wxBitmap& Target, const wxBitmap& Source, const wxColou
 // calls it; the user-interface images stay until the process ends.
 void FreeDeviceImages();
 
+// What the failure box of this run said (the image and the folders searched), or empty.
+const wxString& GetImageFailureText();
+
 // ---- Test and restart hooks -------------------------------------------------------------
 
 // Shows the failure box; the default is a modal message box without parent.

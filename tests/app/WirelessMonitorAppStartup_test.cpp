@@ -182,8 +182,15 @@ TEST_F(StartupTest, MissingImagesEndTheStartBeforeAnyWindow) {
   {
     SettingsScope Scope;
     Scope.Global("icondir", Empty.string().c_str());
+    testing::internal::CaptureStderr();
     EXPECT_EQ(StartMissingImages(),
               "Failed to load one or more images\n\nQuillmar Monitor will now exit");
+    // The diagnostics (and a terminal) have the picture it missed and where it looked.
+    const std::string sDiagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_NE(sDiagnostics.find("Failed to load image '3D Button Greyed Out'\nFolders searched:\n" +
+                                Empty.string() + "\nFailed to load one or more images\n"),
+              std::string::npos)
+        << sDiagnostics;
   }
   ResetImageStore();
   ASSERT_TRUE(LoadAllImages());
