@@ -390,11 +390,21 @@ TEST_F(ContrastTest, NeighbourLinesStandOutAndLeaveTheHoveredBoxClear) {
 // The links of the mesh, each unit's line to its parent: every link's solid pixels in the
 // skin's colour against what lies just beside the line, past its soft edge.  The links are
 // what the paint shows in the skin's colour that the same paint without the units' parents
-// does not.
+// does not.  Every scene in the skin's own colour, and one in a dark colour a skin may give.
 TEST_F(ContrastTest, LinksStandOutFromWhatLiesAroundThem) {
-  const Rgb Ink{g_PrimaryColour.Red(), g_PrimaryColour.Green(), g_PrimaryColour.Blue()};
-  for (const Scene& s : Scenes) {
-    SCOPED_TRACE(NameOf(s));
+  struct LinkScene {
+    Scene s;
+    wxColour Colour;
+  };
+  std::vector<LinkScene> LinkScenes;
+  for (const Scene& s : Scenes)
+    LinkScenes.push_back({s, g_PrimaryColour});
+  LinkScenes.push_back({Scenes[0], wxColour("#1f4a12")});
+  const wxColour SkinColour = g_PrimaryColour;
+  for (const auto& [s, Colour] : LinkScenes) {
+    SCOPED_TRACE(NameOf(s) + " in " + Colour.GetAsString(wxC2S_HTML_SYNTAX).ToStdString());
+    g_PrimaryColour = Colour;
+    const Rgb Ink{Colour.Red(), Colour.Green(), Colour.Blue()};
     WirelessMonitor& w = Play(s);
     const wxImage With = PaintOf(w);
     std::vector<WirelessDeviceDrawingInstance*> Parents;
@@ -472,4 +482,5 @@ TEST_F(ContrastTest, LinksStandOutFromWhatLiesAroundThem) {
     }
     EXPECT_GE(nMeasured, 3) << "too few links drawn";
   }
+  g_PrimaryColour = SkinColour;
 }
