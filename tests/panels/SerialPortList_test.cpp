@@ -118,38 +118,40 @@ std::vector<std::string> StableNames(const std::vector<SerialPortChoice>& Ports,
   return Names;
 }
 
-// A folder of 50,000 stable names is looked at only up to the bound, and offers no more names
-// than a list can usefully hold.
-TEST(SerialPortList, LargeFolderOfStableNamesIsBounded) {
-  UseScratchSettings();
+// A folder of stable names that the settings name, each made to lead to one pseudo-terminal.
+class StableNameFolder : public testing::Test {
+protected:
+  void SetUp() override {
+    UseScratchSettings();
+    ASSERT_FALSE(Pty.sPath.empty());
+    Settings.Global("serialidfolder", Ids.Path().c_str());
+  }
+  void TearDown() override { Ids.Remove(); }
+
   SettingsScope Settings;
   ScratchFolder Ids;
   const PseudoTerminal Pty;
-  ASSERT_FALSE(Pty.sPath.empty());
+};
+
+// A folder of 50,000 stable names is looked at only up to the bound, and offers no more names
+// than a list can usefully hold.
+TEST_F(StableNameFolder, LargeFolderIsBounded) {
   for (int i = 0; i < 50000; i++)
     ASSERT_EQ(symlink(Pty.sPath.c_str(), Ids.File("usb-Maker-" + std::to_string(i)).c_str()), 0);
-  Settings.Global("serialidfolder", Ids.Path().c_str());
   const std::vector<std::string> Names = StableNames(ListSerialPorts(), Ids.Path());
   EXPECT_EQ(Names.size(), MaxStableNames);
-  Ids.Remove();
 }
 
 // Names that would show as something else are left out, or cut as outside texts are: a name
 // with a line feed is no stable name, a long one is cut in its middle so that its end shows and
 // the list stays narrow, and a name with a direction control shows as the cut shows it.
-TEST(SerialPortList, OddStableNamesShowAsTheCutShowsThem) {
-  UseScratchSettings();
-  SettingsScope Settings;
-  ScratchFolder Ids;
-  const PseudoTerminal Pty;
-  ASSERT_FALSE(Pty.sPath.empty());
+TEST_F(StableNameFolder, OddNamesShowAsTheCutShowsThem) {
   const std::string sLong = "usb-" + std::string(240, 'L') + "-if00-port0";
   const std::string sTurned = "usb-report-\xE2\x80\xAEgpj.exe";
   for (const std::string& sName : {sLong, sTurned, std::string("usb-A\nusb-B"),
                                    std::string("usb-\x1B[2Jclear"), std::string("usb-Plain")})
     ASSERT_EQ(symlink(Pty.sPath.c_str(), Ids.File(sName).c_str()), 0) << sName;
   ASSERT_EQ(mkfifo(Ids.File("usb-Fifo").c_str(), 0600), 0);
-  Settings.Global("serialidfolder", Ids.Path().c_str());
 
   wxFrame Frame(nullptr, wxID_ANY, "ports");
   SerialPortBox Box(&Frame, wxID_ANY, "1", wxDefaultPosition, wxSize(200, 30), wxCB_DROPDOWN);
@@ -170,7 +172,6 @@ TEST(SerialPortList, OddStableNamesShowAsTheCutShowsThem) {
   EXPECT_TRUE(Box.GetShownPath(static_cast<size_t>(nLong)).EndsWith("LLL-if00-port0"));
   // As wide as the cut text of 80 characters, not as the name of 300.
   EXPECT_LT(Box.GetListWidth(), Frame.GetTextExtent(wxString(wxUniChar('L'), 120)).GetWidth());
-  Ids.Remove();
 }
 
 // Each reason names the device and says what to do; a port the user may not open names the
