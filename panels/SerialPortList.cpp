@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "lib/SerialDevices.h"
@@ -279,15 +280,23 @@ struct SerialPortListing::State {
 SerialPortListing::SerialPortListing(wxEvtHandler* pNotify) : pState(std::make_shared<State>()) {
   pState->folder = SerialIdFolder();
   pState->pNotify = pNotify;
-  std::thread([State = pState, Folder = pState->folder] {
-    std::vector<FoundPort> Found = FindPorts(Folder);
-    const std::lock_guard<std::mutex> Lock(State->mutex);
-    State->found = std::move(Found);
-    State->bDone = true;
-    State->ended.notify_all();
-    if (State->pNotify != nullptr)
-      wxQueueEvent(State->pNotify, new wxThreadEvent(wxEVT_SERIAL_PORTS_LISTED));
-  }).detach();
+  const auto Finish = [](State& Done, std::vector<FoundPort> Found) {
+    const std::lock_guard<std::mutex> Lock(Done.mutex);
+    Done.found = std::move(Found);
+    Done.bDone = true;
+    Done.ended.notify_all();
+    if (Done.pNotify != nullptr)
+      wxQueueEvent(Done.pNotify, new wxThreadEvent(wxEVT_SERIAL_PORTS_LISTED));
+  };
+  try {
+    std::thread([Finish, Listing = pState] {
+      Finish(*Listing, FindPorts(Listing->folder));
+    }).detach();
+  } catch (const std::system_error& Error) {
+    // Without a thread the list stays empty: a port can still be typed.
+    DebugPrint("The serial ports are not listed: no thread for it (%s)\n", Error.what());
+    Finish(*pState, {});
+  }
 }
 
 SerialPortListing::~SerialPortListing() {
