@@ -2,32 +2,49 @@
 
 // The connection dialog's comport field: an entry that takes a port number or a device path
 // as typed, with the system's serial ports (SerialPortList.h) in a list to pick from.  Each
-// entry of the list shows the port's whole path with its description below it, in a list as
-// wide as its longest path; picking one puts that path in the entry.  The list is read afresh
-// each time it opens, so an adapter plugged in while the dialog is open is offered.
+// entry of the list shows the port's path with its description below it, each cut as outside
+// texts are (toolkit/ShownText.h), in a list as wide as its longest entry; picking one puts the
+// whole path in the entry.  The ports are listed once for each box, on a thread of their own
+// (SerialPortListing), so that the box and its dialog answer while the system is asked; until
+// they are there the list is empty.
 //
 // GUI thread only.
 
 #include <wx/odcombo.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "panels/SerialPortList.h"
 
 class SerialPortBox : public wxOwnerDrawnComboBox {
 public:
-  // Style as for the toolkit's combo box; the ports are listed at once.
+  // Style as for the toolkit's combo box; the listing starts at once.
   SerialPortBox(wxWindow* pParent, int nId, const wxString& Value, const wxPoint& At,
                 const wxSize& Size, long nStyle);
+  ~SerialPortBox() override;
 
-  // Reads the system's ports into the list; the entry's text stays as it is.
-  void ListPorts();
+  // Whether the ports are still being listed.
+  bool IsListing() const { return !bListed; }
+  // Called once the ports are in the list.
+  void SetOnListed(std::function<void()> OnListed) { onListed = std::move(OnListed); }
+  // Waits up to nMs for the listing and puts its ports in the list at once, as its end would;
+  // whether they are there.
+  bool WaitForPorts(uint32_t nMs);
+
   const std::vector<SerialPortChoice>& GetPorts() const { return ports; }
   // The listed port of that path, or null.
   const SerialPortChoice* FindPort(const AString& Path) const;
 
   // The fonts of a list entry's two lines.
   void SetListFonts(const wxFont& Path, const wxFont& Description);
+
+  // The width the list opens with: its widest entry's.
+  int GetListWidth() const;
+  // The texts an entry shows: its path and its description.
+  wxString GetShownPath(size_t nItem) const;
+  wxString GetShownDescription(size_t nItem) const;
 
   void ShowPopup() override;
 
@@ -37,6 +54,13 @@ protected:
   wxCoord OnMeasureItemWidth(size_t nItem) const override;
 
 private:
+  void OnPortsListed(wxThreadEvent& Event);
+  // Puts the listing's ports in the list; the entry's text stays as it is.
+  void TakePorts();
+
+  std::unique_ptr<SerialPortListing> pListing;
+  bool bListed{false};
+  std::function<void()> onListed;
   std::vector<SerialPortChoice> ports;
   wxFont pathFont;
   wxFont descriptionFont;
