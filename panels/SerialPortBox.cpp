@@ -38,23 +38,32 @@ SerialPortBox::~SerialPortBox() {
 }
 
 bool SerialPortBox::WaitForPorts(uint32_t nMs) {
-  if (!bListed && pListing->WaitDone(nMs))
+  if (bListing && pListing->WaitDone(nMs))
     TakePorts();
-  return bListed;
+  return !bListing;
 }
 
 void SerialPortBox::OnPortsListed(wxThreadEvent&) {
-  if (!bListed)
+  // An event of a listing that a newer one replaced finds this one still running.
+  if (bListing && pListing->IsDone())
     TakePorts();
 }
 
 void SerialPortBox::TakePorts() {
-  ports = pListing->Ports();
-  bListed = true;
-  // The list is filled once, into an empty box: nothing of what the user typed changes, and
-  // no text event says that it did.
-  for (const SerialPortChoice& Port : ports)
-    Append(ToolkitText(Port.path.pText, static_cast<size_t>(Port.path.nLength)));
+  std::vector<SerialPortChoice> Found = pListing->Ports();
+  bListing = false;
+  const auto Same = [](const SerialPortChoice& a, const SerialPortChoice& b) {
+    return a.path == b.path && a.description == b.description;
+  };
+  if (!std::equal(Found.begin(), Found.end(), ports.begin(), ports.end(), Same)) {
+    ports = std::move(Found);
+    // Only the list's entries change: the combo box's own Clear would empty what the user
+    // typed, and say so in a text event.
+    EnsurePopupControl();
+    GetVListBoxComboPopup()->Clear();
+    for (const SerialPortChoice& Port : ports)
+      Append(ToolkitText(Port.path.pText, static_cast<size_t>(Port.path.nLength)));
+  }
   if (onListed)
     onListed();
 }
@@ -87,6 +96,10 @@ int SerialPortBox::GetListWidth() const {
 }
 
 void SerialPortBox::ShowPopup() {
+  if (!bListing) {
+    pListing = std::make_unique<SerialPortListing>(this);
+    bListing = true;
+  }
   // The list is as wide as its widest entry and reaches from the entry's right edge leftwards,
   // so that it stays over the dialog.
   SetPopupMinWidth(GetListWidth());

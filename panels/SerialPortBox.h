@@ -4,9 +4,10 @@
 // as typed, with the system's serial ports (SerialPortList.h) in a list to pick from.  Each
 // entry of the list shows the port's path with its description below it, each cut as outside
 // texts are (toolkit/ShownText.h), in a list as wide as its longest entry; picking one puts the
-// whole path in the entry.  The ports are listed once for each box, on a thread of their own
-// (SerialPortListing), so that the box and its dialog answer while the system is asked; until
-// they are there the list is empty.
+// whole path in the entry.  The ports are listed on a thread of their own (SerialPortListing),
+// so that the box and its dialog answer while the system is asked: once when the box is made,
+// and again each time the list opens, so that an adapter plugged in meanwhile is offered.  The
+// list shows what the last listing found (empty before the first) until the next one ends.
 //
 // GUI thread only.
 
@@ -26,11 +27,11 @@ public:
   ~SerialPortBox() override;
 
   // Whether the ports are still being listed.
-  bool IsListing() const { return !bListed; }
-  // Called once the ports are in the list.
+  bool IsListing() const { return bListing; }
+  // Called each time a listing's ports are in the list.
   void SetOnListed(std::function<void()> OnListed) { onListed = std::move(OnListed); }
-  // Waits up to nMs for the listing and puts its ports in the list at once, as its end would;
-  // whether they are there.
+  // Waits up to nMs for a running listing and puts its ports in the list at once, as its end
+  // would; whether no listing is left running.
   bool WaitForPorts(uint32_t nMs);
 
   const std::vector<SerialPortChoice>& GetPorts() const { return ports; }
@@ -59,7 +60,7 @@ private:
   void TakePorts();
 
   std::unique_ptr<SerialPortListing> pListing;
-  bool bListed{false};
+  bool bListing{true};
   std::function<void()> onListed;
   std::vector<SerialPortChoice> ports;
   wxFont pathFont;

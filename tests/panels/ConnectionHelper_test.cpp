@@ -630,16 +630,21 @@ TEST_F(ConnectionHelperTest, PortListOffersTheAdaptersAndShowsTheWholeName) {
       EXPECT_EQ(Dialog.GetComPortName()[0].utf8_string(), c.sFirstLine) << Shown();
   }
 
-  // The ports are listed once for the dialog: opening the list asks the system nothing.
+  // An adapter plugged in while the dialog is open is offered once the list has opened, and
+  // what the user typed stays.
   const std::string sLater = sIds + "/usb-Maker_Late-if00";
   fs::create_symlink(Later.sPath, sLater);
   const unsigned nBefore = Box.GetCount();
+  Dialog.GetField(7)->SetValue("5");
   int nResult = RunModal(Dialog, [&] {
     Box.ShowPopup();
     Box.HidePopup();
+    EXPECT_TRUE(Box.WaitForPorts(10000));
   });
   EXPECT_EQ(nResult, StillOpen);
-  EXPECT_EQ(Box.GetCount(), nBefore);
+  EXPECT_EQ(Box.GetCount(), nBefore + 1);
+  EXPECT_NE(Box.FindString(wxString::FromUTF8(sLater)), wxNOT_FOUND);
+  EXPECT_EQ(Dialog.GetField(7)->GetValue(), "5");
 
   // A picked port connects under its stable name, which is what is saved.
   nResult = RunModal(Dialog, [&] {
