@@ -5,6 +5,7 @@
 #include <wx/translation.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/AppSettings.h"
@@ -61,15 +62,42 @@ void DrawImage(wxDC& Dc, int nIndex, const wxPoint& At) {
   DrawImageWithWord(Dc, static_cast<uint32_t>(nIndex), At);
 }
 
-// A link between two units' device centres.
-void DrawLink(wxDC& Dc, const WirelessDeviceDrawingInstance& From,
-              const WirelessDeviceDrawingInstance& To) {
-  auto LinkPoint = [](const WirelessDeviceDrawingInstance& p) {
-    return p.drawPos + g_BoxIconOffset + g_DeviceCentre;
+// A link between two units' device centres is the skin's colour on a wider edge of black, or
+// of white when the skin's colour is dark: the colour alone may sit close to the field's grey,
+// and the edge sets it apart from any field and from the units it passes over.
+constexpr int LinkWidth = 2;
+constexpr int LinkEdgeWidth = 6;
+
+double RelativeLuminance(const wxColour& c) {
+  auto Linear = [](unsigned char v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
   };
-  Dc.SetPen(wxPen(g_PrimaryColour, 2, wxPENSTYLE_SOLID));
+  return 0.2126 * Linear(c.Red()) + 0.7152 * Linear(c.Green()) + 0.0722 * Linear(c.Blue());
+}
+
+wxColour LinkEdgeColour() {
+  // Black gives the better contrast when (L + 0.05) / 0.05 >= 1.05 / (L + 0.05).
+  const double L = RelativeLuminance(g_PrimaryColour);
+  return (L + 0.05) * (L + 0.05) >= 0.05 * 1.05 ? *wxBLACK : *wxWHITE;
+}
+
+wxPoint LinkPoint(const WirelessDeviceDrawingInstance& p) {
+  return p.drawPos + g_BoxIconOffset + g_DeviceCentre;
+}
+
+void DrawLinkStroke(wxDC& Dc, const WirelessDeviceDrawingInstance& From,
+                    const WirelessDeviceDrawingInstance& To, bool bEdge) {
+  Dc.SetPen(bEdge ? wxPen(LinkEdgeColour(), LinkEdgeWidth, wxPENSTYLE_SOLID)
+                  : wxPen(g_PrimaryColour, LinkWidth, wxPENSTYLE_SOLID));
   Dc.DrawLine(LinkPoint(From), LinkPoint(To));
   Dc.SetPen(*wxTRANSPARENT_PEN);
+}
+
+void DrawLink(wxDC& Dc, const WirelessDeviceDrawingInstance& From,
+              const WirelessDeviceDrawingInstance& To) {
+  DrawLinkStroke(Dc, From, To, true);
+  DrawLinkStroke(Dc, From, To, false);
 }
 
 } // namespace
@@ -349,13 +377,15 @@ void WirelessMonitor::PaintMatrixBox(wxDC& Dc, const wxRect& Box, int nImage,
 }
 
 void WirelessMonitor::DrawNetworkLinks(wxDC& Dc) {
-  // The flat network's links lie under every unit.
+  // The flat network's links lie under every unit; every edge goes first, so that where links
+  // meet or cross no edge cuts through another link's line.
   if (viewBlend.nSettledView == 1 && !b3D) {
-    for (int i = 0; i < instances.Count(); ++i) {
-      auto* p = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
-      if (IsLinkEligible(p) && IsLinkEligible(p->pParent))
-        DrawLink(Dc, *p->pParent, *p);
-    }
+    for (const bool bEdge : {true, false})
+      for (int i = 0; i < instances.Count(); ++i) {
+        auto* p = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+        if (IsLinkEligible(p) && IsLinkEligible(p->pParent))
+          DrawLinkStroke(Dc, *p->pParent, *p, bEdge);
+      }
   }
   DrawUnitsAndStackedLinks(Dc);
   // The hover follows what is now on the screen.

@@ -385,17 +385,11 @@ void ConnectionHelper::ReadSettings() {
   nConnectMethod = ReadSettingFlag(PanelsSettings::ConnectMethod) ? 1u : 0u;
 
   AString ComPort = ReadSetting(PanelsSettings::ComPort);
-  // With no port saved yet, the first USB adapter the system has is offered rather than the
-  // first built-in port, which no adapter is.
-  if (ComPort.Trim().nLength == 0) {
+  // With no port saved yet, the first USB adapter the system has is offered, once the ports
+  // are listed, rather than the first built-in port, which no adapter is.
+  bComPortUnsaved = ComPort.Trim().nLength == 0;
+  if (bComPortUnsaved)
     ComPort = AString("1");
-    const AString IdFolder = SerialIdFolder();
-    for (const SerialPortChoice& Port : ListSerialPorts())
-      if (IsUsbSerialPath(Port.path, IdFolder)) {
-        ComPort = Port.path;
-        break;
-      }
-  }
   // A device path saved before stays in the field while the device is unplugged; connecting
   // checks it again.
   const AString StoredPort = ComPort.Trim();
@@ -460,6 +454,7 @@ void ConnectionHelper::CreateFields() {
       new SerialPortBox(this, ComPortFieldId, ComPortText, wxPoint(Frame.x + 9, Frame.y + 9), Size,
                         wxCB_DROPDOWN | wxTE_PROCESS_ENTER | wxNO_BORDER);
   pComPortField = pComPortBox->GetTextCtrl();
+  pComPortBox->SetOnListed([this] { OnComPortsListed(); });
   // The usual device names show whole in the entry beside the box's button; a longer path is
   // shown whole below the field.
   // The entry's own size is not known until the box is laid out: the room is the box's less
@@ -541,6 +536,21 @@ bool ConnectionHelper::CommitField(int nId) {
   return true;
 }
 
+void ConnectionHelper::OnComPortsListed() {
+  // The first adapter takes the place of the port offered for want of a saved one, unless the
+  // user has typed since.
+  const AString IdFolder = SerialIdFolder();
+  const std::vector<SerialPortChoice>& Ports = pComPortBox->GetPorts();
+  if (bComPortUnsaved && pComPortField->GetValue() == "1")
+    for (size_t i = 0; i < Ports.size(); i++)
+      if (IsUsbSerialPath(Ports[i].path, IdFolder)) {
+        pComPortField->ChangeValue(pComPortBox->GetString(static_cast<unsigned>(i)));
+        break;
+      }
+  UpdateComPortName();
+  Refresh(false);
+}
+
 void ConnectionHelper::UpdateComPortName() {
   comPortName.Clear();
   if (pComPortField == nullptr)
@@ -559,7 +569,7 @@ void ConnectionHelper::UpdateComPortName() {
   wxString Description;
   if (pPort != nullptr)
     Description = ToWxText(pPort->description);
-  else if (pComPortBox->GetPorts().empty())
+  else if (!pComPortBox->IsListing() && pComPortBox->GetPorts().empty())
     Description = Translate("This computer reports no serial ports.");
   if (!Description.empty() && comPortName.size() < nLines)
     comPortName.Add(wxControl::Ellipsize(Description, Dc, wxELLIPSIZE_END, Place.nWidth));

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "MainWindowTestSupport.h"
+#include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "comms/UnitStatus.h"
 #include "panels/ExpanderSelector.h"
@@ -184,6 +185,34 @@ TEST_F(WirelessMonitorTest, SettingsShapeTheRatesAndCameras) {
   EXPECT_DOUBLE_EQ(Drive().Camera(2).outer.scale, 2.5);
   for (int i = 0; i < 5; i++)
     EXPECT_DOUBLE_EQ(Drive().Camera(i).outer.perspective, 1000.0);
+}
+
+// The two timers' periods keep to their ranges: nothing, less, no number or too much gives
+// the nearest end, so that no timer fires without pause or never.
+TEST_F(WirelessMonitorTest, TimerPeriodsKeepToTheirRanges) {
+  using namespace AppSettings;
+  struct Case {
+    const char* pszValue;
+    int nRate;
+    int nFlash;
+  } const aCases[] = {
+      {"0", MinTimerRate, MinFlashInterval},
+      {"-1", MinTimerRate, MinFlashInterval},
+      {"", MinTimerRate, MinFlashInterval},
+      {"abc", MinTimerRate, MinFlashInterval},
+      {"1", MinTimerRate, MinFlashInterval},
+      {"99999999", MaxTimerRate, MaxFlashInterval},
+      {"-2147483648", MinTimerRate, MinFlashInterval},
+      {"75", 75, 75},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszValue);
+    Settings.Global("timerrate", c.pszValue);
+    Settings.User("flashinterval", c.pszValue);
+    Build();
+    EXPECT_EQ(Drive().TimerRate(), c.nRate);
+    EXPECT_EQ(Drive().FlashInterval(), c.nFlash);
+  }
 }
 
 // Hand-edited settings that are no usable number leave the rates, spins and cameras as a
