@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "panels/ConnectionHelper.h"
+#include "toolkit/ShownText.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void SerialPortBox::ListPorts() {
   const wxString Typed = GetValue();
   Clear();
   for (const SerialPortChoice& Port : ports)
-    Append(ToWxText(Port.path));
+    Append(ToolkitText(Port.path));
   if (GetValue() != Typed)
     ChangeValue(Typed);
 }
@@ -70,7 +71,7 @@ void SerialPortBox::OnDrawItem(wxDC& Dc, const wxRect& Rect, int nItem, int nFla
   if (nItem < 0 || static_cast<size_t>(nItem) >= ports.size())
     return;
   const SerialPortChoice& Port = ports[static_cast<size_t>(nItem)];
-  const wxString Path = ToWxText(Port.path);
+  const wxString Path = ToolkitText(Port.path);
   if ((nFlags & wxODCB_PAINTING_CONTROL) != 0) {
     Dc.DrawText(Path, Rect.x + ItemMargin, Rect.y + (Rect.height - Dc.GetCharHeight()) / 2);
     return;
@@ -89,7 +90,8 @@ void SerialPortBox::OnDrawItem(wxDC& Dc, const wxRect& Rect, int nItem, int nFla
   Dc.SetTextForeground(wxColour((Ink.Red() * 2 + Back.Red()) / 3,
                                 (Ink.Green() * 2 + Back.Green()) / 3,
                                 (Ink.Blue() * 2 + Back.Blue()) / 3));
-  Dc.DrawText(ToWxText(Port.description), Rect.x + ItemMargin, Rect.y + ItemMargin + nPathHeight);
+  Dc.DrawText(ToolkitText(Port.description), Rect.x + ItemMargin,
+              Rect.y + ItemMargin + nPathHeight);
   Dc.SetTextForeground(Ink);
 }
 
@@ -104,6 +106,6 @@ wxCoord SerialPortBox::OnMeasureItemWidth(size_t nItem) const {
     return -1;
   const SerialPortChoice& Port = ports[nItem];
   return 2 * ItemMargin +
-         std::max(TextSize(pathFont, ToWxText(Port.path)).GetWidth(),
-                  TextSize(descriptionFont, ToWxText(Port.description)).GetWidth());
+         std::max(TextSize(pathFont, ToolkitText(Port.path)).GetWidth(),
+                  TextSize(descriptionFont, ToolkitText(Port.description)).GetWidth());
 }

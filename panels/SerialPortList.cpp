@@ -19,6 +19,7 @@
 #include "lib/misc.h"
 #include "panels/ConnectionHelper.h"
 #include "panels/PanelsSettings.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
 namespace {
@@ -179,7 +180,7 @@ wxString Fill(const wxString& Text, const wxString& Value) {
 }
 
 wxString AccessProblem(const AString& Path) {
-  const wxString Refused = Fill(Translate("You may not open %s."), ToWxText(Path));
+  const wxString Refused = Fill(Translate("You may not open %s."), ToolkitText(Path));
   std::string sGroup;
   bool bMember = false;
   if (!DeviceGroup(Path, sGroup, bMember))
@@ -235,7 +236,7 @@ std::vector<SerialPortChoice> ListSerialPorts() {
 }
 
 wxString SerialPortProblem(const AString& Path, int nError) {
-  const wxString Name = ToWxText(Path);
+  const wxString Name = ToolkitText(Path);
   switch (nError) {
   case ENOENT:
   case ENOTDIR:
