@@ -82,17 +82,10 @@ bool StripLine(std::string& sText, const std::string& sStart, const std::string&
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char szTemplate[] = "/dev/shm/qm-fuzz-diagnostics-XXXXXX";
-  char szFallback[] = "/tmp/qm-fuzz-diagnostics-XXXXXX";
-  const char* pszFolder = mkdtemp(szTemplate);
-  if (pszFolder == nullptr)
-    pszFolder = mkdtemp(szFallback);
-  if (pszFolder == nullptr)
-    abort();
-  g_sFolder = pszFolder;
+  g_sFolder = MakeFuzzFolder("diagnostics").pText;
   // To the log, not to standard error, with every stamp the same.
   unsetenv("QM_DEBUG");
-  setenv("XDG_STATE_HOME", pszFolder, 1);
+  setenv("XDG_STATE_HOME", g_sFolder.c_str(), 1);
   setenv("TZ", "UTC0", 1);
   tzset();
   SetTestCalendarTime(1777631772345);

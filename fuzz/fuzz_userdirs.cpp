@@ -25,16 +25,9 @@ AString FilePath() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char szTemplate[] = "/dev/shm/qm-fuzz-userdirs-XXXXXX";
-  char szFallback[] = "/tmp/qm-fuzz-userdirs-XXXXXX";
-  const char* pszFolder = mkdtemp(szTemplate);
-  if (pszFolder == nullptr)
-    pszFolder = mkdtemp(szFallback);
-  if (pszFolder == nullptr)
-    abort();
-  g_Folder = pszFolder;
+  g_Folder = MakeFuzzFolder("userdirs");
   // The file is looked for in $XDG_CONFIG_HOME.
-  setenv("XDG_CONFIG_HOME", pszFolder, 1);
+  setenv("XDG_CONFIG_HOME", g_Folder.pText, 1);
   atexit([] {
     unlink(FilePath().pText);
     rmdir(g_Folder.pText);
