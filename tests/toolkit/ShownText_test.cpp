@@ -26,14 +26,17 @@ const std::string Ellipsis = "\xe2\x80\xa6";
 // Two bytes in UTF-8, one character.
 const std::string UUmlaut = "\xc3\xbc";
 
+// An outside text, how it is cut, and what is shown of it.
+struct CutCase {
+  const char* pszName;
+  std::string sIn;
+  ShownCut Cut;
+  std::string sWant;
+};
+
 TEST(ShownText, LongTextsAreCutBetweenCharacters) {
   const std::string sMost = Repeat("a", 80);
-  struct Case {
-    const char* pszName;
-    std::string sIn;
-    ShownCut Cut;
-    std::string sWant;
-  } const aCases[] = {
+  const CutCase aCases[] = {
       {"short", "Door Contact", ShownCut::AtEnd, "Door Contact"},
       {"empty", "", ShownCut::AtEnd, ""},
       {"exactly the most", sMost, ShownCut::AtEnd, sMost},
@@ -52,7 +55,7 @@ TEST(ShownText, LongTextsAreCutBetweenCharacters) {
       // No UTF-8: one character per byte, still 80 in all.
       {"8-bit text", Repeat("\xe9", 500), ShownCut::AtEnd, Repeat("\xc3\xa9", 79) + Ellipsis},
   };
-  for (const Case& c : aCases) {
+  for (const CutCase& c : aCases) {
     SCOPED_TRACE(c.pszName);
     const AString In(c.sIn.data(), static_cast<int>(c.sIn.size()));
     const wxString Shown = ShownText(In, c.Cut);
@@ -90,12 +93,7 @@ TEST(ShownText, DirectionControlsDoNotTurnTheText) {
   const std::string Replaced = "\xef\xbf\xbd";
   const std::string Override = "\xe2\x80\xae"; // U+202E, right-to-left override
   const std::string sLong = Repeat("a", 100) + Override + "gpj.exe";
-  struct Case {
-    const char* pszName;
-    std::string sIn;
-    ShownCut Cut;
-    std::string sWant;
-  } const aCases[] = {
+  const CutCase aCases[] = {
       {"override", "report-" + Override + "gpj.exe", ShownCut::AtEnd,
        "report-" + Replaced + "gpj.exe"},
       // The first and last of each range, and the characters just outside them.
@@ -110,7 +108,7 @@ TEST(ShownText, DirectionControlsDoNotTurnTheText) {
        Repeat("a", 40) + Ellipsis + Repeat("a", 31) + Replaced + "gpj.exe"},
       {"cut at the end", Override + sLong, ShownCut::AtEnd, Replaced + Repeat("a", 78) + Ellipsis},
   };
-  for (const Case& c : aCases) {
+  for (const CutCase& c : aCases) {
     SCOPED_TRACE(c.pszName);
     const AString In(c.sIn.data(), static_cast<int>(c.sIn.size()));
     EXPECT_EQ(ToUtf8(ShownText(In, c.Cut)), c.sWant);
