@@ -230,16 +230,15 @@ void WirelessMonitor::ClearSelection() {
 }
 
 void WirelessMonitor::ShowErrorBox(const wxString& Text) {
-  const wxString Caption = Translate("Error");
-  if (pShowErrorBox != nullptr) {
-    pShowErrorBox(Text, Caption);
-    return;
-  }
   if (IsShown() && !bPlaced) {
     heldErrorBoxes.push_back(Text);
     return;
   }
-  wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
+  const wxString Caption = Translate("Error");
+  if (pShowErrorBox != nullptr)
+    pShowErrorBox(Text, Caption);
+  else
+    wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
 }
 
 void WirelessMonitor::ShowHeldErrorBoxes() {

@@ -15,7 +15,6 @@
 #include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
-#include "lib/StdUri.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
@@ -278,14 +277,9 @@ wxString WirelessMonitor::InformationLine(wxColour& Colour) const {
 wxString WirelessMonitor::StatusLine() const {
   // Without a connection the drawing area is an empty field: the line says why, and which
   // button sets one up.
-  if (engine.IsConnecting()) {
-    AString Scheme;
-    AString Address;
-    AStdUri::SplitUri(connectingUri.pText, Scheme, Address);
-    wxString Text = Translate("Connecting to %s");
-    Text.Replace("%s", ShownText(Address, ShownCut::InMiddle), false);
-    return Text;
-  }
+  // The address is in the connect-failure box, should it come; the line has no room for it.
+  if (engine.IsConnecting())
+    return Translate("Connecting...");
   if (!IsConnectedOrPlaying())
     return Translate("Offline: press Connect");
   if (bPlaybackHeld)

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <wx/app.h>
 
 #include <string>
 #include <vector>
@@ -654,7 +655,7 @@ TEST_F(CommandsTest, AConnectStillBeingMadeChangesNothingUntilItEnds) {
     g_ErrorBox = ErrorBox();
     EXPECT_TRUE(w.Connect(AString(("tcp://" + sAddress).c_str())));
     ASSERT_TRUE(Drive().Engine().IsConnecting());
-    EXPECT_EQ(w.StatusLine(), wxString("Connecting to " + sAddress));
+    EXPECT_EQ(w.StatusLine(), wxString("Connecting..."));
     Drive().FireMainTimer();
     ExpectUnchanged();
     if (bMade) {
@@ -678,6 +679,27 @@ TEST_F(CommandsTest, AConnectStillBeingMadeChangesNothingUntilItEnds) {
     EXPECT_EQ(w.StatusLine(), wxString("Offline: press Connect"));
     ExpectUnchanged();
   }
+}
+
+// A connect given on the command line runs before the window manager has placed the window: a
+// box opened then would stand at the screen's corner.  It opens once the window is placed.
+TEST_F(CommandsTest, AConnectFailureBeforeTheWindowIsPlacedWaitsForIt) {
+  WirelessMonitor& w = Build();
+  w.Show(true);
+  wxTheApp->ProcessPendingEvents();
+  Drive().ForgetPlaced();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.Connect(AString("/nonexistent/quillmar-no-such-recording.txt")));
+  testing::internal::GetCapturedStderr();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(g_ErrorBox.nCount, 0);
+  // Placed by the window manager's answer, or by the time-out that stands in for one.
+  Drive().PlaceTimer().Notify();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(Drive().IsPlaced());
+  EXPECT_EQ(g_ErrorBox.nCount, 1);
+  EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
+  w.Show(false);
 }
 
 // Each way a TCP connect fails at once is named on a line of its own, with the address as the
