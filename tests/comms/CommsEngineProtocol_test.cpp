@@ -413,6 +413,52 @@ TEST_F(ProtocolTest, PanelChangingFramesNeedTheirOwnRequest) {
   }
 }
 
+// Ten megabytes of a plain panel's traffic with one message in fifty damaged: the parser walks
+// through the damaged messages' bytes, where frames that pass their checksum turn up.  None of
+// them may change the panel or start the handshake again; what the panel sent is taken.
+TEST_F(ProtocolTest, AStreamOfDamagedTrafficNeverChangesThePanel) {
+  TestReceiver Receiver;
+  Receiver.bKeep = false;
+  CommsEngine Engine(&Receiver, 0);
+  Engine.bVersionAsked = true;
+  uint32_t nSeed = 7u;
+  auto Random = [&nSeed]() {
+    nSeed = nSeed * 1103515245u + 12345u;
+    return uint8_t(nSeed >> 16);
+  };
+  Bytes Chunk;
+  uint32_t nSent = 0, nWhole = 0;
+  while (nSent < 10u * 1024 * 1024) {
+    Bytes Body(Random() % 2 == 0 ? 15 : 17);
+    for (uint8_t& b : Body)
+      b = Random();
+    const bool bDevice = Body.size() == 15;
+    if (bDevice) {
+      Body[0] = uint8_t(1 + Random() % 32);
+      Body[1] = uint8_t(Body[1] & 0x3F);
+    }
+    Bytes Message = Frame(P, bDevice ? 'S' : 'Y', Body);
+    if (Random() % 50 == 0)
+      Message[1 + Random() % (Message.size() - 1)] ^= uint8_t(1 + Random() % 255);
+    else
+      nWhole++;
+    Chunk.insert(Chunk.end(), Message.begin(), Message.end());
+    if (Chunk.size() >= 2048) {
+      AdvanceTestTickCount(5);
+      Engine.ReceiveBytes(Chunk.data(), uint32_t(Chunk.size()));
+      nSent += uint32_t(Chunk.size());
+      Chunk.clear();
+    }
+  }
+  EXPECT_FALSE(Engine.panelInfo.bExtended);
+  EXPECT_EQ(Receiver.Count("panel"), 0u) << Receiver.Log().substr(0, 400);
+  EXPECT_EQ(Receiver.Count("devicelist"), 0u);
+  EXPECT_TRUE(Engine.bVersionAsked);
+  // A false frame in a damaged message's bytes can run into the message after it, as on any
+  // line: a handful in the half million.
+  EXPECT_GE(uint64_t(Receiver.nStatusCount) * 10000u, uint64_t(nWhole) * 9999u);
+}
+
 TEST_F(ProtocolTest, ReceiverOffsetForUnitReplies) {
   ScopedSetting Standalone(true, "standalonereceiver", "1");
   TestReceiver Receiver;
