@@ -305,6 +305,9 @@ wxString WirelessMonitor::InformationLine(wxColour& Colour) const {
 wxString WirelessMonitor::StatusLine() const {
   // Without a connection the drawing area is an empty field: the line says why, and which
   // button sets one up.
+  // The address is in the connect-failure box, should it come; the line has no room for it.
+  if (engine.IsConnecting())
+    return Translate("Connecting...");
   if (!IsConnectedOrPlaying())
     return Translate("Offline: press Connect");
   if (bPlaybackHeld)
