@@ -41,6 +41,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/DrawingInstance.h"
 #include "app/NetworkLayout.h"
@@ -176,6 +177,9 @@ public:
   void OnDeviceListChanged(CommsEngine* pEngine) override;
   void OnExpanderSelected(CommsEngine* pEngine, unsigned nExpander) override;
   void OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) override;
+  // A connect that went on in the background: made, the window enters the connected state;
+  // failed, the connect-failure box says why.
+  void OnConnectFinished(CommsEngine* pEngine, bool bMade) override;
   // Learn and Delete shown unless locked or extended; Device Attributes when not extended.
   void ShowDeviceCommands();
   // The device-commands lock and the toolbar of a closed connection.
@@ -377,10 +381,18 @@ private:
   void ClearSelection();
 
 public:
+  // False after the connect-failure box.  True when connected or playing, and while a
+  // connection is still being made (the information line says so); the window enters the
+  // connected state only once it has been made.  A connect still being made is given up first.
   bool Connect(const AString& Uri);
   void Disconnect();
 
 private:
+  // What a connection, or a playback, that has been made starts with: the rules, the toolbar
+  // of a connected window, the recording's caption and a fresh matrix.
+  void EnterConnectedState();
+  // The connect-failure box for Uri, with the reason the engine gave.
+  void ShowConnectFailure(const AString& Uri);
   void ShowConnectionDialog();
 
 public:
@@ -482,6 +494,8 @@ private:
   void ApplyPendingMaximize();
   // The window has been placed on the screen: a maximise that waited for it follows.
   void MarkPlaced();
+  // Opens the error boxes held until the window was placed.
+  void ShowHeldErrorBoxes();
   // Marks the window placed once it is shown at the size it asked for.
   void MarkPlacedAtRequestedSize();
   void OnMaximize(wxMaximizeEvent& Event);
@@ -747,6 +761,8 @@ private:
   wxPoint pressPoint{0, 0};
   wxPoint grabOffset{0, 0};
   bool bRecordOnConnect{false};
+  // The URI of a connection still being made, as it was given; empty when none is.
+  AString connectingUri;
   ADateTime recordingStartTime;
   AString recordingFileName;
   unsigned nRecordStartTick{0};
@@ -797,6 +813,10 @@ private:
   // Marks the window placed when the window manager gives it a size of its own instead.
   wxTimer placeTimer;
   static constexpr int PlaceTimeoutMs = 2000;
+  // Error boxes asked for before the window was placed (a connect given on the command line
+  // fails at once): opened then, the window manager would put them at the screen's corner,
+  // away from the window.  They open over the window once it has been placed.
+  std::vector<wxString> heldErrorBoxes;
   bool bKeyfobInstances{false};
   // Whether the engine was connected or playing back at the last system record.
   bool bConnectedOrPlaying{false};

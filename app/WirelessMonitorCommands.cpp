@@ -3,6 +3,7 @@
 // disconnecting, and the bookkeeping of the drawing instances.
 
 #include <cerrno>
+#include <cstring>
 
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -13,6 +14,7 @@
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
+#include "lib/SocketSet.h"
 #include "lib/StdUri.h"
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
@@ -225,11 +227,22 @@ void WirelessMonitor::ClearSelection() {
 }
 
 void WirelessMonitor::ShowErrorBox(const wxString& Text) {
+  if (IsShown() && !bPlaced) {
+    heldErrorBoxes.push_back(Text);
+    return;
+  }
   const wxString Caption = Translate("Error");
   if (pShowErrorBox != nullptr)
     pShowErrorBox(Text, Caption);
   else
     wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
+}
+
+void WirelessMonitor::ShowHeldErrorBoxes() {
+  std::vector<wxString> Held;
+  Held.swap(heldErrorBoxes);
+  for (const wxString& Text : Held)
+    ShowErrorBox(Text);
 }
 
 void WirelessMonitor::FollowEngineStop() {
@@ -307,7 +320,10 @@ wxString PlaybackOpenReason(const AString& Uri, int nError) {
 // a port the user may not open and one another program holds each need something else done.
 // Empty when the failure was not a serial port's.
 wxString SerialOpenReason(const AString& Uri, int nError) {
-  if (nError == 0)
+  AString Scheme;
+  AString Rest;
+  AStdUri::SplitUri(Uri.pText, Scheme, Rest);
+  if (nError == 0 || Scheme != "serial")
     return wxString();
   AString Device = AStdUri::SerialDevice(Uri.pText);
   if (Device.nLength == 0) {
@@ -321,20 +337,99 @@ wxString SerialOpenReason(const AString& Uri, int nError) {
   return "\n\n" + SerialPortProblem(Device, nError);
 }
 
+// Why a TCP connection was not made, as a line of its own below the connect error, naming the
+// address as the user gave it: a wrong address, a panel that is off and a network that does
+// not reach it each need something else checked.  Empty when the failure was not a TCP
+// connection's.
+wxString TcpConnectReason(const AString& Uri, int nError, uint32_t nTimeoutMs) {
+  AString Scheme;
+  AString Address;
+  AStdUri::SplitUri(Uri.pText, Scheme, Address);
+  if (nError == 0 || Scheme != "tcp")
+    return wxString();
+  wxString Reason;
+  switch (nError) {
+  case ECONNREFUSED:
+    Reason = Translate("%s refused the connection.");
+    break;
+  case ETIMEDOUT:
+    Reason = Translate("%s did not answer within %u seconds.");
+    Reason.Replace("%u", wxString::Format("%u", (nTimeoutMs + 999) / 1000), false);
+    break;
+  case EHOSTUNREACH:
+  case ENETUNREACH:
+    Reason = Translate("There is no route to %s.");
+    break;
+  case SocketSet::HostNotFoundError:
+    Reason = Translate("The host name of %s was not found.");
+    break;
+  case SocketSet::NoHostError:
+    return "\n\n" + Translate("No host was given to connect to.");
+  default:
+    Reason = Translate("%s cannot be reached:") + " " + wxString::FromUTF8(strerror(nError));
+    break;
+  }
+  Reason.Replace("%s", ShownText(Address, ShownCut::InMiddle), false);
+  return "\n\n" + Reason;
+}
+
 } // namespace
 
+void WirelessMonitor::ShowConnectFailure(const AString& Uri) {
+  // The name is put in by replacement, so a translation cannot turn the text into a format.
+  wxString Text = Translate(
+      "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
+  Text.Replace("%s", ShownText(DeviceTypeTable::Get(0).names[0]), false);
+  Text += PlaybackOpenReason(Uri, engine.GetPlaybackOpenError());
+  Text += SerialOpenReason(Uri, engine.GetChannelOpenError());
+  const auto* pSockets =
+      reinterpret_cast<const SocketSet*>(engine.channel.GetOption("socketserver", 0));
+  Text += TcpConnectReason(Uri, engine.GetChannelOpenError(),
+                           pSockets != nullptr ? pSockets->GetConnectTimeout()
+                                               : SocketSet::ConnectTimeoutMs);
+  ShowErrorBox(Text);
+}
+
 bool WirelessMonitor::Connect(const AString& Uri) {
+  // A connect still being made gives way to the one asked for now.
+  if (engine.IsConnecting())
+    engine.Close();
+  connectingUri.Clear();
   engine.StopRecording();
   if (!engine.Connect(Uri, false)) {
-    // The name is put in by replacement, so a translation cannot turn the text into a format.
-    wxString Text = Translate(
-        "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
-    Text.Replace("%s", ShownText(DeviceTypeTable::Get(0).names[0]), false);
-    Text += PlaybackOpenReason(Uri, engine.GetPlaybackOpenError());
-    Text += SerialOpenReason(Uri, engine.GetChannelOpenError());
-    ShowErrorBox(Text);
+    ShowConnectFailure(Uri);
     return false;
   }
+  if (engine.IsConnecting()) {
+    // The toolbar, the recording and the rules wait for the connection; the information
+    // line says that it is being made.
+    connectingUri = Uri;
+    bFullRedraw = true;
+    bRefresh = true;
+    return true;
+  }
+  EnterConnectedState();
+  return true;
+}
+
+void WirelessMonitor::OnConnectFinished(CommsEngine* pEngine, bool bMade) {
+  (void)pEngine;
+  const AString Uri = connectingUri;
+  connectingUri.Clear();
+  bFullRedraw = true;
+  bRefresh = true;
+  if (bMade) {
+    EnterConnectedState();
+    return;
+  }
+  // The box runs its own loop inside the main timer: the line that said the connection was
+  // being made goes first.
+  Refresh(false);
+  Update();
+  ShowConnectFailure(Uri);
+}
+
+void WirelessMonitor::EnterConnectedState() {
   const AString Rules = ReadSetting(AppSettings::DeviceRulesFile).DeQuotify();
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
@@ -356,10 +451,10 @@ bool WirelessMonitor::Connect(const AString& Uri) {
   CloseDeviceBoxes();
   ClearSelection();
   bFullRedraw = true;
-  return true;
 }
 
 void WirelessMonitor::Disconnect() {
+  connectingUri.Clear();
   engine.Close();
   engine.StopRecording();
   SetMode(ModeNone);

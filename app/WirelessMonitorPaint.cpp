@@ -303,9 +303,12 @@ wxString WirelessMonitor::InformationLine(wxColour& Colour) const {
 }
 
 wxString WirelessMonitor::StatusLine() const {
-  // A playback that has played all it will says so over its last picture.  Without a
-  // connection the drawing area is an empty field: the line says why, and which button sets
-  // one up.
+  // A connect that waits says so; the address is in the connect-failure box, should it come,
+  // the line has no room for it.  A playback that has played all it will says so over its
+  // last picture.  Without a connection the drawing area is an empty field: the line says why,
+  // and which button sets one up.
+  if (engine.IsConnecting())
+    return Translate("Connecting...");
   if (bPlaybackHeld || bPlaybackPictureKept)
     return Translate("Playback finished");
   if (!IsConnectedOrPlaying())

@@ -24,6 +24,7 @@
 #include "panels/SerialPortBox.h"
 #include "panels/SerialPortList.h"
 #include "toolkit/ImageStore.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
@@ -181,19 +182,6 @@ bool IsConnectionHeader(int nX, int nY) {
 }
 
 // ---- field values -------------------------------------------------------------------------
-
-wxString ToWxText(const AString& Text) {
-  if (Text.nLength <= 0)
-    return wxString();
-  const wxString Converted = wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
-  if (!Converted.empty())
-    return Converted;
-  wxString Bytes;
-  Bytes.reserve(static_cast<size_t>(Text.nLength));
-  for (int i = 0; i < Text.nLength; i++)
-    Bytes += static_cast<wxUniChar>(static_cast<unsigned char>(Text.pText[i]));
-  return Bytes;
-}
 
 AString ToAString(const wxString& Text) {
   const wxScopedCharBuffer Utf8 = Text.utf8_str();
@@ -445,7 +433,7 @@ void ConnectionHelper::CreateFields() {
     return pField;
   };
   const wxString ComPortText = comDevice.nLength > 0
-                                   ? ToWxText(comDevice)
+                                   ? ToolkitText(comDevice)
                                    : wxString::Format("%u", static_cast<unsigned>(nComPort));
   // The comport field is a port box; its entry behaves as the other fields do.
   const ConnectionHelperRect& Frame = ConnectionHelperRects[ComPortFieldId];
@@ -468,7 +456,7 @@ void ConnectionHelper::CreateFields() {
   pComPortBox->SetListFonts(smallFont, nameFont);
   pComPortField->SetForegroundColour(*wxBLACK);
   pComPortField->SetBackgroundColour(g_PrimaryColour);
-  pHostField = Make(HostFieldId, ToWxText(host), wxString());
+  pHostField = Make(HostFieldId, ToolkitText(host), wxString());
   pPortField = Make(PortFieldId, wxString::Format("%u", static_cast<unsigned>(nPort)), "65535");
   pComPortField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnComPortFieldDown, this);
   pComPortBox->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnComPortFieldDown, this);
@@ -513,14 +501,14 @@ bool ConnectionHelper::CommitField(int nId) {
       return false;
     nComPort = nNumber;
     comDevice = Device;
-    Shown = comDevice.nLength > 0 ? ToWxText(comDevice)
+    Shown = comDevice.nLength > 0 ? ToolkitText(comDevice)
                                   : wxString::Format("%u", static_cast<unsigned>(nComPort));
     break;
   }
   case HostFieldId:
     if (!ParseConnectionHost(Text, host))
       return false;
-    Shown = ToWxText(host);
+    Shown = ToolkitText(host);
     break;
   case PortFieldId:
     if (!ParseConnectionPort(Text, nPort))
@@ -564,11 +552,11 @@ void ConnectionHelper::UpdateComPortName() {
   const ConnectionHelperRect& Place = ConnectionHelperRects[ConnectionRectComPortName];
   const size_t nLines =
       static_cast<size_t>(std::max(1, Place.nHeight / std::max(1, Dc.GetCharHeight())));
-  comPortName = WrapDevicePath(Dc, ToWxText(Device), Place.nWidth, nLines);
+  comPortName = WrapDevicePath(Dc, ToolkitText(Device), Place.nWidth, nLines);
   const SerialPortChoice* pPort = pComPortBox->FindPort(Device);
   wxString Description;
   if (pPort != nullptr)
-    Description = ToWxText(pPort->description);
+    Description = ToolkitText(pPort->description);
   else if (!pComPortBox->IsListing() && pComPortBox->GetPorts().empty())
     Description = Translate("This computer reports no serial ports.");
   if (!Description.empty() && comPortName.size() < nLines)
@@ -628,7 +616,7 @@ void ConnectionHelper::ScanDemoFiles() {
     }
     // The shipped demonstrations' titles are in the catalogues; a title of the user's own
     // stays as it is written.
-    titles.Add(Translate(ToWxText(Title)));
+    titles.Add(Translate(ToolkitText(Title)));
     demoFiles.Append(pName);
   }
 }

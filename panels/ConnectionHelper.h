@@ -137,9 +137,6 @@ wxFont ConnectionFieldFont(wxDC& Dc, const wxFont& Font, const wxSize& Field,
 
 // A toolkit text as an AString of its UTF-8 bytes.
 AString ToAString(const wxString& Text);
-// Settings and file text as toolkit text: UTF-8, or one character per byte when the bytes are
-// no valid UTF-8.
-wxString ToWxText(const AString& Text);
 
 // The checks described at the top.  Each answers false, and leaves its outputs unchanged, for
 // text it refuses.

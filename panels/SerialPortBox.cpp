@@ -62,7 +62,7 @@ void SerialPortBox::TakePorts() {
     EnsurePopupControl();
     GetVListBoxComboPopup()->Clear();
     for (const SerialPortChoice& Port : ports)
-      Append(ToolkitText(Port.path.pText, static_cast<size_t>(Port.path.nLength)));
+      Append(ToolkitText(Port.path));
   }
   if (onListed)
     onListed();

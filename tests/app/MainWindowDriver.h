@@ -142,6 +142,8 @@ public:
   void ForgetWindowStateRestored() { w.bWindowStateRestored = false; }
   bool IsMaximizePending() const { return w.bMaximizePending; }
   bool IsPlaced() const { return w.bPlaced; }
+  // The window is taken as not yet placed, as between its show and the window manager's answer.
+  void ForgetPlaced() { w.bPlaced = false; }
   // The timer that marks the window placed when the window manager keeps its own size.
   wxTimer& PlaceTimer() const { return w.placeTimer; }
   // What the panel has said of itself.

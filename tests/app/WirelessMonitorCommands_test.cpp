@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <wx/app.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "panels/DeviceAttributes.h"
 #include "panels/WalkTestTimer.h"
 #include "tests/SerialPortTestSupport.h"
+#include "tests/lib/TestSupport.h"
 #include "toolkit/Messages.h"
 #include "tests/toolkit/GermanLocale.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
@@ -635,6 +637,114 @@ TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
       EXPECT_EQ(Drive().ToolbarImage(i), Images[i]) << i;
     EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   }
+}
+
+// A TCP connect that is not made within the socket set's short wait is no connection: the
+// toolbar stays that of a disconnected window, no recording opens and the information line
+// says the connection is being made.  When it fails, the connect-failure box says why, and
+// nothing else has changed; when it is made, the window is connected.
+TEST_F(CommandsTest, AConnectStillBeingMadeChangesNothingUntilItEnds) {
+  const std::string sRecording = std::string(home.Path()) + "/waiting-recording.txt";
+  Settings.User("recfile", sRecording.c_str());
+  WirelessMonitor& w = Build();
+  UseSockets(w);
+  sockets.SetConnectTimeout(1500);
+  int aImages[ToolbarButtonCount];
+  for (int i = 0; i < ToolbarButtonCount; i++)
+    aImages[i] = Drive().ToolbarImage(i);
+  auto ExpectUnchanged = [&]() {
+    for (int i = 0; i < ToolbarButtonCount; i++)
+      EXPECT_EQ(Drive().ToolbarImage(i), aImages[i]) << i;
+    EXPECT_FALSE(Drive().Engine().IsRecording());
+    EXPECT_NE(access(sRecording.c_str(), F_OK), 0);
+  };
+  auto RunUntilMadeOrFailed = [&]() {
+    for (int n = 0; n < 600 && Drive().Engine().IsConnecting(); n++) {
+      sockets.Poll(5);
+      Drive().FireMainTimer();
+    }
+  };
+  for (bool bMade : {false, true}) {
+    SCOPED_TRACE(bMade ? "made" : "failed");
+    FullListener Peer;
+    ASSERT_TRUE(Peer.IsFull());
+    const std::string sAddress = "127.0.0.1:" + std::to_string(Peer.nPort);
+    g_ErrorBox = ErrorBox();
+    EXPECT_TRUE(w.Connect(AString(("tcp://" + sAddress).c_str())));
+    ASSERT_TRUE(Drive().Engine().IsConnecting());
+    EXPECT_EQ(w.StatusLine(), wxString("Connecting..."));
+    Drive().FireMainTimer();
+    ExpectUnchanged();
+    if (bMade) {
+      Peer.Release();
+      const int nPeer = Peer.AcceptNext();
+      RunUntilMadeOrFailed();
+      EXPECT_TRUE(Drive().Engine().IsConnected());
+      EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+      EXPECT_TRUE(Drive().Engine().IsRecording());
+      EXPECT_EQ(g_ErrorBox.nCount, 0);
+      close(nPeer);
+      break;
+    }
+    RunUntilMadeOrFailed();
+    EXPECT_FALSE(Drive().Engine().IsConnecting());
+    EXPECT_EQ(g_ErrorBox.nCount, 1);
+    EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
+    EXPECT_TRUE(g_ErrorBox.text.EndsWith(
+        wxString("and physical connections.\n\n" + sAddress + " did not answer within 2 seconds.")))
+        << g_ErrorBox.text;
+    EXPECT_EQ(w.StatusLine(), wxString("Offline: press Connect"));
+    ExpectUnchanged();
+  }
+}
+
+// A connect given on the command line runs before the window manager has placed the window: a
+// box opened then would stand at the screen's corner.  It opens once the window is placed.
+TEST_F(CommandsTest, AConnectFailureBeforeTheWindowIsPlacedWaitsForIt) {
+  WirelessMonitor& w = Build();
+  w.Show(true);
+  wxTheApp->ProcessPendingEvents();
+  Drive().ForgetPlaced();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.Connect(AString("/nonexistent/quillmar-no-such-recording.txt")));
+  testing::internal::GetCapturedStderr();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(g_ErrorBox.nCount, 0);
+  // Placed by the window manager's answer, or by the time-out that stands in for one.
+  Drive().PlaceTimer().Notify();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(Drive().IsPlaced());
+  EXPECT_EQ(g_ErrorBox.nCount, 1);
+  EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
+  w.Show(false);
+}
+
+// Each way a TCP connect fails at once is named on a line of its own, with the address as the
+// user gave it.
+TEST_F(CommandsTest, ATcpConnectThatFailsSaysWhyAndToWhat) {
+  WirelessMonitor& w = Build();
+  UseSockets(w);
+  SetHostLookupFunction([](const char*, in_addr*) { return false; });
+  const std::string sClosed = "127.0.0.1:" + std::to_string(FreePort(SOCK_STREAM));
+  const struct {
+    std::string sAddress;
+    std::string sReason;
+  } aCases[] = {
+      {sClosed, sClosed + " refused the connection."},
+      {"panel.nowhere:10001", "The host name of panel.nowhere:10001 was not found."},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.sAddress);
+    g_ErrorBox = ErrorBox();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.Connect(AString(("tcp://" + c.sAddress).c_str())));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ErrorBox.nCount, 1);
+    EXPECT_TRUE(
+        g_ErrorBox.text.EndsWith(wxString::FromUTF8("and physical connections.\n\n" + c.sReason)))
+        << g_ErrorBox.text;
+  }
+  SetHostLookupFunction(nullptr);
 }
 
 // A name from the device tables and a file name from the command line reach the boxes cut to a
