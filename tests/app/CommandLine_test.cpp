@@ -82,7 +82,7 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
 }
 
 // A start-up that fails says so on standard error, its first line after the program's name and
-// the others indented under it, and in the log as it stands.
+// the others indented under it, and in the log.
 TEST(CommandLine, AStartUpFailureGoesToStandardErrorAndTheLog) {
   TestHome Home;
   unsetenv("QM_DEBUG");
@@ -97,9 +97,10 @@ TEST(CommandLine, AStartUpFailureGoesToStandardErrorAndTheLog) {
                     "  Quillmar Monitor will now exit\n");
   std::ifstream Log(Home.Path() + "/.local/state/quillmar-monitor/quillmar-monitor.log");
   const std::string sLog((std::istreambuf_iterator<char>(Log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(sLog.find("Failed to load one or more images\n\nQuillmar Monitor will now exit\n"),
-            std::string::npos)
-      << sLog;
+  // The log stamps each of its lines.
+  for (const char* pszLine :
+       {" Failed to load one or more images\n", " Quillmar Monitor will now exit\n"})
+    EXPECT_NE(sLog.find(pszLine), std::string::npos) << sLog;
 }
 
 } // namespace
