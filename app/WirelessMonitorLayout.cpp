@@ -72,7 +72,11 @@ WindowLayoutInput WirelessMonitor::LayoutInput(const wxSize& Client) const {
   In.bLive = engine.IsConnected() || engine.IsPlaying();
   In.nView = viewBlend.nView;
   In.bSignalSecurityShown = signalSecurityView.bShown;
+  // What text takes, as the last layout step measured it.
   In.nSignalSecurityHeight = layoutInput.nSignalSecurityHeight;
+  In.nDevicesTitleWidth = layoutInput.nDevicesTitleWidth;
+  In.nDevicesCountWidth = layoutInput.nDevicesCountWidth;
+  In.nCaptionSpaceWidth = layoutInput.nCaptionSpaceWidth;
   In.matrixSlot = GetUnitDrawingStyle().matrixSlotSize;
   In.matrixOffset = MatrixOffset();
   return In;
@@ -102,8 +106,8 @@ void WirelessMonitor::UpdateLayout(const wxSize& Client) {
   wxMemoryDC Dc;
   SelectMeasuringBitmap(Dc);
   MeasureFonts(Dc);
-  layoutInput.nSignalSecurityHeight = signalSecurityView.StripHeight(Dc);
   WindowLayoutInput In = LayoutInput(Client);
+  In.nSignalSecurityHeight = signalSecurityView.StripHeight(Dc);
   MeasureDevicesCaption(Dc, In);
   Dc.SelectObject(wxNullBitmap);
   layoutInput = In;

@@ -3,7 +3,8 @@
 // and release the toolbar, pick, click and drag drawing instances and scroll the side bar.
 //
 // The handlers never paint: they change state and raise bRefresh or bFullRedraw, and the main
-// timer repaints.  The rectangles they test against are those of the last paint.
+// timer repaints.  The rectangles they test against are those of the layout the window holds,
+// which the paint draws too.
 
 #include <wx/event.h>
 
