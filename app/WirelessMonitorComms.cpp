@@ -393,12 +393,7 @@ void WirelessMonitor::ClearModel() {
 void WirelessMonitor::RecountUnits() {
   CountUnits();
   // The box splits' targets follow the new rows in the matrix areas as they are laid out now.
-  layoutInput.nLearntDeviceRows = nLearntDeviceRows;
-  layoutInput.nDeviceRows = nDeviceRows;
-  layoutInput.nLearntKeyfobRows = nLearntKeyfobRows;
-  layoutInput.nKeyfobRows = nKeyfobRows;
-  layoutInput.bLive = engine.IsConnected() || engine.IsPlaying();
-  layoutInput.nView = viewBlend.nView;
+  PutCounts(layoutInput);
   Relayout();
   LayoutDrawingArea();
   bFullRedraw = true;

@@ -65,12 +65,7 @@ WindowLayoutInput WirelessMonitor::LayoutInput(const wxSize& Client) const {
   In.nPanelMask = GetPanelMask();
   In.bSelectorInPlace = IsSelectorInPlace();
   In.nSelectorLineHeight = expanderSelector.nLineHeight;
-  In.nLearntDeviceRows = nLearntDeviceRows;
-  In.nDeviceRows = nDeviceRows;
-  In.nLearntKeyfobRows = nLearntKeyfobRows;
-  In.nKeyfobRows = nKeyfobRows;
-  In.bLive = engine.IsConnected() || engine.IsPlaying();
-  In.nView = viewBlend.nView;
+  PutCounts(In);
   In.bSignalSecurityShown = signalSecurityView.bShown;
   // What text takes, as the last layout step measured it.
   In.nSignalSecurityHeight = layoutInput.nSignalSecurityHeight;
@@ -80,6 +75,15 @@ WindowLayoutInput WirelessMonitor::LayoutInput(const wxSize& Client) const {
   In.matrixSlot = GetUnitDrawingStyle().matrixSlotSize;
   In.matrixOffset = MatrixOffset();
   return In;
+}
+
+void WirelessMonitor::PutCounts(WindowLayoutInput& In) const {
+  In.nLearntDeviceRows = nLearntDeviceRows;
+  In.nDeviceRows = nDeviceRows;
+  In.nLearntKeyfobRows = nLearntKeyfobRows;
+  In.nKeyfobRows = nKeyfobRows;
+  In.bLive = engine.IsConnected() || engine.IsPlaying();
+  In.nView = viewBlend.nView;
 }
 
 wxPoint2DDouble WirelessMonitor::MatrixOffset() const {
