@@ -50,6 +50,12 @@ void PlaceSideBar(const WindowLayoutInput& In, WindowLayout& L) {
   L.loggingTrigger.Offset(L.sideBar.x, L.sideBar.y);
   L.buttonArea = S.buttonArea;
   L.buttonArea.Offset(L.sideBar.x, L.sideBar.y);
+  L.informationLine = S.textInfo;
+  L.informationLine.Offset(L.sideBar.x, L.sideBar.y + L.nStretch);
+  L.meters = S.meters + wxPoint(L.sideBar.x, L.sideBar.y + L.nStretch);
+  // As high as the bar's top and the panel information's top together, as it has always been.
+  L.fullScreenStrip =
+      wxRect(L.sideBar.x, L.sideBar.y, L.sideBar.width, L.sideBar.y + S.panelInfo.y);
 }
 
 // The device half and the keyfob half, with a gap of one border between them when both have
@@ -191,6 +197,9 @@ WindowSkin WindowSkin::Current() {
   S.helpButton = g_HelpButtonPos;
   S.loggingTrigger = g_LoggingTriggerRect;
   S.nPanelGutter = g_PanelGutterSize;
+  S.textInfo = g_TextInfoRect;
+  S.meters = wxPoint(std::min(g_MeterRxRect.x, g_MeterTxRect.x),
+                     std::min(g_MeterRxRect.y, g_MeterTxRect.y));
   return S;
 }
 

@@ -33,6 +33,10 @@ struct WindowSkin {
   wxRect loggingTrigger{0, 0, 0, 0};
   // The height of a matrix box's bottom gutter, which holds its captions.
   int nPanelGutter{0};
+  // The information line, and the top-left of the activity meters' picture, on the bar's
+  // picture.
+  wxRect textInfo{0, 0, 0, 0};
+  wxPoint meters{0, 0};
 
   // The skin in force (as SkinSettings read it).
   static WindowSkin Current();
@@ -103,6 +107,11 @@ struct WindowLayout {
   int nStretch{0};
   wxRect loggingTrigger{0, 0, 0, 0};
   wxRect buttonArea{0, 0, 0, 0};
+  // The information line and the activity meters' picture, below the band that stretches;
+  // and the strip at the top of the bar where a double click toggles full screen.
+  wxRect informationLine{0, 0, 0, 0};
+  wxPoint meters{0, 0};
+  wxRect fullScreenStrip{0, 0, 0, 0};
   // The two halves of the room left of the side bar; the right one is 0 wide unless the matrix
   // scale is below 1 (the matrix view of an extended panel).
   wxRect leftArea{0, 0, 0, 0};

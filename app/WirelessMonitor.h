@@ -535,8 +535,6 @@ public:
   // ==== Layout (WirelessMonitorLayout.cpp) ====
   // What the window's layout depends on now, for a client area of this size.
   WindowLayoutInput LayoutInput(const wxSize& Client) const;
-  // The matrix rows as counted, with whether anything runs and the view they are counted for.
-  void PutCounts(WindowLayoutInput& In) const;
   // How far the matrix places are moved: to the device picture's centre, relative to the
   // working camera's screen centre.
   wxPoint2DDouble MatrixOffset() const;
@@ -545,6 +543,8 @@ public:
   void UpdateLayout(const wxSize& Client);
 
 private:
+  // The matrix rows as counted, with whether anything runs and the view they are counted for.
+  void PutCounts(WindowLayoutInput& In) const;
   // The layout made again from the input it was last made from, as changed since (the matrix
   // rows, the signal security strip, the working camera's centre); the panels take their
   // places from it.

@@ -128,14 +128,13 @@ void WirelessMonitor::PaintInformationLine(wxDC& Dc) {
   Dc.SetTextForeground(LineColour);
   wxCoord w = 0;
   Dc.GetTextExtent(Line, &w, nullptr);
-  const wxRect& t = g_TextInfoRect;
+  const wxRect& t = layout.informationLine;
   // A unit's name or a label wider than the line would run off both ends of the side bar.
   if (w > t.width) {
     Line = FitTextToWidth(Dc, Line, t.width);
     Dc.GetTextExtent(Line, &w, nullptr);
   }
-  Dc.DrawText(Line, t.x + layout.sideBar.x + (t.width - w) / 2,
-              t.y + layout.sideBar.y + layout.nStretch + (t.height - nBannerFontHeight) / 2);
+  Dc.DrawText(Line, t.x + (t.width - w) / 2, t.y + (t.height - nBannerFontHeight) / 2);
 }
 
 void WirelessMonitor::PaintMeters(wxDC& Dc) {
@@ -144,8 +143,7 @@ void WirelessMonitor::PaintMeters(wxDC& Dc) {
   if (!Meters.IsOk())
     return;
   const int seg = g_MeterSegmentSize;
-  const wxPoint Origin(std::min(g_MeterRxRect.x, g_MeterTxRect.x),
-                       std::min(g_MeterRxRect.y, g_MeterTxRect.y));
+  const wxPoint& Origin = layoutInput.skin.meters;
   const struct {
     const wxRect& r;
     int len;
@@ -159,8 +157,8 @@ void WirelessMonitor::PaintMeters(wxDC& Dc) {
     Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
     if (Piece.width <= 0 || Piece.height <= 0)
       continue;
-    Dc.DrawBitmap(Meters.GetSubBitmap(Piece), Origin.x + Piece.x + layout.sideBar.x,
-                  Origin.y + Piece.y + layout.sideBar.y + layout.nStretch, true);
+    Dc.DrawBitmap(Meters.GetSubBitmap(Piece), layout.meters.x + Piece.x, layout.meters.y + Piece.y,
+                  true);
   }
 }
 

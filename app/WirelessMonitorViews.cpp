@@ -445,9 +445,7 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
 
   if (!FullScreenAllowed())
     return;
-  const wxRect& Bar = layout.sideBar;
-  const wxRect Strip(Bar.x, Bar.y, Bar.width, Bar.y + g_PanelInfoRect.y);
-  if (!Strip.Contains(mousePoint))
+  if (!layout.fullScreenStrip.Contains(mousePoint))
     return;
   const bool bFullScreen = !IsFullScreen();
   if (!bFullScreen)

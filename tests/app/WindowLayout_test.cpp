@@ -28,6 +28,8 @@ WindowLayoutInput ShippedInput(int nWidth, int nHeight) {
   S.helpButton = wxPoint(109, 625);
   S.loggingTrigger = wxRect(11, 12, 32, 32);
   S.nPanelGutter = 19;
+  S.textInfo = wxRect(6, 330, 158, 22);
+  S.meters = wxPoint(8, 620);
   In.sideBarImage = wxSize(170, 700);
   In.toolbarButton = wxSize(75, 62);
   In.helpButton = wxSize(40, 40);
@@ -157,6 +159,12 @@ TEST(WindowLayout, PlacesTheWindowsRectangles) {
               L.toolbar[WindowLayout::ConfirmButton].GetTopLeft() + wxPoint(75, 0));
     EXPECT_EQ(L.selectorPlace, wxRect(L.panelPlace.x, L.panelPlace.y - 22, 143, 182));
     EXPECT_EQ(L.loggingTrigger, wxRect(L.sideBar.x + 11, L.sideBar.y + 12, 32, 32));
+    // The information line and the meters below the band that stretches; the full-screen
+    // strip down to the panel information's top.
+    const int nBelow = L.sideBar.y + L.nStretch;
+    EXPECT_EQ(L.informationLine, wxRect(L.sideBar.x + 6, nBelow + 330, 158, 22));
+    EXPECT_EQ(L.meters, wxPoint(L.sideBar.x + 8, nBelow + 620));
+    EXPECT_EQ(L.fullScreenStrip, wxRect(L.sideBar.x, L.sideBar.y, 170, L.sideBar.y + 54));
   }
 }
 
