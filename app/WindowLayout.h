@@ -5,12 +5,12 @@
 // that take room (the side bar, the customer logo, the toolbar buttons, the devices box's
 // captions, the signal security strip) and the state that moves things (the side bar's scroll
 // and overflow, the matrix scale and box splits as they stand, the panel mask, the matrix
-// rows) and answers where the side bar, its band, the toolbar buttons, the panels' shared
-// place, the logo, the four matrix boxes, the recording caption, the signal security strip,
-// the matrix view's cells and the drawing area go, with the targets the side bar's overflow
-// and the box splits ease toward.  It reads no global, draws nothing and needs no window, so
-// the layout is tested as a table and the scripts that click on the window can ask for it
-// (app/tool/LayoutReport.cpp).
+// rows) and answers where the side bar, its band, the information line, the activity meters,
+// the full-screen strip, the toolbar buttons, the panels' shared place, the logo, the four
+// matrix boxes, the recording caption, the signal security strip, the matrix view's cells and
+// the drawing area go, with the targets the side bar's overflow and the box splits ease
+// toward.  It reads no global, draws nothing and needs no window, so the layout is tested as a
+// table and the scripts that click on the window can ask for it (app/tool/LayoutReport.cpp).
 //
 // The window (WirelessMonitorLayout.cpp) holds the input and the answer, runs the step again
 // when something in the input changes, and paints and hit-tests from the answer it holds.
