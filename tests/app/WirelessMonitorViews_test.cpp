@@ -350,6 +350,7 @@ TEST_F(ViewsTest, TheToolbarRepaintsWhenWhatItShowsChanges) {
   Drive().ClearRefresh();
   Move(OnNetwork.x + 5, OnNetwork.y);
   EXPECT_FALSE(Drive().IsRefreshAsked()) << "still on the pressed button";
+  Drive().ClearRefresh();
   Move(100, 100);
   EXPECT_TRUE(Drive().IsRefreshAsked()) << "off the pressed button";
   Drive().PaintToolbarOver();
