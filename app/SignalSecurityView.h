@@ -39,8 +39,11 @@ public:
 
   // Stores the flag; true when it changed.
   bool SetShown(bool bOn);
+  // The strip's height (SignalSecurityPlace puts it at the bottom of the devices box).
+  // Measures the fonts on first use.
+  int StripHeight(wxDC& Dc);
   // Places the view at the bottom of Box (an empty rectangle while hidden); true when its
-  // width or height changed, a move alone is no change.  Measures the fonts on first use.
+  // width or height changed, a move alone is no change.
   bool Layout(wxDC& Dc, const wxRect& Box);
   // Draws the view (nothing while hidden) and clears the link matrix's changed flag in
   // every case.  nDeviceSlots bounds the charted devices; pHovered (may be null) is the

@@ -52,43 +52,43 @@ void WirelessMonitor::SetMode(FrameMode nMode) {
   if (nMode != mode)
     bFullRedraw = true;
   mode = nMode;
-  if (nMode != ModeDeviceAttributes && deviceAttributes.bShown) {
+  if (nMode != FrameMode::DeviceAttributes && deviceAttributes.bShown) {
     deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     ClearSelection();
     bFullRedraw = true;
   }
-  if (nMode != ModeWalkTest && walkTestTimer.GetState() == WalkTestTimer::State::Confirm) {
+  if (nMode != FrameMode::WalkTest && walkTestTimer.GetState() == WalkTestTimer::State::Confirm) {
     walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     bFullRedraw = true;
   }
-  if (nMode != ModeLearn && addDeviceInfo.bShown) {
+  if (nMode != FrameMode::Learn && addDeviceInfo.bShown) {
     addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
-  if (nMode != ModeDelete && deleteDeviceInfo.bShown) {
+  if (nMode != FrameMode::Delete && deleteDeviceInfo.bShown) {
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   switch (nMode) {
-  case ModeDeviceAttributes:
+  case FrameMode::DeviceAttributes:
     deviceAttributes.SetState(DeviceAttributes::State::Select);
     bFullRedraw = true;
     bRefresh = true;
     break;
-  case ModeWalkTest:
+  case FrameMode::WalkTest:
     walkTestTimer.SetState(WalkTestTimer::State::Confirm);
     bFullRedraw = true;
     bRefresh = true;
     break;
-  case ModeHelp:
+  case FrameMode::Help:
     OpenHelp();
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     bRefresh = true;
     break;
-  case ModeLearn:
-  case ModeDelete:
-  case ModeDragInstance:
-  case ModeTurnCamera:
+  case FrameMode::Learn:
+  case FrameMode::Delete:
+  case FrameMode::DragInstance:
+  case FrameMode::TurnCamera:
     bRefresh = true;
     break;
   default:
@@ -111,7 +111,7 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     break;
   case PanelAction::WalkTestCancel:
     walkTestTimer.SetState(WalkTestTimer::State::Hidden);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     bFullRedraw = true;
     break;
   case PanelAction::DeleteConfirm:
@@ -165,26 +165,10 @@ void WirelessMonitor::ConfirmDelete() {
     (void)engine.SendDelete(pNewest->GetIndex());
 }
 
-void WirelessMonitor::UpdateButtonLabels() {
-  static const char* const Labels[ToolbarButtonCount] = {wxTRANSLATE("Matrix View"),
-                                                         wxTRANSLATE("Network View"),
-                                                         wxTRANSLATE("Device Attributes"),
-                                                         wxTRANSLATE("Connect/Disconnect"),
-                                                         wxTRANSLATE("Learn Devices"),
-                                                         wxTRANSLATE("Delete Devices"),
-                                                         wxTRANSLATE("Walktest Mode"),
-                                                         wxTRANSLATE("Toggle 3D View"),
-                                                         wxTRANSLATE("Help"),
-                                                         wxTRANSLATE("Confirm Action"),
-                                                         wxTRANSLATE("Cancel Action")};
-  for (int i = 0; i < ToolbarButtonCount; i++)
-    toolbarLabels[i] = Translate(wxString(Labels[i]));
-}
-
 void WirelessMonitor::DisableDeviceCommands() {
-  SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
-  SetToolbarImage(ToolbarLearn, HiddenImage);
-  SetToolbarImage(ToolbarDelete, HiddenImage);
+  SetToolbarImage(ToolbarButton::DeviceAttributes, HiddenImage);
+  SetToolbarImage(ToolbarButton::Learn, HiddenImage);
+  SetToolbarImage(ToolbarButton::Delete, HiddenImage);
   if (addDeviceInfo.bShown) {
     addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
@@ -200,13 +184,13 @@ void WirelessMonitor::DisableDeviceCommands() {
 }
 
 void WirelessMonitor::ShowViewCommands() {
-  if (viewBlend.nView == 0) {
+  if (viewBlend.nView == WindowView::Matrix) {
     ShowDeviceCommands();
     return;
   }
   // A mode whose button is gone would still act on the next click on a unit.
-  if (mode == ModeLearn || mode == ModeDelete || mode == ModeDeviceAttributes)
-    SetMode(ModeNone);
+  if (mode == FrameMode::Learn || mode == FrameMode::Delete || mode == FrameMode::DeviceAttributes)
+    SetMode(FrameMode::None);
   DisableDeviceCommands();
 }
 
@@ -247,7 +231,7 @@ void WirelessMonitor::ShowHeldErrorBoxes() {
 
 void WirelessMonitor::FollowEngineStop() {
   // Otherwise the toolbar would go on offering to disconnect.
-  if (toolbarImages[ToolbarConnect] != ImageDisconnectButtonOver || IsConnectedOrPlaying())
+  if (toolbar.Image(ToolbarButton::Connect) != ImageDisconnectButtonOver || IsConnectedOrPlaying())
     return;
   if (bPlayingBack)
     EndPlayback();
@@ -263,9 +247,8 @@ void WirelessMonitor::EndPlayback() {
   engine.Close();
   engine.SetReceiver(pReceiver);
   engine.StopRecording();
-  SetMode(ModeNone);
-  nHoveredToolbarButton = -1;
-  nPressedToolbarButton = -1;
+  SetMode(FrameMode::None);
+  toolbar.EndPress();
   nRxLitSegments = 0;
   nTxLitSegments = 0;
   walkTestTimer.SetState(WalkTestTimer::State::Hidden);
@@ -434,7 +417,7 @@ void WirelessMonitor::EnterConnectedState() {
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
   ForgetPlaybackPicture();
-  SetToolbarImage(ToolbarConnect, ImageDisconnectButtonOver);
+  SetToolbarImage(ToolbarButton::Connect, ImageDisconnectButtonOver);
   ShowViewCommands();
   bPlayingBack = engine.IsPlaying();
   bPlaybackHeld = false;
@@ -457,10 +440,9 @@ void WirelessMonitor::Disconnect() {
   connectingUri.Clear();
   engine.Close();
   engine.StopRecording();
-  SetMode(ModeNone);
-  SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
-  nHoveredToolbarButton = -1;
-  nPressedToolbarButton = -1;
+  SetMode(FrameMode::None);
+  SetToolbarImage(ToolbarButton::Connect, ImageConnectButtonOver);
+  toolbar.EndPress();
   bPlaybackPictureKept = false;
   ClearPanelModel();
   RecountUnits();
@@ -469,7 +451,7 @@ void WirelessMonitor::Disconnect() {
   nTxLitSegments = 0;
   walkTestTimer.SetState(WalkTestTimer::State::Hidden);
   deviceAttributes.SetState(DeviceAttributes::State::Hidden);
-  nPressedToolbarButton = -1;
+  toolbar.EndPress();
   bScriptButtonShown = false;
   bPlaybackHeld = bPlayingBack = false;
   ShowDisconnectedToolbar();
@@ -481,7 +463,7 @@ void WirelessMonitor::ShowConnectionDialog() {
   ConnectionHelper* pDialog = new ConnectionHelper(this);
   const int nResult =
       pRunConnectionDialog != nullptr ? pRunConnectionDialog(*pDialog) : pDialog->ShowModal();
-  UpdateButtonLabels();
+  toolbar.TranslateLabels();
   if (nResult == wxID_OK) {
     Connect(pDialog->uri);
     bRecordOnConnect = pDialog->bControlDown;
@@ -519,7 +501,7 @@ void WirelessMonitor::ConfirmWalkTest() {
   // entering a walk test that the expander never reports, so it is refused as a learn is.
   const bool bQueued = engine.SendWalkTest(nTime) != nullptr;
   walkTestTimer.SetState(bQueued ? WalkTestTimer::State::Entering : WalkTestTimer::State::Hidden);
-  SetMode(ModeNone);
+  SetMode(FrameMode::None);
   if (!bQueued)
     SetBanner(Translate("Cannot Enter Walk Test"), 0, 5000);
   bFullRedraw = true;
@@ -583,25 +565,25 @@ void WirelessMonitor::UpdateWalkTest(unsigned nTime, uint32_t nRemaining) {
   if (panelInfo.bExtended)
     return;
   if (walkTestTimer.GetState() == WalkTestTimer::State::Hidden &&
-      toolbarImages[ToolbarWalkTest] != ImageWalkingButtonOver) {
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
-    SetMode(ModeNone);
+      toolbar.Image(ToolbarButton::WalkTest) != ImageWalkingButtonOver) {
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonOver);
+    SetMode(FrameMode::None);
     bFullRedraw = true;
   }
-  if (nTime != 0 && toolbarImages[ToolbarWalkTest] != ImageWalkingButtonCrossedOutOver) {
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
+  if (nTime != 0 && toolbar.Image(ToolbarButton::WalkTest) != ImageWalkingButtonCrossedOutOver) {
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
   if (walkTestTimer.GetState() == WalkTestTimer::State::Entering && nTime != 0) {
     walkTestTimer.SetState(WalkTestTimer::State::Enabled);
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   } else if (walkTestTimer.GetState() == WalkTestTimer::State::Enabled && nTime == 0) {
     walkTestTimer.SetState(WalkTestTimer::State::Leaving);
     bFullRedraw = true;
   }
   if (walkTestTimer.SetTime(nTime)) {
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
 }
@@ -679,45 +661,45 @@ void WirelessMonitor::RemoveInstance(WirelessDeviceDrawingInstance* pInstance) {
 
 void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
   switch (nButton) {
-  case ToolbarMatrixView:
+  case ToolbarButton::MatrixView:
     CloseDeviceBoxes();
     ClearSelection();
-    SetView(0);
-    SetMode(ModeNone);
+    SetView(WindowView::Matrix);
+    SetMode(FrameMode::None);
     break;
-  case ToolbarNetworkView:
+  case ToolbarButton::NetworkView:
     CloseDeviceBoxes();
     ClearSelection();
-    SetView(1);
-    SetMode(ModeNone);
+    SetView(WindowView::Network);
+    SetMode(FrameMode::None);
     break;
-  case ToolbarDeviceAttributes:
+  case ToolbarButton::DeviceAttributes:
     CloseDeviceBoxes();
     ClearSelection();
-    SetMode(mode == ModeDeviceAttributes ? ModeNone : ModeDeviceAttributes);
+    SetMode(mode == FrameMode::DeviceAttributes ? FrameMode::None : FrameMode::DeviceAttributes);
     bFullRedraw = true;
     break;
-  case ToolbarConnect:
-    if (toolbarImages[ToolbarConnect] == ImageDisconnectButtonOver)
+  case ToolbarButton::Connect:
+    if (toolbar.Image(ToolbarButton::Connect) == ImageDisconnectButtonOver)
       Disconnect();
     else
       ShowConnectionDialog();
     break;
-  case ToolbarLearn:
+  case ToolbarButton::Learn:
     ToggleLearnMode();
     break;
-  case ToolbarDelete:
+  case ToolbarButton::Delete:
     ToggleDeleteMode();
     break;
-  case ToolbarWalkTest:
+  case ToolbarButton::WalkTest:
     StepWalkTest();
     break;
-  case Toolbar3DView:
+  case ToolbarButton::View3D:
     Set3DView(!b3D);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     break;
-  case ToolbarHelp:
-    SetMode(mode == ModeHelp ? ModeNone : ModeHelp);
+  case ToolbarButton::Help:
+    SetMode(mode == FrameMode::Help ? FrameMode::None : FrameMode::Help);
     break;
   default: // the confirm and cancel buttons are never shown
     break;
@@ -727,10 +709,10 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
 void WirelessMonitor::ToggleLearnMode() {
   CloseDeviceBoxes();
   ClearSelection();
-  if (mode == ModeLearn || viewBlend.nView != 0) {
-    SetMode(ModeNone);
+  if (mode == FrameMode::Learn || viewBlend.nView != WindowView::Matrix) {
+    SetMode(FrameMode::None);
   } else {
-    SetMode(ModeLearn);
+    SetMode(FrameMode::Learn);
     addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
   }
   bFullRedraw = true;
@@ -739,11 +721,11 @@ void WirelessMonitor::ToggleLearnMode() {
 void WirelessMonitor::ToggleDeleteMode() {
   CloseDeviceBoxes();
   ClearSelection();
-  if (mode == ModeDelete) {
+  if (mode == FrameMode::Delete) {
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
   } else {
-    SetMode(ModeDelete);
+    SetMode(FrameMode::Delete);
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::SelectDevice);
   }
   bFullRedraw = true;
@@ -753,7 +735,7 @@ void WirelessMonitor::StepWalkTest() {
   switch (walkTestTimer.GetState()) {
   case WalkTestTimer::State::Hidden:
     walkTestTimer.SetState(WalkTestTimer::State::Confirm);
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonOver);
     bFullRedraw = true;
     break;
   case WalkTestTimer::State::Confirm:
@@ -767,11 +749,11 @@ void WirelessMonitor::StepWalkTest() {
   default:
     break;
   }
-  if (mode == ModeWalkTest) {
-    SetMode(ModeNone);
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
+  if (mode == FrameMode::WalkTest) {
+    SetMode(FrameMode::None);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonOver);
   } else {
-    SetMode(ModeWalkTest);
+    SetMode(FrameMode::WalkTest);
   }
   bFullRedraw = true;
 }

@@ -162,18 +162,19 @@ TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
     int nAttributesState;
   };
   const Step Steps[] = {
-      {"learn in the network view stays at rest", ToolbarLearn, 1, ModeNone, 0, 0, 0},
-      {"learn in the matrix view", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
-      {"learn again leaves it", ToolbarLearn, 0, ModeNone, 0, 0, 0},
-      {"delete", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
-      {"attributes close the delete panel", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0, 0,
-       1},
-      {"learn closes the attribute panel", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
-      {"delete closes the learn panel", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
-      {"delete again leaves it", ToolbarDelete, 0, ModeNone, 0, 0, 0},
-      {"attributes", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0, 0, 1},
-      {"attributes again", ToolbarDeviceAttributes, 0, ModeNone, 0, 0, 0},
-      {"help passes at once", ToolbarHelp, 0, ModeNone, 0, 0, 0},
+      {"learn in the network view stays at rest", ToolbarButton::Learn, 1, FrameMode::None, 0, 0,
+       0},
+      {"learn in the matrix view", ToolbarButton::Learn, 0, FrameMode::Learn, 1, 0, 0},
+      {"learn again leaves it", ToolbarButton::Learn, 0, FrameMode::None, 0, 0, 0},
+      {"delete", ToolbarButton::Delete, 0, FrameMode::Delete, 0, 1, 0},
+      {"attributes close the delete panel", ToolbarButton::DeviceAttributes, 0,
+       FrameMode::DeviceAttributes, 0, 0, 1},
+      {"learn closes the attribute panel", ToolbarButton::Learn, 0, FrameMode::Learn, 1, 0, 0},
+      {"delete closes the learn panel", ToolbarButton::Delete, 0, FrameMode::Delete, 0, 1, 0},
+      {"delete again leaves it", ToolbarButton::Delete, 0, FrameMode::None, 0, 0, 0},
+      {"attributes", ToolbarButton::DeviceAttributes, 0, FrameMode::DeviceAttributes, 0, 0, 1},
+      {"attributes again", ToolbarButton::DeviceAttributes, 0, FrameMode::None, 0, 0, 0},
+      {"help passes at once", ToolbarButton::Help, 0, FrameMode::None, 0, 0, 0},
   };
   for (const Step& s : Steps) {
     SCOPED_TRACE(s.pszName);
@@ -190,12 +191,12 @@ TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
 
 TEST_F(CommandsTest, LeavingTheAttributeModeClearsTheSelection) {
   WirelessMonitor& w = Build();
-  w.RunToolbarAction(ToolbarDeviceAttributes);
+  w.RunToolbarAction(ToolbarButton::DeviceAttributes);
   WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&Drive().Device(4));
   ASSERT_NE(pInstance, nullptr);
   pInstance->SetSelected(true);
   pInstance->SetFlashing(true);
-  w.SetMode(ModeNone);
+  w.SetMode(FrameMode::None);
   EXPECT_FALSE(pInstance->bSelected);
   EXPECT_FALSE(pInstance->bForcedFlashing);
   EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
@@ -203,7 +204,7 @@ TEST_F(CommandsTest, LeavingTheAttributeModeClearsTheSelection) {
 
 TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
   WirelessMonitor& w = BuildConnected();
-  w.RunToolbarAction(ToolbarDelete);
+  w.RunToolbarAction(ToolbarButton::Delete);
   Drive().SetDeleteCandidate(PrimaryInstanceOf(&Drive().Device(5)));
   ASSERT_NE(Drive().DeleteCandidate(), nullptr);
   ASSERT_TRUE(Drive().DeleteCandidate()->NewestStatus()->IsDevice());
@@ -236,12 +237,12 @@ TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
     }
   }
   // The delete mode stays on for the next device.
-  EXPECT_EQ(Drive().Mode(), ModeDelete);
+  EXPECT_EQ(Drive().Mode(), FrameMode::Delete);
 }
 
 TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
   WirelessMonitor& w = BuildConnected();
-  w.RunToolbarAction(ToolbarDelete);
+  w.RunToolbarAction(ToolbarButton::Delete);
   Drive().DeletePanel().SetState(DeleteDeviceInfo::State::ConfirmAndStay);
   for (int nId : {0, 1, 6, 7, 10, 11, 14, 17, 18, 99, -3}) {
     SCOPED_TRACE(nId);
@@ -249,7 +250,7 @@ TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
     Drive().ClearRefresh();
     Drive().ClearFullRedraw();
     Send(nId);
-    EXPECT_EQ(Drive().Mode(), ModeDelete);
+    EXPECT_EQ(Drive().Mode(), FrameMode::Delete);
     EXPECT_EQ(Drive().DeletePanel().GetState(), DeleteDeviceInfo::State::ConfirmAndStay);
     EXPECT_EQ(Drive().Engine().QueueCount(), nQueued);
     EXPECT_FALSE(Drive().IsRefreshAsked());
@@ -264,7 +265,7 @@ TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
 
 TEST_F(CommandsTest, AttributeUpdateSendsToEverySelectedDeviceThenOneBroadcast) {
   WirelessMonitor& w = BuildConnected();
-  w.RunToolbarAction(ToolbarDeviceAttributes);
+  w.RunToolbarAction(ToolbarButton::DeviceAttributes);
   WirelessDeviceDrawingInstance* p3 = PrimaryInstanceOf(&Drive().Device(2));
   WirelessDeviceDrawingInstance* p7 = PrimaryInstanceOf(&Drive().Device(6));
   WirelessDeviceDrawingInstance* p9 = PrimaryInstanceOf(&Drive().Device(8));
@@ -345,34 +346,34 @@ TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
     SCOPED_TRACE(c.pszSetting ? c.pszSetting : "absent");
     Settings.Global("walktesttime", c.pszSetting);
     Drive().WalkTestPanel().SetState(WalkTestTimer::State::Hidden);
-    w.SetMode(ModeNone);
-    w.RunToolbarAction(ToolbarWalkTest);
-    EXPECT_EQ(Drive().Mode(), ModeWalkTest);
+    w.SetMode(FrameMode::None);
+    w.RunToolbarAction(ToolbarButton::WalkTest);
+    EXPECT_EQ(Drive().Mode(), FrameMode::WalkTest);
     EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Confirm);
     const uint32_t nBefore = Drive().Engine().QueueCount();
     Send(ActionId(Drive().WalkTestPanel().nConfirmAction), &Drive().WalkTestPanel());
     ASSERT_EQ(Letters(nBefore), "W");
     EXPECT_EQ(Queued(nBefore)[0][1], c.nSent);
     EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Entering);
-    EXPECT_EQ(Drive().Mode(), ModeNone);
+    EXPECT_EQ(Drive().Mode(), FrameMode::None);
   }
   // The panel reports a running time: the countdown shows and the button is crossed out.
   w.UpdateWalkTest(90, 0x6);
   EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Enabled);
   EXPECT_EQ(Drive().WalkTestPanel().nRemaining, 0x6u);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 143);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::WalkTest), 143);
   // The toolbar during the countdown ends it early with a zero time.
   const uint32_t nBefore = Drive().Engine().QueueCount();
-  w.RunToolbarAction(ToolbarWalkTest);
+  w.RunToolbarAction(ToolbarButton::WalkTest);
   ASSERT_EQ(Letters(nBefore), "W");
   EXPECT_EQ(Queued(nBefore)[0][1], 0);
-  EXPECT_EQ(Drive().Mode(), ModeWalkTest);
+  EXPECT_EQ(Drive().Mode(), FrameMode::WalkTest);
   // The cross returns to rest; once hidden, the button shows the walking image again.
   Send(ActionId(Drive().WalkTestPanel().nCancelAction), &Drive().WalkTestPanel());
   EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   w.UpdateWalkTest(0, 0);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 147);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::WalkTest), 147);
 }
 
 TEST_F(CommandsTest, WalkTestTimeEndsTheCountdown) {
@@ -395,13 +396,13 @@ TEST_F(CommandsTest, AWalkTestThatCannotGoOutIsRefused) {
   WirelessMonitor& w = Build({ShippedFile("quillmardemo-house.txt")});
   w.ConnectAtStartup();
   ASSERT_TRUE(Drive().Engine().IsPlaying());
-  w.RunToolbarAction(ToolbarWalkTest);
+  w.RunToolbarAction(ToolbarButton::WalkTest);
   ASSERT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Confirm);
   const uint32_t nBefore = Drive().Engine().QueueCount();
   Send(ActionId(Drive().WalkTestPanel().nConfirmAction), &Drive().WalkTestPanel());
   EXPECT_EQ(Letters(nBefore), "");
   EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   EXPECT_EQ(Drive().Banner(), wxString("Cannot Enter Walk Test"));
   EXPECT_EQ(Drive().BannerTimeout(), 5000u);
 }
@@ -435,33 +436,34 @@ TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLockedOrWhenItCannot
 
 TEST_F(CommandsTest, ConnectAndDisconnectDriveTheToolbar) {
   WirelessMonitor& w = BuildConnected();
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 37);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 91);
   // Still locked: learn and delete wait for the first unlocking system record.
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 158);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 158);
-  w.RunToolbarAction(ToolbarDeviceAttributes);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Learn), 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Delete), 158);
+  w.RunToolbarAction(ToolbarButton::DeviceAttributes);
   Drive().SetScriptButtonShown(true);
   Drive().SetRecordOnConnect(true);
   Drive().SetLitSegments(4, 4);
-  w.RunToolbarAction(ToolbarConnect); // shows 37: disconnects
+  w.RunToolbarAction(ToolbarButton::Connect); // shows 37: disconnects
   EXPECT_FALSE(Drive().Engine().IsConnected());
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
   EXPECT_FALSE(Drive().IsScriptButtonShown());
   EXPECT_FALSE(Drive().WillRecordOnConnect());
   EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   EXPECT_EQ(Drive().RxLitSegments() + Drive().TxLitSegments(), 0u);
-  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
-  for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+  EXPECT_EQ(Drive().PressedToolbarButton(), std::nullopt);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 25);
+  for (ToolbarButton b : {ToolbarButton::DeviceAttributes, ToolbarButton::Learn,
+                          ToolbarButton::Delete, ToolbarButton::WalkTest})
     EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
   // In the network view a connect keeps the device commands hidden.
   Drive().SetBlendView(1);
   ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 158);
-  w.RunToolbarAction(ToolbarMatrixView);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 158);
+  w.RunToolbarAction(ToolbarButton::MatrixView);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 91);
 }
 
 // A window that has never been connected offers what one that has been disconnected offers, in
@@ -473,29 +475,26 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
     Settings.User("view", pszView);
     WirelessMonitor& w = BuildConnected();
     w.Disconnect();
-    const std::vector<int> Disconnected(Drive().ToolbarImages(),
-                                        Drive().ToolbarImages() + ToolbarButtonCount);
+    const std::vector<int> Disconnected = Drive().ToolbarImages();
 
     WirelessMonitor& Fresh = Build();
-    EXPECT_EQ(
-        std::vector<int>(Drive().ToolbarImages(), Drive().ToolbarImages() + ToolbarButtonCount),
-        Disconnected);
+    EXPECT_EQ(Drive().ToolbarImages(), Disconnected);
     const wxSize Size(1000, 700);
     Fresh.MakeBackgroundCache(Size, 1.0);
     Fresh.UpdateLayout(Size);
     Fresh.PaintBackground();
-    for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarWalkTest}) {
+    for (ToolbarButton b : {ToolbarButton::DeviceAttributes, ToolbarButton::WalkTest}) {
       SCOPED_TRACE(b);
       const wxRect Place = Drive().ToolbarButtonRect(b);
       ASSERT_FALSE(Place.IsEmpty());
       const wxPoint Centre(Place.x + Place.width / 2, Place.y + Place.height / 2);
-      EXPECT_EQ(Fresh.ToolbarButtonAt(Centre), -1);
+      EXPECT_EQ(Drive().Bar().ButtonAt(Centre), std::nullopt);
       wxMouseEvent Down(wxEVT_LEFT_DOWN), Up(wxEVT_LEFT_UP);
       Down.m_x = Up.m_x = Centre.x;
       Down.m_y = Up.m_y = Centre.y;
       Fresh.OnLeftDown(Down);
       Fresh.OnLeftUp(Up);
-      EXPECT_EQ(Drive().Mode(), ModeNone);
+      EXPECT_EQ(Drive().Mode(), FrameMode::None);
       EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
     }
   }
@@ -503,9 +502,9 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
   // tick, as it does after a disconnect.
   Settings.User("view", "0");
   BuildConnected();
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 91);
   Tick();
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 147);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::WalkTest), 147);
 }
 
 // Before any connection, and after one, the drawing area is an empty field: the side bar's
@@ -517,9 +516,12 @@ TEST_F(CommandsTest, TheSideBarSaysWhenNothingIsConnected) {
   wxColour Colour;
   EXPECT_EQ(w.InformationLine(Colour), Offline);
   EXPECT_EQ(Colour, g_BannerTextInfoColour);
-  Drive().SetHoveredToolbarButton(ToolbarConnect);
+  // The pointer on the Connect button.
+  Drive().LayOut(wxSize(1000, 700));
+  const wxRect Connect = Drive().ToolbarButtonRect(ToolbarButton::Connect);
+  w.UpdatePointer(Connect.GetPosition() + wxPoint(Connect.width / 2, Connect.height / 2));
   EXPECT_EQ(w.InformationLine(Colour), wxString("Connect/Disconnect"));
-  Drive().SetHoveredToolbarButton(-1);
+  w.UpdatePointer(wxPoint(-1, -1));
   w.SetBanner("Settings not saved", 2, 5000);
   EXPECT_EQ(w.InformationLine(Colour), wxString("Settings not saved"));
   EXPECT_EQ(Colour, g_BannerTextErrorColour);
@@ -548,7 +550,7 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
     All.push_back(Offline.StatusLine());
     // The toolbar's labels under the pointer, and the banner's own messages.
     for (int i = 0; i < ToolbarButtonCount; i++)
-      All.push_back(Drive().ToolbarLabel(i));
+      All.push_back(Drive().ToolbarLabel(static_cast<ToolbarButton>(i)));
     for (const char* pszBanner : {"Cannot Learn Device", "Cannot Enter Walk Test",
                                   "Power-Up Device", "Recording failed", "Settings not saved"})
       All.push_back(Translate(pszBanner));
@@ -680,7 +682,7 @@ TEST_F(CommandsTest, AConnectStillBeingMadeChangesNothingUntilItEnds) {
       const int nPeer = Peer.AcceptNext();
       RunUntilMadeOrFailed();
       EXPECT_TRUE(Drive().Engine().IsConnected());
-      EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+      EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 37);
       EXPECT_TRUE(Drive().Engine().IsRecording());
       EXPECT_EQ(g_ErrorBox.nCount, 0);
       close(nPeer);
@@ -791,22 +793,22 @@ TEST_F(CommandsTest, ARecordingFromTheSettingsIsNamedInTheCaption) {
 TEST_F(CommandsTest, TheConnectionDialogConnectsOnlyWhenConfirmed) {
   WirelessMonitor& w = Build();
   UseSockets(w);
-  Drive().SetToolbarLabel(ToolbarHelp, "stale");
+  Drive().SetToolbarLabel(ToolbarButton::Help, "stale");
   // Cancelled: stays disconnected, but the labels are renewed.
   g_Dialog.nResult = wxID_CANCEL;
   g_Dialog.uri = listener.Uri();
-  w.RunToolbarAction(ToolbarConnect);
+  w.RunToolbarAction(ToolbarButton::Connect);
   EXPECT_EQ(g_Dialog.nRuns, 1);
   EXPECT_FALSE(Drive().Engine().IsConnected());
-  EXPECT_EQ(Drive().ToolbarLabel(ToolbarHelp), wxString("Help"));
+  EXPECT_EQ(Drive().ToolbarLabel(ToolbarButton::Help), wxString("Help"));
   // Confirmed with Ctrl held: connects and asks for a dated recording.
   g_Dialog.nResult = wxID_OK;
   g_Dialog.bControlDown = true;
-  w.RunToolbarAction(ToolbarConnect);
+  w.RunToolbarAction(ToolbarButton::Connect);
   EXPECT_EQ(g_Dialog.nRuns, 2);
   EXPECT_TRUE(Drive().Engine().IsConnected());
   EXPECT_TRUE(Drive().WillRecordOnConnect());
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 37);
 }
 
 TEST_F(CommandsTest, StartUpConnectsToTheGivenUriOrAsks) {

@@ -112,11 +112,11 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
   for (int i = 0; i < ToolbarButtonCount; i++) {
     SCOPED_TRACE(i);
     EXPECT_EQ(Drive().ToolbarImage(i), Expected[i]);
-    EXPECT_FALSE(Drive().ToolbarLabel(i).IsEmpty());
+    EXPECT_FALSE(Drive().ToolbarLabel(static_cast<ToolbarButton>(i)).IsEmpty());
   }
   EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   EXPECT_TRUE(Drive().IsLayoutDirty());
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   EXPECT_EQ(w.GetMinSize(), wxSize(200, 400));
   EXPECT_EQ(w.GetTitle(), wxString("Quillmar Monitor - ") + ProgramVersion());
   EXPECT_EQ(Drive().Engine().GetReceiver(), static_cast<CommsReceiver*>(&w));
@@ -136,12 +136,12 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
 TEST_F(WirelessMonitorTest, ToolbarConnectButtonShowsItsWord) {
   Build();
   auto WordPixels = [&](int nImage) {
-    Drive().PutToolbarImage(ToolbarConnect, nImage);
+    Drive().PutToolbarImage(ToolbarButton::Connect, nImage);
     Drive().UseBackgroundCache(wxBitmap(1000, 700));
     Drive().LayOut(wxSize(1000, 700));
     Drive().PaintBackground();
     const wxImage Cache = Drive().BackgroundCache().ConvertToImage();
-    const wxRect Box(Drive().ToolbarButtonRect(ToolbarConnect).GetTopLeft() +
+    const wxRect Box(Drive().ToolbarButtonRect(ToolbarButton::Connect).GetTopLeft() +
                          g_ToolbarWordRect.GetTopLeft(),
                      g_ToolbarWordRect.GetSize());
     int n = 0;
@@ -253,7 +253,7 @@ TEST_F(WirelessMonitorTest, SavedViewStartsSettledWithoutBlend) {
   Settings.User("view", "2");
   Build();
   EXPECT_EQ(Drive().View(), 2);
-  EXPECT_EQ(Drive().Blend().nSettledView, 2);
+  EXPECT_EQ(Drive().SettledView(), 2);
   EXPECT_DOUBLE_EQ(Drive().Blend().blend[0], 0.0);
   EXPECT_DOUBLE_EQ(Drive().Blend().blend[1], 0.0);
   EXPECT_DOUBLE_EQ(Drive().Blend().blend[2], 1.0);
@@ -347,14 +347,14 @@ TEST_F(WirelessMonitorTest, DeviceCommandButtonsFollowTheLockAndThePanel) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.bLocked * 2 + c.bExtended);
-    Drive().PutToolbarImage(ToolbarDeviceAttributes, 158);
+    Drive().PutToolbarImage(ToolbarButton::DeviceAttributes, 158);
     Drive().SetDeviceCommandsLocked(c.bLocked);
     Drive().Panel().bExtended = c.bExtended;
     Drive().ClearFullRedraw();
     w.ShowDeviceCommands();
-    EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), c.nLearn);
-    EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), c.nDelete);
-    EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), c.nAttributes);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Learn), c.nLearn);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Delete), c.nDelete);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), c.nAttributes);
     // Nothing changed a second time: no redraw asked.
     Drive().ClearFullRedraw();
     w.ShowDeviceCommands();
@@ -363,14 +363,15 @@ TEST_F(WirelessMonitorTest, DeviceCommandButtonsFollowTheLockAndThePanel) {
   Drive().Panel().bExtended = false;
 
   Drive().SetDeviceCommandsLocked(false);
-  Drive().PutToolbarImage(ToolbarConnect, 37);
+  Drive().PutToolbarImage(ToolbarButton::Connect, 37);
   Drive().ClearFullRedraw();
   w.ShowDisconnectedToolbar();
   EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   EXPECT_TRUE(Drive().IsFullRedrawAsked());
-  for (int i : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+  for (ToolbarButton i : {ToolbarButton::DeviceAttributes, ToolbarButton::Learn,
+                          ToolbarButton::Delete, ToolbarButton::WalkTest})
     EXPECT_EQ(Drive().ToolbarImage(i), 158);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 25);
   Drive().ClearFullRedraw();
   w.ShowDisconnectedToolbar();
   EXPECT_FALSE(Drive().IsFullRedrawAsked());
