@@ -63,9 +63,6 @@ struct WindowLayoutInput {
   bool bLive{false};
   // 0 matrix, 1 network, 2 building.
   int nView{0};
-
-  bool operator==(const WindowLayoutInput& Other) const;
-  bool operator!=(const WindowLayoutInput& Other) const { return !(*this == Other); }
 };
 
 struct WindowLayout {
