@@ -149,6 +149,9 @@ bool WirelessMonitor::FollowLayout() {
 bool WirelessMonitor::LayOutSignalSecurityView() {
   bool bChanged = signalSecurityView.SetShown(NetworkInfoPresent(GetNewestStatus(0u)) &&
                                               viewBlend.nSettledView == 1);
+  // Asked on every tick: most ask while nothing it stands on has moved.
+  if (!signalSecurityView.NeedsLayout(devicesBox))
+    return bChanged;
   wxMemoryDC Dc;
   SelectMeasuringBitmap(Dc);
   // The view stands at the bottom of the devices box; the units make room above it.
