@@ -822,6 +822,8 @@ private:
   bool bFlashTimerOnce{false};
   uint32_t nRestTick{0};
   uint32_t nLastFlashTick{0};
+  // The start-up's heap tuning has been ended (lib/StartupHeap.h), after the first paint.
+  bool bStartupHeapReleased{false};
 
   // The tests reach the window through this one class of theirs.
   friend class WirelessMonitorTestDriver;

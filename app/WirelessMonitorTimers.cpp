@@ -16,6 +16,7 @@
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/SocketSet.h"
+#include "lib/StartupHeap.h"
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
@@ -143,6 +144,11 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   DecideRepaint(bChanged);
   ReportStatistics(bLive);
   WriteSettings();
+  // The start-up's heap has done its work once the first frame is painted.
+  if (!bStartupHeapReleased && BackgroundCacheHeight() > 0) {
+    bStartupHeapReleased = true;
+    ReleaseStartupHeap();
+  }
   if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
     Rest(GetTickCount());
   bInTimer = false;
