@@ -28,18 +28,10 @@ constexpr double kDragDistance = 3.0;
 // The toolbar index that answers "no button" in the pointer worker.
 constexpr int kNoToolbarButton = -1;
 
-void WriteUserSetting(const char* pszKey, const AString& Value) {
-  GetUserSettings().Set(AString(pszKey), Value);
-}
-
-void WriteAngles(const char* pszPrefix, const AProjection3D& Camera) {
-  const AString Prefix(pszPrefix);
-  GetUserSettings().Set(Prefix + AString("_xy"),
-                        AString::Formatify("%0.8lf", Camera.outer.angles.x));
-  GetUserSettings().Set(Prefix + AString("_yz"),
-                        AString::Formatify("%0.8lf", Camera.outer.angles.y));
-  GetUserSettings().Set(Prefix + AString("_xz"),
-                        AString::Formatify("%0.8lf", Camera.outer.angles.z));
+void WriteAngles(const AppSettings::CameraKeys& Keys, const AProjection3D& Camera) {
+  WriteSetting(Keys.angleXY, AString::Formatify("%0.8lf", Camera.outer.angles.x));
+  WriteSetting(Keys.angleYZ, AString::Formatify("%0.8lf", Camera.outer.angles.y));
+  WriteSetting(Keys.angleXZ, AString::Formatify("%0.8lf", Camera.outer.angles.z));
 }
 
 // Each angle moved by whole turns to within 180 degrees of the target's.
@@ -77,7 +69,7 @@ void WirelessMonitor::SetView(unsigned nNewView) {
     Working.outer.angles.z -= Spin;
 
   pTargetCamera = (nNewView == 1 && b3D) ? &cameras[4] : &cameras[nNewView];
-  WriteUserSetting("view", AString::Formatify("%u", nNewView));
+  WriteSettingInt(AppSettings::View, nNewView);
   RecountUnits();
   // A script line, a gesture and the toolbar change the view alike.  Disconnected, the
   // toolbar has no device commands to show.
@@ -89,7 +81,7 @@ void WirelessMonitor::SetView(unsigned nNewView) {
 void WirelessMonitor::Set3DView(bool bOn) {
   b3D = bOn;
   SaveCameraSettings();
-  WriteUserSetting("3dview", AString::Formatify("%u", b3D ? 1u : 0u));
+  WriteSettingFlag(AppSettings::View3D, b3D);
   SetView(static_cast<unsigned>(viewBlend.nView));
   bLayoutDirty = true;
 }
@@ -107,8 +99,8 @@ void WirelessMonitor::SaveCameraSettings() {
     KeepWithinHalfATurn(Working.outer.angles, pTargetCamera->outer.angles);
     KeepWithinHalfATurn(Working.inner.angles, pTargetCamera->inner.angles);
   }
-  WriteAngles("3dview", cameras[4]);
-  WriteAngles("buildingview", cameras[2]);
+  WriteAngles(AppSettings::Camera3D, cameras[4]);
+  WriteAngles(AppSettings::CameraBuilding, cameras[2]);
 }
 
 // ---- Pointer helpers ----
@@ -385,8 +377,8 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
     break;
 
   case ModeTurnCamera:
-    WriteAngles("3dview", cameras[4]);
-    WriteAngles("buildingview", cameras[2]);
+    WriteAngles(AppSettings::Camera3D, cameras[4]);
+    WriteAngles(AppSettings::CameraBuilding, cameras[2]);
     SetMode(ModeNone);
     break;
 
@@ -454,7 +446,7 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
   if (!bFullScreen)
     SetSize(GetPlacedWindowRect(), wxSIZE_AUTO);
   ShowFullScreen(bFullScreen, wxFULLSCREEN_ALL);
-  WriteUserSetting("windowfullscreen", AString::Formatify("%u", bFullScreen ? 1u : 0u));
+  WriteSettingFlag(AppSettings::WindowFullScreen, bFullScreen);
   if (!IsFullScreen())
     SetSize(GetPlacedWindowRect(), wxSIZE_AUTO);
 }
@@ -478,13 +470,13 @@ void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
     return;
 
   AProjection3D* pCamera = nullptr;
-  const char* pszKey = nullptr;
+  const SettingKey* pZoomKey = nullptr;
   if (viewBlend.nView == 1 && b3D) {
     pCamera = &cameras[4];
-    pszKey = "3dview_zoom";
+    pZoomKey = &AppSettings::Camera3D.zoom;
   } else if (viewBlend.nView == 2) {
     pCamera = &cameras[2];
-    pszKey = "buildingview_zoom";
+    pZoomKey = &AppSettings::CameraBuilding.zoom;
   } else {
     return;
   }
@@ -496,5 +488,5 @@ void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
   if (Zoom > MaxZoom)
     Zoom = MaxZoom;
   pCamera->outer.scale = Zoom;
-  WriteUserSetting(pszKey, AString::Formatify("%0.8le", Zoom));
+  WriteSetting(*pZoomKey, AString::Formatify("%0.8le", Zoom));
 }

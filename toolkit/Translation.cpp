@@ -594,7 +594,7 @@ bool Install(int nNumber, const LanguageChoice* pChoice) {
   wxLocale::AddCatalogLookupPathPrefix(TranslationFolder);
   if (pChoice && pChoice->Catalog.nLength)
     AddChosenCatalog(pChoice->Catalog);
-  GetUserSettings().Set(AString("locale"), AString::Formatify("%d", nNumber));
+  WriteSettingInt(ToolkitSettings::Locale, nNumber);
   return true;
 }
 
