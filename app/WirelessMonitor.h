@@ -41,6 +41,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/DrawingInstance.h"
 #include "app/NetworkLayout.h"
@@ -213,8 +214,19 @@ private:
   // The engine's tick, then the disconnected picture when a playback closed itself.
   void TickEngine();
   void PollRemoteControl();
-  // Runs the network fan-out when bLayoutDirty asks for it; true when it ran.
+  // Runs the network fan-out when bLayoutDirty asks for it; true when the run added or
+  // removed an instance or hung one below another parent.
   bool LayoutNetwork(const wxRect& Area);
+  // Each instance of the list, in order, with the instance it hangs below in the fan-out.
+  struct FanOutLink {
+    const WirelessDeviceDrawingInstance* pInstance;
+    const WirelessDeviceDrawingInstance* pParent;
+    bool operator==(const FanOutLink& Other) const {
+      return pInstance == Other.pInstance && pParent == Other.pParent;
+    }
+    bool operator!=(const FanOutLink& Other) const { return !(*this == Other); }
+  };
+  std::vector<FanOutLink> FanOutLinks() const;
   // The working camera follows the target camera, or spins while the screensaver runs; true
   // when Area or the target camera's screen centre differ from the last drawing-area layout.
   bool AnimateCamera(const wxRect& Area, bool& bEased);
