@@ -40,6 +40,14 @@ def scratch_home():
     return home
 
 
+def quiet_recording(home):
+    """A recording that holds nothing: it ends at once, and the window then reads nothing."""
+    quiet = os.path.join(home, "quiet.txt")
+    with open(quiet, "w") as f:
+        f.write("#title nothing happens\n")
+    return quiet
+
+
 def environment(home):
     env = dict(os.environ)
     env["HOME"] = home
@@ -96,10 +104,7 @@ def idle(seconds):
     settle = 15  # the start-up camera ease takes about ten seconds to come to rest
     home = scratch_home()
     try:
-        # A recording that holds nothing ends at once: the window then reads nothing at all.
-        quiet = os.path.join(home, "quiet.txt")
-        with open(quiet, "w") as f:
-            f.write("#title nothing happens\n")
+        quiet = quiet_recording(home)
         report_idle("Idle, disconnected (%d s after %d s to settle):" % (seconds, settle),
                     run_idle(seconds, settle, quiet, home))
 
@@ -182,9 +187,7 @@ def resident_kb(pid):
 def memory(seconds):
     home = scratch_home()
     try:
-        quiet = os.path.join(home, "quiet.txt")
-        with open(quiet, "w") as f:
-            f.write("#title nothing happens\n")
+        quiet = quiet_recording(home)
         env = environment(home)
         programs = {
             "monitor": subprocess.Popen([MONITOR, quiet], stdout=subprocess.DEVNULL,
@@ -226,9 +229,7 @@ def first_paint_ms(command, env):
 def startup(runs, situation):
     home = scratch_home()
     try:
-        quiet = os.path.join(home, "quiet.txt")
-        with open(quiet, "w") as f:
-            f.write("#title nothing happens\n")
+        quiet = quiet_recording(home)
         env = environment(home)
         if situation == "in-use":
             # A program of the toolkit has run: the display holds what the first one leaves
