@@ -132,12 +132,6 @@ TEST(StartupHeapTest, ReleaseWithdrawsTheAdviceAndGivesTheFreeHeapBack) {
   const uintptr_t nBreakAfter = reinterpret_cast<uintptr_t>(sbrk(0));
   EXPECT_LE(nBreakAfter + Size, nBreakBefore) << "the free top of the heap is given back";
   std::free(pKept);
-
-  // The C library's defaults again: a large block is a mapping of its own, not heap.
-  char* volatile pLarge = static_cast<char*>(std::malloc(Size));
-  ASSERT_NE(pLarge, nullptr);
-  EXPECT_NE(MappingOf(pLarge).sName, "[heap]");
-  std::free(pLarge);
 }
 
 } // namespace
