@@ -5,10 +5,12 @@ namespace AppSettings {
 constexpr SettingStore Global = SettingStore::Global;
 constexpr SettingStore User = SettingStore::User;
 
-const SettingKey TimerRate{Global, "timerrate", "50"};
+// The two timers wake the window for every tick: a period of nothing (or less) would keep it
+// busy with nothing to do and starve the rest of its events, signals among them.
+const SettingKey TimerRate{Global, "timerrate", "50", MinTimerRate, MaxTimerRate};
 const SettingKey ScreensaverTimeout{User, "screensavertimeout", "300000"};
 const SettingKey Screensaver{User, "screensaver", "0"};
-const SettingKey FlashInterval{User, "flashinterval", "200"};
+const SettingKey FlashInterval{User, "flashinterval", "200", MinFlashInterval, MaxFlashInterval};
 const SettingKey Rssi{User, "rssi", "0"};
 const SettingKey UserUri{User, "uri", ""};
 const SettingKey GlobalUri{Global, "uri", ""};

@@ -9,10 +9,16 @@
 
 namespace AppSettings {
 
-extern const SettingKey TimerRate;            // global "timerrate", ms
+// The periods the two timers are held to, in ms.
+constexpr int MinTimerRate = 20;
+constexpr int MaxTimerRate = 1000;
+constexpr int MinFlashInterval = 50;
+constexpr int MaxFlashInterval = 10000;
+
+extern const SettingKey TimerRate;            // global "timerrate", ms, in its range
 extern const SettingKey ScreensaverTimeout;   // user "screensavertimeout", ms
 extern const SettingKey Screensaver;          // user "screensaver"
-extern const SettingKey FlashInterval;        // user "flashinterval", ms
+extern const SettingKey FlashInterval;        // user "flashinterval", ms, in its range
 extern const SettingKey Rssi;                 // user "rssi": the link matrix keeps its cells
 extern const SettingKey UserUri;              // user "uri"
 extern const SettingKey GlobalUri;            // global "uri"

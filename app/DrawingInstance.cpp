@@ -222,7 +222,7 @@ void WirelessDeviceDrawingInstance::EaseDrag(double dRate, bool& bMoved) {
 
 void WirelessDeviceDrawingInstance::FollowSettledView(const ViewBlend& Blend) {
   const int nOldViewState = nViewState;
-  const int v = Blend.nSettledView;
+  const int v = static_cast<int>(Blend.nSettledView);
   if (nViewState != ViewMoving || v != 0) {
     nViewState = v;
   } else {
@@ -545,12 +545,10 @@ void WirelessDeviceDrawingInstance::SetUnitClickMessageId(int nId) {
   pUnit->nClickMessageId = nId;
 }
 
-bool WirelessDeviceDrawingInstance::IsSelectable(int nView) const {
-  if (nView == 0)
+bool WirelessDeviceDrawingInstance::IsSelectable(WindowView View) const {
+  if (View == WindowView::Matrix)
     return bPrimary;
-  if (nView >= 1 && nView <= 3)
-    return pUnit != nullptr && pUnit->IsActive();
-  return false;
+  return pUnit != nullptr && pUnit->IsActive();
 }
 
 // ---- mouse --------------------------------------------------------------------------------

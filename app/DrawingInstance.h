@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "app/WindowView.h"
 #include "lib/DateTime.h"
 #include "lib/Matrix.h"
 #include "toolkit/BaseControl.h"
@@ -38,8 +39,8 @@ class wxDC;
 // 0.9 (0 matrix, 1 network, 2 building, 3 none yet), the selected view, and the weights of
 // the matrix, network and building views.
 struct ViewBlend {
-  int nSettledView{0};
-  int nView{0};
+  WindowView nSettledView{WindowView::Matrix};
+  WindowView nView{WindowView::Matrix};
   double blend[3]{1.0, 0.0, 0.0};
 };
 
@@ -143,7 +144,7 @@ public:
   void SetUnitAttributesSetMessageId(int nId);
   void SetUnitClickMessageId(int nId);
   // View 0: primary instances; views 1 to 3: instances of an active unit; else false.
-  bool IsSelectable(int nView) const;
+  bool IsSelectable(WindowView View) const;
   void AddListener(MessageEvent::Callback pCallback, void* pContext) {
     listeners.Subscribe(pCallback, pContext);
   }

@@ -10,6 +10,7 @@
 #include "app/DrawingInstance.h"
 #include "app/SideBarText.h"
 #include "app/UnitPainters.h"
+#include "app/WindowLayout.h"
 #include "comms/LinkMatrix.h"
 #include "comms/PanelInfo.h"
 #include "comms/UnitStatus.h"
@@ -78,7 +79,7 @@ bool SignalSecurityView::SetShown(bool bOn) {
   return true;
 }
 
-bool SignalSecurityView::Layout(wxDC& Dc, const wxRect& Box) {
+int SignalSecurityView::StripHeight(wxDC& Dc) {
   if (nSmallFontHeight == 0) {
     wxCoord w = 0, h = 0, nDescent = 0;
     Dc.SetFont(smallFont);
@@ -89,24 +90,17 @@ bool SignalSecurityView::Layout(wxDC& Dc, const wxRect& Box) {
     nLargeFontDescent = nDescent;
     Dc.SetFont(wxNullFont);
   }
-  wxRect New(0, 0, 0, 0);
-  if (bShown) {
-    const int sb = g_ScreenBorder;
-    New.height = nSegmentSize * nSegmentCount + sb + nSmallFontHeight + g_PanelBorder.nBottom + 4;
-    New.x = Box.x + sb;
-    New.y = Box.y + Box.height - g_PanelBorder.nBottom - New.height;
-    New.width = Box.width - 2 * sb;
-  }
-  const bool bChanged = New.width != rect.width || New.height != rect.height;
-  rect = New;
-  bLaidOut = true;
-  bLaidOutShown = bShown;
-  laidOutBox = Box;
-  return bChanged;
+  return nSegmentSize * nSegmentCount + g_ScreenBorder + nSmallFontHeight + g_PanelBorder.nBottom +
+         4;
 }
 
-bool SignalSecurityView::NeedsLayout(const wxRect& Box) const {
-  return !bLaidOut || bLaidOutShown != bShown || laidOutBox != Box;
+bool SignalSecurityView::Layout(wxDC& Dc, const wxRect& Box) {
+  const int nHeight = StripHeight(Dc);
+  const wxRect New =
+      bShown ? SignalSecurityPlace(WindowSkin::Current(), Box, nHeight) : wxRect(0, 0, 0, 0);
+  const bool bChanged = New.width != rect.width || New.height != rect.height;
+  rect = New;
+  return bChanged;
 }
 
 void SignalSecurityView::Paint(wxDC& Dc, uint32_t nDeviceSlots,

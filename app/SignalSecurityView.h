@@ -39,13 +39,12 @@ public:
 
   // Stores the flag; true when it changed.
   bool SetShown(bool bOn);
+  // The strip's height (SignalSecurityPlace puts it at the bottom of the devices box).
+  // Measures the fonts on first use.
+  int StripHeight(wxDC& Dc);
   // Places the view at the bottom of Box (an empty rectangle while hidden); true when its
-  // width or height changed, a move alone is no change.  Measures the fonts on first use.
+  // width or height changed, a move alone is no change.
   bool Layout(wxDC& Dc, const wxRect& Box);
-  // Whether Layout could place the view anew: it has not run yet, or Box or the shown flag is
-  // not what it last ran with.  Otherwise the view stands where it is, and the window needs
-  // no drawing context to ask it.
-  bool NeedsLayout(const wxRect& Box) const;
   // Draws the view (nothing while hidden) and clears the link matrix's changed flag in
   // every case.  nDeviceSlots bounds the charted devices; pHovered (may be null) is the
   // instance under the pointer; pInstances (may be null) the window's drawing instances, of
@@ -77,10 +76,6 @@ private:
   wxFont collectingFont;
   wxString collectingFittedFor;
   int nCollectingFittedWidth{-1};
-  // What the last layout was made for.
-  bool bLaidOut{false};
-  bool bLaidOutShown{false};
-  wxRect laidOutBox;
 
   void PaintCollectingText(wxDC& Dc);
   void PaintColumns(wxDC& Dc, uint32_t nDeviceSlots, const ADataList* pInstances, int nCount);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Rounding.h"
+#include "app/SideBarText.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ void PlaceSideBar(const WindowLayoutInput& In, WindowLayout& L) {
   L.loggingTrigger.Offset(L.sideBar.x, L.sideBar.y);
   L.buttonArea = S.buttonArea;
   L.buttonArea.Offset(L.sideBar.x, L.sideBar.y);
+  L.informationLine = S.textInfo;
+  L.informationLine.Offset(L.sideBar.x, L.sideBar.y + L.nStretch);
+  L.meters = S.meters + wxPoint(L.sideBar.x, L.sideBar.y + L.nStretch);
+  // As high as the bar's top and the panel information's top together, as it has always been.
+  L.fullScreenStrip =
+      wxRect(L.sideBar.x, L.sideBar.y, L.sideBar.width, L.sideBar.y + S.panelInfo.y);
 }
 
 // The device half and the keyfob half, with a gap of one border between them when both have
@@ -117,6 +124,49 @@ void PlaceMatrix(const WindowLayoutInput& In, WindowLayout& L) {
   L.drawingArea = wxRect(L.leftArea.x + B, L.leftArea.y + B,
                          L.rightArea.x + L.rightArea.width - L.leftArea.x - 2 * B,
                          L.leftArea.height - S.panelBorder.nBottom - B);
+  if (In.bSignalSecurityShown) {
+    // The units make room above the strip.
+    L.signalSecurity = SignalSecurityPlace(S, L.devicesBox, In.nSignalSecurityHeight);
+    L.drawingArea.height = L.signalSecurity.y - L.leftArea.y - B;
+  }
+}
+
+// Between the devices box's title and its count, when the box shows its captions.
+void PlaceRecordingCaption(const WindowLayoutInput& In, WindowLayout& L) {
+  const WindowSkin& S = In.skin;
+  const wxRect& Box = L.devicesBox;
+  const SkinBorder& pb = S.panelBorder;
+  const int tw = In.nDevicesTitleWidth, cw = In.nDevicesCountWidth;
+  if (Box.width <= 0 || Box.height <= 0 || tw <= 0 ||
+      !BoxCaptionsFit(Box.width, pb.nLeft, pb.nRight, tw, cw, In.nCaptionSpaceWidth))
+    return;
+  L.recordingCaption =
+      RecordingCaptionPlace(Box, pb.nLeft, S.nPanelGutter, tw, cw, 2 * S.nScreenBorder);
+}
+
+// Each cell's place in its box: the learnt rows of a part in its system box, the rows after
+// them in its free box.
+void PlaceMatrixCells(const WindowLayoutInput& In, WindowLayout& L) {
+  for (int r = 0; r < WindowLayout::MatrixRows; r++) {
+    for (int k = 0; k < WindowLayout::MatrixColumns; k++) {
+      const bool bDevice = k < WindowLayout::DeviceColumns;
+      const int nLearntRows = bDevice ? In.nLearntDeviceRows : In.nLearntKeyfobRows;
+      const int nAllRows = bDevice ? In.nDeviceRows : In.nKeyfobRows;
+      const bool bLearntBox = r < nLearntRows;
+      const wxRect& Box = bDevice ? (bLearntBox ? L.devicesBox : L.freeDevicesBox)
+                                  : (bLearntBox ? L.keyfobsBox : L.freeKeyfobsBox);
+      const int q = bLearntBox ? r : r - nLearntRows;
+      const int n = bLearntBox ? nLearntRows : nAllRows - nLearntRows;
+      if (n <= 0)
+        continue;
+      const int nColumns = bDevice ? WindowLayout::DeviceColumns
+                                   : WindowLayout::MatrixColumns - WindowLayout::DeviceColumns;
+      L.matrixPlaces[r][k] =
+          MatrixSlot(In.skin, Box, In.matrixSlot, In.matrixOffset.m_x, In.matrixOffset.m_y, q, n,
+                     bDevice ? k : k - WindowLayout::DeviceColumns, nColumns);
+      L.matrixPlaced[r][k] = true;
+    }
+  }
 }
 
 } // namespace
@@ -131,6 +181,10 @@ WindowSkin WindowSkin::Current() {
   S.buttonSize = g_ButtonSize;
   S.helpButton = g_HelpButtonPos;
   S.loggingTrigger = g_LoggingTriggerRect;
+  S.nPanelGutter = g_PanelGutterSize;
+  S.textInfo = g_TextInfoRect;
+  S.meters = wxPoint(std::min(g_MeterRxRect.x, g_MeterTxRect.x),
+                     std::min(g_MeterRxRect.y, g_MeterTxRect.y));
   return S;
 }
 
@@ -142,7 +196,25 @@ WindowLayout LayOutWindow(const WindowLayoutInput& In) {
   PlacePanelsAndLogo(In, L);
   PlaceToolbar(In, L);
   PlaceMatrix(In, L);
+  PlaceRecordingCaption(In, L);
+  PlaceMatrixCells(In, L);
   return L;
+}
+
+MatrixRowCounts CountMatrixRows(int nLearnt, int nFree, int nColumns) {
+  MatrixRowCounts Rows;
+  Rows.nLearnt = std::max(1, (nLearnt + nColumns - 1) / nColumns);
+  Rows.nAll = Rows.nLearnt + (nFree + nColumns - 1) / nColumns;
+  if (Rows.nAll == Rows.nLearnt)
+    Rows.nAll++;
+  return Rows;
+}
+
+wxRect SignalSecurityPlace(const WindowSkin& Skin, const wxRect& DevicesBox, int nHeight) {
+  const int sb = Skin.nScreenBorder;
+  return wxRect(DevicesBox.x + sb,
+                DevicesBox.y + DevicesBox.height - Skin.panelBorder.nBottom - nHeight,
+                DevicesBox.width - 2 * sb, nHeight);
 }
 
 MatrixSplits MatrixSplitTargets(const WindowLayoutInput& In, const wxRect& Left,
@@ -150,7 +222,7 @@ MatrixSplits MatrixSplitTargets(const WindowLayoutInput& In, const wxRect& Left,
   MatrixSplits Targets;
   if (!In.bLive)
     return Targets;
-  if (In.nView == 1 || In.nView == 2) {
+  if (In.nView == WindowView::Network || In.nView == WindowView::Building) {
     Targets.devices = Left.y + Left.height;
     Targets.keyfobs = Right.y + Right.height;
     return Targets;

@@ -1,21 +1,24 @@
 #pragma once
 // WindowLayout: every rectangle the main window places, as one pure step.
 //
-// LayOutWindow takes the client size, the skin's numbers, the sizes of the pictures that take
-// room (the side bar, the customer logo, the toolbar buttons) and the state that moves things
-// (the side bar's scroll and overflow, the matrix scale and box splits as they stand, the panel
-// mask, the matrix rows) and answers where the side bar, its band, the toolbar buttons, the
-// panels' shared place, the logo, the four matrix boxes and the drawing area go, with the
-// targets the side bar's overflow and the box splits ease toward.  It reads no global, draws
-// nothing and needs no window, so the layout is tested as a table and the scripts that click
-// on the window can ask for it (app/tool/LayoutReport.cpp).
+// LayOutWindow takes the client size, the skin's numbers, the sizes of the pictures and texts
+// that take room (the side bar, the customer logo, the toolbar buttons, the devices box's
+// captions, the signal security strip) and the state that moves things (the side bar's scroll
+// and overflow, the matrix scale and box splits as they stand, the panel mask, the matrix
+// rows) and answers where the side bar, its band, the information line, the activity meters,
+// the full-screen strip, the toolbar buttons, the panels' shared place, the logo, the four
+// matrix boxes, the recording caption, the signal security strip, the matrix view's cells and
+// the drawing area go, with the targets the side bar's overflow and the box splits ease
+// toward.  It reads no global, draws nothing and needs no window, so the layout is tested as a
+// table and the scripts that click on the window can ask for it (app/tool/LayoutReport.cpp).
 //
-// The window (WirelessMonitorLayout.cpp) runs it when something it depends on changes and
-// copies the answer into its own members, which painting and hit-testing read.
+// The window (WirelessMonitorLayout.cpp) holds the input and the answer, runs the step again
+// when something in the input changes, and paints and hit-tests from the answer it holds.
 
 #include <wx/gdicmn.h>
 #include <wx/geometry.h>
 
+#include "app/WindowView.h"
 #include "toolkit/Skin.h"
 
 // The skin's numbers the layout uses.
@@ -28,6 +31,12 @@ struct WindowSkin {
   wxSize buttonSize{0, 0};
   wxPoint helpButton{0, 0};
   wxRect loggingTrigger{0, 0, 0, 0};
+  // The height of a matrix box's bottom gutter, which holds its captions.
+  int nPanelGutter{0};
+  // The information line, and the top-left of the activity meters' picture, on the bar's
+  // picture.
+  wxRect textInfo{0, 0, 0, 0};
+  wxPoint meters{0, 0};
 
   // The skin in force (as SkinSettings read it).
   static WindowSkin Current();
@@ -61,8 +70,19 @@ struct WindowLayoutInput {
   int nKeyfobRows{0};
   // A connection or playback runs (else the boxes' splits rest at the top).
   bool bLive{false};
-  // 0 matrix, 1 network, 2 building.
-  int nView{0};
+  WindowView nView{WindowView::Matrix};
+  // The devices box's title and count as the background draws them, and one blank, in
+  // pixels: the recording caption goes between the two (0 while not measured: no caption).
+  int nDevicesTitleWidth{0};
+  int nDevicesCountWidth{0};
+  int nCaptionSpaceWidth{0};
+  // The signal security strip along the bottom of the devices box, and its height.
+  bool bSignalSecurityShown{false};
+  int nSignalSecurityHeight{0};
+  // The size of a matrix cell's picture, and how far every matrix place is moved: the window
+  // places its units at the device picture's centre, relative to its working camera's centre.
+  wxSize matrixSlot{0, 0};
+  wxPoint2DDouble matrixOffset{0.0, 0.0};
 };
 
 struct WindowLayout {
@@ -71,6 +91,10 @@ struct WindowLayout {
   static constexpr int HelpButton = 8;
   static constexpr int ConfirmButton = 9;
   static constexpr int CancelButton = 10;
+  // The matrix view's grid: four device columns, then two keyfob columns.
+  static constexpr int MatrixRows = 9;
+  static constexpr int MatrixColumns = 6;
+  static constexpr int DeviceColumns = 4;
 
   // How far the side bar's content exceeds the window, in pixels (0 when it fits).
   double sideBarOverflowTarget{0.0};
@@ -80,6 +104,11 @@ struct WindowLayout {
   int nStretch{0};
   wxRect loggingTrigger{0, 0, 0, 0};
   wxRect buttonArea{0, 0, 0, 0};
+  // The information line and the activity meters' picture, below the band that stretches;
+  // and the strip at the top of the bar where a double click toggles full screen.
+  wxRect informationLine{0, 0, 0, 0};
+  wxPoint meters{0, 0};
+  wxRect fullScreenStrip{0, 0, 0, 0};
   // The two halves of the room left of the side bar; the right one is 0 wide unless the matrix
   // scale is below 1 (the matrix view of an extended panel).
   wxRect leftArea{0, 0, 0, 0};
@@ -103,8 +132,17 @@ struct WindowLayout {
   // the area in the other views, 0 while nothing runs.
   double devicesSplitTarget{0.0};
   double keyfobSplitTarget{0.0};
-  // Where the units are drawn, while the signal security view is hidden.
+  // The recording caption's place: the devices box's gutter between its title and its count;
+  // empty while the box or the gutter has no room for it.
+  wxRect recordingCaption{0, 0, 0, 0};
+  // The signal security strip, at the bottom of the devices box while it is shown; else empty.
+  wxRect signalSecurity{0, 0, 0, 0};
+  // Where the units are drawn: above the signal security strip while it is shown.
   wxRect drawingArea{0, 0, 0, 0};
+  // Where a unit in each cell of the matrix grid goes (matrixOffset added); a cell of a box
+  // that has no rows has no place.
+  wxPoint2DDouble matrixPlaces[MatrixRows][MatrixColumns];
+  bool matrixPlaced[MatrixRows][MatrixColumns]{};
 };
 
 WindowLayout LayOutWindow(const WindowLayoutInput& In);
@@ -117,6 +155,19 @@ struct MatrixSplits {
 };
 MatrixSplits MatrixSplitTargets(const WindowLayoutInput& In, const wxRect& Left,
                                 const wxRect& Right);
+
+// The rows of a matrix part nColumns wide that holds nLearnt learnt units and nFree free
+// slots: the learnt rows (at least one, so the system box is never without a row), then the
+// free rows after them (at least one more).
+struct MatrixRowCounts {
+  int nLearnt{0};
+  int nAll{0};
+};
+MatrixRowCounts CountMatrixRows(int nLearnt, int nFree, int nColumns);
+
+// The signal security strip nHeight pixels high at the bottom of the devices box, inside its
+// bottom border and the screen border on either side.
+wxRect SignalSecurityPlace(const WindowSkin& Skin, const wxRect& DevicesBox, int nHeight);
 
 // The height of a matrix area at which its system box ends: the learnt rows' share of the
 // area inside its border, the area's top when there are no rows, its bottom when every row is

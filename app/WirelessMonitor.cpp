@@ -56,18 +56,6 @@ wxEND_EVENT_TABLE()
 
   const char* const WindowTitle = "Quillmar Monitor - " QM_VERSION;
 
-  const int InitialToolbarImages[ToolbarButtonCount] = {ImageMatrixButtonOver,
-                                                        ImageTopologyButtonOver,
-                                                        ImageModesButtonOver,
-                                                        ImageConnectButtonOver,
-                                                        ImagePlusButtonOver,
-                                                        ImageMinusButtonOver,
-                                                        ImageWalkingButtonOver,
-                                                        HiddenImage,
-                                                        ImageHelpButtonOver,
-                                                        HiddenImage,
-                                                        HiddenImage};
-
   void DeleteInstanceItem(void* pItem, void* pContext) {
     (void)pContext;
     delete static_cast<WirelessDeviceDrawingInstance*>(pItem);
@@ -148,7 +136,7 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
   ReadSettings();
   SetUpUnits();
 
-  UpdateButtonLabels();
+  toolbar.TranslateLabels();
 
   SetIcons(LoadWindowIcons());
 
@@ -156,14 +144,13 @@ WirelessMonitor::WirelessMonitor(int argc, wxChar** argv)
 
   instances.SetDestructor(DeleteInstanceItem, nullptr);
 
-  SetInitialToolbarImages();
   TakeStoredUri();
   LoadCustomerLogo();
   SetUpCameras();
   SetUpAnimationRates();
 
-  viewBlend.nSettledView = 0;
-  viewBlend.nView = 0;
+  viewBlend.nSettledView = WindowView::Matrix;
+  viewBlend.nView = WindowView::Matrix;
   viewBlend.blend[0] = viewBlend.blend[1] = viewBlend.blend[2] = 0.0;
 
   ClearModel();
@@ -219,11 +206,6 @@ void WirelessMonitor::SetUpUnits() {
     devices[k].SetUnitNumber(k < 32 ? k + 1 : 49 + (k - 32));
 }
 
-void WirelessMonitor::SetInitialToolbarImages() {
-  for (int i = 0; i < ToolbarButtonCount; i++)
-    toolbarImages[i] = InitialToolbarImages[i];
-}
-
 void WirelessMonitor::TakeStoredUri() {
   if (uri.nLength == 0) {
     const AString Stored = ReadSetting(AppSettings::UserUri);
@@ -276,12 +258,12 @@ void WirelessMonitor::RestoreView() {
   SetView(static_cast<unsigned>(ReadSetting(AppSettings::View, ViewDefault).ToInt()));
   Set3DView(ReadSettingFlag(AppSettings::View3D));
   if (pTargetCamera == nullptr)
-    pTargetCamera = &cameras[viewBlend.nView >= 0 && viewBlend.nView <= 2 ? viewBlend.nView : 0];
+    pTargetCamera = &cameras[ViewCamera(viewBlend.nView)];
 
   // Start in the saved view without a blend animation.
   viewBlend.nSettledView = viewBlend.nView;
   for (int v = 0; v < 3; v++)
-    viewBlend.blend[v] = v == viewBlend.nView ? 1.0 : 0.0;
+    viewBlend.blend[v] = static_cast<WindowView>(v) == viewBlend.nView ? 1.0 : 0.0;
   bLayoutDirty = true;
 }
 
@@ -465,19 +447,17 @@ void WirelessMonitor::OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) {
   bRefresh = true;
 }
 
-void WirelessMonitor::SetToolbarImage(int nButton, int nImage) {
-  if (nButton < 0 || nButton >= ToolbarButtonCount || toolbarImages[nButton] == nImage)
-    return;
-  toolbarImages[nButton] = nImage;
-  bFullRedraw = true;
+void WirelessMonitor::SetToolbarImage(ToolbarButton Button, int nImage) {
+  if (toolbar.SetImage(Button, nImage))
+    bFullRedraw = true;
 }
 
 void WirelessMonitor::ShowDeviceCommands() {
   const bool bHide = bDeviceCommandsDisabled || panelInfo.bExtended;
-  SetToolbarImage(ToolbarLearn, bHide ? HiddenImage : ImagePlusButtonOver);
-  SetToolbarImage(ToolbarDelete, bHide ? HiddenImage : ImageMinusButtonOver);
+  SetToolbarImage(ToolbarButton::Learn, bHide ? HiddenImage : ImagePlusButtonOver);
+  SetToolbarImage(ToolbarButton::Delete, bHide ? HiddenImage : ImageMinusButtonOver);
   if (!panelInfo.bExtended)
-    SetToolbarImage(ToolbarDeviceAttributes, ImageModesButtonOver);
+    SetToolbarImage(ToolbarButton::DeviceAttributes, ImageModesButtonOver);
 }
 
 void WirelessMonitor::ShowDisconnectedToolbar() {
@@ -485,11 +465,11 @@ void WirelessMonitor::ShowDisconnectedToolbar() {
     bDeviceCommandsDisabled = true;
     bFullRedraw = true;
   }
-  SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
-  SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
-  SetToolbarImage(ToolbarLearn, HiddenImage);
-  SetToolbarImage(ToolbarDelete, HiddenImage);
-  SetToolbarImage(ToolbarWalkTest, HiddenImage);
+  SetToolbarImage(ToolbarButton::Connect, ImageConnectButtonOver);
+  SetToolbarImage(ToolbarButton::DeviceAttributes, HiddenImage);
+  SetToolbarImage(ToolbarButton::Learn, HiddenImage);
+  SetToolbarImage(ToolbarButton::Delete, HiddenImage);
+  SetToolbarImage(ToolbarButton::WalkTest, HiddenImage);
 }
 
 bool WirelessMonitor::NoInstanceAwaitsReply() const {

@@ -9,7 +9,8 @@
 // cache) or bLayoutDirty (run the network fan-out again).  The main timer turns them into at
 // most one repaint request per tick; the paint clears them.  Where things go is settled before
 // the paint: the layout step (UpdateLayout, at a size event and at a tick that asks for a full
-// redraw) places every rectangle, and the paint only reads them.
+// redraw) places every rectangle into the one WindowLayout the window holds, and the paint, the
+// mouse handling and the toolbar only read it.
 //
 // The class is spread over several files by area; each area keeps its declarations in its own
 // bannered section below:
@@ -45,6 +46,7 @@
 
 #include "app/DrawingInstance.h"
 #include "app/NetworkLayout.h"
+#include "app/Toolbar.h"
 #include "app/WindowLayout.h"
 #include "app/WirelessUnit.h"
 #include "comms/CommsEngine.h"
@@ -73,36 +75,6 @@ class WalkTestTimer;
 class wxDC;
 class wxMemoryDC;
 
-// The interaction mode.
-typedef int FrameMode;
-enum : FrameMode {
-  ModeNone = 0,
-  ModeDeviceAttributes = 2,
-  ModeLearn = 4,
-  ModeDelete = 5,
-  ModeWalkTest = 6,
-  ModeHelp = 8,
-  ModeDragInstance = 11,
-  ModeTurnCamera = 12
-};
-
-// The index 0-10 of a side-toolbar button.
-typedef int ToolbarButton;
-enum : ToolbarButton {
-  ToolbarMatrixView = 0,
-  ToolbarNetworkView = 1,
-  ToolbarDeviceAttributes = 2,
-  ToolbarConnect = 3,
-  ToolbarLearn = 4,
-  ToolbarDelete = 5,
-  ToolbarWalkTest = 6,
-  Toolbar3DView = 7,
-  ToolbarHelp = 8,
-  ToolbarConfirm = 9,
-  ToolbarCancel = 10,
-  ToolbarButtonCount = 11
-};
-
 // Gesture name -> command list (AString values owned by the table); keys ignore letter case.
 typedef AStringHash GestureTable;
 
@@ -115,8 +87,8 @@ public:
   typedef Event<IBaseControl, wxPoint const&> PointEvent;
 
   static constexpr int DeviceUnitCount = 48; // 0-31 devices 1-32, 32-47 keyfobs 49-64
-  static constexpr int MatrixRows = 9;
-  static constexpr int MatrixColumns = 6;
+  static constexpr int MatrixRows = WindowLayout::MatrixRows;
+  static constexpr int MatrixColumns = WindowLayout::MatrixColumns;
   static constexpr int CameraCount = 6;
   static constexpr int WorkingCamera = 5;
   // The zoom of the 3D and building views, as the mouse wheel keeps it and as it is read back.
@@ -136,7 +108,6 @@ private:
   void ReadSettings();
   // The link matrix cleared, with its signal cells as "rssi" says; the units numbered.
   void SetUpUnits();
-  void SetInitialToolbarImages();
   // uri from the user settings, else the global ones, while the command line gave none.
   void TakeStoredUri();
   void LoadCustomerLogo();
@@ -177,6 +148,9 @@ public:
   void OnDeviceListChanged(CommsEngine* pEngine) override;
   void OnExpanderSelected(CommsEngine* pEngine, unsigned nExpander) override;
   void OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) override;
+  // A connect that went on in the background: made, the window enters the connected state;
+  // failed, the connect-failure box says why.
+  void OnConnectFinished(CommsEngine* pEngine, bool bMade) override;
   // Learn and Delete shown unless locked or extended; Device Attributes when not extended.
   void ShowDeviceCommands();
   // The device-commands lock and the toolbar of a closed connection.
@@ -192,7 +166,7 @@ public:
 
 private:
   // Sets a toolbar button's image; raises bFullRedraw when it changes.
-  void SetToolbarImage(int nButton, int nImage);
+  void SetToolbarImage(ToolbarButton Button, int nImage);
 
 public:
   // ==== end of Construction ====
@@ -228,8 +202,9 @@ private:
   };
   std::vector<FanOutLink> FanOutLinks() const;
   // The working camera follows the target camera, or spins while the screensaver runs; true
-  // when Area or the target camera's screen centre differ from the last drawing-area layout.
-  bool AnimateCamera(const wxRect& Area, bool& bEased);
+  // when its screen centre has not yet reached the target camera's, which the drawing-area
+  // layout centres.
+  bool AnimateCamera(bool& bEased);
   void FollowTargetCamera(bool& bEased);
   // bCameraMoving while the working camera turns; the camera settings are saved once a turn
   // has come to rest, never during a mouse rotation.
@@ -262,19 +237,17 @@ private:
 
 public:
   void OnFlashTimer(wxTimerEvent& Event);
-  wxRect GetDrawingRect() const;
 
 private:
   int GetPanelMask() const;
 
 public:
-  // The drawing area from the layout, the cameras centred on it and the matrix cells' units
-  // placed in their boxes.
+  // The cameras centred on the layout's drawing area, and the matrix cells' units placed where
+  // the layout puts them around the working camera's centre.
   void LayoutDrawingArea();
 
 private:
   void CentreCameras(const wxRect& Area);
-  void PlaceMatrixInstances();
 
 public:
   void SortInstances();
@@ -342,8 +315,11 @@ private:
   // The matrix view's cells, counts and rows: learnt units first, then the free slots; nothing
   // while no connection or playback runs.
   void CountUnits();
-  void CountDevices(unsigned nSlots);
-  void CountKeyfobs();
+  // One part of the matrix: the primary instances of devices[nFirst] to devices[nEnd - 1],
+  // learnt ones first, nColumns to a row from column nFirstColumn; answers its rows and sets
+  // nLearnt to the learnt units placed.
+  MatrixRowCounts CountMatrixPart(int nFirst, int nEnd, int nFirstColumn, int nColumns,
+                                  int& nLearnt);
 
 public:
   // Shows the lost-connection error box; null (the default) shows a modal message dialog.
@@ -359,12 +335,6 @@ public:
   // The first primary instance of the unit in list order, or null.
   WirelessDeviceDrawingInstance* PrimaryInstanceOf(const WirelessUnit* pUnit);
 
-private:
-  // Puts the instance in cell (nRow, nFirstColumn + nColumn) and advances to the next cell
-  // of a part nColumns wide.
-  void PlaceInMatrix(WirelessDeviceDrawingInstance* pInstance, int& nRow, int& nColumn,
-                     int nFirstColumn, int nColumns);
-
 public:
   // ==== end of Comms events ====
 
@@ -378,7 +348,6 @@ private:
   // The delete panel moves on, and the delete candidate's device or keyfob is deleted.
   void ConfirmDelete();
 
-  void UpdateButtonLabels();
   void DisableDeviceCommands();
   // The device commands of the toolbar for the view shown, whichever way the view changed:
   // the matrix view shows them (ShowDeviceCommands), the other views hide them
@@ -389,10 +358,18 @@ private:
   void ClearSelection();
 
 public:
+  // False after the connect-failure box.  True when connected or playing, and while a
+  // connection is still being made (the information line says so); the window enters the
+  // connected state only once it has been made.  A connect still being made is given up first.
   bool Connect(const AString& Uri);
   void Disconnect();
 
 private:
+  // What a connection, or a playback, that has been made starts with: the rules, the toolbar
+  // of a connected window, the recording's caption and a fresh matrix.
+  void EnterConnectedState();
+  // The connect-failure box for Uri, with the reason the engine gave.
+  void ShowConnectFailure(const AString& Uri);
   void ShowConnectionDialog();
 
 public:
@@ -480,6 +457,8 @@ private:
   void ApplyPendingMaximize();
   // The window has been placed on the screen: a maximise that waited for it follows.
   void MarkPlaced();
+  // Opens the error boxes held until the window was placed.
+  void ShowHeldErrorBoxes();
   // Marks the window placed once it is shown at the size it asked for.
   void MarkPlacedAtRequestedSize();
   void OnMaximize(wxMaximizeEvent& Event);
@@ -504,7 +483,12 @@ public:
   // ==== end of Window state and recording ====
 
   // ==== Views and mouse (WirelessMonitorViews.cpp) ====
+  // The view numbered as the "view" setting and the script's "view" line number them; a number
+  // that names no view is ignored.
   void SetView(unsigned nNewView);
+  void SetView(WindowView NewView);
+  // The camera of a view, flat (0 matrix, 1 network, 2 building).
+  static int ViewCamera(WindowView View);
   void Set3DView(bool bOn);
   void SaveCameraSettings();
   void UpdatePointer(const wxPoint& Point);
@@ -540,8 +524,6 @@ private:
   void UpdateHover();
 
 public:
-  // The first shown toolbar button holding the point; -1 when none.
-  int ToolbarButtonAt(const wxPoint& Point) const;
   // The background cache's height in window coordinates (0 while there is none); on a scaled
   // desktop the cache holds more pixels than that.
   int BackgroundCacheHeight() const;
@@ -578,12 +560,20 @@ public:
   // ==== Layout (WirelessMonitorLayout.cpp) ====
   // What the window's layout depends on now, for a client area of this size.
   WindowLayoutInput LayoutInput(const wxSize& Client) const;
+  // How far the matrix places are moved: to the device picture's centre, relative to the
+  // working camera's screen centre.
+  wxPoint2DDouble MatrixOffset() const;
   // The layout step: lays the window out for the client size and places the units; a new size
   // first puts the box splits where the count of units has them.  Raises bFullRedraw.
   void UpdateLayout(const wxSize& Client);
 
 private:
-  void ApplyLayout(const WindowLayoutInput& In, const WindowLayout& Layout);
+  // The matrix rows as counted, with whether anything runs and the view they are counted for.
+  void PutCounts(WindowLayoutInput& In) const;
+  // The layout made again from the input it was last made from, as changed since (the matrix
+  // rows, the signal security strip, the working camera's centre); the panels take their
+  // places from it.
+  void Relayout();
   // Once per main-timer tick: lays the window out again when a full redraw is asked for, the
   // size changed or a box split slides, and shows or hides the signal security view; true
   // when anything moved.
@@ -597,8 +587,9 @@ private:
   void SelectMeasuringBitmap(wxMemoryDC& Dc);
   // The height and descent of "0" in the small and banner fonts, measured once.
   void MeasureFonts(wxDC& Dc);
-  // The recording caption's place between the devices box's title and count.
-  void PlaceRecordingCaption(wxDC& Dc);
+  // The devices box's captions measured as the background draws them, for the recording
+  // caption's place between them.
+  void MeasureDevicesCaption(wxDC& Dc, WindowLayoutInput& In);
 
 public:
   enum MatrixBox { MatrixBoxDevices, MatrixBoxFreeDevices, MatrixBoxKeyfobs, MatrixBoxFreeKeyfobs };
@@ -628,13 +619,11 @@ public:
 
 private:
   void PaintSideBar(wxDC& Dc);
-  void PaintToolbar(wxDC& Dc);
   void PaintMatrixBoxes(wxDC& Dc);
   void PaintMatrixBox(wxDC& Dc, const wxRect& Box, int nImage, const BoxCaption& Caption,
                       int nZeroHeight);
-  // Over the cache: the hovered or pressed toolbar button, the units and their links, the
-  // information line, the activity meters, the panels and the recording caption.
-  void PaintToolbarHover(wxDC& Dc);
+  // Over the cache (after the toolbar's own): the units and their links, the information
+  // line, the activity meters, the panels and the recording caption.
   void PaintUnits(wxDC& Dc);
   void PaintInformationLine(wxDC& Dc);
   void PaintMeters(wxDC& Dc);
@@ -685,25 +674,10 @@ private:
   // The client size the layout was last made for, and a bitmap to measure text on.
   wxSize laidOutClient{0, 0};
   wxBitmap measuringBitmap;
-  wxRect sideBarRect{0, 0, 0, 0};
-  wxRect toolbarRects[ToolbarButtonCount];
-  wxRect devicesBox{0, 0, 0, 0};
-  // Where the blinking recording caption goes: the devices box's gutter between its title
-  // and its count; empty while there is no room.
-  wxRect recordingCaptionRect{0, 0, 0, 0};
-  wxRect freeDevicesBox{0, 0, 0, 0};
-  wxRect keyfobsBox{0, 0, 0, 0};
-  wxRect freeKeyfobsBox{0, 0, 0, 0};
-  wxRect leftArea{0, 0, 0, 0};
-  wxRect rightArea{0, 0, 0, 0};
-  wxRect buttonArea{0, 0, 0, 0};
-  wxRect loggingTriggerRect{0, 0, 0, 0};
-  wxRect drawingRect{0, 0, 0, 0};
-  wxPoint customerLogoPos{0, 0};
-  bool bCustomerLogoShown{false};
-  int toolbarImages[ToolbarButtonCount]{};
-  int nStretch{0};
-  wxString toolbarLabels[ToolbarButtonCount];
+  // The layout the window paints and hit-tests with, and what it was made from.
+  WindowLayoutInput layoutInput;
+  WindowLayout layout;
+  Toolbar toolbar{layout};
   wxString bannerText;
   unsigned nBannerStartTick{0};
   unsigned nBannerTimeout{0};
@@ -745,6 +719,8 @@ private:
   wxPoint pressPoint{0, 0};
   wxPoint grabOffset{0, 0};
   bool bRecordOnConnect{false};
+  // The URI of a connection still being made, as it was given; empty when none is.
+  AString connectingUri;
   ADateTime recordingStartTime;
   AString recordingFileName;
   unsigned nRecordStartTick{0};
@@ -753,22 +729,16 @@ private:
   int nDeviceRows{0};
   int nLearntDevices{0};
   double devicesSplit{0.0};
-  double devicesSplitTarget{0.0};
   int nLearntKeyfobRows{0};
   int nKeyfobRows{0};
   int nLearntKeyfobs{0};
   double keyfobSplit{0.0};
-  double keyfobSplitTarget{0.0};
   double matrixScale{1.0};
   double matrixScaleTarget{1.0};
   double sideBarScroll{0.0};
   double sideBarScrollTarget{0.0};
   double sideBarOverflow{0.0};
-  double sideBarOverflowTarget{0.0};
-  int nHoveredToolbarButton{-1};
-  int nPressedToolbarButton{-1};
-  FrameMode mode{ModeNone};
-  int nPanelMask{0};
+  FrameMode mode{FrameMode::None};
   bool bFullRedraw{false};
   bool bRefresh{false};
   bool b3D{false};
@@ -795,6 +765,10 @@ private:
   // Marks the window placed when the window manager gives it a size of its own instead.
   wxTimer placeTimer;
   static constexpr int PlaceTimeoutMs = 2000;
+  // Error boxes asked for before the window was placed (a connect given on the command line
+  // fails at once): opened then, the window manager would put them at the screen's corner,
+  // away from the window.  They open over the window once it has been placed.
+  std::vector<wxString> heldErrorBoxes;
   bool bKeyfobInstances{false};
   // Whether the engine was connected or playing back at the last system record.
   bool bConnectedOrPlaying{false};

@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/WirelessMonitorAppStartup.h"
+#include "lib/DebugLog.h"
 
 wxIMPLEMENT_APP_NO_MAIN(WirelessMonitorApp);
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     argv[0] = ProgramName;
   // The connection argument is read from these bytes, not from the toolkit's copy.
   KeepCommandLineBytes(argc, argv);
+  // The run's first line in the log carries the time it started, not that of its first message.
+  BeginDiagnostics();
   ToolkitStartupReportsToDiagnostics();
   return wxEntry(argc, argv);
 }

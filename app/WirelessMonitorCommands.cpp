@@ -3,6 +3,7 @@
 // disconnecting, and the bookkeeping of the drawing instances.
 
 #include <cerrno>
+#include <cstring>
 
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -13,6 +14,7 @@
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
+#include "lib/SocketSet.h"
 #include "lib/StdUri.h"
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
@@ -46,43 +48,43 @@ void WirelessMonitor::SetMode(FrameMode nMode) {
   if (nMode != mode)
     bFullRedraw = true;
   mode = nMode;
-  if (nMode != ModeDeviceAttributes && deviceAttributes.bShown) {
+  if (nMode != FrameMode::DeviceAttributes && deviceAttributes.bShown) {
     deviceAttributes.SetState(DeviceAttributes::State::Hidden);
     ClearSelection();
     bFullRedraw = true;
   }
-  if (nMode != ModeWalkTest && walkTestTimer.GetState() == WalkTestTimer::State::Confirm) {
+  if (nMode != FrameMode::WalkTest && walkTestTimer.GetState() == WalkTestTimer::State::Confirm) {
     walkTestTimer.SetState(WalkTestTimer::State::Hidden);
     bFullRedraw = true;
   }
-  if (nMode != ModeLearn && addDeviceInfo.bShown) {
+  if (nMode != FrameMode::Learn && addDeviceInfo.bShown) {
     addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
-  if (nMode != ModeDelete && deleteDeviceInfo.bShown) {
+  if (nMode != FrameMode::Delete && deleteDeviceInfo.bShown) {
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
     bFullRedraw = true;
   }
   switch (nMode) {
-  case ModeDeviceAttributes:
+  case FrameMode::DeviceAttributes:
     deviceAttributes.SetState(DeviceAttributes::State::Select);
     bFullRedraw = true;
     bRefresh = true;
     break;
-  case ModeWalkTest:
+  case FrameMode::WalkTest:
     walkTestTimer.SetState(WalkTestTimer::State::Confirm);
     bFullRedraw = true;
     bRefresh = true;
     break;
-  case ModeHelp:
+  case FrameMode::Help:
     OpenHelp();
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     bRefresh = true;
     break;
-  case ModeLearn:
-  case ModeDelete:
-  case ModeDragInstance:
-  case ModeTurnCamera:
+  case FrameMode::Learn:
+  case FrameMode::Delete:
+  case FrameMode::DragInstance:
+  case FrameMode::TurnCamera:
     bRefresh = true;
     break;
   default:
@@ -107,12 +109,12 @@ void WirelessMonitor::OnPanelMessage(IBaseControl* pOwner, AMessageType const& M
     // test until the expander reports a walk test.
     (void)engine.SendWalkTest(static_cast<uint8_t>(ReadSettingInt64(AppSettings::WalkTestTime)));
     walkTestTimer.SetState(WalkTestTimer::State::Entering);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     bFullRedraw = true;
     break;
   case PanelAction::WalkTestCancel:
     walkTestTimer.SetState(WalkTestTimer::State::Hidden);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     bFullRedraw = true;
     break;
   case PanelAction::DeleteConfirm:
@@ -166,26 +168,10 @@ void WirelessMonitor::ConfirmDelete() {
     (void)engine.SendDelete(pNewest->GetIndex());
 }
 
-void WirelessMonitor::UpdateButtonLabels() {
-  static const char* const Labels[ToolbarButtonCount] = {wxTRANSLATE("Matrix View"),
-                                                         wxTRANSLATE("Network View"),
-                                                         wxTRANSLATE("Device Attributes"),
-                                                         wxTRANSLATE("Connect/Disconnect"),
-                                                         wxTRANSLATE("Learn Devices"),
-                                                         wxTRANSLATE("Delete Devices"),
-                                                         wxTRANSLATE("Walktest Mode"),
-                                                         wxTRANSLATE("Toggle 3D View"),
-                                                         wxTRANSLATE("Help"),
-                                                         wxTRANSLATE("Confirm Action"),
-                                                         wxTRANSLATE("Cancel Action")};
-  for (int i = 0; i < ToolbarButtonCount; i++)
-    toolbarLabels[i] = Translate(wxString(Labels[i]));
-}
-
 void WirelessMonitor::DisableDeviceCommands() {
-  SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
-  SetToolbarImage(ToolbarLearn, HiddenImage);
-  SetToolbarImage(ToolbarDelete, HiddenImage);
+  SetToolbarImage(ToolbarButton::DeviceAttributes, HiddenImage);
+  SetToolbarImage(ToolbarButton::Learn, HiddenImage);
+  SetToolbarImage(ToolbarButton::Delete, HiddenImage);
   if (addDeviceInfo.bShown) {
     addDeviceInfo.SetState(AddDeviceInfo::State::Hidden);
     bFullRedraw = true;
@@ -201,13 +187,13 @@ void WirelessMonitor::DisableDeviceCommands() {
 }
 
 void WirelessMonitor::ShowViewCommands() {
-  if (viewBlend.nView == 0) {
+  if (viewBlend.nView == WindowView::Matrix) {
     ShowDeviceCommands();
     return;
   }
   // A mode whose button is gone would still act on the next click on a unit.
-  if (mode == ModeLearn || mode == ModeDelete || mode == ModeDeviceAttributes)
-    SetMode(ModeNone);
+  if (mode == FrameMode::Learn || mode == FrameMode::Delete || mode == FrameMode::DeviceAttributes)
+    SetMode(FrameMode::None);
   DisableDeviceCommands();
 }
 
@@ -228,6 +214,10 @@ void WirelessMonitor::ClearSelection() {
 }
 
 void WirelessMonitor::ShowErrorBox(const wxString& Text) {
+  if (IsShown() && !bPlaced) {
+    heldErrorBoxes.push_back(Text);
+    return;
+  }
   const wxString Caption = Translate("Error");
   if (pShowErrorBox != nullptr)
     pShowErrorBox(Text, Caption);
@@ -235,10 +225,17 @@ void WirelessMonitor::ShowErrorBox(const wxString& Text) {
     wxMessageBox(Text, Caption, wxOK | wxICON_ERROR, this);
 }
 
+void WirelessMonitor::ShowHeldErrorBoxes() {
+  std::vector<wxString> Held;
+  Held.swap(heldErrorBoxes);
+  for (const wxString& Text : Held)
+    ShowErrorBox(Text);
+}
+
 void WirelessMonitor::FollowEngineStop() {
   // Otherwise the toolbar would go on offering to disconnect, the counts of the played units
   // would stay and nothing of them would be drawn.
-  if (toolbarImages[ToolbarConnect] != ImageDisconnectButtonOver || IsConnectedOrPlaying())
+  if (toolbar.Image(ToolbarButton::Connect) != ImageDisconnectButtonOver || IsConnectedOrPlaying())
     return;
   const bool bWasPlayback = bPlayingBack;
   Disconnect();
@@ -274,7 +271,10 @@ wxString PlaybackOpenReason(const AString& Uri, int nError) {
 // a port the user may not open and one another program holds each need something else done.
 // Empty when the failure was not a serial port's.
 wxString SerialOpenReason(const AString& Uri, int nError) {
-  if (nError == 0)
+  AString Scheme;
+  AString Rest;
+  AStdUri::SplitUri(Uri.pText, Scheme, Rest);
+  if (nError == 0 || Scheme != "serial")
     return wxString();
   AString Device = AStdUri::SerialDevice(Uri.pText);
   if (Device.nLength == 0) {
@@ -288,24 +288,103 @@ wxString SerialOpenReason(const AString& Uri, int nError) {
   return "\n\n" + SerialPortProblem(Device, nError);
 }
 
+// Why a TCP connection was not made, as a line of its own below the connect error, naming the
+// address as the user gave it: a wrong address, a panel that is off and a network that does
+// not reach it each need something else checked.  Empty when the failure was not a TCP
+// connection's.
+wxString TcpConnectReason(const AString& Uri, int nError, uint32_t nTimeoutMs) {
+  AString Scheme;
+  AString Address;
+  AStdUri::SplitUri(Uri.pText, Scheme, Address);
+  if (nError == 0 || Scheme != "tcp")
+    return wxString();
+  wxString Reason;
+  switch (nError) {
+  case ECONNREFUSED:
+    Reason = Translate("%s refused the connection.");
+    break;
+  case ETIMEDOUT:
+    Reason = Translate("%s did not answer within %u seconds.");
+    Reason.Replace("%u", wxString::Format("%u", (nTimeoutMs + 999) / 1000), false);
+    break;
+  case EHOSTUNREACH:
+  case ENETUNREACH:
+    Reason = Translate("There is no route to %s.");
+    break;
+  case SocketSet::HostNotFoundError:
+    Reason = Translate("The host name of %s was not found.");
+    break;
+  case SocketSet::NoHostError:
+    return "\n\n" + Translate("No host was given to connect to.");
+  default:
+    Reason = Translate("%s cannot be reached:") + " " + wxString::FromUTF8(strerror(nError));
+    break;
+  }
+  Reason.Replace("%s", ShownText(Address, ShownCut::InMiddle), false);
+  return "\n\n" + Reason;
+}
+
 } // namespace
 
+void WirelessMonitor::ShowConnectFailure(const AString& Uri) {
+  // The name is put in by replacement, so a translation cannot turn the text into a format.
+  wxString Text = Translate(
+      "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
+  Text.Replace("%s", ShownText(DeviceTypeTable::Get(0).names[0]), false);
+  Text += PlaybackOpenReason(Uri, engine.GetPlaybackOpenError());
+  Text += SerialOpenReason(Uri, engine.GetChannelOpenError());
+  const auto* pSockets =
+      reinterpret_cast<const SocketSet*>(engine.channel.GetOption("socketserver", 0));
+  Text += TcpConnectReason(Uri, engine.GetChannelOpenError(),
+                           pSockets != nullptr ? pSockets->GetConnectTimeout()
+                                               : SocketSet::ConnectTimeoutMs);
+  ShowErrorBox(Text);
+}
+
 bool WirelessMonitor::Connect(const AString& Uri) {
+  // A connect still being made gives way to the one asked for now.
+  if (engine.IsConnecting())
+    engine.Close();
+  connectingUri.Clear();
   engine.StopRecording();
   if (!engine.Connect(Uri, false)) {
-    // The name is put in by replacement, so a translation cannot turn the text into a format.
-    wxString Text = Translate(
-        "Unable to connect to %s!\n\nPlease check connection settings\nand physical connections.");
-    Text.Replace("%s", ShownText(DeviceTypeTable::Get(0).names[0]), false);
-    Text += PlaybackOpenReason(Uri, engine.GetPlaybackOpenError());
-    Text += SerialOpenReason(Uri, engine.GetChannelOpenError());
-    ShowErrorBox(Text);
+    ShowConnectFailure(Uri);
     return false;
   }
+  if (engine.IsConnecting()) {
+    // The toolbar, the recording and the rules wait for the connection; the information
+    // line says that it is being made.
+    connectingUri = Uri;
+    bFullRedraw = true;
+    bRefresh = true;
+    return true;
+  }
+  EnterConnectedState();
+  return true;
+}
+
+void WirelessMonitor::OnConnectFinished(CommsEngine* pEngine, bool bMade) {
+  (void)pEngine;
+  const AString Uri = connectingUri;
+  connectingUri.Clear();
+  bFullRedraw = true;
+  bRefresh = true;
+  if (bMade) {
+    EnterConnectedState();
+    return;
+  }
+  // The box runs its own loop inside the main timer: the line that said the connection was
+  // being made goes first.
+  Refresh(false);
+  Update();
+  ShowConnectFailure(Uri);
+}
+
+void WirelessMonitor::EnterConnectedState() {
   const AString Rules = ReadSetting(AppSettings::DeviceRulesFile).DeQuotify();
   if (Rules.nLength > 0)
     engine.ReadRulesFile(Rules, true);
-  SetToolbarImage(ToolbarConnect, ImageDisconnectButtonOver);
+  SetToolbarImage(ToolbarButton::Connect, ImageDisconnectButtonOver);
   ShowViewCommands();
   bPlayingBack = engine.IsPlaying();
   bPlaybackHeld = false;
@@ -322,16 +401,15 @@ bool WirelessMonitor::Connect(const AString& Uri) {
   CloseDeviceBoxes();
   ClearSelection();
   bFullRedraw = true;
-  return true;
 }
 
 void WirelessMonitor::Disconnect() {
+  connectingUri.Clear();
   engine.Close();
   engine.StopRecording();
-  SetMode(ModeNone);
-  SetToolbarImage(ToolbarConnect, ImageConnectButtonOver);
-  nHoveredToolbarButton = -1;
-  nPressedToolbarButton = -1;
+  SetMode(FrameMode::None);
+  SetToolbarImage(ToolbarButton::Connect, ImageConnectButtonOver);
+  toolbar.EndPress();
   panelInfo.Copy(PanelInfo());
   expanderInfo.panelInfo.Copy(PanelInfo());
   broadcastProgress.nDeviceSlots = PanelInfo::MaxDeviceSlots;
@@ -342,7 +420,7 @@ void WirelessMonitor::Disconnect() {
   nTxLitSegments = 0;
   walkTestTimer.SetState(WalkTestTimer::State::Hidden);
   deviceAttributes.SetState(DeviceAttributes::State::Hidden);
-  nPressedToolbarButton = -1;
+  toolbar.EndPress();
   bScriptButtonShown = false;
   bPlaybackHeld = bPlayingBack = false;
   ShowDisconnectedToolbar();
@@ -354,7 +432,7 @@ void WirelessMonitor::ShowConnectionDialog() {
   ConnectionHelper* pDialog = new ConnectionHelper(this);
   const int nResult =
       pRunConnectionDialog != nullptr ? pRunConnectionDialog(*pDialog) : pDialog->ShowModal();
-  UpdateButtonLabels();
+  toolbar.TranslateLabels();
   if (nResult == wxID_OK) {
     Connect(pDialog->uri);
     bRecordOnConnect = pDialog->bControlDown;
@@ -442,25 +520,25 @@ void WirelessMonitor::UpdateWalkTest(unsigned nTime, uint32_t nRemaining) {
   if (panelInfo.bExtended)
     return;
   if (walkTestTimer.GetState() == WalkTestTimer::State::Hidden &&
-      toolbarImages[ToolbarWalkTest] != ImageWalkingButtonOver) {
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
-    SetMode(ModeNone);
+      toolbar.Image(ToolbarButton::WalkTest) != ImageWalkingButtonOver) {
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonOver);
+    SetMode(FrameMode::None);
     bFullRedraw = true;
   }
-  if (nTime != 0 && toolbarImages[ToolbarWalkTest] != ImageWalkingButtonCrossedOutOver) {
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
+  if (nTime != 0 && toolbar.Image(ToolbarButton::WalkTest) != ImageWalkingButtonCrossedOutOver) {
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
   if (walkTestTimer.GetState() == WalkTestTimer::State::Entering && nTime != 0) {
     walkTestTimer.SetState(WalkTestTimer::State::Enabled);
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   } else if (walkTestTimer.GetState() == WalkTestTimer::State::Enabled && nTime == 0) {
     walkTestTimer.SetState(WalkTestTimer::State::Leaving);
     bFullRedraw = true;
   }
   if (walkTestTimer.SetTime(nTime)) {
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonCrossedOutOver);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonCrossedOutOver);
     bFullRedraw = true;
   }
 }
@@ -538,45 +616,45 @@ void WirelessMonitor::RemoveInstance(WirelessDeviceDrawingInstance* pInstance) {
 
 void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
   switch (nButton) {
-  case ToolbarMatrixView:
+  case ToolbarButton::MatrixView:
     CloseDeviceBoxes();
     ClearSelection();
-    SetView(0);
-    SetMode(ModeNone);
+    SetView(WindowView::Matrix);
+    SetMode(FrameMode::None);
     break;
-  case ToolbarNetworkView:
+  case ToolbarButton::NetworkView:
     CloseDeviceBoxes();
     ClearSelection();
-    SetView(1);
-    SetMode(ModeNone);
+    SetView(WindowView::Network);
+    SetMode(FrameMode::None);
     break;
-  case ToolbarDeviceAttributes:
+  case ToolbarButton::DeviceAttributes:
     CloseDeviceBoxes();
     ClearSelection();
-    SetMode(mode == ModeDeviceAttributes ? ModeNone : ModeDeviceAttributes);
+    SetMode(mode == FrameMode::DeviceAttributes ? FrameMode::None : FrameMode::DeviceAttributes);
     bFullRedraw = true;
     break;
-  case ToolbarConnect:
-    if (toolbarImages[ToolbarConnect] == ImageDisconnectButtonOver)
+  case ToolbarButton::Connect:
+    if (toolbar.Image(ToolbarButton::Connect) == ImageDisconnectButtonOver)
       Disconnect();
     else
       ShowConnectionDialog();
     break;
-  case ToolbarLearn:
+  case ToolbarButton::Learn:
     ToggleLearnMode();
     break;
-  case ToolbarDelete:
+  case ToolbarButton::Delete:
     ToggleDeleteMode();
     break;
-  case ToolbarWalkTest:
+  case ToolbarButton::WalkTest:
     StepWalkTest();
     break;
-  case Toolbar3DView:
+  case ToolbarButton::View3D:
     Set3DView(!b3D);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     break;
-  case ToolbarHelp:
-    SetMode(mode == ModeHelp ? ModeNone : ModeHelp);
+  case ToolbarButton::Help:
+    SetMode(mode == FrameMode::Help ? FrameMode::None : FrameMode::Help);
     break;
   default: // the confirm and cancel buttons are never shown
     break;
@@ -586,10 +664,10 @@ void WirelessMonitor::RunToolbarAction(ToolbarButton nButton) {
 void WirelessMonitor::ToggleLearnMode() {
   CloseDeviceBoxes();
   ClearSelection();
-  if (mode == ModeLearn || viewBlend.nView != 0) {
-    SetMode(ModeNone);
+  if (mode == FrameMode::Learn || viewBlend.nView != WindowView::Matrix) {
+    SetMode(FrameMode::None);
   } else {
-    SetMode(ModeLearn);
+    SetMode(FrameMode::Learn);
     addDeviceInfo.SetState(AddDeviceInfo::State::SelectDevice);
   }
   bFullRedraw = true;
@@ -598,11 +676,11 @@ void WirelessMonitor::ToggleLearnMode() {
 void WirelessMonitor::ToggleDeleteMode() {
   CloseDeviceBoxes();
   ClearSelection();
-  if (mode == ModeDelete) {
+  if (mode == FrameMode::Delete) {
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::Hidden);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
   } else {
-    SetMode(ModeDelete);
+    SetMode(FrameMode::Delete);
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::SelectDevice);
   }
   bFullRedraw = true;
@@ -612,7 +690,7 @@ void WirelessMonitor::StepWalkTest() {
   switch (walkTestTimer.GetState()) {
   case WalkTestTimer::State::Hidden:
     walkTestTimer.SetState(WalkTestTimer::State::Confirm);
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonOver);
     bFullRedraw = true;
     break;
   case WalkTestTimer::State::Confirm:
@@ -626,11 +704,11 @@ void WirelessMonitor::StepWalkTest() {
   default:
     break;
   }
-  if (mode == ModeWalkTest) {
-    SetMode(ModeNone);
-    SetToolbarImage(ToolbarWalkTest, ImageWalkingButtonOver);
+  if (mode == FrameMode::WalkTest) {
+    SetMode(FrameMode::None);
+    SetToolbarImage(ToolbarButton::WalkTest, ImageWalkingButtonOver);
   } else {
-    SetMode(ModeWalkTest);
+    SetMode(FrameMode::WalkTest);
   }
   bFullRedraw = true;
 }

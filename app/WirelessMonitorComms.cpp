@@ -144,8 +144,8 @@ void WirelessMonitor::ApplySystemRecord(const UnitStatus* pStatus, const UnitSta
   const bool bWalkTest = pStatus->payload[SystemWalkTestByte] != 0;
   const bool bWalkTestBefore =
       pPrevious != nullptr && pPrevious->IsSystem() && pPrevious->payload[SystemWalkTestByte] != 0;
-  if (bWalkTest != bWalkTestBefore && mode == ModeWalkTest)
-    nPressedToolbarButton = -1;
+  if (bWalkTest != bWalkTestBefore && mode == FrameMode::WalkTest)
+    toolbar.EndPress();
 
   FollowCommandLock(pStatus);
 
@@ -169,8 +169,8 @@ void WirelessMonitor::FollowCommandLock(const UnitStatus* pStatus) {
       pInstance->SetSelected(false);
       pInstance->SetFlashing(false);
     }
-    SetMode(ModeNone);
-    nPressedToolbarButton = -1;
+    SetMode(FrameMode::None);
+    toolbar.EndPress();
   }
 }
 
@@ -212,7 +212,7 @@ void WirelessMonitor::EndReplyWait(const UnitStatus* pStatus) {
   }
   if (deviceAttributes.GetState() == DeviceAttributes::State::Updating && NoInstanceAwaitsReply()) {
     deviceAttributes.SetState(DeviceAttributes::State::Hidden);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     bRefresh = true;
   }
 }
@@ -265,7 +265,7 @@ void WirelessMonitor::OnAttributesReply(CommsEngine* pEngine, unsigned nUnit) {
   ApplyUnitReply(nUnit, AttributesReply);
   if (NoInstanceAwaitsReply()) {
     deviceAttributes.SetState(DeviceAttributes::State::Hidden);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
   }
 }
 
@@ -324,10 +324,10 @@ void WirelessMonitor::OnPanelInfo(CommsEngine* pEngine, const PanelInfo* pInfo) 
   }
 
   if (panelInfo.bExtended) {
-    SetToolbarImage(ToolbarDeviceAttributes, HiddenImage);
-    SetToolbarImage(ToolbarLearn, HiddenImage);
-    SetToolbarImage(ToolbarDelete, HiddenImage);
-    SetToolbarImage(ToolbarWalkTest, HiddenImage);
+    SetToolbarImage(ToolbarButton::DeviceAttributes, HiddenImage);
+    SetToolbarImage(ToolbarButton::Learn, HiddenImage);
+    SetToolbarImage(ToolbarButton::Delete, HiddenImage);
+    SetToolbarImage(ToolbarButton::WalkTest, HiddenImage);
   }
 
   bFullRedraw = true;
@@ -390,24 +390,11 @@ void WirelessMonitor::ClearModel() {
   linkMatrix.Reset(true);
 }
 
-void WirelessMonitor::PlaceInMatrix(WirelessDeviceDrawingInstance* pInstance, int& nRow,
-                                    int& nColumn, int nFirstColumn, int nColumns) {
-  // The grid is sized for every panel the engine accepts; a cell past its end is dropped
-  // rather than written outside it.
-  if (nRow >= 0 && nRow < MatrixRows && nFirstColumn + nColumn < MatrixColumns)
-    matrixCells[nRow][nFirstColumn + nColumn] = pInstance;
-  if (++nColumn >= nColumns) {
-    nColumn = 0;
-    nRow++;
-  }
-}
-
 void WirelessMonitor::RecountUnits() {
   CountUnits();
-  const WindowLayoutInput In = LayoutInput(GetClientSize());
-  const MatrixSplits Targets = MatrixSplitTargets(In, leftArea, rightArea);
-  devicesSplitTarget = Targets.devices;
-  keyfobSplitTarget = Targets.keyfobs;
+  // The box splits' targets follow the new rows in the matrix areas as they are laid out now.
+  PutCounts(layoutInput);
+  Relayout();
   LayoutDrawingArea();
   bFullRedraw = true;
 }
@@ -420,58 +407,45 @@ void WirelessMonitor::CountUnits() {
   nLearntKeyfobs = nLearntKeyfobRows = nKeyfobRows = 0;
   if (!engine.IsConnected() && !engine.IsPlaying())
     return;
-  CountDevices(std::min(engine.GetPanelInfo().nDeviceSlots, 32u));
-  // Keyfobs only on an extended panel.
-  if (panelInfo.bExtended)
-    CountKeyfobs();
+  const int nSlots = static_cast<int>(std::min(engine.GetPanelInfo().nDeviceSlots, 32u));
+  const MatrixRowCounts Devices = CountMatrixPart(0, nSlots, 0, 4, nLearntDevices);
+  nLearntDeviceRows = Devices.nLearnt;
+  nDeviceRows = Devices.nAll;
+  // Keyfobs only on an extended panel, two to a row in the last two columns.
+  if (panelInfo.bExtended) {
+    const MatrixRowCounts Keyfobs = CountMatrixPart(32, DeviceUnitCount, 4, 2, nLearntKeyfobs);
+    nLearntKeyfobRows = Keyfobs.nLearnt;
+    nKeyfobRows = Keyfobs.nAll;
+  }
 }
 
-void WirelessMonitor::CountDevices(unsigned nSlots) {
-  // The learnt ones first, then the free slots, four to a row.
-  int nRow = 0, nColumn = 0;
-  for (unsigned s = 0; s < nSlots; s++) {
-    WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[s]);
-    if (pInstance != nullptr && IsLearntRecord(devices[s].GetNewest())) {
-      PlaceInMatrix(pInstance, nRow, nColumn, 0, 4);
-      nLearntDevices++;
-    }
-  }
-  nLearntDeviceRows = nRow + (nColumn != 0 ? 1 : 0);
-  if (nLearntDeviceRows < 1)
-    nLearntDeviceRows = 1;
-  nRow = nLearntDeviceRows;
-  nColumn = 0;
-  for (unsigned s = 0; s < nSlots; s++) {
-    WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[s]);
-    if (pInstance != nullptr && !IsLearntRecord(devices[s].GetNewest()))
-      PlaceInMatrix(pInstance, nRow, nColumn, 0, 4);
-  }
-  nDeviceRows = nRow + (nColumn != 0 ? 1 : 0);
-  if (nDeviceRows == nLearntDeviceRows)
-    nDeviceRows++;
-}
-
-void WirelessMonitor::CountKeyfobs() {
-  // Two to a row in the last two columns.
-  int nRow = 0, nColumn = 0;
-  for (int k = 32; k < DeviceUnitCount; k++) {
+MatrixRowCounts WirelessMonitor::CountMatrixPart(int nFirst, int nEnd, int nFirstColumn,
+                                                 int nColumns, int& nLearnt) {
+  WirelessDeviceDrawingInstance* Learnt[DeviceUnitCount];
+  WirelessDeviceDrawingInstance* Free[DeviceUnitCount];
+  int nFree = 0;
+  nLearnt = 0;
+  for (int k = nFirst; k < nEnd; k++) {
     WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
-    if (pInstance != nullptr && IsLearntRecord(devices[k].GetNewest())) {
-      PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
-      nLearntKeyfobs++;
-    }
+    if (pInstance == nullptr)
+      continue;
+    if (IsLearntRecord(devices[k].GetNewest()))
+      Learnt[nLearnt++] = pInstance;
+    else
+      Free[nFree++] = pInstance;
   }
-  nLearntKeyfobRows = nRow + nColumn;
-  if (nLearntKeyfobRows < 1)
-    nLearntKeyfobRows = 1;
-  nRow = nLearntKeyfobRows;
-  nColumn = 0;
-  for (int k = 32; k < DeviceUnitCount; k++) {
-    WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&devices[k]);
-    if (pInstance != nullptr && !IsLearntRecord(devices[k].GetNewest()))
-      PlaceInMatrix(pInstance, nRow, nColumn, 4, 2);
-  }
-  nKeyfobRows = nRow + (nColumn != 0 ? 1 : 0);
-  if (nKeyfobRows == nLearntKeyfobRows)
-    nKeyfobRows++;
+  const MatrixRowCounts Rows = CountMatrixRows(nLearnt, nFree, nColumns);
+  // The grid is sized for every panel the engine accepts; a cell past its end is dropped
+  // rather than written outside it.
+  const auto Put = [&](WirelessDeviceDrawingInstance* pInstance, int i, int nFirstRow) {
+    const int nRow = nFirstRow + i / nColumns;
+    const int nColumn = nFirstColumn + i % nColumns;
+    if (nRow < MatrixRows && nColumn < MatrixColumns)
+      matrixCells[nRow][nColumn] = pInstance;
+  };
+  for (int i = 0; i < nLearnt; i++)
+    Put(Learnt[i], i, 0);
+  for (int i = 0; i < nFree; i++)
+    Put(Free[i], i, Rows.nLearnt);
+  return Rows;
 }

@@ -1,7 +1,8 @@
 // The main window's layout step: what the window's rectangles depend on, gathered and handed to
-// LayOutWindow, and the answer copied into the members that painting and hit-testing read.
-// It runs when something it depends on changes (a size event, a tick after a change that asks
-// for a full redraw, a box split that slides); painting only reads what it left.
+// LayOutWindow, and the answer held for painting and hit-testing to read.  It runs when
+// something it depends on changes (a size event, a tick after a change that asks for a full
+// redraw, a box split that slides); a change of the matrix rows, of the signal security strip
+// or of the working camera's centre makes the held input's layout again.
 
 #include <wx/dcmemory.h>
 #include <wx/translation.h>
@@ -23,10 +24,9 @@
 #include "toolkit/Skin.h"
 #include "toolkit/Translation.h"
 
-static_assert(WindowLayout::ToolbarButtons == ToolbarButtonCount &&
-                  WindowLayout::HelpButton == ToolbarHelp &&
-                  WindowLayout::ConfirmButton == ToolbarConfirm &&
-                  WindowLayout::CancelButton == ToolbarCancel,
+static_assert(WindowLayout::HelpButton == static_cast<int>(ToolbarButton::Help) &&
+                  WindowLayout::ConfirmButton == static_cast<int>(ToolbarButton::Confirm) &&
+                  WindowLayout::CancelButton == static_cast<int>(ToolbarButton::Cancel),
               "the layout places the window's toolbar buttons in their own order");
 
 namespace {
@@ -55,8 +55,8 @@ WindowLayoutInput WirelessMonitor::LayoutInput(const wxSize& Client) const {
     In.sideBarImage = pSideBarImage->GetSize();
   if (customerLogo.IsOk())
     In.logo = customerLogo.GetSize();
-  In.toolbarButton = ImageSize(toolbarImages[1]);
-  In.helpButton = ImageSize(toolbarImages[ToolbarHelp]);
+  In.toolbarButton = ImageSize(toolbar.Image(ToolbarButton::NetworkView));
+  In.helpButton = ImageSize(toolbar.Image(ToolbarButton::Help));
   In.sideBarScroll = sideBarScroll;
   In.sideBarOverflow = sideBarOverflow;
   In.matrixScale = matrixScale;
@@ -65,13 +65,31 @@ WindowLayoutInput WirelessMonitor::LayoutInput(const wxSize& Client) const {
   In.nPanelMask = GetPanelMask();
   In.bSelectorInPlace = IsSelectorInPlace();
   In.nSelectorLineHeight = expanderSelector.nLineHeight;
+  PutCounts(In);
+  In.bSignalSecurityShown = signalSecurityView.bShown;
+  // What text takes, as the last layout step measured it.
+  In.nSignalSecurityHeight = layoutInput.nSignalSecurityHeight;
+  In.nDevicesTitleWidth = layoutInput.nDevicesTitleWidth;
+  In.nDevicesCountWidth = layoutInput.nDevicesCountWidth;
+  In.nCaptionSpaceWidth = layoutInput.nCaptionSpaceWidth;
+  In.matrixSlot = GetUnitDrawingStyle().matrixSlotSize;
+  In.matrixOffset = MatrixOffset();
+  return In;
+}
+
+void WirelessMonitor::PutCounts(WindowLayoutInput& In) const {
   In.nLearntDeviceRows = nLearntDeviceRows;
   In.nDeviceRows = nDeviceRows;
   In.nLearntKeyfobRows = nLearntKeyfobRows;
   In.nKeyfobRows = nKeyfobRows;
   In.bLive = engine.IsConnected() || engine.IsPlaying();
   In.nView = viewBlend.nView;
-  return In;
+}
+
+wxPoint2DDouble WirelessMonitor::MatrixOffset() const {
+  const UnitDrawingStyle& Style = GetUnitDrawingStyle();
+  return wxPoint2DDouble(g_BoxIconOffset.x + Style.deviceCentre.x - cameras[WorkingCamera].screenX,
+                         g_BoxIconOffset.y + Style.deviceCentre.y - cameras[WorkingCamera].screenY);
 }
 
 void WirelessMonitor::UpdateLayout(const wxSize& Client) {
@@ -82,61 +100,46 @@ void WirelessMonitor::UpdateLayout(const wxSize& Client) {
   // them over from the old size.
   if (Client != laidOutClient) {
     RecountUnits();
-    devicesSplit = devicesSplitTarget;
-    keyfobSplit = keyfobSplitTarget;
+    devicesSplit = layout.devicesSplitTarget;
+    keyfobSplit = layout.keyfobSplitTarget;
   }
-  toolbarImages[Toolbar3DView] =
-      (viewBlend.nView == 1 || viewBlend.nView == 2) ? Image3DButtonOver : HiddenImage;
+  const bool b3DButton =
+      viewBlend.nView == WindowView::Network || viewBlend.nView == WindowView::Building;
+  toolbar.SetImage(ToolbarButton::View3D, b3DButton ? Image3DButtonOver : HiddenImage);
   CountUnits();
-  const WindowLayoutInput In = LayoutInput(Client);
-  ApplyLayout(In, LayOutWindow(In));
-  laidOutClient = Client;
-
   wxMemoryDC Dc;
   SelectMeasuringBitmap(Dc);
   MeasureFonts(Dc);
-  PlaceRecordingCaption(Dc);
+  WindowLayoutInput In = LayoutInput(Client);
+  In.nSignalSecurityHeight = signalSecurityView.StripHeight(Dc);
+  MeasureDevicesCaption(Dc, In);
   Dc.SelectObject(wxNullBitmap);
+  layoutInput = In;
+  Relayout();
+  laidOutClient = Client;
   LayoutDrawingArea();
   bFullRedraw = true;
 }
 
-void WirelessMonitor::ApplyLayout(const WindowLayoutInput& In, const WindowLayout& L) {
-  nPanelMask = In.nPanelMask;
-  sideBarOverflowTarget = L.sideBarOverflowTarget;
-  sideBarRect = L.sideBar;
-  nStretch = L.nStretch;
-  loggingTriggerRect = L.loggingTrigger;
-  buttonArea = L.buttonArea;
-  leftArea = L.leftArea;
-  rightArea = L.rightArea;
+void WirelessMonitor::Relayout() {
+  layout = LayOutWindow(layoutInput);
   // Every information panel shares one place on the bar.
-  expanderInfo.SetRect(L.panelPlace);
-  expanderSelector.SetRect(L.selectorPlace);
-  walkTestTimer.SetRect(L.panelPlace);
-  deviceAttributes.SetRect(L.panelPlace);
-  addDeviceInfo.SetRect(L.panelPlace);
-  deleteDeviceInfo.SetRect(L.panelPlace);
-  broadcastProgress.SetRect(L.panelPlace);
-  devicesSplitTarget = L.devicesSplitTarget;
-  keyfobSplitTarget = L.keyfobSplitTarget;
-  // A logo that is not drawn keeps the place it was last drawn at.
-  bCustomerLogoShown = L.bLogoShown;
-  if (L.bLogoShown)
-    customerLogoPos = L.logo;
-  std::copy(std::begin(L.toolbar), std::end(L.toolbar), toolbarRects);
-  devicesBox = L.devicesBox;
-  freeDevicesBox = L.freeDevicesBox;
-  keyfobsBox = L.keyfobsBox;
-  freeKeyfobsBox = L.freeKeyfobsBox;
+  expanderInfo.SetRect(layout.panelPlace);
+  expanderSelector.SetRect(layout.selectorPlace);
+  walkTestTimer.SetRect(layout.panelPlace);
+  deviceAttributes.SetRect(layout.panelPlace);
+  addDeviceInfo.SetRect(layout.panelPlace);
+  deleteDeviceInfo.SetRect(layout.panelPlace);
+  broadcastProgress.SetRect(layout.panelPlace);
+  signalSecurityView.rect = layout.signalSecurity;
 }
 
 bool WirelessMonitor::FollowLayout() {
   const wxSize Client = GetClientSize();
   // The background is rebuilt on every frame while a box split slides, so its boxes follow.
   const bool bSplitsMoving =
-      static_cast<int>(devicesSplit) != static_cast<int>(devicesSplitTarget) ||
-      static_cast<int>(keyfobSplit) != static_cast<int>(keyfobSplitTarget);
+      static_cast<int>(devicesSplit) != static_cast<int>(layout.devicesSplitTarget) ||
+      static_cast<int>(keyfobSplit) != static_cast<int>(layout.keyfobSplitTarget);
   const bool bLaidOut = bFullRedraw || Client != laidOutClient || bSplitsMoving;
   if (bLaidOut)
     UpdateLayout(Client);
@@ -147,21 +150,18 @@ bool WirelessMonitor::FollowLayout() {
 }
 
 bool WirelessMonitor::LayOutSignalSecurityView() {
-  bool bChanged = signalSecurityView.SetShown(NetworkInfoPresent(GetNewestStatus(0u)) &&
-                                              viewBlend.nSettledView == 1);
-  // Asked on every tick: most ask while nothing it stands on has moved.
-  if (!signalSecurityView.NeedsLayout(devicesBox))
-    return bChanged;
-  wxMemoryDC Dc;
-  SelectMeasuringBitmap(Dc);
-  // The view stands at the bottom of the devices box; the units make room above it.
-  if (signalSecurityView.Layout(Dc, devicesBox)) {
+  if (!signalSecurityView.SetShown(NetworkInfoPresent(GetNewestStatus(0u)) &&
+                                   viewBlend.nSettledView == WindowView::Network))
+    return false;
+  // The strip stands at the bottom of the devices box; the units make room above it.
+  const wxRect Old = layout.signalSecurity;
+  layoutInput.bSignalSecurityShown = signalSecurityView.bShown;
+  Relayout();
+  if (layout.signalSecurity.GetSize() != Old.GetSize()) {
     bLayoutDirty = true;
     LayoutDrawingArea();
-    bChanged = true;
   }
-  Dc.SelectObject(wxNullBitmap);
-  return bChanged;
+  return true;
 }
 
 void WirelessMonitor::SelectMeasuringBitmap(wxMemoryDC& Dc) {
@@ -186,24 +186,15 @@ void WirelessMonitor::MeasureFonts(wxDC& Dc) {
   Dc.SetFont(wxNullFont);
 }
 
-void WirelessMonitor::PlaceRecordingCaption(wxDC& Dc) {
-  // The caption goes between the devices box's title and its count, so it needs their widths
-  // as the background draws them; with no room for them the box shows no captions.
-  recordingCaptionRect = wxRect();
-  if (devicesBox.width <= 0 || devicesBox.height <= 0)
-    return;
-  const SkinBorder& pb = g_PanelBorder;
+void WirelessMonitor::MeasureDevicesCaption(wxDC& Dc, WindowLayoutInput& In) {
   Dc.SetFont(BoxCaptionFont(Dc, smallFont, g_PanelGutterSize));
   const BoxCaption Caption = MatrixBoxCaption(MatrixBoxDevices);
   const MeasuredCaption Measured =
       MeasureCaption(Dc, Caption.pszTitle, Caption.pszCount, Caption.nCount);
   Dc.SetFont(wxNullFont);
-  const int tw = Measured.nTitleWidth, cw = Measured.nCountWidth;
-  if (!BoxCaptionsFit(devicesBox.width, pb.nLeft, pb.nRight, tw, cw, Measured.nSpaceWidth) ||
-      tw <= 0)
-    return;
-  recordingCaptionRect =
-      RecordingCaptionPlace(devicesBox, pb.nLeft, g_PanelGutterSize, tw, cw, 2 * g_ScreenBorder);
+  In.nDevicesTitleWidth = Measured.nTitleWidth;
+  In.nDevicesCountWidth = Measured.nCountWidth;
+  In.nCaptionSpaceWidth = Measured.nSpaceWidth;
 }
 
 WirelessMonitor::BoxCaption WirelessMonitor::MatrixBoxCaption(MatrixBox nBox) const {

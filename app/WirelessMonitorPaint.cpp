@@ -5,6 +5,7 @@
 #include <wx/translation.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/AppSettings.h"
@@ -30,10 +31,6 @@
 
 namespace {
 
-bool Inside(const wxRect& r, const wxPoint& p) {
-  return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
-}
-
 bool HasImage(const wxBitmap* pBitmap) {
   return pBitmap && pBitmap->IsOk();
 }
@@ -54,22 +51,42 @@ wxRect MeterPiece(const wxRect& Rect, const wxPoint& Origin, int nLength, int nF
   }
 }
 
-// A toolbar picture, with the word it leaves room for.
-void DrawImage(wxDC& Dc, int nIndex, const wxPoint& At) {
-  if (nIndex < 0)
-    return;
-  DrawImageWithWord(Dc, static_cast<uint32_t>(nIndex), At);
+// A link between two units' device centres is the skin's colour on a wider edge of black, or
+// of white when the skin's colour is dark: the colour alone may sit close to the field's grey,
+// and the edge sets it apart from any field and from the units it passes over.
+constexpr int LinkWidth = 2;
+constexpr int LinkEdgeWidth = 6;
+
+double RelativeLuminance(const wxColour& c) {
+  auto Linear = [](unsigned char v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Linear(c.Red()) + 0.7152 * Linear(c.Green()) + 0.0722 * Linear(c.Blue());
 }
 
-// A link between two units' device centres.
-void DrawLink(wxDC& Dc, const WirelessDeviceDrawingInstance& From,
-              const WirelessDeviceDrawingInstance& To) {
-  auto LinkPoint = [](const WirelessDeviceDrawingInstance& p) {
-    return p.drawPos + g_BoxIconOffset + g_DeviceCentre;
-  };
-  Dc.SetPen(wxPen(g_PrimaryColour, 2, wxPENSTYLE_SOLID));
+wxColour LinkEdgeColour() {
+  // Black gives the better contrast when (L + 0.05) / 0.05 >= 1.05 / (L + 0.05).
+  const double L = RelativeLuminance(g_PrimaryColour);
+  return (L + 0.05) * (L + 0.05) >= 0.05 * 1.05 ? *wxBLACK : *wxWHITE;
+}
+
+wxPoint LinkPoint(const WirelessDeviceDrawingInstance& p) {
+  return p.drawPos + g_BoxIconOffset + g_DeviceCentre;
+}
+
+void DrawLinkStroke(wxDC& Dc, const WirelessDeviceDrawingInstance& From,
+                    const WirelessDeviceDrawingInstance& To, bool bEdge) {
+  Dc.SetPen(bEdge ? wxPen(LinkEdgeColour(), LinkEdgeWidth, wxPENSTYLE_SOLID)
+                  : wxPen(g_PrimaryColour, LinkWidth, wxPENSTYLE_SOLID));
   Dc.DrawLine(LinkPoint(From), LinkPoint(To));
   Dc.SetPen(*wxTRANSPARENT_PEN);
+}
+
+void DrawLink(wxDC& Dc, const WirelessDeviceDrawingInstance& From,
+              const WirelessDeviceDrawingInstance& To) {
+  DrawLinkStroke(Dc, From, To, true);
+  DrawLinkStroke(Dc, From, To, false);
 }
 
 } // namespace
@@ -100,7 +117,7 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
     bFullRedraw = false;
   }
   Dc.DrawBitmap(backgroundCache, 0, 0, false);
-  PaintToolbarHover(Dc);
+  toolbar.PaintOver(Dc, mousePoint, mode, b3D);
   PaintUnits(Dc);
   PaintInformationLine(Dc);
   PaintMeters(Dc);
@@ -112,33 +129,12 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   Dc.SetFont(wxNullFont);
 }
 
-void WirelessMonitor::PaintToolbarHover(wxDC& Dc) {
-  // The unpressed images are in the cache: the button under the pointer shows its over image,
-  // a pressed one its pressed image while the pointer stays on it.
-  nHoveredToolbarButton = -1;
-  if (nPressedToolbarButton < 0) {
-    for (int i = 0; i < ToolbarButtonCount; ++i) {
-      if (Inside(toolbarRects[i], mousePoint) && toolbarImages[i] != HiddenImage &&
-          (i == 0 || mode != i)) {
-        DrawImage(Dc, toolbarImages[i], toolbarRects[i].GetTopLeft());
-        nHoveredToolbarButton = i;
-      }
-    }
-  } else if (nPressedToolbarButton < ToolbarButtonCount) {
-    const int p = nPressedToolbarButton;
-    if (Inside(toolbarRects[p], mousePoint) && toolbarImages[p] != HiddenImage)
-      DrawImage(Dc, toolbarImages[p] + 1, toolbarRects[p].GetTopLeft());
-  }
-  if (b3D && toolbarImages[Toolbar3DView] != HiddenImage)
-    DrawImage(Dc, toolbarImages[Toolbar3DView] + 1, toolbarRects[Toolbar3DView].GetTopLeft());
-}
-
 void WirelessMonitor::PaintUnits(wxDC& Dc) {
   // The instances take their font and text colours from the context.
   Dc.SetFont(smallFont);
   Dc.SetTextBackground(g_MainWindowBackgroundColour);
   Dc.SetTextForeground(g_InfoTextColour);
-  const wxRect Render = GetDrawingRect();
+  const wxRect& Render = layout.drawingArea;
   bool bShowRssi = NetworkInfoPresent(GetNewestStatus(0u));
   if (!bShowRssi)
     bShowRssi = ReadSettingFlag(AppSettings::ShowRssi);
@@ -160,14 +156,13 @@ void WirelessMonitor::PaintInformationLine(wxDC& Dc) {
   Dc.SetTextForeground(LineColour);
   wxCoord w = 0;
   Dc.GetTextExtent(Line, &w, nullptr);
-  const wxRect& t = g_TextInfoRect;
+  const wxRect& t = layout.informationLine;
   // A unit's name or a label wider than the line would run off both ends of the side bar.
   if (w > t.width) {
     Line = FitTextToWidth(Dc, Line, t.width);
     Dc.GetTextExtent(Line, &w, nullptr);
   }
-  Dc.DrawText(Line, t.x + sideBarRect.x + (t.width - w) / 2,
-              t.y + sideBarRect.y + nStretch + (t.height - nBannerFontHeight) / 2);
+  Dc.DrawText(Line, t.x + (t.width - w) / 2, t.y + (t.height - nBannerFontHeight) / 2);
 }
 
 void WirelessMonitor::PaintMeters(wxDC& Dc) {
@@ -176,8 +171,7 @@ void WirelessMonitor::PaintMeters(wxDC& Dc) {
   if (!Meters.IsOk())
     return;
   const int seg = g_MeterSegmentSize;
-  const wxPoint Origin(std::min(g_MeterRxRect.x, g_MeterTxRect.x),
-                       std::min(g_MeterRxRect.y, g_MeterTxRect.y));
+  const wxPoint& Origin = layoutInput.skin.meters;
   const struct {
     const wxRect& r;
     int len;
@@ -191,15 +185,15 @@ void WirelessMonitor::PaintMeters(wxDC& Dc) {
     Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
     if (Piece.width <= 0 || Piece.height <= 0)
       continue;
-    Dc.DrawBitmap(Meters.GetSubBitmap(Piece), Origin.x + Piece.x + sideBarRect.x,
-                  Origin.y + Piece.y + sideBarRect.y + nStretch, true);
+    Dc.DrawBitmap(Meters.GetSubBitmap(Piece), layout.meters.x + Piece.x, layout.meters.y + Piece.y,
+                  true);
   }
 }
 
 void WirelessMonitor::PaintPanels(wxDC& Dc) {
   // The panels share one place: the first shown one handed the token draws and takes it, so
   // a broadcast result lies under everything and the walk-test question under the attributes.
-  bool bSettled = sideBarOverflowTarget - sideBarOverflow <= 5.0;
+  bool bSettled = layout.sideBarOverflowTarget - sideBarOverflow <= 5.0;
   deleteDeviceInfo.Paint(Dc, bSettled);
   addDeviceInfo.Paint(Dc, bSettled);
   const bool bResult = broadcastProgress.IsResultShown();
@@ -228,7 +222,7 @@ void WirelessMonitor::PaintPanels(wxDC& Dc) {
 void WirelessMonitor::PaintRecordingCaption(wxDC& Dc) {
   // The recording caption has the devices box's gutter between its title and its count to
   // itself, in the light text of the dark box, so it covers neither a unit nor a caption.
-  const wxRect& Place = recordingCaptionRect;
+  const wxRect& Place = layout.recordingCaption;
   if (!engine.IsRecording() || (nRecordElapsed / 500) % 2 != 0 || Place.IsEmpty())
     return;
   wxString Caption = RecordingCaption();
@@ -262,8 +256,8 @@ wxString WirelessMonitor::InformationLine(wxColour& Colour) const {
       Colour = g_BannerTextWarningColour;
     else if (nBannerKind == 2)
       Colour = g_BannerTextErrorColour;
-  } else if (nHoveredToolbarButton >= 0) {
-    Line = toolbarLabels[nHoveredToolbarButton];
+  } else if (const std::optional<ToolbarButton> Hovered = toolbar.HoveredAt(mousePoint, mode)) {
+    Line = toolbar.Label(*Hovered);
   } else if (!modeHintText.empty()) {
     Line = modeHintText;
   } else if (pHoveredInstance && pHoveredInstance->pUnit) {
@@ -277,6 +271,9 @@ wxString WirelessMonitor::InformationLine(wxColour& Colour) const {
 wxString WirelessMonitor::StatusLine() const {
   // Without a connection the drawing area is an empty field: the line says why, and which
   // button sets one up.
+  // The address is in the connect-failure box, should it come; the line has no room for it.
+  if (engine.IsConnecting())
+    return Translate("Connecting...");
   if (!IsConnectedOrPlaying())
     return Translate("Offline: press Connect");
   if (bPlaybackHeld)
@@ -291,7 +288,7 @@ void WirelessMonitor::PaintBackground() {
   Dc.SetFont(BoxCaptionFont(Dc, smallFont, g_PanelGutterSize));
   Dc.SetTextForeground(g_PanelTextColour);
   PaintSideBar(Dc);
-  PaintToolbar(Dc);
+  toolbar.PaintButtons(Dc, mode);
   PaintMatrixBoxes(Dc);
   Dc.SetFont(wxNullFont);
   Dc.SelectObject(wxNullBitmap);
@@ -302,32 +299,25 @@ void WirelessMonitor::PaintSideBar(wxDC& Dc) {
   const wxRect& pi = g_PanelInfoRect;
   if (HasImage(pSideBarImage)) {
     const int sbH = pSideBarImage->GetHeight();
-    NineSlicePainter(Dc, sideBarRect, *pSideBarImage, 0, static_cast<unsigned>(std::max(pi.y, 0)),
+    NineSlicePainter(Dc, layout.sideBar, *pSideBarImage, 0,
+                     static_cast<unsigned>(std::max(pi.y, 0)),
                      static_cast<unsigned>(std::max(pi.width, 0)),
                      static_cast<unsigned>(std::max(sbH - pi.y - pi.height, 0)));
   }
   // The customer logo, only while the bar is not sliding.
-  if (customerLogo.IsOk() && bCustomerLogoShown)
-    Dc.DrawBitmap(customerLogo, customerLogoPos, true);
-}
-
-void WirelessMonitor::PaintToolbar(wxDC& Dc) {
-  // The button of the mode in force shows pressed; the others unpressed.
-  for (int i = 0; i < ToolbarButtonCount; ++i) {
-    if (toolbarImages[i] == HiddenImage)
-      continue;
-    const int nImage = (i >= 1 && mode == i) ? toolbarImages[i] + 1 : toolbarImages[i] + 2;
-    DrawImage(Dc, nImage, toolbarRects[i].GetTopLeft());
-  }
+  if (customerLogo.IsOk() && layout.bLogoShown)
+    Dc.DrawBitmap(customerLogo, layout.logo, true);
 }
 
 void WirelessMonitor::PaintMatrixBoxes(wxDC& Dc) {
   wxCoord c0 = 0;
   Dc.GetTextExtent(wxT("0"), nullptr, &c0);
-  PaintMatrixBox(Dc, devicesBox, ImageDarkBox, MatrixBoxCaption(MatrixBoxDevices), c0);
-  PaintMatrixBox(Dc, freeDevicesBox, ImageLightBox, MatrixBoxCaption(MatrixBoxFreeDevices), c0);
-  PaintMatrixBox(Dc, keyfobsBox, ImageDarkBox, MatrixBoxCaption(MatrixBoxKeyfobs), c0);
-  PaintMatrixBox(Dc, freeKeyfobsBox, ImageLightBox, MatrixBoxCaption(MatrixBoxFreeKeyfobs), c0);
+  PaintMatrixBox(Dc, layout.devicesBox, ImageDarkBox, MatrixBoxCaption(MatrixBoxDevices), c0);
+  PaintMatrixBox(Dc, layout.freeDevicesBox, ImageLightBox, MatrixBoxCaption(MatrixBoxFreeDevices),
+                 c0);
+  PaintMatrixBox(Dc, layout.keyfobsBox, ImageDarkBox, MatrixBoxCaption(MatrixBoxKeyfobs), c0);
+  PaintMatrixBox(Dc, layout.freeKeyfobsBox, ImageLightBox, MatrixBoxCaption(MatrixBoxFreeKeyfobs),
+                 c0);
 }
 
 void WirelessMonitor::PaintMatrixBox(wxDC& Dc, const wxRect& Box, int nImage,
@@ -348,13 +338,15 @@ void WirelessMonitor::PaintMatrixBox(wxDC& Dc, const wxRect& Box, int nImage,
 }
 
 void WirelessMonitor::DrawNetworkLinks(wxDC& Dc) {
-  // The flat network's links lie under every unit.
-  if (viewBlend.nSettledView == 1 && !b3D) {
-    for (int i = 0; i < instances.Count(); ++i) {
-      auto* p = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
-      if (IsLinkEligible(p) && IsLinkEligible(p->pParent))
-        DrawLink(Dc, *p->pParent, *p);
-    }
+  // The flat network's links lie under every unit; every edge goes first, so that where links
+  // meet or cross no edge cuts through another link's line.
+  if (viewBlend.nSettledView == WindowView::Network && !b3D) {
+    for (const bool bEdge : {true, false})
+      for (int i = 0; i < instances.Count(); ++i) {
+        auto* p = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+        if (IsLinkEligible(p) && IsLinkEligible(p->pParent))
+          DrawLinkStroke(Dc, *p->pParent, *p, bEdge);
+      }
   }
   DrawUnitsAndStackedLinks(Dc);
   // The hover follows what is now on the screen.
@@ -369,8 +361,8 @@ bool WirelessMonitor::IsLinkEligible(const WirelessDeviceDrawingInstance* p) con
 void WirelessMonitor::DrawUnitsAndStackedLinks(wxDC& Dc) {
   // In depth, a unit's link to its parent is drawn in the stacking order: over the unit when
   // the unit lies below its parent, under it otherwise.
-  const bool bStacked =
-      viewBlend.nView == 2 || (viewBlend.nView == 1 && (b3D || bScreensaverActive));
+  const bool bStacked = viewBlend.nView == WindowView::Building ||
+                        (viewBlend.nView == WindowView::Network && (b3D || bScreensaverActive));
   for (int i = 0; i < instances.Count(); ++i) {
     auto* p = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
     if (!IsLinkEligible(p))

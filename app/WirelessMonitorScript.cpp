@@ -76,9 +76,9 @@ void WirelessMonitor::OnGesture(const AString& Name) {
   for (int n = 0; n < nCount; ++n) {
     const AString Cmd = Commands.Column(n, ",", WordFlags).ToLowerCopy();
     if (Cmd == "viewmatrix") {
-      SetView(0);
+      SetView(WindowView::Matrix);
     } else if (Cmd == "viewnetwork") {
-      SetView(1);
+      SetView(WindowView::Network);
     } else if (Cmd == "3don") {
       Set3DView(true);
     } else if (Cmd == "3doff") {
@@ -90,7 +90,7 @@ void WirelessMonitor::OnGesture(const AString& Name) {
 }
 
 void WirelessMonitor::OnTilt(const TiltReading& Tilt) {
-  if (viewBlend.nSettledView != 1 || !b3D)
+  if (viewBlend.nSettledView != WindowView::Network || !b3D)
     return;
   if (!(Tilt.magnitude >= 0.9090909090909091 && Tilt.magnitude <= 1.1))
     return;

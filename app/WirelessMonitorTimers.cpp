@@ -76,19 +76,6 @@ void WirelessMonitor::StartTimers() {
   }
 }
 
-wxRect WirelessMonitor::GetDrawingRect() const {
-  const int B = g_ScreenBorder;
-  wxRect Area;
-  Area.x = leftArea.x + B;
-  Area.y = leftArea.y + B;
-  Area.width = rightArea.x + rightArea.width - leftArea.x - 2 * B;
-  if (signalSecurityView.bShown)
-    Area.height = signalSecurityView.rect.y - leftArea.y - B;
-  else
-    Area.height = leftArea.height - static_cast<int>(g_PanelBorder.nBottom) - B;
-  return Area;
-}
-
 int WirelessMonitor::GetPanelMask() const {
   int nMask = 0;
   if (!expanderInfo.bCollapsed)
@@ -121,11 +108,11 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   TickEngine();
   PollRemoteControl();
 
-  const wxRect Area = GetDrawingRect();
+  const wxRect Area = layout.drawingArea;
   const bool bLayoutChanged = LayoutNetwork(Area);
   // Whether any eased value of the window moved this tick.
   bool bEased = false;
-  const bool bAreaChanged = AnimateCamera(Area, bEased);
+  const bool bAreaChanged = AnimateCamera(bEased);
 
   const bool bMatrixMoved = EaseMatrix(bEased);
   const bool bSettledChanged = BlendViews(bEased);
@@ -213,14 +200,16 @@ std::vector<WirelessMonitor::FanOutLink> WirelessMonitor::FanOutLinks() const {
   return Links;
 }
 
-bool WirelessMonitor::AnimateCamera(const wxRect& Area, bool& bEased) {
+bool WirelessMonitor::AnimateCamera(bool& bEased) {
   AProjection3D& Working = cameras[WorkingCamera];
   const AVector3 SavedAngles = Working.outer.angles;
   const double dSavedPerspective = Working.outer.perspective;
   const double dSavedScale = Working.outer.scale;
 
-  const bool bAreaChanged = !(Area == drawingRect && Working.screenX == pTargetCamera->screenX &&
-                              Working.screenY == pTargetCamera->screenY);
+  // The cameras are centred on the drawing area whenever it is laid out; the working camera
+  // follows the target's centre after that.
+  const bool bAreaChanged =
+      !(Working.screenX == pTargetCamera->screenX && Working.screenY == pTargetCamera->screenY);
 
   FollowTargetCamera(bEased);
   SettleCamera();
@@ -231,7 +220,7 @@ bool WirelessMonitor::AnimateCamera(const wxRect& Area, bool& bEased) {
 
 void WirelessMonitor::FollowTargetCamera(bool& bEased) {
   AProjection3D& Working = cameras[WorkingCamera];
-  followTarget = mode == ModeTurnCamera ? rotatingFollowTarget : normalFollowTarget;
+  followTarget = mode == FrameMode::TurnCamera ? rotatingFollowTarget : normalFollowTarget;
   bEased |= ApproachValue(followRate, followTarget, generalRate, 1e-7);
   bEased |= Working.Approach(*pTargetCamera, followRate, false);
 }
@@ -244,7 +233,7 @@ void WirelessMonitor::SettleCamera() {
                         std::fabs(Working.outer.angles.z - pTargetCamera->outer.angles.z)));
   if (dTurn > 1.0) {
     bCameraMoving = true;
-  } else if (mode != ModeTurnCamera && bCameraMoving) {
+  } else if (mode != FrameMode::TurnCamera && bCameraMoving) {
     SaveCameraSettings();
     bCameraMoving = false;
   }
@@ -264,30 +253,34 @@ void WirelessMonitor::SpinScreensaver(const AVector3& SavedAngles, double dSaved
 }
 
 bool WirelessMonitor::EaseMatrix(bool& bEased) {
-  if (GetPanelMask() != nPanelMask)
+  if (GetPanelMask() != layoutInput.nPanelMask)
     bFullRedraw = true;
 
-  matrixScaleTarget = panelInfo.bExtended && viewBlend.nView == 0 ? 2.0 / 3.0 : 1.0;
+  matrixScaleTarget =
+      panelInfo.bExtended && viewBlend.nView == WindowView::Matrix ? 2.0 / 3.0 : 1.0;
 
-  const bool s1 = ApproachValueWhole(devicesSplit, devicesSplitTarget, generalRate);
-  const bool s2 = ApproachValueWhole(keyfobSplit, keyfobSplitTarget, generalRate);
+  const double dDevicesTarget = layout.devicesSplitTarget;
+  const double dKeyfobTarget = layout.keyfobSplitTarget;
+  const bool s1 = ApproachValueWhole(devicesSplit, dDevicesTarget, generalRate);
+  const bool s2 = ApproachValueWhole(keyfobSplit, dKeyfobTarget, generalRate);
   const bool s3 = ApproachValue(matrixScale, matrixScaleTarget, generalRate, 1e-7);
-  bEased |= s3 || devicesSplit != devicesSplitTarget || keyfobSplit != keyfobSplitTarget;
+  bEased |= s3 || devicesSplit != dDevicesTarget || keyfobSplit != dKeyfobTarget;
   return s1 || s2 || s3;
 }
 
 bool WirelessMonitor::BlendViews(bool& bEased) {
   for (int i = 0; i < 3; i++)
     bEased |=
-        ApproachValue(viewBlend.blend[i], i == viewBlend.nView ? 1.0 : 0.0, generalRate, 1e-7);
+        ApproachValue(viewBlend.blend[i], static_cast<WindowView>(i) == viewBlend.nView ? 1.0 : 0.0,
+                      generalRate, 1e-7);
 
-  int nSettled = 3;
+  WindowView nSettled = WindowView::Blending;
   if (viewBlend.blend[0] >= 0.9)
-    nSettled = 0;
+    nSettled = WindowView::Matrix;
   else if (viewBlend.blend[1] >= 0.9)
-    nSettled = 1;
+    nSettled = WindowView::Network;
   else if (viewBlend.blend[2] >= 0.9)
-    nSettled = 2;
+    nSettled = WindowView::Building;
 
   const bool bSettledChanged = nSettled != viewBlend.nSettledView;
   viewBlend.nSettledView = nSettled;
@@ -307,20 +300,21 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
 }
 
 void WirelessMonitor::AnimateSideBar(bool& bEased) {
+  const double dOverflowTarget = layout.sideBarOverflowTarget;
   const int nOldOverflow = Nearest(sideBarOverflow);
-  bEased |= ApproachValue(sideBarOverflow, sideBarOverflowTarget,
-                          sideBarOverflowTarget > sideBarOverflow ? 0.4 : 0.1, 1e-7);
+  bEased |= ApproachValue(sideBarOverflow, dOverflowTarget,
+                          dOverflowTarget > sideBarOverflow ? 0.4 : 0.1, 1e-7);
   if (Nearest(sideBarOverflow) != nOldOverflow)
     bFullRedraw = true;
 
-  if (mousePoint.x >= sideBarRect.x) {
+  if (mousePoint.x >= layout.sideBar.x) {
     const int nCacheHeight = BackgroundCacheHeight();
     sideBarScrollTarget = nCacheHeight > 0 ? static_cast<double>(mousePoint.y) /
                                                  static_cast<double>(nCacheHeight) * sideBarOverflow
                                            : 0.0;
   }
-  if (sideBarScrollTarget > sideBarOverflowTarget)
-    sideBarScrollTarget = sideBarOverflowTarget;
+  if (sideBarScrollTarget > dOverflowTarget)
+    sideBarScrollTarget = dOverflowTarget;
   if (sideBarScrollTarget < 0.0)
     sideBarScrollTarget = 0.0;
   const int nOldScroll = Nearest(sideBarScroll);
@@ -428,7 +422,7 @@ bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
   if (nTimerRate <= 0 || nFlashInterval <= 0)
     return false;
   if (bTickChanged || bFullRedraw || bRefresh || bLayoutDirty || bCameraMoving ||
-      bScreensaverActive || GetPanelMask() != nPanelMask)
+      bScreensaverActive || GetPanelMask() != layoutInput.nPanelMask)
     return false;
   // Anything that can bring data in is read by the ticks.
   if (engine.IsConnected() || engine.IsPlaying() || engine.IsRecording() ||
@@ -505,10 +499,24 @@ void WirelessMonitor::ResumeFlashTimer(uint32_t nNow) {
 }
 
 void WirelessMonitor::LayoutDrawingArea() {
-  drawingRect = GetDrawingRect();
-  CentreCameras(drawingRect);
+  CentreCameras(layout.drawingArea);
   bLayoutDirty = true;
-  PlaceMatrixInstances();
+  // The matrix places move with the working camera's centre.
+  const wxPoint2DDouble Offset = MatrixOffset();
+  if (Offset != layoutInput.matrixOffset) {
+    layoutInput.matrixOffset = Offset;
+    layout = LayOutWindow(layoutInput);
+  }
+  for (int r = 0; r < MatrixRows; r++) {
+    for (int k = 0; k < MatrixColumns; k++) {
+      WirelessDeviceDrawingInstance* pInstance = matrixCells[r][k];
+      if (pInstance == nullptr || !layout.matrixPlaced[r][k])
+        continue;
+      pInstance->matrixTarget.x = layout.matrixPlaces[r][k].m_x;
+      pInstance->matrixTarget.y = layout.matrixPlaces[r][k].m_y;
+      pInstance->matrixTarget.z = 0.0;
+    }
+  }
 }
 
 void WirelessMonitor::CentreCameras(const wxRect& Area) {
@@ -519,37 +527,6 @@ void WirelessMonitor::CentreCameras(const wxRect& Area) {
   for (int i = 0; i < 5; i++) {
     cameras[i].screenX = cx0;
     cameras[i].screenY = cy0;
-  }
-}
-
-void WirelessMonitor::PlaceMatrixInstances() {
-  const UnitDrawingStyle& Style = GetUnitDrawingStyle();
-  const WindowSkin Skin = WindowSkin::Current();
-  // The matrix targets name the device picture's centre, relative to the working camera's
-  // screen centre.
-  const double ox = g_BoxIconOffset.x + Style.deviceCentre.x - cameras[WorkingCamera].screenX;
-  const double oy = g_BoxIconOffset.y + Style.deviceCentre.y - cameras[WorkingCamera].screenY;
-  for (int r = 0; r < MatrixRows; r++) {
-    for (int k = 0; k < MatrixColumns; k++) {
-      WirelessDeviceDrawingInstance* pInstance = matrixCells[r][k];
-      if (pInstance == nullptr)
-        continue;
-      const bool bDevice = k < 4;
-      const int nLearntRows = bDevice ? nLearntDeviceRows : nLearntKeyfobRows;
-      const int nAllRows = bDevice ? nDeviceRows : nKeyfobRows;
-      const bool bLearntBox = r < nLearntRows;
-      const wxRect& Box = bDevice ? (bLearntBox ? devicesBox : freeDevicesBox)
-                                  : (bLearntBox ? keyfobsBox : freeKeyfobsBox);
-      const int q = bLearntBox ? r : r - nLearntRows;
-      const int n = bLearntBox ? nLearntRows : nAllRows - nLearntRows;
-      if (n <= 0)
-        continue;
-      const wxPoint2DDouble Target = MatrixSlot(Skin, Box, Style.matrixSlotSize, ox, oy, q, n,
-                                                bDevice ? k : k - 4, bDevice ? 4 : 2);
-      pInstance->matrixTarget.x = Target.m_x;
-      pInstance->matrixTarget.y = Target.m_y;
-      pInstance->matrixTarget.z = 0.0;
-    }
   }
 }
 

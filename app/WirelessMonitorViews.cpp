@@ -3,7 +3,8 @@
 // and release the toolbar, pick, click and drag drawing instances and scroll the side bar.
 //
 // The handlers never paint: they change state and raise bRefresh or bFullRedraw, and the main
-// timer repaints.  The rectangles they test against are those of the last paint.
+// timer repaints.  The rectangles they test against are those of the layout the window holds,
+// which the paint draws too.
 
 #include <wx/event.h>
 
@@ -25,8 +26,6 @@ namespace {
 constexpr double kTurnPixels = 600.0;
 // A press turns into a drag once the pointer has travelled this far.
 constexpr double kDragDistance = 3.0;
-// The toolbar index that answers "no button" in the pointer worker.
-constexpr int kNoToolbarButton = -1;
 
 void WriteAngles(const AppSettings::CameraKeys& Keys, const AProjection3D& Camera) {
   WriteSetting(Keys.angleXY, AString::Formatify("%0.8lf", Camera.outer.angles.x));
@@ -54,22 +53,31 @@ bool IsDeviceOrKeyfob(const UnitStatus* pStatus) {
 // ---- Views and cameras ----
 
 void WirelessMonitor::SetView(unsigned nNewView) {
-  if (nNewView > 2)
+  if (nNewView > static_cast<unsigned>(WindowView::Building))
     return;
-  viewBlend.nView = static_cast<int>(nNewView);
+  SetView(static_cast<WindowView>(nNewView));
+}
+
+int WirelessMonitor::ViewCamera(WindowView View) {
+  return View == WindowView::Network ? 1 : View == WindowView::Building ? 2 : 0;
+}
+
+void WirelessMonitor::SetView(WindowView NewView) {
+  viewBlend.nView = NewView;
   SaveCameraSettings();
 
   // A stored text that is no usable number (not finite, or past a whole turn) must not leave
   // the working camera at infinity, NaN or an arbitrary angle for the rest of the run.
   const double Spin = GetUserSettings().GetNumber(AString("switchspin"), 0.0, -360.0, 360.0);
   AProjection3D& Working = cameras[WorkingCamera];
-  if (nNewView == 0)
+  if (NewView == WindowView::Matrix)
     Working.outer.angles.z += Spin;
-  else if (nNewView == 1)
+  else if (NewView == WindowView::Network)
     Working.outer.angles.z -= Spin;
 
-  pTargetCamera = (nNewView == 1 && b3D) ? &cameras[4] : &cameras[nNewView];
-  WriteSettingInt(AppSettings::View, nNewView);
+  pTargetCamera =
+      (NewView == WindowView::Network && b3D) ? &cameras[4] : &cameras[ViewCamera(NewView)];
+  WriteSettingInt(AppSettings::View, static_cast<int>(NewView));
   RecountUnits();
   // A script line, a gesture and the toolbar change the view alike.  Disconnected, the
   // toolbar has no device commands to show.
@@ -82,7 +90,7 @@ void WirelessMonitor::Set3DView(bool bOn) {
   b3D = bOn;
   SaveCameraSettings();
   WriteSettingFlag(AppSettings::View3D, b3D);
-  SetView(static_cast<unsigned>(viewBlend.nView));
+  SetView(viewBlend.nView);
   bLayoutDirty = true;
 }
 
@@ -111,7 +119,7 @@ void WirelessMonitor::RecordPointer(const wxMouseEvent& Event) {
 }
 
 WirelessDeviceDrawingInstance* WirelessMonitor::HoverCandidate() {
-  if (mode == ModeDragInstance || mode == ModeTurnCamera || nPressedToolbarButton >= 0)
+  if (mode == FrameMode::DragInstance || mode == FrameMode::TurnCamera || toolbar.Pressed())
     return nullptr;
   return FindInstanceAt(mousePoint);
 }
@@ -132,13 +140,6 @@ void WirelessMonitor::SetHoveredInstance(WirelessDeviceDrawingInstance* pCandida
 
 void WirelessMonitor::UpdateHover() {
   SetHoveredInstance(HoverCandidate());
-}
-
-int WirelessMonitor::ToolbarButtonAt(const wxPoint& Point) const {
-  for (int i = 0; i < ToolbarButtonCount; i++)
-    if (toolbarImages[i] != HiddenImage && toolbarRects[i].Contains(Point))
-      return i;
-  return kNoToolbarButton;
 }
 
 AVector3 WirelessMonitor::DragWorldPoint(const wxPoint& Point) const {
@@ -169,21 +170,21 @@ void WirelessMonitor::ReleaseMouseIfHeld() {
 void WirelessMonitor::UpdatePointer(const wxPoint& Point) {
   mousePoint = Point;
   panelMotionEvent.Fire(Point);
-  if (mode == ModeNone)
+  if (mode == FrameMode::None)
     instanceMotionEvent.Fire(Point);
 
   // Moving down the side bar scrolls a bar that is taller than the window.
-  if (Point.x >= sideBarRect.x) {
+  if (Point.x >= layout.sideBar.x) {
     const int nHeight = BackgroundCacheHeight();
     double Target = nHeight > 0 ? Point.y / static_cast<double>(nHeight) * sideBarOverflow : 0.0;
-    if (Target > sideBarOverflowTarget)
-      Target = sideBarOverflowTarget;
+    if (Target > layout.sideBarOverflowTarget)
+      Target = layout.sideBarOverflowTarget;
     if (Target < 0.0)
       Target = 0.0;
     sideBarScrollTarget = Target;
   }
 
-  if (pPressedInstance != nullptr && mode == ModeNone && !bDeviceCommandsDisabled &&
+  if (pPressedInstance != nullptr && mode == FrameMode::None && !bDeviceCommandsDisabled &&
       pPressedInstance->pUnit != nullptr && pPressedInstance->pUnit->bPressed != 0 &&
       std::hypot(static_cast<double>(Point.x - pressPoint.x),
                  static_cast<double>(Point.y - pressPoint.y)) >= kDragDistance) {
@@ -191,9 +192,9 @@ void WirelessMonitor::UpdatePointer(const wxPoint& Point) {
       pHoveredInstance->SetHighlighted(false);
     pHoveredInstance = nullptr;
     bRefresh = true;
-    if (viewBlend.nView == 0 || viewBlend.nView == 2) {
+    if (viewBlend.nView == WindowView::Matrix || viewBlend.nView == WindowView::Building) {
       pPressedInstance->StartDrag(DragWorldPoint(Point));
-      SetMode(ModeDragInstance);
+      SetMode(FrameMode::DragInstance);
       bRefresh = true;
     }
   }
@@ -202,9 +203,8 @@ void WirelessMonitor::UpdatePointer(const wxPoint& Point) {
   if (pCandidate == pHoveredInstance) {
     if (bRefresh)
       return;
-    // Nothing to repaint while the pointer stays over the toolbar button (or the lack of
-    // one) that the last paint drew hovered.
-    if (ToolbarButtonAt(Point) == nHoveredToolbarButton)
+    // Nothing to repaint while the toolbar would show what the last paint drew over it.
+    if (!toolbar.LooksDifferentAt(Point, mode))
       return;
   }
   SetHoveredInstance(pCandidate);
@@ -218,11 +218,11 @@ void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
   UpdatePointer(mousePoint);
   nLastActivityTick = GetTickCount();
 
-  if (mode == ModeDragInstance) {
+  if (mode == FrameMode::DragInstance) {
     if (pPressedInstance != nullptr)
       pPressedInstance->SetDragTarget(DragWorldPoint(mousePoint));
     bRefresh = true;
-  } else if (mode == ModeTurnCamera) {
+  } else if (mode == FrameMode::TurnCamera) {
     AProjection3D& Turned = cameras[nRotateCamera];
     const bool bShift = Event.ShiftDown();
     if (bShift != bRotateShift) {
@@ -244,7 +244,7 @@ void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
 
 // A press, drag or turn keeps the mouse and goes on outside the window.
 bool WirelessMonitor::IsMouseHeld() const {
-  return HasCapture() || mode == ModeDragInstance || mode == ModeTurnCamera;
+  return HasCapture() || mode == FrameMode::DragInstance || mode == FrameMode::TurnCamera;
 }
 
 void WirelessMonitor::OnLeaveWindow(wxMouseEvent& Event) {
@@ -271,11 +271,11 @@ void WirelessMonitor::OnEnterWindow(wxMouseEvent& Event) {
 
 void WirelessMonitor::OnLeftDown(wxMouseEvent& Event) {
   TakeMouse();
-  nPressedToolbarButton = -1;
+  toolbar.EndPress();
   RecordPointer(Event);
 
   panelLeftDownEvent.Fire(mousePoint);
-  if (mode == ModeNone)
+  if (mode == FrameMode::None)
     instanceLeftDownEvent.Fire(mousePoint);
 
   UpdateHover();
@@ -291,19 +291,19 @@ void WirelessMonitor::OnLeftDown(wxMouseEvent& Event) {
     grabOffset = wxPoint(static_cast<int>(Screen.x + Working.screenX) - mousePoint.x,
                          static_cast<int>(Screen.y + Working.screenY) - mousePoint.y);
   } else {
-    nPressedToolbarButton = ToolbarButtonAt(mousePoint);
-    if (nPressedToolbarButton < 0 && mode == ModeNone) {
+    toolbar.Press(mousePoint);
+    if (!toolbar.Pressed() && mode == FrameMode::None) {
       int nCamera = -1;
-      if (viewBlend.nView == 1 && b3D)
+      if (viewBlend.nView == WindowView::Network && b3D)
         nCamera = 4;
-      else if (viewBlend.nView == 2)
+      else if (viewBlend.nView == WindowView::Building)
         nCamera = 2;
       if (nCamera >= 0) {
         nRotateCamera = nCamera;
         AProjection3D::Copy(rotateStartCamera, cameras[nCamera]);
         rotateOrigin = mousePoint;
         bRotateShift = Event.ShiftDown();
-        SetMode(ModeTurnCamera);
+        SetMode(FrameMode::TurnCamera);
       }
     }
   }
@@ -319,19 +319,18 @@ void WirelessMonitor::OnLeftUp(wxMouseEvent& Event) {
   WirelessDeviceDrawingInstance* pReleased = FindInstanceAt(mousePoint);
 
   panelLeftUpEvent.Fire(mousePoint);
-  if (mode == ModeNone)
+  if (mode == FrameMode::None)
     instanceLeftUpEvent.Fire(mousePoint);
 
-  if (nPressedToolbarButton >= 0) {
-    const int nButton = nPressedToolbarButton;
-    if (nButton < ToolbarButtonCount && toolbarRects[nButton].Contains(mousePoint))
-      RunToolbarAction(static_cast<ToolbarButton>(nButton));
+  if (const std::optional<ToolbarButton> Pressed = toolbar.Pressed()) {
+    if (toolbar.Rect(*Pressed).Contains(mousePoint))
+      RunToolbarAction(*Pressed);
   } else {
     ReleaseInstance(pReleased);
     bFullRedraw = true;
   }
 
-  nPressedToolbarButton = -1;
+  toolbar.EndPress();
   UpdateHover();
   if (bScriptButtonShown)
     scriptButton.OnLeftUp(this, mousePoint);
@@ -345,41 +344,41 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
   const bool bOnPressed = pPressed != nullptr && pReleased == pPressed;
 
   switch (mode) {
-  case ModeNone:
+  case FrameMode::None:
     if (bOnPressed && IsDeviceOrKeyfob(pStatus) && !pStatus->IsLearnt())
       StartLearn(pStatus->GetIndex());
     break;
 
-  case ModeDeviceAttributes:
+  case FrameMode::DeviceAttributes:
     if (pStatus != nullptr && pStatus->IsLearnt() && !pStatus->IsKeyfob()) {
       pPressed->SetSelected(!pPressed->bSelected);
       unitSelectedEvent.Fire(static_cast<unsigned>(pPressed->pUnit->nUnitNumber));
     }
     break;
 
-  case ModeLearn:
+  case FrameMode::Learn:
     if (bOnPressed && IsDeviceOrKeyfob(pStatus))
       ReleaseForLearn(pStatus);
     break;
 
-  case ModeDelete:
+  case FrameMode::Delete:
     if (bOnPressed && IsDeviceOrKeyfob(pStatus))
       ReleaseForDelete(pPressed, pStatus);
     break;
 
-  case ModeDragInstance:
-    SetMode(ModeNone);
+  case FrameMode::DragInstance:
+    SetMode(FrameMode::None);
     if (pPressed != nullptr) {
-      if (viewBlend.nView == 0 && IsDeviceOrKeyfob(pStatus))
+      if (viewBlend.nView == WindowView::Matrix && IsDeviceOrKeyfob(pStatus))
         DropInstance(pPressed, pStatus);
       pPressed->bDragged = false;
     }
     break;
 
-  case ModeTurnCamera:
+  case FrameMode::TurnCamera:
     WriteAngles(AppSettings::Camera3D, cameras[4]);
     WriteAngles(AppSettings::CameraBuilding, cameras[2]);
-    SetMode(ModeNone);
+    SetMode(FrameMode::None);
     break;
 
   default:
@@ -404,7 +403,7 @@ void WirelessMonitor::ReleaseForDelete(WirelessDeviceDrawingInstance* pPressed,
     pDeleteCandidate = pPressed;
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::ConfirmAndStay);
   } else {
-    SetMode(ModeDelete);
+    SetMode(FrameMode::Delete);
     deleteDeviceInfo.SetState(DeleteDeviceInfo::State::NotLearned);
   }
 }
@@ -412,8 +411,8 @@ void WirelessMonitor::ReleaseForDelete(WirelessDeviceDrawingInstance* pPressed,
 void WirelessMonitor::DropInstance(WirelessDeviceDrawingInstance* pPressed,
                                    const UnitStatus* pStatus) {
   const wxRect& Hit = pPressed->hitRect;
-  const bool bInSystem = Hit.Intersects(devicesBox);
-  const bool bInFree = Hit.Intersects(freeDevicesBox);
+  const bool bInSystem = Hit.Intersects(layout.devicesBox);
+  const bool bInFree = Hit.Intersects(layout.freeDevicesBox);
   if (pStatus->IsLearnt() && !bInSystem && bInFree) {
     pDeleteCandidate = pPressed;
     if (!bDeviceCommandsDisabled)
@@ -427,7 +426,7 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
   RecordPointer(Event);
   UpdateHover();
 
-  if (loggingTriggerRect.Contains(mousePoint)) {
+  if (layout.loggingTrigger.Contains(mousePoint)) {
     if (engine.IsRecording())
       engine.StopRecording();
     else
@@ -438,9 +437,7 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
 
   if (!FullScreenAllowed())
     return;
-  const wxRect Strip(sideBarRect.x, sideBarRect.y, sideBarRect.width,
-                     sideBarRect.y + g_PanelInfoRect.y);
-  if (!Strip.Contains(mousePoint))
+  if (!layout.fullScreenStrip.Contains(mousePoint))
     return;
   const bool bFullScreen = !IsFullScreen();
   if (!bFullScreen)
@@ -466,15 +463,15 @@ void WirelessMonitor::OnRightUp(wxMouseEvent& Event) {
 void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
   RecordPointer(Event);
   UpdateHover();
-  if (!leftArea.Contains(mousePoint))
+  if (!layout.leftArea.Contains(mousePoint))
     return;
 
   AProjection3D* pCamera = nullptr;
   const SettingKey* pZoomKey = nullptr;
-  if (viewBlend.nView == 1 && b3D) {
+  if (viewBlend.nView == WindowView::Network && b3D) {
     pCamera = &cameras[4];
     pZoomKey = &AppSettings::Camera3D.zoom;
-  } else if (viewBlend.nView == 2) {
+  } else if (viewBlend.nView == WindowView::Building) {
     pCamera = &cameras[2];
     pZoomKey = &AppSettings::CameraBuilding.zoom;
   } else {

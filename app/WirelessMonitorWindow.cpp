@@ -49,6 +49,8 @@ void WirelessMonitor::MarkPlaced() {
   placeTimer.Stop();
   if (bMaximizePending)
     CallAfter(&WirelessMonitor::ApplyPendingMaximize);
+  if (!heldErrorBoxes.empty())
+    CallAfter(&WirelessMonitor::ShowHeldErrorBoxes);
 }
 
 void WirelessMonitor::SaveWindowState() {

@@ -1,6 +1,7 @@
 #include "comms/CommsEngine.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "comms/CommsReceiver.h"
@@ -102,7 +103,7 @@ AString CommsEngine::CommandLineUri(const AString& Uri) {
 }
 
 bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
-  if (IsConnected() || IsPlaying())
+  if (channel.IsOpen() || IsPlaying())
     return false;
   bSingleStep = false;
   nPlaybackOpenError = 0;
@@ -123,6 +124,9 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
     nChannelOpenError = channel.GetOpenError();
     DebugPrint("Failed to connect to %s\n", Uri.pText);
   }
+  AStdData* pDelegate = channel.GetDelegate();
+  bConnectPending = pDelegate != nullptr && pDelegate->IsType(AStdSocket::nTypeId) &&
+                    static_cast<AStdSocket*>(pDelegate)->IsConnecting();
   nConnectionGeneration++;
   ClearReceiveBuffer();
   for (uint8_t& nKnown : factoryKnown)
@@ -133,14 +137,58 @@ bool CommsEngine::Connect(const AString& Uri, bool bSingleStepIn) {
   nDevicePollMask = nValidMask;
   nSystemPoll = 1;
   bJustConnected = true;
+  if (bConnectPending) {
+    DebugPrint("Connecting to %s\n", Uri.pText);
+    return true;
+  }
   if (!IsConnected() && !IsPlaying())
     return false;
+  BeginConnection();
+  return true;
+}
+
+void CommsEngine::BeginConnection() {
+  ResetClock();
+  nLastMessageTick = GetTickCount();
   const AString RecFile = ReadSetting(CommsSettings::RecordingFile);
   // A recording that cannot be opened (or is the file being played) leaves the engine
   // without one.
   if (RecFile.nLength > 0 && !recordingFile.IsOpen())
     StartRecording(RecFile);
-  return true;
+}
+
+bool CommsEngine::FollowConnect() {
+  AStdData* pDelegate = channel.GetDelegate();
+  auto* pSocket = pDelegate != nullptr && pDelegate->IsType(AStdSocket::nTypeId)
+                      ? static_cast<AStdSocket*>(pDelegate)
+                      : nullptr;
+  if (pSocket != nullptr) {
+    // Polls the socket set, which moves the connect on (or gives it up at its time-out).
+    pSocket->BytesAvailable();
+    if (pSocket->IsConnecting())
+      return true;
+  }
+  bConnectPending = false;
+  const bool bMade = pSocket != nullptr && !pSocket->IsPeerClosed();
+  const uint32_t nGeneration = nConnectionGeneration;
+  if (bMade) {
+    DebugPrint("Connection made\n");
+    BeginConnection();
+  } else {
+    // Closed quietly: the engine was never connected, so its owner's panel is as it was.
+    nChannelOpenError = pSocket != nullptr ? pSocket->GetConnectError() : 0;
+    if (nChannelOpenError == 0)
+      nChannelOpenError = ECONNABORTED;
+    DebugPrint("Failed to connect: %s\n", strerror(nChannelOpenError));
+    channel.Close();
+    nConnectionGeneration++;
+    ClearReceiveBuffer();
+    Reset();
+    ResetClock();
+  }
+  if (pReceiver != nullptr)
+    pReceiver->OnConnectFinished(this, bMade);
+  return bConnectPending || ConnectionChangedSince(nGeneration);
 }
 
 void CommsEngine::Close() {
@@ -148,6 +196,7 @@ void CommsEngine::Close() {
     return;
   bClosing = true;
   nConnectionGeneration++;
+  bConnectPending = false;
   channel.Close();
   playbackFile.Close();
   recordingFile.Close();
@@ -163,6 +212,7 @@ void CommsEngine::ClearReceiveBuffer() {
   // Bytes of an old connection must never be read as the start of a new one's.
   nRxCount = 0;
   nParseHead = 0;
+  bAmidNoise = false;
 }
 
 void CommsEngine::Reset() {
@@ -228,6 +278,9 @@ void CommsEngine::Tick() {
   const uint32_t now = GetTickCount();
   const uint32_t nElapsed = now - nLastTick;
   nLastTick = now;
+  // Nothing is sent, read or timed while the connection is being made.
+  if (bConnectPending && FollowConnect())
+    return;
 
   if (IsPlaying()) {
     const uint64_t x = uint64_t(nElapsed) * nPlaybackRate + nRateRemainder;
@@ -301,14 +354,6 @@ void CommsEngine::PollConnection() {
     return;
 
   pDelegate = channel.GetDelegate();
-  // The panel's silence counts from the moment the connection is made: a connect that is
-  // still going on (a lost request is asked again after a second or more) must not use up
-  // the time the panel has to answer.
-  if (pDelegate != nullptr && pDelegate->IsType(AStdSocket::nTypeId) &&
-      static_cast<AStdSocket*>(pDelegate)->IsConnecting()) {
-    nLastMessageTick = GetTickCount();
-    return;
-  }
   const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
   const uint32_t nLimit = bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
   // The parse reads the clock again for the messages it takes, which may be a millisecond

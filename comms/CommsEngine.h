@@ -98,8 +98,11 @@ public:
   // ---- Connection and lifecycle ----
   // A URI without "://" or with the scheme "log" (any case) opens the rest as a playback
   // file; bSingleStep then plays one line per tick.  Any other URI is opened as the channel.
-  // False, with nothing changed, when connected or playing already.  Otherwise the engine
-  // resets whatever happens and answers whether it is connected or playing.
+  // False, with nothing changed, when connected, connecting or playing already.  Otherwise
+  // the engine resets whatever happens and answers whether it is connected, playing or
+  // connecting: a TCP connect that has not finished within the socket set's short wait goes
+  // on in the background (IsConnecting), and the engine is connected, with its recording
+  // opened, only once it has succeeded; the receiver hears OnConnectFinished either way.
   bool Connect(const AString& Uri, bool bSingleStep = false);
   // A URI given on the command line, for Connect: a playback file named relative to the
   // folder the program was started from, and found there, is made absolute (start-up makes
@@ -110,7 +113,9 @@ public:
   int GetPlaybackOpenError() const { return nPlaybackOpenError; }
   // Why the last Connect could not open its serial port (AStdSerial::GetOpenError: ENOENT
   // when there is no such device, EACCES when the user may not open it, EBUSY when another
-  // program holds it, ENOTTY when it is no serial device); 0 after any other Connect.
+  // program holds it, ENOTTY when it is no serial device) or make its TCP connection
+  // (AStdSocket::GetConnectError), also once a connect that went on in the background has
+  // failed; 0 after any other Connect.
   int GetChannelOpenError() const { return nChannelOpenError; }
   // Closes channel, playback and recording, resets and reports a fresh panel information.
   void Close();
@@ -119,7 +124,9 @@ public:
   // Engine, line and record clocks = local now; playback rate 1000 per mille.
   void ResetClock();
 
-  bool IsConnected() const { return channel.IsOpen(); }
+  bool IsConnected() const { return channel.IsOpen() && !bConnectPending; }
+  // A connection is still being made: neither connected nor closed yet.
+  bool IsConnecting() const { return bConnectPending; }
   bool IsPlaying() const { return playbackFile.IsOpen(); }
   bool IsRecording() const { return recordingFile.IsOpen(); }
   const PanelInfo& GetPanelInfo() const { return panelInfo; }
@@ -299,8 +306,9 @@ public:
   int nRecordingError{0};
   uint8_t* rxBuffer{nullptr};
   uint32_t nLastDataTick{0};
-  // Tick of the last whole message that passed its checksum: the silence time-out counts
-  // from here, so a line that delivers only noise is reported like a silent one.
+  // Tick of the last whole reply, with its checksum right, to the request awaiting one: the
+  // silence time-out counts from here, so a line that delivers only noise (or only damaged
+  // replies) is reported like a silent one.
   uint32_t nLastMessageTick{0};
   uint32_t nRxCount{0};
   uint32_t nRxCapacity{RxCapacity};
@@ -376,10 +384,13 @@ private:
   void TakeStatus(uint8_t nKind, const uint8_t* pPayload, uint32_t nLength);
   void MatchReply(const uint8_t* p, uint32_t n);
   // Whether cLetter opens the reply that the sent request at the head of the queue awaits.
-  bool IsAwaitedLetter(uint8_t cLetter);
-  // The length of the shortest message that cLetter opens on this panel; 0 for a letter
-  // that opens none.
-  uint32_t ShortestMessage(uint8_t cLetter) const;
+  bool IsAwaitedLetter(uint8_t cLetter) const;
+  // The same, for a reply whose longest form is nLongest bytes, nAvail bytes of which (or
+  // more) are in the buffer: not when bytes dropped as noise come before it and more follow it.
+  bool IsAskedFor(uint8_t cLetter, uint32_t nAvail, uint32_t nLongest) const;
+  // The leading bytes a reply to the sent request at the head of the queue repeats, when
+  // the nAvail bytes at p begin with them; else 0.
+  uint32_t AnswersHead(const uint8_t* p, uint32_t nAvail) const;
   // Fewer than the needed bytes: 0 while the waiting window is open, else 1.
   uint32_t WaitOrDrop() const;
   bool WaitWindowOpen() const;
@@ -404,6 +415,12 @@ private:
                                const char* pszTail);
   void ReadSettings();
   void ClearReceiveBuffer();
+  // Follows a connection being made: on success the engine becomes connected, on failure
+  // it is closed; the receiver hears of either.  Answers whether it is still being made.
+  bool FollowConnect();
+  // What a connection that has just been made starts with: the clocks, and the recording of
+  // the "recfile" setting.
+  void BeginConnection();
   // Attaches the unit's state machine to a new record when a factory serves its type.
   void AttachStateMachine(UnitStatus* pStatus, unsigned nUnit);
 
@@ -413,11 +430,17 @@ private:
   // message's two halves run as two independent chains that this table joins.
   static constexpr uint32_t CrcShiftMax = 40;
   uint8_t crcShift[CrcShiftMax + 1][256]{};
+  // A byte has been dropped since the last whole message while bytes kept coming: the
+  // message at the parse head was found in noise.  Cleared by a whole message, an empty
+  // buffer and a new connection.
+  bool bAmidNoise{false};
   // Offset of the message being parsed within rxBuffer, during a pass.
   uint32_t nParseHead{0};
   // Tick the current parse pass works with.
   uint32_t nParseNow{0};
   bool bParsing{false};
+  // The channel is open but its connection is still being made.
+  bool bConnectPending{false};
   // Set while Close runs, so that a receiver closing again from the report Close makes does
   // not start over.
   bool bClosing{false};

@@ -325,7 +325,11 @@ void CommsEngine::ProcessPlayback() {
     if (Read != PlaybackRead::Line)
       return;
   }
-  for (uint32_t nLines = 0; playbackFile.IsOpen(); nLines++) {
+  // A file that starts again goes on at the next tick: each tick plays the file at most once,
+  // so that a loop of lines that take no time costs a tick what its file does instead of the
+  // most lines a tick may play, tick after tick.
+  bool bRestarted = false;
+  for (uint32_t nLines = 0; playbackFile.IsOpen() && !bRestarted; nLines++) {
     // The real clock is looked at only once a tick has played a good number of lines, so
     // that a slow machine never shifts the few lines of an ordinary tick to the next one.
     if (nLines >= MaxPlaybackLinesPerTick ||
@@ -367,6 +371,7 @@ void CommsEngine::ProcessPlayback() {
       } else if (bWordKey && Key == "restart") {
         playbackFile.Rewind();
         nPlaybackLineNumber = 0;
+        bRestarted = true;
       } else {
         // Only the three panel keywords can be panel lines; any other line goes straight on.
         const bool bPanelLine =

@@ -162,7 +162,10 @@ void CommsEngine::ParseReceived() {
   nParseHead = 0;
   while (nParseHead < nRxCount) {
     const uint8_t* p = rxBuffer + nParseHead;
-    const uint32_t n = ParseMessage(p, nRxCount - nParseHead);
+    const uint32_t nAvail = nRxCount - nParseHead;
+    // Asked before the message acts: its effect may clear the queue (a new handshake).
+    const uint32_t nAnswers = AnswersHead(p, nAvail);
+    const uint32_t n = ParseMessage(p, nAvail);
     if (ConnectionChangedSince(nGeneration)) {
       // Closed or reconnected from inside a report: the buffer was emptied with it.
       bParsing = false;
@@ -170,19 +173,23 @@ void CommsEngine::ParseReceived() {
     }
     if (n == 0)
       break;
-    // A whole message that passed its checksum shows the peer is there, and so does a
-    // reply to the request waiting for one that arrived whole but damaged.  Other dropped
-    // bytes do not: neither the noise of a dead line nor the awaited letter without a
-    // message's bytes behind it, as a peer that repeats that one letter sends, or a line
-    // that echoes the requests (each shorter than its reply) back.
+    // Only a whole reply to the request waiting for one, on a clean line, shows the peer is
+    // there.  Noise carries damaged replies and frames that pass their checksum (one in 256
+    // does); a dead line can carry either for ever, a live one also carries clean replies.
     if (n >= 2) {
-      nLastMessageTick = nParseNow;
+      if (nAnswers != 0 && n >= nAnswers && !bAmidNoise)
+        nLastMessageTick = nParseNow;
+      bAmidNoise = false;
       MatchReply(p, n);
-    } else if (IsAwaitedLetter(p[0]) && nRxCount - nParseHead >= ShortestMessage(p[0])) {
-      nLastMessageTick = nParseNow;
+    } else if (WaitWindowOpen()) {
+      // A byte dropped while bytes keep coming: what follows it may be a frame found in noise.
+      // A partial message whose rest never came is no noise: the line fell silent after it.
+      bAmidNoise = true;
     }
     nParseHead += n;
   }
+  if (nParseHead == nRxCount)
+    bAmidNoise = false;
   if (nParseHead > 0) {
     nRxCount -= nParseHead;
     std::memmove(rxBuffer, rxBuffer + nParseHead, nRxCount);
@@ -202,34 +209,24 @@ void CommsEngine::ReportReadyState() {
     pReceiver->OnReadyChanged(this, bSettingUp);
 }
 
-bool CommsEngine::IsAwaitedLetter(uint8_t cLetter) {
+bool CommsEngine::IsAwaitedLetter(uint8_t cLetter) const {
   const SendQueueItem* pHead = QueueHead();
   return pHead != nullptr && pHead->bSent && pHead->nMatch > 0 && pHead->Bytes()[0] == cLetter;
 }
 
-uint32_t CommsEngine::ShortestMessage(uint8_t cLetter) const {
-  const bool bExtended = panelInfo.bExtended;
-  switch (cLetter) {
-  case 'T':
-  case 'W':
-    return 3;
-  case 'A':
-  case 'M':
-  case 'e':
-    return 4;
-  case 'C':
-    return bExtended ? 9 : 7;
-  case 'S':
-    return bExtended ? 28 : 17;
-  case 'Y':
-    return bExtended ? 35 : 19;
-  case 'V':
-    return bStandalone ? 7 : 6;
-  case 'z':
-    return 66;
-  default:
+bool CommsEngine::IsAskedFor(uint8_t cLetter, uint32_t nAvail, uint32_t nLongest) const {
+  if (!IsAwaitedLetter(cLetter))
+    return false;
+  // A reply that noise came just before ends what the peer sent: the peer waits for the next
+  // request.  Found in the middle of a stream of noise, the frame is noise too.
+  return !bAmidNoise || nAvail <= nLongest;
+}
+
+uint32_t CommsEngine::AnswersHead(const uint8_t* p, uint32_t nAvail) const {
+  const SendQueueItem* pHead = QueueHead();
+  if (pHead == nullptr || !pHead->bSent || pHead->nMatch == 0 || pHead->nMatch > nAvail)
     return 0;
-  }
+  return std::memcmp(pHead->Bytes(), p, pHead->nMatch) == 0 ? pHead->nMatch : 0;
 }
 
 void CommsEngine::MatchReply(const uint8_t* p, uint32_t n) {
@@ -294,11 +291,16 @@ uint32_t CommsEngine::ParseMessage(const uint8_t* p, uint32_t nAvail) {
     nLastPollTick = 0;
     return nLength;
   }
+  // A version, expander or zone-list reply resets the model or changes the panel's kind, and
+  // one frame of noise in 256 passes its checksum: each is taken only as the answer to its
+  // own request.  Otherwise its letter is dropped like any foreign byte.
   case 'V':
-    return ParseVersion(p, nAvail);
+    return IsAskedFor('V', nAvail, 10) ? ParseVersion(p, nAvail) : 1;
   case 'e':
-    return ParseExpander(p, nAvail);
+    return IsAskedFor('e', nAvail, 4) ? ParseExpander(p, nAvail) : 1;
   case 'z': {
+    if (!IsAskedFor('z', nAvail, 66))
+      return 1;
     if (nAvail < 66)
       return WaitOrDrop();
     if (!CrcMatches(p, 66))
@@ -367,7 +369,10 @@ uint32_t CommsEngine::ParseChanges(const uint8_t* p, uint32_t nAvail) {
     DebugPrint("Devices changed %08lx\n", static_cast<unsigned long>(nDevicePollMask));
   if (bExtended)
     nKeyfobPollMask = uint16_t(nKeyfobPollMask | BigEndian16(p + 5));
-  nSystemPoll = uint8_t(nSystemPoll | p[nLength - 2]);
+  // A device list that changed starts everything again: only a report the engine asked for
+  // may say so, never a frame found in noise.
+  const uint8_t nFlags = IsAwaitedLetter('C') ? p[nLength - 2] : uint8_t(p[nLength - 2] & ~0x02);
+  nSystemPoll = uint8_t(nSystemPoll | nFlags);
   if (nSystemPoll & 0x02) {
     // The device list changed: start again from the version request, on the same expander.
     const uint32_t nSelected = panelInfo.nSelectedExpander;
@@ -378,6 +383,10 @@ uint32_t CommsEngine::ParseChanges(const uint8_t* p, uint32_t nAvail) {
       return nLength;
     Reset();
     panelInfo.nSelectedExpander = nSelected;
+    // The report clears the owner's model, and the expander's handshake, which asks for
+    // every keyfob, is not made again: the keyfobs are asked for here.
+    if (panelInfo.bExtended)
+      nKeyfobPollMask = 0xFFFF;
     NotifyPanelInfo();
   }
   nLastPollTick = GetTickCount();
@@ -439,6 +448,8 @@ void CommsEngine::AcceptVersion(const uint8_t* p, uint32_t nForm) {
   panelInfo.nDeviceSlots = nSlots;
 
   if (nForm != 10) {
+    // Keyfobs have units of their own only on an extended panel.
+    nKeyfobPollMask = 0;
     panelInfo.bExtended = false;
     panelInfo.nExpanders = 0;
     panelInfo.nExtendedWord = 0;

@@ -84,6 +84,13 @@ public:
     (void)pEngine;
     (void)bSettingUp;
   }
+  // A connection that Connect left being made (a TCP connect that takes its time) has been
+  // made (bMade) or has failed; only then is the engine connected, or closed again with the
+  // reason in CommsEngine::GetChannelOpenError.
+  virtual void OnConnectFinished(CommsEngine* pEngine, bool bMade) {
+    (void)pEngine;
+    (void)bMade;
+  }
 
   virtual ~CommsReceiver() = default;
 };

@@ -52,15 +52,7 @@ inline bool OpenFuzzChannel(AStdUri*, const char*, const char*, AStdData*& pDele
 // copy beside the program, and the "fuzz" scheme.  Answers the folder, which is removed with
 // all it holds when the process ends.
 inline const AString& SetUpEngineFuzzing() {
-  // A memory file system where there is one: settings stores flush every save to disk.
-  char szTemplate[] = "/dev/shm/qm-fuzz-engine-XXXXXX";
-  char szFallback[] = "/tmp/qm-fuzz-engine-XXXXXX";
-  const char* pszDir = mkdtemp(szTemplate);
-  if (pszDir == nullptr)
-    pszDir = mkdtemp(szFallback);
-  if (pszDir == nullptr)
-    abort();
-  static AString Folder(pszDir);
+  static AString Folder(MakeFuzzFolder("engine"));
   SetUserSettingsDirectory(Folder);
   char szCwd[4096];
   if (getcwd(szCwd, sizeof(szCwd)) == nullptr || !SetApplicationDirectory(Folder) ||

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <string>
 
 #include "lib/strsup.h"
 
@@ -43,6 +44,19 @@ inline void WriteFuzzFile(const AString& Path, const uint8_t* pData, size_t nSiz
   FILE* pFile = fopen(Path.pText, "wb");
   if (pFile == nullptr || fwrite(pData, 1, nSize, pFile) != nSize || fclose(pFile) != 0)
     abort();
+}
+
+// A new private folder named "qm-fuzz-<name>-XXXXXX" for a target's files: in memory where
+// the system has a memory file system (the targets flush what they save to the disk), else in
+// /tmp.  Aborts when none can be made.
+inline AString MakeFuzzFolder(const char* pszName) {
+  static const char* const Bases[] = {"/dev/shm", "/tmp"};
+  for (const char* pszBase : Bases) {
+    std::string sTemplate = std::string(pszBase) + "/qm-fuzz-" + pszName + "-XXXXXX";
+    if (mkdtemp(sTemplate.data()) != nullptr)
+      return AString(sTemplate.c_str());
+  }
+  abort();
 }
 
 // A failed property check: print what broke and abort, so that libFuzzer keeps the input.

@@ -68,10 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     FUZZ_CHECK(Engine.Connect(g_Path, (nControl & 1) != 0));
     // Steps of 1 ms to about 4 minutes, fixed by the control byte.
     const uint32_t nStep = 1u << ((nControl >> 1) % 18);
-    // A file that starts again at its end ("restart") plays for ever, each tick as many lines
-    // as the engine's own bound lets it: the lines read are bounded as well as the ticks, so
-    // that one input takes seconds, not minutes.
-    const uint64_t nMaxReads = 2 * uint64_t(nSize) + 1024;
+    // A file that starts again at its end ("restart") plays for ever: the lines read are
+    // bounded as well as the ticks, to a few times the lines the file holds, so that what an
+    // input costs goes with its size.
+    uint64_t nLines = 1;
+    for (size_t i = 1; i < nSize; i++)
+      nLines += pData[i] == '\n' ? 1 : 0;
+    const uint64_t nMaxReads = 4 * nLines + 64;
     for (size_t nTicks = 0;
          Engine.IsPlaying() && nTicks < 2 * nSize + 64 && Engine.nPlaybackReads < nMaxReads;
          nTicks++) {

@@ -31,15 +31,7 @@ bool WriteFile(const AString& Path, const uint8_t* pData, size_t nSize) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A memory file system where there is one: the store flushes every save to disk.
-  char szTemplate[] = "/dev/shm/qm-fuzz-settings-XXXXXX";
-  char szFallback[] = "/tmp/qm-fuzz-settings-XXXXXX";
-  const char* pszFolder = mkdtemp(szTemplate);
-  if (pszFolder == nullptr)
-    pszFolder = mkdtemp(szFallback);
-  if (pszFolder == nullptr)
-    abort();
-  g_Folder = pszFolder;
+  g_Folder = MakeFuzzFolder("settings");
   atexit([] {
     unlink(FilePath().pText);
     rmdir(g_Folder.pText);

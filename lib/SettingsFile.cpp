@@ -22,6 +22,8 @@ namespace {
 
 const char* const ProgramTitle = "Quillmar Monitor";
 constexpr uint32_t ProgramWriteDelayMs = 5000u;
+// user-dirs.dirs is read no further than this.
+constexpr size_t UserDirsMaxBytes = 64 * 1024;
 
 bool IsCommentLine(const AString& line) {
   return line.pText[0] == '#' || line.pText[0] == ';';
@@ -348,6 +350,9 @@ bool ReadDocumentsLine(const std::string& sLine, const AString& home, std::strin
   }
   if (i >= sLine.size())
     return false; // no closing quote
+  // No shell text holds a NUL; a path cut at one would name another folder.
+  if (sValue.find('\0') != std::string::npos)
+    return false;
   while (sValue.size() > 1 && sValue.back() == '/')
     sValue.pop_back();
   sFolder = sValue;
@@ -356,32 +361,49 @@ bool ReadDocumentsLine(const std::string& sLine, const AString& home, std::strin
 
 } // namespace
 
+AString DocumentsFolderInUserDirs(const char* pText, size_t nBytes, const AString& home) {
+  std::string sFolder;
+  std::string sLine;
+  for (size_t i = 0; i <= nBytes; i++) {
+    if (i < nBytes && pText[i] != '\n' && pText[i] != '\r') {
+      sLine += pText[i];
+      continue;
+    }
+    // The last line about the folder holds, as it would in the shell.
+    ReadDocumentsLine(sLine, home, sFolder);
+    sLine.clear();
+  }
+  // The desktop turns a folder off by naming the home folder itself.
+  std::string sHome(home.pText);
+  while (sHome.size() > 1 && sHome.back() == '/')
+    sHome.pop_back();
+  return sFolder == sHome ? AString() : AString(sFolder.c_str());
+}
+
 AString DesktopDocumentsDirectory(const AString& base) {
   const char* pszConfig = getenv("XDG_CONFIG_HOME");
   const AString config = pszConfig != nullptr && pszConfig[0] == '/'
                              ? AString(pszConfig)
                              : CatPath(base, AString(".config"), AString(), 0);
-  FILE* pFile = fopen(CatPath(config, AString("user-dirs.dirs"), AString(), 0).pText, "r");
-  if (pFile == nullptr)
+  const AString path = CatPath(config, AString("user-dirs.dirs"), AString(), 0);
+  // The desktop's tool writes a few hundred bytes.  The file is in the user's folders, so it
+  // may be anything: a FIFO or a device (refused, never waited on) or a file no tool wrote,
+  // which is read no further than its bound.  Any of them names no folder.
+  std::vector<unsigned char> Bytes;
+  switch (ReadRegularFile(path.pText, Bytes, UserDirsMaxBytes)) {
+  case WholeFileRead::NotOpened:
     return AString();
-  std::string sFolder;
-  std::string sLine;
-  for (int c = 0; c != EOF;) {
-    c = fgetc(pFile);
-    if (c != '\n' && c != '\r' && c != EOF) {
-      sLine += static_cast<char>(c);
-      continue;
-    }
-    // The last line about the folder holds, as it would in the shell.
-    ReadDocumentsLine(sLine, base, sFolder);
-    sLine.clear();
+  case WholeFileRead::Failed:
+    if (Bytes.size() > UserDirsMaxBytes)
+      DebugPrint("Not reading '%s': it holds more than %u bytes\n", path.pText,
+                 static_cast<unsigned>(UserDirsMaxBytes));
+    else
+      DebugPrint("Failed to read '%s': %s\n", path.pText, strerror(errno));
+    return AString();
+  case WholeFileRead::Read:
+    break;
   }
-  fclose(pFile);
-  // The desktop turns a folder off by naming the home folder itself.
-  std::string sBase(base.pText);
-  while (sBase.size() > 1 && sBase.back() == '/')
-    sBase.pop_back();
-  return sFolder == sBase ? AString() : AString(sFolder.c_str());
+  return DocumentsFolderInUserDirs(reinterpret_cast<const char*>(Bytes.data()), Bytes.size(), base);
 }
 
 AString FindUserDocumentsDirectory(const AString& base) {

@@ -150,5 +150,11 @@ AString FindUserDocumentsDirectory(const AString& base);
 // absolute path) or else base/.config, with "$HOME" standing for base.  Empty
 // when there is no such file or line, or when the line names the home
 // directory itself, which is how the desktop turns the folder off.  Whether the
-// folder exists is not looked at.
+// folder exists is not looked at.  The file is read only when it is a regular file
+// of at most 64 KiB (a real one holds a few hundred bytes): a FIFO, a device or a
+// larger file names no folder, with one line in the diagnostics, and is never
+// waited on nor read to its end.
 AString DesktopDocumentsDirectory(const AString& base);
+// The folder that the nBytes bytes of a user-dirs.dirs file at pText name, as
+// DesktopDocumentsDirectory reads them, with "$HOME" standing for home.
+AString DocumentsFolderInUserDirs(const char* pText, size_t nBytes, const AString& home);

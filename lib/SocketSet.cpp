@@ -285,6 +285,7 @@ void SocketSet::CallOpen(SocketEntry* pEntry) {
 int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallback pOnOpen,
                     SocketCallback pOnReadable, SocketCallback pOnWritable, SocketCallback pOnClose,
                     SocketWantWriteCallback pWantWrite, void* pOwner) {
+  nOpenError = EINVAL;
   const bool bNoHost = pszHost == nullptr || pszHost[0] == 0;
   const char* pszShown = bNoHost ? "localhost" : pszHost;
   if (nType != SOCKET_LISTEN && nType != SOCKET_CONNECT && nType != SOCKET_DATAGRAM) {
@@ -298,6 +299,7 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   }
   if (nType == SOCKET_CONNECT && bNoHost) {
     DebugPrint("Failed to open socket to port %u failed: no host to connect to\n", nPort);
+    nOpenError = NoHostError;
     return -1;
   }
   // A listener nobody asked to expose listens on this machine only.
@@ -312,15 +314,19 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
   if (nType == SOCKET_CONNECT && inet_pton(AF_INET, pszBind, &Dotted) != 1) {
     Address.sin_family = AF_INET;
     Address.sin_port = htons(static_cast<uint16_t>(nPort));
-    if (!LookUpHostForAWhile(pszBind, ConnectWaitMs, &Address.sin_addr, &pLookup))
+    if (!LookUpHostForAWhile(pszBind, ConnectWaitMs, &Address.sin_addr, &pLookup)) {
+      nOpenError = HostNotFoundError;
       return -1;
+    }
   } else if (!ResolveHost(pszBind, nPort, &Address)) {
+    nOpenError = HostNotFoundError;
     return -1;
   }
 
   const int nKind = nType == SOCKET_DATAGRAM ? SOCK_DGRAM : SOCK_STREAM;
   const int nSocket = socket(AF_INET, nKind | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (nSocket < 0) {
+    nOpenError = errno;
     DebugPrint("Failed to open socket to host %s:%u failed: %s\n", pszShown, nPort,
                strerror(errno));
     return -1;
@@ -337,6 +343,7 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
       if (nError != 0 && nError != EINPROGRESS) {
         DebugPrint("connect on socket %d failed: %s\n", nSocket, strerror(nError));
         CloseSocket(nSocket);
+        nOpenError = nError;
         return -1;
       }
       bConnecting = nError == EINPROGRESS;
@@ -345,11 +352,13 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
     const int nOn = 1;
     setsockopt(nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
     if (bind(nSocket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) != 0) {
+      nOpenError = errno;
       DebugPrint("bind on socket %d failed: %s\n", nSocket, strerror(errno));
       CloseSocket(nSocket);
       return -1;
     }
     if (nType == SOCKET_LISTEN && listen(nSocket, SOMAXCONN) != 0) {
+      nOpenError = errno;
       DebugPrint("listen on socket %d failed: %s\n", nSocket, strerror(errno));
       CloseSocket(nSocket);
       return -1;
@@ -404,6 +413,7 @@ int SocketSet::Open(int nType, const char* pszHost, unsigned nPort, SocketCallba
     if (FindEntry(nSocket) != pEntry)
       return -1; // its onOpen closed it
   }
+  nOpenError = 0;
   return nSocket;
 }
 
@@ -501,8 +511,12 @@ void SocketSet::ProcessCloses(bool bForced) {
 void SocketSet::CloseEntry(void* pEntryArg, void* pSetArg) {
   SocketEntry* pEntry = static_cast<SocketEntry*>(pEntryArg);
   SocketSet* pSet = static_cast<SocketSet*>(pSetArg);
-  if (pEntry->pOnClose != nullptr)
+  if (pEntry->pOnClose != nullptr) {
+    const int nOuter = pSet->nClosingError;
+    pSet->nClosingError = pEntry->nConnectError;
     pEntry->pOnClose(pSet, pEntry->nSocket, pEntry->pOwner);
+    pSet->nClosingError = nOuter;
+  }
   ReleaseQueue(pEntry);
   if (pEntry->nSocket >= 0) {
     // Say we are done sending, take what the peer still had in flight so the
@@ -542,9 +556,10 @@ bool SocketSet::IsConnecting(int nSocket) const {
   return pEntry != nullptr && pEntry->IsBeingMade();
 }
 
-void SocketSet::FailConnection(SocketEntry* pEntry, const char* pszWhy) {
-  if (pszWhy != nullptr)
-    DebugPrint("connect on socket %d failed: %s\n", pEntry->nSocket, pszWhy);
+void SocketSet::FailConnection(SocketEntry* pEntry, int nError) {
+  if (nError != HostNotFoundError)
+    DebugPrint("connect on socket %d failed: %s\n", pEntry->nSocket, strerror(nError));
+  pEntry->nConnectError = nError;
   // Nothing queued can ever go: the socket closes in this poll's close pass.
   pEntry->pLookup.reset();
   pEntry->bConnecting = false;
@@ -615,7 +630,7 @@ bool SocketSet::AdvanceConnections() {
         if (nNow >= pEntry->nConnectDeadline) {
           // The name server, not the peer, has not answered.
           DebugPrint("Host '%s' not found in time\n", Lookup.Host.c_str());
-          FailConnection(pEntry, nullptr);
+          FailConnection(pEntry, HostNotFoundError);
         } else {
           bLookingUp = true;
         }
@@ -624,7 +639,7 @@ bool SocketSet::AdvanceConnections() {
       Hold.unlock();
       if (!Lookup.bFound) {
         DebugPrint("Host '%s' not found\n", Lookup.Host.c_str());
-        FailConnection(pEntry, nullptr);
+        FailConnection(pEntry, HostNotFoundError);
         continue;
       }
       if (pEntry->nType == SOCKET_DATAGRAM) {
@@ -635,13 +650,13 @@ bool SocketSet::AdvanceConnections() {
       pEntry->pLookup.reset();
       const int nError = StartConnect(pEntry->nSocket, pEntry->Address, 0);
       if (nError != 0 && nError != EINPROGRESS)
-        FailConnection(pEntry, strerror(nError));
+        FailConnection(pEntry, nError);
       else
         pEntry->bConnecting = nError == EINPROGRESS;
       continue;
     }
     if (nNow >= pEntry->nConnectDeadline)
-      FailConnection(pEntry, strerror(ETIMEDOUT));
+      FailConnection(pEntry, ETIMEDOUT);
   }
   return bLookingUp;
 }
@@ -711,7 +726,7 @@ int SocketSet::Poll(uint32_t nTimeoutMs) {
         continue;
       const int nError = PendingConnectError(pEntry->nSocket);
       if (nError != 0) {
-        FailConnection(pEntry, strerror(nError));
+        FailConnection(pEntry, nError);
         continue;
       }
       pEntry->bConnecting = false;

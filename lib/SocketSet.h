@@ -26,6 +26,7 @@
 
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 
@@ -84,6 +85,9 @@ struct SocketEntry {
   uint16_t nLookupPort{0};
   bool bConnecting{false};
   uint64_t nConnectDeadline{0};
+  // Why the connection being made was given up (an errno value, or one of SocketSet's
+  // error values); 0 while it was not.
+  int nConnectError{0};
   // Its lookup or its connect is still going on.  Output queued for it has nowhere to go yet.
   bool IsBeingMade() const { return pLookup != nullptr || bConnecting; }
 };
@@ -97,6 +101,11 @@ public:
   // How long Open waits for the lookup and the connect before it leaves
   // them to the polls.
   static constexpr uint32_t ConnectWaitMs = 500;
+  // Reasons a stream connection was not made beside the system's own (ECONNREFUSED,
+  // ETIMEDOUT, EHOSTUNREACH, ENETUNREACH and the rest): the host's name was not found (or
+  // not within the connect time-out), and no host was given.
+  static constexpr int HostNotFoundError = ENXIO;
+  static constexpr int NoHostError = EDESTADDRREQ;
   // The largest datagram an IPv4 socket can send.
   static constexpr uint32_t MaxDatagram = 65507;
 
@@ -203,9 +212,16 @@ public:
 
   uint32_t GetQueueLimit() const { return nQueueLimit; }
   void SetConnectTimeout(uint32_t nMs) { nConnectTimeoutMs = nMs; }
+  uint32_t GetConnectTimeout() const { return nConnectTimeoutMs; }
   // True while a stream connection's lookup or connect, or a datagram
   // destination's lookup, is still going on.
   bool IsConnecting(int nSocket) const;
+  // Why the last Open answered -1 (an errno value or one of the error values above); 0 after
+  // an Open that answered a socket.
+  int GetOpenError() const { return nOpenError; }
+  // Inside an onClose: why the closing socket's connection could not be made, 0 when it
+  // was made (or was no connection being made).
+  int GetClosingError() const { return nClosingError; }
 
   // Runs a close pass now: graceful (entries with queued output wait) or
   // forced (everything scheduled is closed).  Nothing inside a callback.
@@ -228,8 +244,9 @@ private:
   // lookup starts its connect (or sets a datagram destination), a failed or
   // late one is closed.  Answers whether a lookup is still running.
   bool AdvanceConnections();
-  // Gives up a connection being made, writing why unless pszWhy is null.
-  void FailConnection(SocketEntry* pEntry, const char* pszWhy);
+  // Gives up a connection being made for the reason nError, which the owner hears of at the
+  // close (GetClosingError).  Only a host not found is not written here (its lookup was).
+  void FailConnection(SocketEntry* pEntry, int nError);
   // Makes a found address the datagram socket's destination, and that of
   // the datagrams queued while it was looked up.
   static void SetFoundDestination(SocketEntry* pEntry, in_addr Found);
@@ -240,6 +257,8 @@ private:
   uint32_t nQueueLimit{DefaultQueueLimit};
   uint32_t nConnectTimeoutMs{ConnectTimeoutMs};
   int nDepth{0};
+  int nOpenError{0};
+  int nClosingError{0};
   struct pollfd* pPollFds{nullptr};
   SocketEntry** pPollEntries{nullptr};
   int nPollCapacity{0};

@@ -38,12 +38,14 @@ bool AStdSocket::Open(const char* pszHost, unsigned nPort, int nType) {
   bListening = nType == SOCKET_LISTEN;
   bDatagram = nType == SOCKET_DATAGRAM;
   bClosed = false;
+  nConnectError = 0;
   const int n = bListening ? pSet->Open(nType, pszHost, nPort, AcceptCallback, nullptr, nullptr,
                                         nullptr, nullptr, this)
                            : pSet->Open(nType, pszHost, nPort, nullptr, ReadableCallback, nullptr,
                                         ClosedCallback, nullptr, this);
   if (n < 0) {
     Close();
+    nConnectError = pSet->GetOpenError();
     return false;
   }
   nSocket = n;
@@ -358,7 +360,9 @@ void AStdSocket::OnReadable(SocketSet* pFrom, int nFromSocket) {
   pFrom->Close(nFromSocket);
 }
 
-void AStdSocket::OnClosed(SocketSet*, int nFromSocket) {
-  if (nFromSocket == nSocket)
-    bClosed = true;
+void AStdSocket::OnClosed(SocketSet* pFrom, int nFromSocket) {
+  if (nFromSocket != nSocket)
+    return;
+  bClosed = true;
+  nConnectError = pFrom->GetClosingError();
 }

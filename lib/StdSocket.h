@@ -99,6 +99,10 @@ public:
   // True while a stream connection is still being made (its name lookup or its connect), or a
   // datagram destination's name is still being looked up, in the set's polls.
   bool IsConnecting() const;
+  // Why the connection was not made: by the last Open (SocketSet::GetOpenError) or, once a
+  // connect that went on in the background has failed, its reason (SocketSet's
+  // GetClosingError); 0 while nothing failed.
+  int GetConnectError() const { return nConnectError; }
   void SetFlushTimeout(uint32_t nMs) { nFlushTimeoutMs = nMs; }
 
 private:
@@ -122,6 +126,7 @@ private:
   // The receive buffer is full: the socket is not watched for reading.
   bool bReadPaused{false};
   uint32_t nFlushTimeoutMs{DefaultFlushTimeoutMs};
+  int nConnectError{0};
   // The one sending host a datagram socket hears, when set.
   bool bOnlyFromSender{false};
   sockaddr_in OnlySender{};

@@ -417,8 +417,9 @@ AStdData* AStdUri::OpenTcp(const char* pszUri, const AString& RestIn) {
     return nullptr;
 
   AStdSocket* pSocket = new (std::nothrow) AStdSocket(pSet);
-  if (pSocket != nullptr)
-    pSocket->Open(Host.pText, nPort, nType);
+  // The socket is deleted when it did not open: its reason is kept here.
+  if (pSocket != nullptr && !pSocket->Open(Host.pText, nPort, nType))
+    nOpenError = pSocket->GetConnectError();
   return pSocket;
 }
 

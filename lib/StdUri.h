@@ -79,8 +79,8 @@ public:
   static void SplitUri(const char* pszUri, AString& Scheme, AString& Rest);
 
   AStdData* GetDelegate() const { return pDelegate; }
-  // Why the last Open's serial port did not open (AStdSerial::GetOpenError);
-  // 0 after any other Open.
+  // Why the last Open's serial port did not open (AStdSerial::GetOpenError), or its TCP
+  // connection was not made (AStdSocket::GetConnectError); 0 after any other Open.
   int GetOpenError() const { return nOpenError; }
   // The device path a "serial" URI names (AStdSerial::DevicePath of its port
   // part); empty for any other URI and for a refused port name.

@@ -24,6 +24,7 @@
 #include "panels/SerialPortBox.h"
 #include "panels/SerialPortList.h"
 #include "toolkit/ImageStore.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Skin.h"
 #include "toolkit/TextWrapper.h"
 #include "toolkit/Translation.h"
@@ -180,19 +181,6 @@ bool IsConnectionHeader(int nX, int nY) {
 }
 
 // ---- field values -------------------------------------------------------------------------
-
-wxString ToWxText(const AString& Text) {
-  if (Text.nLength <= 0)
-    return wxString();
-  const wxString Converted = wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength));
-  if (!Converted.empty())
-    return Converted;
-  wxString Bytes;
-  Bytes.reserve(static_cast<size_t>(Text.nLength));
-  for (int i = 0; i < Text.nLength; i++)
-    Bytes += static_cast<wxUniChar>(static_cast<unsigned char>(Text.pText[i]));
-  return Bytes;
-}
 
 AString ToAString(const wxString& Text) {
   const wxScopedCharBuffer Utf8 = Text.utf8_str();
@@ -374,17 +362,11 @@ void ConnectionHelper::ReadSettings() {
   nConnectMethod = ReadSettingFlag(PanelsSettings::ConnectMethod) ? 1u : 0u;
 
   AString ComPort = ReadSetting(PanelsSettings::ComPort);
-  // With no port saved yet, the first USB adapter the system has is offered rather than the
-  // first built-in port, which no adapter is.
-  if (ComPort.Trim().nLength == 0) {
+  // With no port saved yet, the first USB adapter the system has is offered, once the ports
+  // are listed, rather than the first built-in port, which no adapter is.
+  bComPortUnsaved = ComPort.Trim().nLength == 0;
+  if (bComPortUnsaved)
     ComPort = AString("1");
-    const AString IdFolder = SerialIdFolder();
-    for (const SerialPortChoice& Port : ListSerialPorts())
-      if (IsUsbSerialPath(Port.path, IdFolder)) {
-        ComPort = Port.path;
-        break;
-      }
-  }
   // A device path saved before stays in the field while the device is unplugged; connecting
   // checks it again.
   const AString StoredPort = ComPort.Trim();
@@ -439,7 +421,7 @@ void ConnectionHelper::CreateFields() {
     return pField;
   };
   const wxString ComPortText = comDevice.nLength > 0
-                                   ? ToWxText(comDevice)
+                                   ? ToolkitText(comDevice)
                                    : wxString::Format("%u", static_cast<unsigned>(nComPort));
   // The comport field is a port box; its entry behaves as the other fields do.
   const ConnectionHelperRect& Frame = ConnectionHelperRects[ComPortFieldId];
@@ -448,6 +430,7 @@ void ConnectionHelper::CreateFields() {
       new SerialPortBox(this, ComPortFieldId, ComPortText, wxPoint(Frame.x + 9, Frame.y + 9), Size,
                         wxCB_DROPDOWN | wxTE_PROCESS_ENTER | wxNO_BORDER);
   pComPortField = pComPortBox->GetTextCtrl();
+  pComPortBox->SetOnListed([this] { OnComPortsListed(); });
   // The usual device names show whole in the entry beside the box's button; a longer path is
   // shown whole below the field.
   // The entry's own size is not known until the box is laid out: the room is the box's less
@@ -461,7 +444,7 @@ void ConnectionHelper::CreateFields() {
   pComPortBox->SetListFonts(smallFont, nameFont);
   pComPortField->SetForegroundColour(*wxBLACK);
   pComPortField->SetBackgroundColour(g_PrimaryColour);
-  pHostField = Make(HostFieldId, ToWxText(host), wxString());
+  pHostField = Make(HostFieldId, ToolkitText(host), wxString());
   pPortField = Make(PortFieldId, wxString::Format("%u", static_cast<unsigned>(nPort)), "65535");
   pComPortField->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnComPortFieldDown, this);
   pComPortBox->Bind(wxEVT_LEFT_DOWN, &ConnectionHelper::OnComPortFieldDown, this);
@@ -506,14 +489,14 @@ bool ConnectionHelper::CommitField(int nId) {
       return false;
     nComPort = nNumber;
     comDevice = Device;
-    Shown = comDevice.nLength > 0 ? ToWxText(comDevice)
+    Shown = comDevice.nLength > 0 ? ToolkitText(comDevice)
                                   : wxString::Format("%u", static_cast<unsigned>(nComPort));
     break;
   }
   case HostFieldId:
     if (!ParseConnectionHost(Text, host))
       return false;
-    Shown = ToWxText(host);
+    Shown = ToolkitText(host);
     break;
   case PortFieldId:
     if (!ParseConnectionPort(Text, nPort))
@@ -529,6 +512,21 @@ bool ConnectionHelper::CommitField(int nId) {
   return true;
 }
 
+void ConnectionHelper::OnComPortsListed() {
+  // The first adapter takes the place of the port offered for want of a saved one, unless the
+  // user has typed since.
+  const AString IdFolder = SerialIdFolder();
+  const std::vector<SerialPortChoice>& Ports = pComPortBox->GetPorts();
+  if (bComPortUnsaved && pComPortField->GetValue() == "1")
+    for (size_t i = 0; i < Ports.size(); i++)
+      if (IsUsbSerialPath(Ports[i].path, IdFolder)) {
+        pComPortField->ChangeValue(pComPortBox->GetString(static_cast<unsigned>(i)));
+        break;
+      }
+  UpdateComPortName();
+  Refresh(false);
+}
+
 void ConnectionHelper::UpdateComPortName() {
   comPortName.Clear();
   if (pComPortField == nullptr)
@@ -542,12 +540,12 @@ void ConnectionHelper::UpdateComPortName() {
   const ConnectionHelperRect& Place = ConnectionHelperRects[ConnectionRectComPortName];
   const size_t nLines =
       static_cast<size_t>(std::max(1, Place.nHeight / std::max(1, Dc.GetCharHeight())));
-  comPortName = WrapDevicePath(Dc, ToWxText(Device), Place.nWidth, nLines);
+  comPortName = WrapDevicePath(Dc, ToolkitText(Device), Place.nWidth, nLines);
   const SerialPortChoice* pPort = pComPortBox->FindPort(Device);
   wxString Description;
   if (pPort != nullptr)
-    Description = ToWxText(pPort->description);
-  else if (pComPortBox->GetPorts().empty())
+    Description = ToolkitText(pPort->description);
+  else if (!pComPortBox->IsListing() && pComPortBox->GetPorts().empty())
     Description = Translate("This computer reports no serial ports.");
   if (!Description.empty() && comPortName.size() < nLines)
     comPortName.Add(wxControl::Ellipsize(Description, Dc, wxELLIPSIZE_END, Place.nWidth));
@@ -606,7 +604,7 @@ void ConnectionHelper::ScanDemoFiles() {
     }
     // The shipped demonstrations' titles are in the catalogues; a title of the user's own
     // stays as it is written.
-    titles.Add(Translate(ToWxText(Title)));
+    titles.Add(Translate(ToolkitText(Title)));
     demoFiles.Append(pName);
   }
 }

@@ -26,7 +26,8 @@
 //                The field offers the system's serial ports in a list (SerialPortBox); below
 //                it the dialog shows the whole device path the field names, with the port's
 //                description when the system has one.  With no saved port, the field starts
-//                with the first USB adapter listed, else with 1.
+//                with 1, which the first USB adapter takes the place of once the ports are
+//                listed and while the user has typed nothing.
 //   host         empty (this machine), or up to 253 letters, digits, '.', '-' and '_', not
 //                beginning with '-' or '.'; blanks around it are dropped
 //   TCP port     a decimal number 1 to 65535
@@ -135,9 +136,6 @@ wxFont ConnectionFieldFont(wxDC& Dc, const wxFont& Font, const wxSize& Field,
 
 // A toolkit text as an AString of its UTF-8 bytes.
 AString ToAString(const wxString& Text);
-// Settings and file text as toolkit text: UTF-8, or one character per byte when the bytes are
-// no valid UTF-8.
-wxString ToWxText(const AString& Text);
 
 // The checks described at the top.  Each answers false, and leaves its outputs unchanged, for
 // text it refuses.
@@ -259,6 +257,8 @@ private:
   void ApplyFocusRule();
   // The lines below the comport field, from its text.
   void UpdateComPortName();
+  // The ports are in the comport field's list.
+  void OnComPortsListed();
   void DrawComPortName(wxDC& Dc);
   // Ends the modal run once; later requests (a double click after the first click ended the
   // dialog) are ignored.
@@ -295,6 +295,8 @@ private:
   int nLastX{0};
   int nLastY{0};
   AString comDevice;
+  // No port was saved: the field holds "1" until the ports are listed.
+  bool bComPortUnsaved{false};
   // Why the comport field's path was refused at its last commit; 0 for its form.
   int nComPortError{0};
   wxArrayString comPortName;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "panels/ConnectionHelper.h"
+#include "toolkit/ShownText.h"
 
 namespace {
 
@@ -28,18 +28,52 @@ SerialPortBox::SerialPortBox(wxWindow* pParent, int nId, const wxString& Value, 
                            wxDefaultValidator, "text") {
   pathFont = GetFont();
   descriptionFont = GetFont();
-  ListPorts();
+  Bind(wxEVT_SERIAL_PORTS_LISTED, &SerialPortBox::OnPortsListed, this);
+  pListing = std::make_unique<SerialPortListing>(this);
 }
 
-void SerialPortBox::ListPorts() {
-  ports = ListSerialPorts();
-  // Clearing the list must not clear what the user typed.
-  const wxString Typed = GetValue();
-  Clear();
-  for (const SerialPortChoice& Port : ports)
-    Append(ToWxText(Port.path));
-  if (GetValue() != Typed)
-    ChangeValue(Typed);
+SerialPortBox::~SerialPortBox() {
+  // No event of the listing reaches the box once it has gone.
+  pListing.reset();
+}
+
+bool SerialPortBox::WaitForPorts(uint32_t nMs) {
+  if (bListing && pListing->WaitDone(nMs))
+    TakePorts();
+  return !bListing;
+}
+
+void SerialPortBox::OnPortsListed(wxThreadEvent&) {
+  // An event of a listing that a newer one replaced finds this one still running.
+  if (bListing && pListing->IsDone())
+    TakePorts();
+}
+
+void SerialPortBox::TakePorts() {
+  std::vector<SerialPortChoice> Found = pListing->Ports();
+  bListing = false;
+  const auto Same = [](const SerialPortChoice& a, const SerialPortChoice& b) {
+    return a.path == b.path && a.description == b.description;
+  };
+  if (!std::equal(Found.begin(), Found.end(), ports.begin(), ports.end(), Same)) {
+    ports = std::move(Found);
+    // Only the list's entries change: the combo box's own Clear would empty what the user
+    // typed, and say so in a text event.
+    EnsurePopupControl();
+    GetVListBoxComboPopup()->Clear();
+    for (const SerialPortChoice& Port : ports)
+      Append(ToolkitText(Port.path));
+  }
+  if (onListed)
+    onListed();
+}
+
+wxString SerialPortBox::GetShownPath(size_t nItem) const {
+  return nItem < ports.size() ? ShownText(ports[nItem].path, ShownCut::InMiddle) : wxString();
+}
+
+wxString SerialPortBox::GetShownDescription(size_t nItem) const {
+  return nItem < ports.size() ? ShownText(ports[nItem].description) : wxString();
 }
 
 const SerialPortChoice* SerialPortBox::FindPort(const AString& Path) const {
@@ -54,14 +88,21 @@ void SerialPortBox::SetListFonts(const wxFont& Path, const wxFont& Description) 
   descriptionFont = Description;
 }
 
-void SerialPortBox::ShowPopup() {
-  ListPorts();
-  // The list is as wide as its widest path and reaches from the entry's right edge leftwards,
-  // so that it stays over the dialog.
+int SerialPortBox::GetListWidth() const {
   int nWidest = 0;
   for (size_t i = 0; i < ports.size(); i++)
     nWidest = std::max(nWidest, static_cast<int>(OnMeasureItemWidth(i)));
-  SetPopupMinWidth(nWidest + 2 * ItemMargin + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
+  return nWidest + 2 * ItemMargin + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
+}
+
+void SerialPortBox::ShowPopup() {
+  if (!bListing) {
+    pListing = std::make_unique<SerialPortListing>(this);
+    bListing = true;
+  }
+  // The list is as wide as its widest entry and reaches from the entry's right edge leftwards,
+  // so that it stays over the dialog.
+  SetPopupMinWidth(GetListWidth());
   SetPopupAnchor(wxRIGHT);
   wxOwnerDrawnComboBox::ShowPopup();
 }
@@ -70,7 +111,7 @@ void SerialPortBox::OnDrawItem(wxDC& Dc, const wxRect& Rect, int nItem, int nFla
   if (nItem < 0 || static_cast<size_t>(nItem) >= ports.size())
     return;
   const SerialPortChoice& Port = ports[static_cast<size_t>(nItem)];
-  const wxString Path = ToWxText(Port.path);
+  const wxString Path = GetShownPath(static_cast<size_t>(nItem));
   if ((nFlags & wxODCB_PAINTING_CONTROL) != 0) {
     Dc.DrawText(Path, Rect.x + ItemMargin, Rect.y + (Rect.height - Dc.GetCharHeight()) / 2);
     return;
@@ -89,7 +130,8 @@ void SerialPortBox::OnDrawItem(wxDC& Dc, const wxRect& Rect, int nItem, int nFla
   Dc.SetTextForeground(wxColour((Ink.Red() * 2 + Back.Red()) / 3,
                                 (Ink.Green() * 2 + Back.Green()) / 3,
                                 (Ink.Blue() * 2 + Back.Blue()) / 3));
-  Dc.DrawText(ToWxText(Port.description), Rect.x + ItemMargin, Rect.y + ItemMargin + nPathHeight);
+  Dc.DrawText(GetShownDescription(static_cast<size_t>(nItem)), Rect.x + ItemMargin,
+              Rect.y + ItemMargin + nPathHeight);
   Dc.SetTextForeground(Ink);
 }
 
@@ -102,8 +144,7 @@ wxCoord SerialPortBox::OnMeasureItem(size_t nItem) const {
 wxCoord SerialPortBox::OnMeasureItemWidth(size_t nItem) const {
   if (nItem >= ports.size())
     return -1;
-  const SerialPortChoice& Port = ports[nItem];
   return 2 * ItemMargin +
-         std::max(TextSize(pathFont, ToWxText(Port.path)).GetWidth(),
-                  TextSize(descriptionFont, ToWxText(Port.description)).GetWidth());
+         std::max(TextSize(pathFont, GetShownPath(nItem)).GetWidth(),
+                  TextSize(descriptionFont, GetShownDescription(nItem)).GetWidth());
 }

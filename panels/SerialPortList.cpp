@@ -9,118 +9,166 @@
 #include <libserialport.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <tuple>
+#include <system_error>
+#include <thread>
 
+#include "lib/SerialDevices.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
-#include "panels/ConnectionHelper.h"
 #include "panels/PanelsSettings.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
+
+wxDEFINE_EVENT(wxEVT_SERIAL_PORTS_LISTED, wxThreadEvent);
 
 namespace {
 
-bool StartsWith(const std::string& s, const char* pszStart) {
-  return s.compare(0, strlen(pszStart), pszStart) == 0;
-}
+std::atomic<void (*)()> g_ListingHook{nullptr};
+
+// A port as the listing finds it, on any thread: what the system says of it, described in
+// words on the GUI thread.
+struct FoundPort {
+  AString path;
+  AString systemDescription; // the system's own description; empty when none
+  int nTransport{-1};        // the system's kind of port; -1 for a stable name
+  std::string sTarget;       // a stable name: the device it leads to
+};
 
 std::string BaseName(const std::string& sPath) {
   const size_t nSlash = sPath.rfind('/');
   return nSlash == std::string::npos ? sPath : sPath.substr(nSlash + 1);
 }
 
-// The folder with a '/' at its end, so that "/dev/serial/by-id" does not take in
-// "/dev/serial/by-idx/...".  Empty for no folder, which holds no port.
-std::string FolderPrefix(const AString& Folder) {
-  std::string s(Folder.pText, static_cast<size_t>(Folder.nLength));
-  if (!s.empty() && s.back() != '/')
-    s += '/';
-  return s;
-}
-
-int PortGroup(const std::string& sPath, const std::string& sIdPrefix) {
-  if (StartsWith(sPath, "/dev/ttyUSB"))
-    return 0;
-  if (StartsWith(sPath, "/dev/ttyACM"))
-    return 1;
-  if (!sIdPrefix.empty() && StartsWith(sPath, sIdPrefix.c_str()))
-    return 2;
-  if (StartsWith(sPath, "/dev/ttyS"))
-    return 3;
-  return 4;
-}
-
-// The order of one port: its group, then its name with the number at its end taken as a
-// number.
-std::tuple<int, std::string, long, std::string> PortOrder(const AString& Path,
-                                                          const std::string& sIdPrefix) {
-  const std::string sPath(Path.pText, static_cast<size_t>(Path.nLength));
-  size_t nDigits = sPath.size();
-  while (nDigits > 0 && sPath[nDigits - 1] >= '0' && sPath[nDigits - 1] <= '9')
-    nDigits--;
-  long nNumber = -1;
-  if (nDigits < sPath.size() && sPath.size() - nDigits <= 9)
-    nNumber = strtol(sPath.c_str() + nDigits, nullptr, 10);
-  return {PortGroup(sPath, sIdPrefix), sPath.substr(0, nDigits), nNumber, sPath};
-}
-
 // What the system says a port is.  The name alone, which is what it says of a built-in port,
 // tells the user nothing, so the kind of port stands in for it.
-AString PortDescription(const sp_port* pPort) {
-  const char* pszName = sp_get_port_name(pPort);
-  const char* pszDescription = sp_get_port_description(pPort);
-  const std::string sBase = BaseName(pszName != nullptr ? pszName : "");
-  if (pszDescription != nullptr && pszDescription[0] != 0 && sBase != pszDescription)
-    return AString(pszDescription);
-  switch (sp_get_port_transport(pPort)) {
+AString PortDescription(const FoundPort& Port) {
+  const std::string sBase = BaseName(Port.path.pText);
+  if (Port.systemDescription.nLength > 0 && sBase != Port.systemDescription.pText)
+    return Port.systemDescription;
+  wxString Kind;
+  switch (Port.nTransport) {
   case SP_TRANSPORT_NATIVE:
-    return ToAString(Translate("Built-in serial port"));
+    Kind = Translate("Built-in serial port");
+    break;
   case SP_TRANSPORT_USB:
-    return ToAString(Translate("USB serial adapter"));
+    Kind = Translate("USB serial adapter");
+    break;
   case SP_TRANSPORT_BLUETOOTH:
-    return ToAString(Translate("Bluetooth serial port"));
+    Kind = Translate("Bluetooth serial port");
+    break;
+  default:
+    return AString();
   }
-  return AString();
+  const wxScopedCharBuffer Utf8 = Kind.utf8_str();
+  return AString(Utf8.data(), static_cast<int>(Utf8.length()));
 }
 
-// The port of that path among the first nCount.
-const SerialPortChoice* FindPort(const std::vector<SerialPortChoice>& Ports, size_t nCount,
-                                 const char* pszPath) {
+// The system's own ports, as many as are offered.
+void AddSystemPorts(std::vector<FoundPort>& Ports) {
+  sp_port** ppList = nullptr;
+  if (sp_list_ports(&ppList) != SP_OK) {
+    DebugPrint("The system's serial ports could not be listed\n");
+    return;
+  }
+  for (sp_port** pp = ppList; *pp != nullptr && Ports.size() < MaxSystemPorts; pp++) {
+    const char* pszName = sp_get_port_name(*pp);
+    if (pszName == nullptr || pszName[0] != '/')
+      continue;
+    const char* pszDescription = sp_get_port_description(*pp);
+    Ports.push_back({AString(pszName), AString(pszDescription != nullptr ? pszDescription : ""),
+                     static_cast<int>(sp_get_port_transport(*pp)), std::string()});
+  }
+  sp_free_port_list(ppList);
+}
+
+bool IsListedPort(const std::vector<FoundPort>& Ports, size_t nCount, const char* pszPath) {
   for (size_t i = 0; i < nCount && i < Ports.size(); i++)
     if (strcmp(Ports[i].path.pText, pszPath) == 0)
-      return &Ports[i];
-  return nullptr;
+      return true;
+  return false;
 }
 
-// The stable names in the folder: each a link to a character device, described as the port it
-// names, with that port's own name.
-void AddStableNames(const AString& Folder, std::vector<SerialPortChoice>& Ports) {
+// The stable names in the folder that lead to serial ports.  Without the kernel's table of
+// terminal drivers, only a name that leads to one of the system's own ports is taken.
+void AddStableNames(const AString& Folder, std::vector<FoundPort>& Ports, uint64_t nStartMs) {
+  if (Folder.nLength <= 0)
+    return;
   DIR* pDir = opendir(Folder.pText);
   if (pDir == nullptr)
     return;
-  const std::string sPrefix = FolderPrefix(Folder);
+  const std::vector<TtyDriverRange> SerialDrivers = ReadTtyDrivers();
+  std::string sPrefix(Folder.pText, static_cast<size_t>(Folder.nLength));
+  if (sPrefix.back() != '/')
+    sPrefix += '/';
   const size_t nSystemPorts = Ports.size();
+  size_t nEntries = 0;
+  size_t nOffered = 0;
   while (const dirent* pEntry = readdir(pDir)) {
-    if (pEntry->d_name[0] == '.')
+    if (++nEntries > MaxStableNameEntries || nOffered >= MaxStableNames ||
+        GetMonotonicMs() - nStartMs >= MaxListingMs) {
+      DebugPrint("Stopped looking at the stable port names in '%s' after %zu entries\n",
+                 Folder.pText, nEntries - 1);
+      break;
+    }
+    if (!IsStableNameShowable(pEntry->d_name))
       continue;
     const std::string sLink = sPrefix + pEntry->d_name;
     char* pszTarget = realpath(sLink.c_str(), nullptr);
     if (pszTarget == nullptr)
       continue; // a link whose adapter has gone
     struct stat Info {};
-    if (stat(pszTarget, &Info) == 0 && S_ISCHR(Info.st_mode)) {
-      const SerialPortChoice* pTarget = FindPort(Ports, nSystemPorts, pszTarget);
-      AString Description(pszTarget);
-      if (pTarget != nullptr && pTarget->description.nLength > 0)
-        Description = pTarget->description + ", " + pszTarget;
-      Ports.push_back({AString(sLink.c_str()), Description});
+    if (stat(pszTarget, &Info) == 0 && S_ISCHR(Info.st_mode) &&
+        (SerialDrivers.empty() ? IsListedPort(Ports, nSystemPorts, pszTarget)
+                               : IsSerialDeviceNumber(Info.st_rdev, SerialDrivers))) {
+      Ports.push_back({AString(sLink.c_str()), AString(), -1, pszTarget});
+      nOffered++;
     }
     free(pszTarget);
   }
   closedir(pDir);
+}
+
+std::vector<FoundPort> FindPorts(const AString& Folder) {
+  const uint64_t nStartMs = GetMonotonicMs();
+  if (void (*pHook)() = g_ListingHook.load())
+    pHook();
+  std::vector<FoundPort> Ports;
+  AddSystemPorts(Ports);
+  AddStableNames(Folder, Ports, nStartMs);
+  return Ports;
+}
+
+// The found ports described and in their order.  A stable name is described as the port it
+// leads to, with that port's own name.
+std::vector<SerialPortChoice> DescribePorts(const std::vector<FoundPort>& Found,
+                                            const AString& Folder) {
+  std::vector<SerialPortChoice> Ports;
+  Ports.reserve(Found.size());
+  for (const FoundPort& Port : Found) {
+    if (Port.nTransport >= 0) {
+      Ports.push_back({Port.path, PortDescription(Port)});
+      continue;
+    }
+    AString Description(Port.sTarget.c_str());
+    for (const FoundPort& System : Found)
+      if (System.nTransport >= 0 && System.path == Description) {
+        const AString Named = PortDescription(System);
+        if (Named.nLength > 0)
+          Description = Named + ", " + Port.sTarget.c_str();
+        break;
+      }
+    Ports.push_back({Port.path, Description});
+  }
+  SortSerialPorts(Ports, Folder);
+  return Ports;
 }
 
 std::string UserName() {
@@ -179,7 +227,8 @@ wxString Fill(const wxString& Text, const wxString& Value) {
 }
 
 wxString AccessProblem(const AString& Path) {
-  const wxString Refused = Fill(Translate("You may not open %s."), ToWxText(Path));
+  const wxString Refused =
+      Fill(Translate("You may not open %s."), ShownText(Path, ShownCut::InMiddle));
   std::string sGroup;
   bool bMember = false;
   if (!DeviceGroup(Path, sGroup, bMember))
@@ -204,38 +253,85 @@ AString SerialIdFolder() {
 }
 
 bool IsUsbSerialPath(const AString& Path, const AString& IdFolder) {
-  return PortGroup(Path.pText, FolderPrefix(IdFolder)) <= 2;
+  return SerialPathGroup(Path, IdFolder) <= 2;
 }
 
 void SortSerialPorts(std::vector<SerialPortChoice>& Ports, const AString& IdFolder) {
-  const std::string sPrefix = FolderPrefix(IdFolder);
   std::stable_sort(Ports.begin(), Ports.end(),
-                   [&sPrefix](const SerialPortChoice& a, const SerialPortChoice& b) {
-                     return PortOrder(a.path, sPrefix) < PortOrder(b.path, sPrefix);
+                   [&IdFolder](const SerialPortChoice& a, const SerialPortChoice& b) {
+                     return SerialPathBefore(a.path, b.path, IdFolder);
                    });
 }
 
 std::vector<SerialPortChoice> ListSerialPorts() {
-  std::vector<SerialPortChoice> Ports;
-  sp_port** ppList = nullptr;
-  if (sp_list_ports(&ppList) == SP_OK) {
-    for (sp_port** pp = ppList; *pp != nullptr; pp++) {
-      const char* pszName = sp_get_port_name(*pp);
-      if (pszName != nullptr && pszName[0] == '/')
-        Ports.push_back({AString(pszName), PortDescription(*pp)});
-    }
-    sp_free_port_list(ppList);
-  } else {
-    DebugPrint("The system's serial ports could not be listed\n");
-  }
   const AString Folder = SerialIdFolder();
-  AddStableNames(Folder, Ports);
-  SortSerialPorts(Ports, Folder);
-  return Ports;
+  return DescribePorts(FindPorts(Folder), Folder);
+}
+
+struct SerialPortListing::State {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool bDone{false};
+  std::vector<FoundPort> found;
+  AString folder;
+  wxEvtHandler* pNotify{nullptr};
+};
+
+SerialPortListing::SerialPortListing(wxEvtHandler* pNotify) : pState(std::make_shared<State>()) {
+  pState->folder = SerialIdFolder();
+  pState->pNotify = pNotify;
+  const auto Finish = [](State& Done, std::vector<FoundPort> Found) {
+    const std::lock_guard<std::mutex> Lock(Done.mutex);
+    Done.found = std::move(Found);
+    Done.bDone = true;
+    Done.ended.notify_all();
+    if (Done.pNotify != nullptr)
+      wxQueueEvent(Done.pNotify, new wxThreadEvent(wxEVT_SERIAL_PORTS_LISTED));
+  };
+  try {
+    std::thread([Finish, Listing = pState] {
+      Finish(*Listing, FindPorts(Listing->folder));
+    }).detach();
+  } catch (const std::system_error& Error) {
+    // Without a thread the list stays empty: a port can still be typed.
+    DebugPrint("The serial ports are not listed: no thread for it (%s)\n", Error.what());
+    Finish(*pState, {});
+  }
+}
+
+SerialPortListing::~SerialPortListing() {
+  const std::lock_guard<std::mutex> Lock(pState->mutex);
+  pState->pNotify = nullptr;
+}
+
+bool SerialPortListing::IsDone() const {
+  const std::lock_guard<std::mutex> Lock(pState->mutex);
+  return pState->bDone;
+}
+
+bool SerialPortListing::WaitDone(uint32_t nMs) const {
+  std::unique_lock<std::mutex> Lock(pState->mutex);
+  return pState->ended.wait_for(Lock, std::chrono::milliseconds(nMs),
+                                [this] { return pState->bDone; });
+}
+
+std::vector<SerialPortChoice> SerialPortListing::Ports() const {
+  std::vector<FoundPort> Found;
+  {
+    const std::lock_guard<std::mutex> Lock(pState->mutex);
+    if (!pState->bDone)
+      return {};
+    Found = pState->found;
+  }
+  return DescribePorts(Found, pState->folder);
+}
+
+void SetSerialListingHook(void (*pHook)()) {
+  g_ListingHook.store(pHook);
 }
 
 wxString SerialPortProblem(const AString& Path, int nError) {
-  const wxString Name = ToWxText(Path);
+  const wxString Name = ShownText(Path, ShownCut::InMiddle);
   switch (nError) {
   case ENOENT:
   case ENOTDIR:

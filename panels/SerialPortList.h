@@ -7,7 +7,8 @@
 // the channel opens its port itself), with the stable names of the adapters among them: the
 // links in the folder the global setting "serialidfolder" names (default
 // "/dev/serial/by-id"), which keep naming the same adapter whichever socket it is plugged
-// into.  They are offered in this order:
+// into.  A stable name is offered only when it leads to a serial port (lib/SerialDevices.h).
+// They are offered in this order:
 //   1. USB adapters, /dev/ttyUSB* and then /dev/ttyACM*
 //   2. the stable names, by name
 //   3. the built-in ports, /dev/ttyS*
@@ -15,10 +16,19 @@
 // Names that differ in their number alone come in the order of the number (ttyUSB2 before
 // ttyUSB10).  A system without serial ports gives an empty list.
 //
-// GUI thread only (descriptions are translated).
+// The folder is outside input, and reading it can take long (a folder of thousands of links,
+// one on a stalled file system): a listing looks at no more than MaxStableNameEntries of its
+// entries, offers no more than MaxStableNames of them and MaxSystemPorts of the system's own,
+// and stops looking at the folder after MaxListingMs.  SerialPortListing lists on a thread of
+// its own, so that the dialog answers meanwhile.
+//
+// GUI thread only (descriptions are translated), but for the listing's own thread.
 
+#include <wx/event.h>
 #include <wx/string.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lib/strsup.h"
@@ -31,8 +41,42 @@ struct SerialPortChoice {
 // The folder of stable adapter names: the global setting "serialidfolder".
 AString SerialIdFolder();
 
-// The ports of this system, in the order above.
+constexpr size_t MaxSystemPorts = 256;
+constexpr size_t MaxStableNames = 64;
+constexpr size_t MaxStableNameEntries = 4096;
+constexpr uint32_t MaxListingMs = 2000;
+
+// The ports of this system, in the order above, listed on the calling thread.
 std::vector<SerialPortChoice> ListSerialPorts();
+
+// A listing on a thread of its own.  pNotify, when not null, is sent a
+// wxEVT_SERIAL_PORTS_LISTED event once the ports are there; the listing must outlive it or
+// be destroyed first.  Destroying a listing never waits: one still running ends by itself,
+// and what it found is dropped.
+class SerialPortListing {
+public:
+  explicit SerialPortListing(wxEvtHandler* pNotify);
+  ~SerialPortListing();
+  SerialPortListing(const SerialPortListing&) = delete;
+  SerialPortListing& operator=(const SerialPortListing&) = delete;
+
+  bool IsDone() const;
+  // Waits up to nMs for the listing to end; whether it has.
+  bool WaitDone(uint32_t nMs) const;
+  // The ports found, in the order above; empty until the listing is done.
+  std::vector<SerialPortChoice> Ports() const;
+
+  struct State;
+
+private:
+  std::shared_ptr<State> pState;
+};
+
+wxDECLARE_EVENT(wxEVT_SERIAL_PORTS_LISTED, wxThreadEvent);
+
+// For tests: a function every listing calls on its own thread before it looks at anything,
+// so that a test can hold a listing up; null for none.
+void SetSerialListingHook(void (*pHook)());
 
 // The order above for ports already found; the stable names are those in IdFolder.
 void SortSerialPorts(std::vector<SerialPortChoice>& Ports, const AString& IdFolder);

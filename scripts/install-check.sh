@@ -5,8 +5,10 @@
 # program for --help and --version without a display, and starts it under a virtual display on
 # a script that ends in "quit", once in each kind of locale, and once more as a user does, when
 # it must say nothing on the terminal.  Then builds the Debian package from the same install
-# rules and checks it with lintian.  Fails when anything is missing or the program does not end
-# by itself with status 0.
+# rules and checks it with lintian.  Last, on a fresh copy of the sources, follows the README
+# as a new user does: scripts/run.sh, then its install and package steps, which must work
+# straight after it, build nothing the package does not hold and write only into the build
+# folder.  Fails when anything is missing or the program does not end by itself with status 0.
 #   scripts/install-check.sh [build folder]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,10 @@ build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 scratch=$(mktemp -d /tmp/qm-install-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# The fresh copy lies in the checkout, under a name git ignores, so that the compiler cache
+# serves its build as it serves the checkout's own.
+fresh=$(mktemp -d "$root/build-fresh-XXXXXX")
+trap 'rm -rf "$scratch" "$fresh"' EXIT
 prefix="$scratch/Jörg's quillmar prefix $(printf '\xff\xfe')"
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
@@ -114,3 +119,30 @@ appstreamcli validate --no-net "$scratch/unpacked/usr/share/metainfo/$id.metainf
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
   fail "lintian found faults in the package"
 echo "install-check: the Debian package $(basename "$deb") passes lintian"
+
+# ---- The README's steps after scripts/run.sh, on a fresh copy ----------------------------------
+# Every file git tracks or would track, as they stand in the checkout; the build folders stay.
+git -C "$root" ls-files -z --cached --others --exclude-standard |
+  (cd "$root" && tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) |
+  tar -xf - -C "$fresh"
+cd "$fresh"
+# run.sh passes its arguments on: --version starts the program and ends it without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY scripts/run.sh --version >"$scratch/fresh-run.log" 2>&1 ||
+  { tail -n 20 "$scratch/fresh-run.log" >&2; fail "scripts/run.sh failed on a fresh copy"; }
+grep -q '^Quillmar Monitor [0-9]' "$scratch/fresh-run.log" || fail "scripts/run.sh did not start the program"
+cmake --install build --prefix "$scratch/readme prefix" --strip >"$scratch/fresh-install.log" 2>&1 ||
+  { tail -n 5 "$scratch/fresh-install.log" >&2; fail "the README's install step failed after scripts/run.sh"; }
+for f in bin/quillmar-monitor share/man/man1/quillmar-monitor.1.gz \
+         "share/applications/$id.desktop" share/doc/quillmar-monitor/changelog.gz; do
+  [ -e "$scratch/readme prefix/$f" ] || fail "the README's install step after scripts/run.sh left out $f"
+done
+cpack -G DEB --config build/CPackConfig.cmake >"$scratch/fresh-cpack.log" 2>&1 ||
+  { tail -n 20 "$scratch/fresh-cpack.log" >&2; fail "the README's package step failed after scripts/run.sh"; }
+built=$(find build/bin -maxdepth 1 -type f -perm -u+x ! -name quillmar-monitor -printf '%f ')
+[ -z "$built" ] || fail "the package step built what the package does not hold: $built"
+stray=$(find . -path ./build -prune -o \( -name '_CPack_Packages' -o -name '*.deb' \) -print)
+[ -z "$stray" ] || fail "the package step wrote outside the build folder: $stray"
+deb=$(find build/package -maxdepth 1 -name '*.deb')
+[ -n "$deb" ] && dpkg-deb -c "$deb" | grep -q '/usr/share/man/man1/quillmar-monitor.1.gz$' ||
+  fail "the package step made no package with the manual page in build/package"
+echo "install-check: the README's install and package steps work straight after scripts/run.sh"

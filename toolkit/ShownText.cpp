@@ -6,6 +6,7 @@
 #include <cstring>
 
 const wxUniChar ShownEllipsis(0x2026);
+const wxUniChar ShownDirectionControl(0xFFFD);
 
 namespace {
 
@@ -46,7 +47,28 @@ wxString Tail(const wxString& Text, size_t nCharacters) {
   return Text.length() > nCharacters ? Text.Right(nCharacters) : Text;
 }
 
+// The embeddings, overrides and isolates that turn the order in which the characters after
+// them are drawn: "report-\u202Egpj.exe" would read "report-exe.jpg".
+bool IsDirectionControl(wxUniChar c) {
+  const wxUint32 n = c.GetValue();
+  return (n >= 0x202A && n <= 0x202E) || (n >= 0x2066 && n <= 0x2069);
+}
+
+// The text with each direction control in it shown as ShownDirectionControl, so that the
+// characters are drawn in the order they come and the user sees that something was there.
+wxString WithoutDirectionControls(wxString Text) {
+  for (wxString::iterator It = Text.begin(); It != Text.end(); ++It) {
+    if (IsDirectionControl(*It))
+      *It = ShownDirectionControl;
+  }
+  return Text;
+}
+
 } // namespace
+
+wxString ToolkitText(const AString& Text) {
+  return ToolkitText(Text.pText, static_cast<size_t>(std::max(Text.nLength, 0)));
+}
 
 wxString ToolkitText(const char* pText, size_t nBytes) {
   if (pText == nullptr || nBytes == 0)
@@ -85,12 +107,13 @@ wxString ShownText(const char* pText, size_t nBytes, ShownCut Cut) {
     return ShownText(ToolkitText(pText, nBytes), Cut);
   if (Cut == ShownCut::AtEnd) {
     const size_t nHead = ShownPrefixBytes(pText, nBytes, MaxShownCharacters - 1);
-    return Head(ToolkitText(pText, nHead), MaxShownCharacters - 1) + ShownEllipsis;
+    return WithoutDirectionControls(Head(ToolkitText(pText, nHead), MaxShownCharacters - 1) +
+                                    ShownEllipsis);
   }
   const size_t nHead = ShownPrefixBytes(pText, nBytes, HeadCharacters);
   const size_t nTail = std::max(nHead, ShownSuffixStart(pText, nBytes, TailCharacters));
-  return Head(ToolkitText(pText, nHead), HeadCharacters) + ShownEllipsis +
-         Tail(ToolkitText(pText + nTail, nBytes - nTail), TailCharacters);
+  return WithoutDirectionControls(Head(ToolkitText(pText, nHead), HeadCharacters) + ShownEllipsis +
+                                  Tail(ToolkitText(pText + nTail, nBytes - nTail), TailCharacters));
 }
 
 wxString ShownText(const AString& Text, ShownCut Cut) {
@@ -99,10 +122,11 @@ wxString ShownText(const AString& Text, ShownCut Cut) {
 
 wxString ShownText(const wxString& Text, ShownCut Cut) {
   if (Text.length() <= MaxShownCharacters)
-    return Text;
+    return WithoutDirectionControls(Text);
   if (Cut == ShownCut::AtEnd)
-    return Text.Left(MaxShownCharacters - 1) + ShownEllipsis;
-  return Text.Left(HeadCharacters) + ShownEllipsis + Text.Right(TailCharacters);
+    return WithoutDirectionControls(Text.Left(MaxShownCharacters - 1) + ShownEllipsis);
+  return WithoutDirectionControls(Text.Left(HeadCharacters) + ShownEllipsis +
+                                  Text.Right(TailCharacters));
 }
 
 wxString ShownPath(const wxString& Path) {
@@ -122,7 +146,7 @@ wxString ShownPath(const wxString& Path) {
     Lines += Path.Mid(nFrom, nPiece);
     nFrom = nTo;
   }
-  return Lines;
+  return WithoutDirectionControls(Lines);
 }
 
 wxString ByteText(const AString& Text, ShownCut Cut) {

@@ -10,6 +10,10 @@
 // four per character from each end), so that a text of any length costs what a short one
 // does.  A cut text shows "…" where characters were left out.  Cuts fall between characters:
 // a UTF-8 sequence is never split.
+//
+// A shown text is drawn in the order its characters come: the direction controls that would
+// turn that order (U+202A-U+202E, U+2066-U+2069), so that "report-\u202Egpj.exe" reads
+// "report-exe.jpg", are each shown as ShownDirectionControl.
 
 #include <wx/string.h>
 
@@ -23,15 +27,18 @@ constexpr size_t MaxShownCharacters = 80;
 
 // The ellipsis that stands for the characters left out.
 extern const wxUniChar ShownEllipsis;
+// What stands for a direction control: the replacement character.
+extern const wxUniChar ShownDirectionControl;
 
 // Where a text too long to show loses its characters: at its end, or in its middle so that its
 // end stays in sight (a path's file name, a label that ends in a model name).
 enum class ShownCut { AtEnd, InMiddle };
 
 // UTF-8 bytes as toolkit text, one character per byte when they are no valid UTF-8 (a file
-// written in an 8-bit code page), so that nothing of a message is lost.  Not cut; empty for
-// no bytes.
+// written in an 8-bit code page), so that nothing of a message is lost.  Neither cut nor
+// changed otherwise, for a field the user edits; empty for no bytes.
 wxString ToolkitText(const char* pText, size_t nBytes);
+wxString ToolkitText(const AString& Text);
 
 // The number of the nBytes bytes at pText that hold their first nMaxCharacters characters,
 // ending on a character boundary; nBytes when the whole text is that short.  Reads at most
@@ -45,9 +52,9 @@ wxString ShownText(const AString& Text, ShownCut Cut = ShownCut::AtEnd);
 wxString ShownText(const wxString& Text, ShownCut Cut = ShownCut::AtEnd);
 
 // A path the user is to open or type, of the program's own making (its folder, a document in
-// it): shown whole, since a cut path leads nowhere, and broken into lines after a '/' so that
-// no line is longer than MaxShownCharacters unless one name in it is.  Paths are bounded by
-// the system, so this costs no more than a short text.
+// it): shown whole, since a cut path leads nowhere, direction controls aside, and broken into lines
+// after a '/' so that no line is longer than MaxShownCharacters unless one name in it is.  Paths
+// are bounded by the system, so this costs no more than a short text.
 wxString ShownPath(const wxString& Path);
 
 // The 8-bit text of a data file (device tables, status texts) up to its first NUL, one

@@ -41,21 +41,17 @@ void Print(const char* pszName, const ConnectionHelperRect& r) {
   Print(pszName, wxRect(r.x, r.y, r.nWidth, r.nHeight));
 }
 
-// The matrix rows CountDevices makes of this many learnt devices among the slots.
-void MatrixRows(int nLearnt, int nSlots, int& nLearntRows, int& nRows) {
-  nLearntRows = std::max(1, (nLearnt + 3) / 4);
-  nRows = nLearntRows + (nSlots - nLearnt + 3) / 4;
-  if (nRows == nLearntRows)
-    nRows++;
-}
-
 // The window's layout for the client size, with the box splits and the side bar's overflow
 // where they ease to.
 WindowLayout SettledLayout(const WirelessMonitor& Window, const wxSize& Client, int nLearnt,
                            int nSlots) {
   WindowLayoutInput In = Window.LayoutInput(Client);
   In.bLive = true;
-  MatrixRows(nLearnt, nSlots, In.nLearntDeviceRows, In.nDeviceRows);
+  const MatrixRowCounts Rows = CountMatrixRows(nLearnt, nSlots - nLearnt, 4);
+  In.nLearntDeviceRows = Rows.nLearnt;
+  In.nDeviceRows = Rows.nAll;
+  // The places in the window's own coordinates.
+  In.matrixOffset = wxPoint2DDouble(0.0, 0.0);
   for (int nRound = 0; nRound < 2; nRound++) {
     const WindowLayout L = LayOutWindow(In);
     In.devicesSplit = L.devicesSplitTarget;
@@ -90,13 +86,9 @@ void PrintWindow(WirelessMonitor& Window, const wxSize& Client, int nLearnt, int
   Print("expander", Window.GetExpanderInfo().GetButton().GetRect());
 
   // The first learnt device's picture in the matrix.
-  int nLearntRows = 0, nRows = 0;
-  MatrixRows(nLearnt, nSlots, nLearntRows, nRows);
-  const wxSize Slot = GetUnitDrawingStyle().matrixSlotSize;
-  const wxPoint2DDouble First =
-      MatrixSlot(WindowSkin::Current(), L.devicesBox, Slot, 0.0, 0.0, 0, nLearntRows, 0, 4);
-  Print("unit.first",
-        wxRect(wxPoint(static_cast<int>(First.m_x), static_cast<int>(First.m_y)), Slot));
+  const wxPoint2DDouble& First = L.matrixPlaces[0][0];
+  Print("unit.first", wxRect(wxPoint(static_cast<int>(First.m_x), static_cast<int>(First.m_y)),
+                             GetUnitDrawingStyle().matrixSlotSize));
 }
 
 void PrintDialog(WirelessMonitor& Window) {

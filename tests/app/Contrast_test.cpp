@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -385,3 +386,101 @@ TEST_F(ContrastTest, NeighbourLinesStandOutAndLeaveTheHoveredBoxClear) {
 }
 
 } // namespace
+
+// The links of the mesh, each unit's line to its parent: every link's solid pixels in the
+// skin's colour against what lies just beside the line, past its soft edge.  The links are
+// what the paint shows in the skin's colour that the same paint without the units' parents
+// does not.  Every scene in the skin's own colour, and one in a dark colour a skin may give.
+TEST_F(ContrastTest, LinksStandOutFromWhatLiesAroundThem) {
+  struct LinkScene {
+    Scene s;
+    wxColour Colour;
+  };
+  std::vector<LinkScene> LinkScenes;
+  for (const Scene& s : Scenes)
+    LinkScenes.push_back({s, g_PrimaryColour});
+  LinkScenes.push_back({Scenes[0], wxColour("#1f4a12")});
+  const wxColour SkinColour = g_PrimaryColour;
+  for (const auto& [s, Colour] : LinkScenes) {
+    SCOPED_TRACE(NameOf(s) + " in " + Colour.GetAsString(wxC2S_HTML_SYNTAX).ToStdString());
+    g_PrimaryColour = Colour;
+    const Rgb Ink{Colour.Red(), Colour.Green(), Colour.Blue()};
+    WirelessMonitor& w = Play(s);
+    const wxImage With = PaintOf(w);
+    std::vector<WirelessDeviceDrawingInstance*> Parents;
+    for (int i = 0; i < Drive(w).InstanceCount(); i++) {
+      Parents.push_back(InstanceAt(i)->pParent);
+      InstanceAt(i)->pParent = nullptr;
+    }
+    const wxImage Without = PaintOf(w);
+    for (int i = 0; i < Drive(w).InstanceCount(); i++)
+      InstanceAt(i)->pParent = Parents[static_cast<size_t>(i)];
+
+    const int W = With.GetWidth(), H = With.GetHeight();
+    std::vector<bool> AnyLink(static_cast<size_t>(W * H));
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+        AnyLink[static_cast<size_t>(y * W + x)] = At(With, x, y) == Ink && At(Without, x, y) != Ink;
+    auto LinkAt = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < W && y < H && AnyLink[static_cast<size_t>(y * W + x)];
+    };
+    auto LinkWithin = [&](int x, int y, int d) {
+      for (int v = y - d; v <= y + d; v++)
+        for (int u = x - d; u <= x + d; u++)
+          if (LinkAt(u, v))
+            return true;
+      return false;
+    };
+
+    int nMeasured = 0;
+    for (int i = 0; i < Drive(w).InstanceCount(); i++) {
+      const WirelessDeviceDrawingInstance* p = InstanceAt(i);
+      if (p->pParent == nullptr)
+        continue;
+      const wxPoint A = p->pParent->drawPos + g_BoxIconOffset + g_DeviceCentre;
+      const wxPoint B = p->drawPos + g_BoxIconOffset + g_DeviceCentre;
+      // This link's pixels: the links' pixels along its line.
+      auto OnLine = [&](int x, int y) {
+        const double dx = B.x - A.x, dy = B.y - A.y, px = x + 0.5 - A.x, py = y + 0.5 - A.y;
+        const double d2 = dx * dx + dy * dy;
+        const double t = d2 > 0 ? std::clamp((px * dx + py * dy) / d2, 0.0, 1.0) : 0.0;
+        return std::hypot(px - t * dx, py - t * dy) <= 1.5;
+      };
+      std::vector<bool> Mine(static_cast<size_t>(W * H));
+      int nInk = 0;
+      for (int y = std::max(std::min(A.y, B.y) - 2, 0);
+           y <= std::min(std::max(A.y, B.y) + 2, H - 1); y++)
+        for (int x = std::max(std::min(A.x, B.x) - 2, 0);
+             x <= std::min(std::max(A.x, B.x) + 2, W - 1); x++)
+          if (LinkAt(x, y) && OnLine(x, y)) {
+            Mine[static_cast<size_t>(y * W + x)] = true;
+            nInk++;
+          }
+      if (nInk < 40)
+        continue; // hidden under the units it joins
+      // Beside it: two pixels from its ink and off every link's ink and soft edge.
+      std::vector<Rgb> Beside;
+      std::vector<bool> Taken(static_cast<size_t>(W * H));
+      for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+          if (!Mine[static_cast<size_t>(y * W + x)])
+            continue;
+          for (int v = std::max(y - 2, 0); v <= std::min(y + 2, H - 1); v++)
+            for (int u = std::max(x - 2, 0); u <= std::min(x + 2, W - 1); u++) {
+              const size_t k = static_cast<size_t>(v * W + u);
+              if (Taken[k] || LinkWithin(u, v, 1))
+                continue;
+              Taken[k] = true;
+              Beside.push_back(At(With, u, v));
+            }
+        }
+      nMeasured++;
+      Rgb Worst{};
+      EXPECT_GE(WeakestContrast(Ink, Beside, &Worst), LineContrast)
+          << "link of unit " << static_cast<unsigned>(p->NewestStatus()->GetIndex()) << ": "
+          << Hex(Ink) << " beside " << Hex(Worst);
+    }
+    EXPECT_GE(nMeasured, 3) << "too few links drawn";
+  }
+  g_PrimaryColour = SkinColour;
+}

@@ -35,8 +35,8 @@ constexpr double Near = 1e-9;
 
 ViewBlend Settled(int nView) {
   ViewBlend Blend;
-  Blend.nSettledView = nView;
-  Blend.nView = nView < 3 ? nView : 0;
+  Blend.nSettledView = static_cast<WindowView>(nView);
+  Blend.nView = nView < 3 ? static_cast<WindowView>(nView) : WindowView::Matrix;
   for (int i = 0; i < 3; i++)
     Blend.blend[i] = i == nView ? 1.0 : 0.0;
   return Blend;
@@ -398,17 +398,18 @@ TEST_F(InstanceTest, ReplyWaitEndsWhenTheDeviceHasNoChangePending) {
 TEST_F(InstanceTest, SelectableByView) {
   WirelessDeviceDrawingInstance FanOut(Unit.get(), false);
   struct Case {
-    int nView;
+    WindowView nView;
     bool bPrimary, bFanOut;
-  } const aCases[] = {
-      {0, true, false}, {1, true, true}, {3, true, true}, {4, false, false}, {-1, false, false}};
+  } const aCases[] = {{WindowView::Matrix, true, false},
+                      {WindowView::Network, true, true},
+                      {WindowView::Blending, true, true}};
   for (const Case& c : aCases) {
-    SCOPED_TRACE(c.nView);
+    SCOPED_TRACE(static_cast<int>(c.nView));
     EXPECT_EQ(pInstance->IsSelectable(c.nView), c.bPrimary);
     EXPECT_EQ(FanOut.IsSelectable(c.nView), c.bFanOut);
   }
   Give(UnlearntRecord(&Panel, 1));
-  EXPECT_FALSE(pInstance->IsSelectable(1));
+  EXPECT_FALSE(pInstance->IsSelectable(WindowView::Network));
 }
 
 // Collects the ids an instance fires.

@@ -5,8 +5,13 @@
 // the tests.
 
 #include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
+
+#include <optional>
+#include <ostream>
+#include <vector>
 
 #include "app/DrawingInstance.h"
 #include "app/ExpanderInfo.h"
@@ -21,6 +26,17 @@
 #include "panels/DeviceAttributes.h"
 #include "panels/ExpanderSelector.h"
 #include "panels/WalkTestTimer.h"
+
+// The window's enumerations in failure messages, by their numbers.
+inline std::ostream& operator<<(std::ostream& Out, FrameMode Mode) {
+  return Out << static_cast<int>(Mode);
+}
+inline std::ostream& operator<<(std::ostream& Out, ToolbarButton Button) {
+  return Out << static_cast<int>(Button);
+}
+inline std::ostream& operator<<(std::ostream& Out, WindowView View) {
+  return Out << static_cast<int>(View);
+}
 
 class WirelessMonitorTestDriver {
 public:
@@ -53,25 +69,24 @@ public:
   // Every toolbar button shown, each with its own picture.
   void ShowToolbarImages(const int (&aImages)[ToolbarButtonCount]) {
     for (int i = 0; i < ToolbarButtonCount; i++)
-      w.toolbarImages[i] = aImages[i];
+      w.toolbar.SetImage(static_cast<ToolbarButton>(i), aImages[i]);
   }
-  const wxRect& SideBar() const { return w.sideBarRect; }
-  // The side bar laid out at this place, as a layout would leave it.
-  void PlaceSideBar(const wxRect& Rect) { w.sideBarRect = Rect; }
-  const wxRect& ToolbarButtonRect(int nButton) const { return w.toolbarRects[nButton]; }
+  // The layout the window holds.
+  const WindowLayout& Layout() const { return w.layout; }
+  const wxRect& SideBar() const { return w.layout.sideBar; }
+  const wxRect& ToolbarButtonRect(ToolbarButton Button) const { return w.toolbar.Rect(Button); }
+  const wxRect& ToolbarButtonRect(int nButton) const {
+    return ToolbarButtonRect(static_cast<ToolbarButton>(nButton));
+  }
   // How far the side bar's lower part is pushed down on a tall window.
-  int SideBarStretch() const { return w.nStretch; }
-  const wxRect& DevicesBox() const { return w.devicesBox; }
-  const wxRect& FreeDevicesBox() const { return w.freeDevicesBox; }
-  void PlaceDevicesBox(const wxRect& Rect) { w.devicesBox = Rect; }
-  void PlaceFreeDevicesBox(const wxRect& Rect) { w.freeDevicesBox = Rect; }
+  int SideBarStretch() const { return w.layout.nStretch; }
+  const wxRect& DevicesBox() const { return w.layout.devicesBox; }
+  const wxRect& FreeDevicesBox() const { return w.layout.freeDevicesBox; }
 
   // ---- The side bar's scroll ----
-  // The side bar's contents overflow it by this much now, easing toward Target.
-  void SetSideBarOverflow(double dNow, double dTarget) {
-    w.sideBarOverflow = dNow;
-    w.sideBarOverflowTarget = dTarget;
-  }
+  // The side bar's contents overflow it by this much now, on their way to where the layout
+  // has them.
+  void SetSideBarOverflow(double dNow) { w.sideBarOverflow = dNow; }
   double SideBarOverflow() const { return w.sideBarOverflow; }
   double SideBarScrollTarget() const { return w.sideBarScrollTarget; }
   void SetSideBarScrollTarget(double d) { w.sideBarScrollTarget = d; }
@@ -117,14 +132,16 @@ public:
 
   // ---- Modes, views and the toolbar ----
   FrameMode Mode() const { return w.mode; }
-  int ToolbarImage(int nButton) const { return w.toolbarImages[nButton]; }
+  int ToolbarImage(ToolbarButton Button) const { return w.toolbar.Image(Button); }
+  int ToolbarImage(int nButton) const { return ToolbarImage(static_cast<ToolbarButton>(nButton)); }
   // The device commands offered, as a system record that unlocks them leaves them.
   void UnlockDeviceCommands() { w.bDeviceCommandsDisabled = false; }
   // The view being shown or blended to, and the one the blend has settled on.
-  int View() const { return w.viewBlend.nView; }
+  int View() const { return static_cast<int>(w.viewBlend.nView); }
+  int SettledView() const { return static_cast<int>(w.viewBlend.nSettledView); }
   // The window shows this view, settled, flat or in 3D.
   void SettleOnView(int nView, bool b3D) {
-    w.viewBlend.nSettledView = nView;
+    w.viewBlend.nSettledView = static_cast<WindowView>(nView);
     w.b3D = b3D;
   }
   AProjection3D& Camera(int i) const { return w.cameras[i]; }
@@ -142,6 +159,8 @@ public:
   void ForgetWindowStateRestored() { w.bWindowStateRestored = false; }
   bool IsMaximizePending() const { return w.bMaximizePending; }
   bool IsPlaced() const { return w.bPlaced; }
+  // The window is taken as not yet placed, as between its show and the window manager's answer.
+  void ForgetPlaced() { w.bPlaced = false; }
   // The timer that marks the window placed when the window manager keeps its own size.
   wxTimer& PlaceTimer() const { return w.placeTimer; }
   // What the panel has said of itself.
@@ -183,15 +202,19 @@ public:
   bool IsScreensaverEnabled() const { return w.bScreensaverEnabled; }
 
   // ---- More of the toolbar, the views and the pointer ----
-  const wxString& ToolbarLabel(int nButton) const { return w.toolbarLabels[nButton]; }
+  const wxString& ToolbarLabel(ToolbarButton Button) const { return w.toolbar.Label(Button); }
   // A toolbar button's picture as a layout finds it, without the redraw that SetToolbarImage
   // asks for.
-  void PutToolbarImage(int nButton, int nImage) { w.toolbarImages[nButton] = nImage; }
-  void PlaceToolbarButton(int nButton, const wxRect& Rect) { w.toolbarRects[nButton] = Rect; }
-  int PressedToolbarButton() const { return w.nPressedToolbarButton; }
-  int HoveredToolbarButton() const { return w.nHoveredToolbarButton; }
-  // The toolbar button last drawn as hovered.
-  void SetHoveredToolbarButton(int nButton) { w.nHoveredToolbarButton = nButton; }
+  void PutToolbarImage(ToolbarButton Button, int nImage) { w.toolbar.SetImage(Button, nImage); }
+  std::optional<ToolbarButton> PressedToolbarButton() const { return w.toolbar.Pressed(); }
+  const Toolbar& Bar() const { return w.toolbar; }
+  // The toolbar drawn over the cache as a paint draws it, with the pointer where it is now.
+  void PaintToolbarOver() {
+    wxBitmap Canvas(1, 1);
+    wxMemoryDC Dc(Canvas);
+    w.toolbar.PaintOver(Dc, w.mousePoint, w.mode, w.b3D);
+    Dc.SelectObject(wxNullBitmap);
+  }
   bool AreDeviceCommandsLocked() const { return w.bDeviceCommandsDisabled; }
   void SetDeviceCommandsLocked(bool bLocked) { w.bDeviceCommandsDisabled = bLocked; }
   bool IsLayoutDirty() const { return w.bLayoutDirty; }
@@ -204,7 +227,6 @@ public:
   void SetCameraMoving(bool b) { w.bCameraMoving = b; }
   // The camera that a right-button turn turns.
   int TurnedCamera() const { return w.nRotateCamera; }
-  void PlaceLeftArea(const wxRect& Rect) { w.leftArea = Rect; }
   const wxPoint& Pointer() const { return w.mousePoint; }
   unsigned LastActivityTick() const { return w.nLastActivityTick; }
   void SetLastActivityTick(unsigned nTick) { w.nLastActivityTick = nTick; }
@@ -230,21 +252,23 @@ public:
   int LearntDevices() const { return w.nLearntDevices; }
   void SetLearntDevices(int n) { w.nLearntDevices = n; }
   int LearntDeviceRows() const { return w.nLearntDeviceRows; }
-  void SetLearntDeviceRows(int n) { w.nLearntDeviceRows = n; }
   int DeviceRows() const { return w.nDeviceRows; }
-  void SetDeviceRows(int n) { w.nDeviceRows = n; }
   int LearntKeyfobs() const { return w.nLearntKeyfobs; }
   int LearntKeyfobRows() const { return w.nLearntKeyfobRows; }
   int KeyfobRows() const { return w.nKeyfobRows; }
-  double DevicesSplitTarget() const { return w.devicesSplitTarget; }
-  double KeyfobSplitTarget() const { return w.keyfobSplitTarget; }
+  double DevicesSplitTarget() const { return w.layout.devicesSplitTarget; }
+  double KeyfobSplitTarget() const { return w.layout.keyfobSplitTarget; }
   bool HasKeyfobInstances() const { return w.bKeyfobInstances; }
-  void PlaceRightArea(const wxRect& Rect) { w.rightArea = Rect; }
-  const wxRect& DrawingArea() const { return w.drawingRect; }
+  const wxRect& DrawingArea() const { return w.layout.drawingArea; }
   // The client size the layout was last made for.
   const wxSize& LaidOutClient() const { return w.laidOutClient; }
-  int PanelMask() const { return w.nPanelMask; }
-  const int* ToolbarImages() const { return w.toolbarImages; }
+  int PanelMask() const { return w.layoutInput.nPanelMask; }
+  std::vector<int> ToolbarImages() const {
+    std::vector<int> Images;
+    for (int i = 0; i < ToolbarButtonCount; i++)
+      Images.push_back(w.toolbar.Image(static_cast<ToolbarButton>(i)));
+    return Images;
+  }
 
   // ---- The banner ----
   const wxString& Banner() const { return w.bannerText; }
@@ -285,12 +309,14 @@ public:
 
   // ---- State that a gesture or a blend under way leaves ----
   // The view the blend moves to, and the one it has settled on, each alone.
-  void SetBlendView(int nView) { w.viewBlend.nView = nView; }
-  void SetSettledView(int nView) { w.viewBlend.nSettledView = nView; }
+  void SetBlendView(int nView) { w.viewBlend.nView = static_cast<WindowView>(nView); }
+  void SetSettledView(int nView) { w.viewBlend.nSettledView = static_cast<WindowView>(nView); }
   void SetScriptButtonShown(bool b) { w.bScriptButtonShown = b; }
-  void SetToolbarLabel(int nButton, const wxString& Label) { w.toolbarLabels[nButton] = Label; }
+  void SetToolbarLabel(ToolbarButton Button, const wxString& Label) {
+    w.toolbar.labels[static_cast<int>(Button)] = Label;
+  }
   // The toolbar button a press went down on.
-  void SetPressedToolbarButton(int nButton) { w.nPressedToolbarButton = nButton; }
+  void SetPressedToolbarButton(ToolbarButton Button) { w.toolbar.pressed = Button; }
 
   // ---- The window's modal boxes and the help browser, replaced for every window ----
   // null puts back the real one.

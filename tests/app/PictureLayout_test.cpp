@@ -234,7 +234,7 @@ TEST_F(PictureLayoutTest, SideBarHoldsTheToolbarHelpButtonAndMeters) {
         const wxRect OnBar(SB.x + minX + Piece.x, SB.y + D.SideBarStretch() + minY + Piece.y,
                            Piece.width, Piece.height);
         EXPECT_HOLDS(SB, OnBar);
-        EXPECT_FALSE(OnBar.Intersects(D.ToolbarButtonRect(ToolbarHelp)));
+        EXPECT_FALSE(OnBar.Intersects(D.ToolbarButtonRect(ToolbarButton::Help)));
       }
     }
     // The panels' shared place with the expander's icon column under it, and the line of

@@ -75,20 +75,25 @@ TEST_F(ScaledDesktopTest, SideBarScrollsByTheWindowsHeightNotTheCachesPixels) {
   WirelessMonitorTestDriver W = Drive(Build());
   wxBitmap Cache;
   Cache.CreateWithDIPSize(wxSize(700, 400), 2.0);
+  // A window lower than the bar's content: the bar overflows it, and its overflow eases
+  // toward where the layout has it (T) from a quarter past it.
+  W.LayOut(wxSize(700, 400));
   W.UseBackgroundCache(Cache);
-  W.PlaceSideBar(wxRect(500, 0, 150, 450));
-  W.SetSideBarOverflow(50.0, 40.0);
+  const double T = W.Layout().sideBarOverflowTarget;
+  ASSERT_GT(T, 0.0);
+  W.SetSideBarOverflow(1.25 * T);
+  const int x = W.SideBar().x + 20;
   const struct Case {
     int y;
     double expected;
-  } Cases[] = {{200, 25.0}, {400, 40.0}, {80, 10.0}};
+  } Cases[] = {{200, 0.625 * T}, {400, T}, {80, 0.25 * T}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.y);
-    W.UpdatePointer(wxPoint(520, C.y));
+    W.UpdatePointer(wxPoint(x, C.y));
     EXPECT_DOUBLE_EQ(W.SideBarScrollTarget(), C.expected);
   }
   // The timer follows the resting pointer the same way.
-  W.RestPointerAt(wxPoint(520, 200));
+  W.RestPointerAt(wxPoint(x, 200));
   W.SetSideBarScrollTarget(0.0);
   Tick();
   EXPECT_DOUBLE_EQ(W.SideBarScrollTarget(), W.SideBarOverflow() / 2);

@@ -147,25 +147,6 @@ TEST_F(SignalSecurityViewTest, LayoutStandsAtTheBottomOfTheBox) {
   EXPECT_EQ(View.rect, wxRect(0, 0, 0, 0));
 }
 
-// The window asks on every tick whether the view must be laid out again; only what the layout
-// stands on, the box and the shown flag, makes it so.
-TEST_F(SignalSecurityViewTest, NeedsLayoutOnlyWhenTheBoxOrTheShownFlagChanges) {
-  SignalSecurityView View(&Panel, &Matrix);
-  wxBitmap Bitmap(8, 8, 24);
-  wxMemoryDC Dc(Bitmap);
-  EXPECT_TRUE(View.NeedsLayout(Box)) << "never laid out: the fonts are not measured";
-  View.Layout(Dc, Box);
-  EXPECT_FALSE(View.NeedsLayout(Box));
-  View.SetShown(true);
-  EXPECT_TRUE(View.NeedsLayout(Box));
-  View.Layout(Dc, Box);
-  EXPECT_FALSE(View.NeedsLayout(Box));
-  EXPECT_TRUE(View.NeedsLayout(wxRect(50, 70, 400, 300))) << "a move places the view anew";
-  View.SetShown(false);
-  View.SetShown(true);
-  EXPECT_FALSE(View.NeedsLayout(Box)) << "shown again as it was laid out";
-}
-
 TEST_F(SignalSecurityViewTest, ColumnsChartThePathCounts) {
   // Present devices 2, 5 and 9 of a panel that is not extended: three equal columns.
   struct Case {

@@ -27,6 +27,9 @@ WindowLayoutInput ShippedInput(int nWidth, int nHeight) {
   S.buttonSize = wxSize(75, 62);
   S.helpButton = wxPoint(109, 625);
   S.loggingTrigger = wxRect(11, 12, 32, 32);
+  S.nPanelGutter = 19;
+  S.textInfo = wxRect(6, 330, 158, 22);
+  S.meters = wxPoint(8, 620);
   In.sideBarImage = wxSize(170, 700);
   In.toolbarButton = wxSize(75, 62);
   In.helpButton = wxSize(40, 40);
@@ -156,6 +159,12 @@ TEST(WindowLayout, PlacesTheWindowsRectangles) {
               L.toolbar[WindowLayout::ConfirmButton].GetTopLeft() + wxPoint(75, 0));
     EXPECT_EQ(L.selectorPlace, wxRect(L.panelPlace.x, L.panelPlace.y - 22, 143, 182));
     EXPECT_EQ(L.loggingTrigger, wxRect(L.sideBar.x + 11, L.sideBar.y + 12, 32, 32));
+    // The information line and the meters below the band that stretches; the full-screen
+    // strip down to the panel information's top.
+    const int nBelow = L.sideBar.y + L.nStretch;
+    EXPECT_EQ(L.informationLine, wxRect(L.sideBar.x + 6, nBelow + 330, 158, 22));
+    EXPECT_EQ(L.meters, wxPoint(L.sideBar.x + 8, nBelow + 620));
+    EXPECT_EQ(L.fullScreenStrip, wxRect(L.sideBar.x, L.sideBar.y, 170, L.sideBar.y + 54));
   }
 }
 
@@ -177,7 +186,7 @@ TEST(WindowLayout, BoxSplitsEaseToTheLearntRowsShareInTheMatrixViewOnly) {
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
     WindowLayoutInput In = ShippedInput(1000, 700);
-    In.nView = c.nView;
+    In.nView = static_cast<WindowView>(c.nView);
     In.bLive = c.bLive;
     In.nLearntDeviceRows = c.nLearntRows;
     In.nDeviceRows = c.nRows;
@@ -238,6 +247,100 @@ TEST(WindowLayout, MatrixSlotsCentreTheirPictureInTheirCell) {
   const wxPoint2DDouble Moved = MatrixSlot(Skin, Box, Slot, -100.5, 20.0, 0, 4, 0, 4);
   EXPECT_DOUBLE_EQ(Moved.m_x, 73.0 - 100.5);
   EXPECT_DOUBLE_EQ(Moved.m_y, 30 + (279.0 / 4 - 64) / 2);
+}
+
+// What the layout places in the devices box: the recording caption between the box's title and
+// count, and the signal security strip along its bottom, which the units make room for.
+TEST(WindowLayout, PlacesTheRecordingCaptionAndTheSignalSecurityStrip) {
+  const struct Case {
+    const char* pszName;
+    int nTitle, nCount;
+    bool bSecurity;
+    wxRect caption, security, drawingArea;
+  } aCases[] = {
+      // The devices box is (6, 6, 812, 303); its gutter is its last 19 pixels.
+      {"caption between title and count",
+       150,
+       120,
+       false,
+       {178, 290, 498, 19},
+       None,
+       {6, 6, 812, 668}},
+      {"captions that do not fit: none", 500, 400, false, None, None, {6, 6, 812, 668}},
+      {"not measured: none", 0, 0, false, None, None, {6, 6, 812, 668}},
+      // 60 high, inside the box's bottom border and a screen border on either side.
+      {"strip shown", 150, 120, true, {178, 290, 498, 19}, {12, 223, 800, 60}, {6, 6, 812, 217}},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    WindowLayoutInput In = Settled(1000, 700, false);
+    In.nDevicesTitleWidth = c.nTitle;
+    In.nDevicesCountWidth = c.nCount;
+    In.nCaptionSpaceWidth = 4;
+    In.bSignalSecurityShown = c.bSecurity;
+    In.nSignalSecurityHeight = 60;
+    const WindowLayout L = LayOutWindow(In);
+    EXPECT_EQ(L.recordingCaption, c.caption);
+    EXPECT_EQ(L.signalSecurity, c.security);
+    EXPECT_EQ(L.drawingArea, c.drawingArea);
+  }
+}
+
+// Each cell of the matrix grid takes its slot in the box its row falls in: the learnt rows in
+// the system box, the rows after them in the free box, the keyfob columns in the keyfob half.
+TEST(WindowLayout, PlacesTheMatrixCellsInTheirBoxes) {
+  const wxSize Slot(75, 64);
+  const wxPoint2DDouble Offset(-100.5, 20.0);
+  const struct Case {
+    const char* pszName;
+    bool bExtended;
+    int nRow, nColumn;
+    bool bPlaced;
+    int nBox; // 0 devices, 1 free devices, 2 keyfobs, 3 free keyfobs
+    int q, n, nColumnInBox, nColumns;
+  } aCases[] = {
+      {"first learnt device", false, 0, 0, true, 0, 0, 4, 0, 4},
+      {"last learnt row", false, 3, 3, true, 0, 3, 4, 3, 4},
+      {"first free row", false, 4, 1, true, 1, 0, 5, 1, 4},
+      {"last free row", false, 8, 2, true, 1, 4, 5, 2, 4},
+      {"no keyfob rows on a plain panel", false, 0, 4, false, 0, 0, 0, 0, 0},
+      {"learnt keyfob", true, 0, 4, true, 2, 0, 1, 0, 2},
+      {"free keyfob", true, 1, 5, true, 3, 0, 7, 1, 2},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    WindowLayoutInput In = Settled(1000, 700, c.bExtended);
+    In.matrixSlot = Slot;
+    In.matrixOffset = Offset;
+    const WindowLayout L = LayOutWindow(In);
+    ASSERT_EQ(L.matrixPlaced[c.nRow][c.nColumn], c.bPlaced);
+    if (!c.bPlaced)
+      continue;
+    const wxRect* const apBoxes[] = {&L.devicesBox, &L.freeDevicesBox, &L.keyfobsBox,
+                                     &L.freeKeyfobsBox};
+    const wxPoint2DDouble Expected = MatrixSlot(In.skin, *apBoxes[c.nBox], Slot, Offset.m_x,
+                                                Offset.m_y, c.q, c.n, c.nColumnInBox, c.nColumns);
+    EXPECT_EQ(L.matrixPlaces[c.nRow][c.nColumn].m_x, Expected.m_x);
+    EXPECT_EQ(L.matrixPlaces[c.nRow][c.nColumn].m_y, Expected.m_y);
+  }
+}
+
+TEST(WindowLayout, MatrixRowsHoldTheLearntUnitsThenTheFreeSlots) {
+  const struct Case {
+    int nLearnt, nFree, nColumns;
+    int nLearntRows, nRows;
+  } aCases[] = {
+      {0, 32, 4, 1, 9},  // an empty system box keeps its one row
+      {13, 19, 4, 4, 9}, // a part-filled last row counts
+      {32, 0, 4, 8, 9},  // no free slot: the free box still has a row
+      {0, 0, 4, 1, 2},   {3, 13, 2, 2, 9}, {16, 0, 2, 8, 9},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.nLearnt << " + " << c.nFree << " in " << c.nColumns);
+    const MatrixRowCounts Rows = CountMatrixRows(c.nLearnt, c.nFree, c.nColumns);
+    EXPECT_EQ(Rows.nLearnt, c.nLearntRows);
+    EXPECT_EQ(Rows.nAll, c.nRows);
+  }
 }
 
 } // namespace

@@ -338,6 +338,82 @@ TEST(ProgramRunTest, EndingSignalsWriteTheSettings) {
   }
 }
 
+// The program in a folder of its own beside the build's, so that it has global settings of its
+// own: the program linked in, the files it loads copied and their folders linked.
+class ProgramCopy {
+public:
+  ProgramCopy() {
+    namespace fs = std::filesystem;
+    std::string sTemplate = std::string(QM_RUNTIME_DIR) + "-copy-XXXXXX";
+    if (mkdtemp(sTemplate.data()) == nullptr)
+      return;
+    sDir = sTemplate;
+    const fs::path Runtime(QM_RUNTIME_DIR);
+    std::error_code Error;
+    fs::create_hard_link(Runtime / "quillmar-monitor", sDir + "/quillmar-monitor", Error);
+    if (Error)
+      fs::copy_file(Runtime / "quillmar-monitor", sDir + "/quillmar-monitor", Error);
+    for (const auto& Entry : fs::directory_iterator(QM_SHIPPED_DATA_DIR)) {
+      const fs::path Built = Runtime / Entry.path().filename();
+      const fs::path Copy = fs::path(sDir) / Entry.path().filename();
+      if (fs::is_directory(Built))
+        fs::create_directory_symlink(Built, Copy, Error);
+      else
+        fs::copy_file(Built, Copy, Error);
+    }
+  }
+  ~ProgramCopy() {
+    std::error_code Error;
+    if (!sDir.empty())
+      std::filesystem::remove_all(sDir, Error);
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  // Empty when the folder could not be made.
+  std::string Program() const { return sDir.empty() ? std::string() : sDir + "/quillmar-monitor"; }
+  void GlobalSettings(const std::string& sText) const {
+    std::ofstream(sDir + "/Quillmar Monitor.conf") << sText;
+  }
+
+private:
+  std::string sDir;
+};
+
+// Timer periods of nothing or less, or no number, are held to their ranges: the program plays
+// its script and a log-out still ends it at once.
+TEST(ProgramRunTest, TimerPeriodsOfNothingLeaveTheSignalsServed) {
+  if (access(ProgramPath().c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no program at " << ProgramPath();
+  for (const char* pszValue : {"0", "-1", "abc"}) {
+    SCOPED_TRACE(pszValue);
+    const ProgramCopy Copy;
+    ASSERT_FALSE(Copy.Program().empty());
+    Copy.GlobalSettings(std::string("timerrate=") + pszValue + "\n");
+    TestHome Home;
+    AnswerFirstRunQuestions(Home);
+    std::ofstream(Home.Path() + "/Quillmar Monitor.conf", std::ios::app)
+        << "flashinterval=" << pszValue << "\n";
+    const pid_t Pid = SpawnProgram(Home, Copy.Program(), {WriteNetworkViewScript(Home)});
+    ASSERT_NE(Pid, 0);
+    EXPECT_TRUE(WaitForNetworkView(Home)) << ProgramErrors(Home);
+    kill(Pid, SIGTERM);
+    int nStatus = 0;
+    bool bEnded = false;
+    for (int i = 0; i < 100 && !bEnded; i++) {
+      bEnded = waitpid(Pid, &nStatus, WNOHANG) == Pid;
+      if (!bEnded)
+        usleep(100000);
+    }
+    if (!bEnded) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, &nStatus, 0);
+    }
+    EXPECT_TRUE(bEnded) << "the program did not end within 10 s of SIGTERM";
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+  }
+}
+
 // A virtual X display of its own, for taking it away under the program.
 class OwnDisplay {
 public:

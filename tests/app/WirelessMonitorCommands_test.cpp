@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <wx/app.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "panels/DeviceAttributes.h"
 #include "panels/WalkTestTimer.h"
 #include "tests/SerialPortTestSupport.h"
+#include "tests/lib/TestSupport.h"
 #include "toolkit/Messages.h"
 #include "tests/toolkit/GermanLocale.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
@@ -160,18 +162,19 @@ TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
     int nAttributesState;
   };
   const Step Steps[] = {
-      {"learn in the network view stays at rest", ToolbarLearn, 1, ModeNone, 0, 0, 0},
-      {"learn in the matrix view", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
-      {"learn again leaves it", ToolbarLearn, 0, ModeNone, 0, 0, 0},
-      {"delete", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
-      {"attributes close the delete panel", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0, 0,
-       1},
-      {"learn closes the attribute panel", ToolbarLearn, 0, ModeLearn, 1, 0, 0},
-      {"delete closes the learn panel", ToolbarDelete, 0, ModeDelete, 0, 1, 0},
-      {"delete again leaves it", ToolbarDelete, 0, ModeNone, 0, 0, 0},
-      {"attributes", ToolbarDeviceAttributes, 0, ModeDeviceAttributes, 0, 0, 1},
-      {"attributes again", ToolbarDeviceAttributes, 0, ModeNone, 0, 0, 0},
-      {"help passes at once", ToolbarHelp, 0, ModeNone, 0, 0, 0},
+      {"learn in the network view stays at rest", ToolbarButton::Learn, 1, FrameMode::None, 0, 0,
+       0},
+      {"learn in the matrix view", ToolbarButton::Learn, 0, FrameMode::Learn, 1, 0, 0},
+      {"learn again leaves it", ToolbarButton::Learn, 0, FrameMode::None, 0, 0, 0},
+      {"delete", ToolbarButton::Delete, 0, FrameMode::Delete, 0, 1, 0},
+      {"attributes close the delete panel", ToolbarButton::DeviceAttributes, 0,
+       FrameMode::DeviceAttributes, 0, 0, 1},
+      {"learn closes the attribute panel", ToolbarButton::Learn, 0, FrameMode::Learn, 1, 0, 0},
+      {"delete closes the learn panel", ToolbarButton::Delete, 0, FrameMode::Delete, 0, 1, 0},
+      {"delete again leaves it", ToolbarButton::Delete, 0, FrameMode::None, 0, 0, 0},
+      {"attributes", ToolbarButton::DeviceAttributes, 0, FrameMode::DeviceAttributes, 0, 0, 1},
+      {"attributes again", ToolbarButton::DeviceAttributes, 0, FrameMode::None, 0, 0, 0},
+      {"help passes at once", ToolbarButton::Help, 0, FrameMode::None, 0, 0, 0},
   };
   for (const Step& s : Steps) {
     SCOPED_TRACE(s.pszName);
@@ -188,12 +191,12 @@ TEST_F(CommandsTest, ToolbarModesOpenTheirOwnPanelAndCloseTheOthers) {
 
 TEST_F(CommandsTest, LeavingTheAttributeModeClearsTheSelection) {
   WirelessMonitor& w = Build();
-  w.RunToolbarAction(ToolbarDeviceAttributes);
+  w.RunToolbarAction(ToolbarButton::DeviceAttributes);
   WirelessDeviceDrawingInstance* pInstance = PrimaryInstanceOf(&Drive().Device(4));
   ASSERT_NE(pInstance, nullptr);
   pInstance->SetSelected(true);
   pInstance->SetFlashing(true);
-  w.SetMode(ModeNone);
+  w.SetMode(FrameMode::None);
   EXPECT_FALSE(pInstance->bSelected);
   EXPECT_FALSE(pInstance->bForcedFlashing);
   EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
@@ -201,7 +204,7 @@ TEST_F(CommandsTest, LeavingTheAttributeModeClearsTheSelection) {
 
 TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
   WirelessMonitor& w = BuildConnected();
-  w.RunToolbarAction(ToolbarDelete);
+  w.RunToolbarAction(ToolbarButton::Delete);
   Drive().SetDeleteCandidate(PrimaryInstanceOf(&Drive().Device(5)));
   ASSERT_NE(Drive().DeleteCandidate(), nullptr);
   ASSERT_TRUE(Drive().DeleteCandidate()->NewestStatus()->IsDevice());
@@ -234,12 +237,12 @@ TEST_F(CommandsTest, DeletePanelButtonsReturnToTheStateTheyCameFrom) {
     }
   }
   // The delete mode stays on for the next device.
-  EXPECT_EQ(Drive().Mode(), ModeDelete);
+  EXPECT_EQ(Drive().Mode(), FrameMode::Delete);
 }
 
 TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
   WirelessMonitor& w = BuildConnected();
-  w.RunToolbarAction(ToolbarDelete);
+  w.RunToolbarAction(ToolbarButton::Delete);
   Drive().DeletePanel().SetState(DeleteDeviceInfo::State::ConfirmAndStay);
   for (int nId : {0, 1, 6, 7, 10, 11, 14, 17, 18, 99, -3}) {
     SCOPED_TRACE(nId);
@@ -247,7 +250,7 @@ TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
     Drive().ClearRefresh();
     Drive().ClearFullRedraw();
     Send(nId);
-    EXPECT_EQ(Drive().Mode(), ModeDelete);
+    EXPECT_EQ(Drive().Mode(), FrameMode::Delete);
     EXPECT_EQ(Drive().DeletePanel().GetState(), DeleteDeviceInfo::State::ConfirmAndStay);
     EXPECT_EQ(Drive().Engine().QueueCount(), nQueued);
     EXPECT_FALSE(Drive().IsRefreshAsked());
@@ -262,7 +265,7 @@ TEST_F(CommandsTest, UnlistedAndInertActionValuesChangeNothing) {
 
 TEST_F(CommandsTest, AttributeUpdateSendsToEverySelectedDeviceThenOneBroadcast) {
   WirelessMonitor& w = BuildConnected();
-  w.RunToolbarAction(ToolbarDeviceAttributes);
+  w.RunToolbarAction(ToolbarButton::DeviceAttributes);
   WirelessDeviceDrawingInstance* p3 = PrimaryInstanceOf(&Drive().Device(2));
   WirelessDeviceDrawingInstance* p7 = PrimaryInstanceOf(&Drive().Device(6));
   WirelessDeviceDrawingInstance* p9 = PrimaryInstanceOf(&Drive().Device(8));
@@ -343,34 +346,34 @@ TEST_F(CommandsTest, WalkTestRunsFromTheToolbarThroughTheCountdown) {
     SCOPED_TRACE(c.pszSetting ? c.pszSetting : "absent");
     Settings.Global("walktesttime", c.pszSetting);
     Drive().WalkTestPanel().SetState(WalkTestTimer::State::Hidden);
-    w.SetMode(ModeNone);
-    w.RunToolbarAction(ToolbarWalkTest);
-    EXPECT_EQ(Drive().Mode(), ModeWalkTest);
+    w.SetMode(FrameMode::None);
+    w.RunToolbarAction(ToolbarButton::WalkTest);
+    EXPECT_EQ(Drive().Mode(), FrameMode::WalkTest);
     EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Confirm);
     const uint32_t nBefore = Drive().Engine().QueueCount();
     Send(ActionId(Drive().WalkTestPanel().nConfirmAction), &Drive().WalkTestPanel());
     ASSERT_EQ(Letters(nBefore), "W");
     EXPECT_EQ(Queued(nBefore)[0][1], c.nSent);
     EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Entering);
-    EXPECT_EQ(Drive().Mode(), ModeNone);
+    EXPECT_EQ(Drive().Mode(), FrameMode::None);
   }
   // The panel reports a running time: the countdown shows and the button is crossed out.
   w.UpdateWalkTest(90, 0x6);
   EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Enabled);
   EXPECT_EQ(Drive().WalkTestPanel().nRemaining, 0x6u);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 143);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::WalkTest), 143);
   // The toolbar during the countdown ends it early with a zero time.
   const uint32_t nBefore = Drive().Engine().QueueCount();
-  w.RunToolbarAction(ToolbarWalkTest);
+  w.RunToolbarAction(ToolbarButton::WalkTest);
   ASSERT_EQ(Letters(nBefore), "W");
   EXPECT_EQ(Queued(nBefore)[0][1], 0);
-  EXPECT_EQ(Drive().Mode(), ModeWalkTest);
+  EXPECT_EQ(Drive().Mode(), FrameMode::WalkTest);
   // The cross returns to rest; once hidden, the button shows the walking image again.
   Send(ActionId(Drive().WalkTestPanel().nCancelAction), &Drive().WalkTestPanel());
   EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   w.UpdateWalkTest(0, 0);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 147);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::WalkTest), 147);
 }
 
 TEST_F(CommandsTest, WalkTestTimeEndsTheCountdown) {
@@ -416,33 +419,34 @@ TEST_F(CommandsTest, LearnIsRefusedWhileTheDeviceCommandsAreLockedOrWhenItCannot
 
 TEST_F(CommandsTest, ConnectAndDisconnectDriveTheToolbar) {
   WirelessMonitor& w = BuildConnected();
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 37);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 91);
   // Still locked: learn and delete wait for the first unlocking system record.
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 158);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 158);
-  w.RunToolbarAction(ToolbarDeviceAttributes);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Learn), 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Delete), 158);
+  w.RunToolbarAction(ToolbarButton::DeviceAttributes);
   Drive().SetScriptButtonShown(true);
   Drive().SetRecordOnConnect(true);
   Drive().SetLitSegments(4, 4);
-  w.RunToolbarAction(ToolbarConnect); // shows 37: disconnects
+  w.RunToolbarAction(ToolbarButton::Connect); // shows 37: disconnects
   EXPECT_FALSE(Drive().Engine().IsConnected());
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
   EXPECT_FALSE(Drive().IsScriptButtonShown());
   EXPECT_FALSE(Drive().WillRecordOnConnect());
   EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   EXPECT_EQ(Drive().RxLitSegments() + Drive().TxLitSegments(), 0u);
-  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
-  for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+  EXPECT_EQ(Drive().PressedToolbarButton(), std::nullopt);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 25);
+  for (ToolbarButton b : {ToolbarButton::DeviceAttributes, ToolbarButton::Learn,
+                          ToolbarButton::Delete, ToolbarButton::WalkTest})
     EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
   // In the network view a connect keeps the device commands hidden.
   Drive().SetBlendView(1);
   ASSERT_TRUE(w.Connect(AString(listener.Uri().c_str())));
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 158);
-  w.RunToolbarAction(ToolbarMatrixView);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 158);
+  w.RunToolbarAction(ToolbarButton::MatrixView);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 91);
 }
 
 // A window that has never been connected offers what one that has been disconnected offers, in
@@ -454,29 +458,26 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
     Settings.User("view", pszView);
     WirelessMonitor& w = BuildConnected();
     w.Disconnect();
-    const std::vector<int> Disconnected(Drive().ToolbarImages(),
-                                        Drive().ToolbarImages() + ToolbarButtonCount);
+    const std::vector<int> Disconnected = Drive().ToolbarImages();
 
     WirelessMonitor& Fresh = Build();
-    EXPECT_EQ(
-        std::vector<int>(Drive().ToolbarImages(), Drive().ToolbarImages() + ToolbarButtonCount),
-        Disconnected);
+    EXPECT_EQ(Drive().ToolbarImages(), Disconnected);
     const wxSize Size(1000, 700);
     Fresh.MakeBackgroundCache(Size, 1.0);
     Fresh.UpdateLayout(Size);
     Fresh.PaintBackground();
-    for (ToolbarButton b : {ToolbarDeviceAttributes, ToolbarWalkTest}) {
+    for (ToolbarButton b : {ToolbarButton::DeviceAttributes, ToolbarButton::WalkTest}) {
       SCOPED_TRACE(b);
       const wxRect Place = Drive().ToolbarButtonRect(b);
       ASSERT_FALSE(Place.IsEmpty());
       const wxPoint Centre(Place.x + Place.width / 2, Place.y + Place.height / 2);
-      EXPECT_EQ(Fresh.ToolbarButtonAt(Centre), -1);
+      EXPECT_EQ(Drive().Bar().ButtonAt(Centre), std::nullopt);
       wxMouseEvent Down(wxEVT_LEFT_DOWN), Up(wxEVT_LEFT_UP);
       Down.m_x = Up.m_x = Centre.x;
       Down.m_y = Up.m_y = Centre.y;
       Fresh.OnLeftDown(Down);
       Fresh.OnLeftUp(Up);
-      EXPECT_EQ(Drive().Mode(), ModeNone);
+      EXPECT_EQ(Drive().Mode(), FrameMode::None);
       EXPECT_EQ(Drive().WalkTestPanel().GetState(), WalkTestTimer::State::Hidden);
     }
   }
@@ -484,9 +485,9 @@ TEST_F(CommandsTest, StartUpShowsTheToolbarThatADisconnectLeaves) {
   // tick, as it does after a disconnect.
   Settings.User("view", "0");
   BuildConnected();
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 91);
   Tick();
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarWalkTest), 147);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::WalkTest), 147);
 }
 
 // Before any connection, and after one, the drawing area is an empty field: the side bar's
@@ -498,9 +499,12 @@ TEST_F(CommandsTest, TheSideBarSaysWhenNothingIsConnected) {
   wxColour Colour;
   EXPECT_EQ(w.InformationLine(Colour), Offline);
   EXPECT_EQ(Colour, g_BannerTextInfoColour);
-  Drive().SetHoveredToolbarButton(ToolbarConnect);
+  // The pointer on the Connect button.
+  Drive().LayOut(wxSize(1000, 700));
+  const wxRect Connect = Drive().ToolbarButtonRect(ToolbarButton::Connect);
+  w.UpdatePointer(Connect.GetPosition() + wxPoint(Connect.width / 2, Connect.height / 2));
   EXPECT_EQ(w.InformationLine(Colour), wxString("Connect/Disconnect"));
-  Drive().SetHoveredToolbarButton(-1);
+  w.UpdatePointer(wxPoint(-1, -1));
   w.SetBanner("Settings not saved", 2, 5000);
   EXPECT_EQ(w.InformationLine(Colour), wxString("Settings not saved"));
   EXPECT_EQ(Colour, g_BannerTextErrorColour);
@@ -529,7 +533,7 @@ TEST_F(CommandsTest, TheWindowsOwnWordsFitTheInformationLine) {
     All.push_back(Offline.StatusLine());
     // The toolbar's labels under the pointer, and the banner's own messages.
     for (int i = 0; i < ToolbarButtonCount; i++)
-      All.push_back(Drive().ToolbarLabel(i));
+      All.push_back(Drive().ToolbarLabel(static_cast<ToolbarButton>(i)));
     for (const char* pszBanner :
          {"Cannot Learn Device", "Power-Up Device", "Recording failed", "Settings not saved"})
       All.push_back(Translate(pszBanner));
@@ -620,6 +624,114 @@ TEST_F(CommandsTest, AFailedConnectReportsAndChangesNothing) {
   }
 }
 
+// A TCP connect that is not made within the socket set's short wait is no connection: the
+// toolbar stays that of a disconnected window, no recording opens and the information line
+// says the connection is being made.  When it fails, the connect-failure box says why, and
+// nothing else has changed; when it is made, the window is connected.
+TEST_F(CommandsTest, AConnectStillBeingMadeChangesNothingUntilItEnds) {
+  const std::string sRecording = std::string(home.Path()) + "/waiting-recording.txt";
+  Settings.User("recfile", sRecording.c_str());
+  WirelessMonitor& w = Build();
+  UseSockets(w);
+  sockets.SetConnectTimeout(1500);
+  int aImages[ToolbarButtonCount];
+  for (int i = 0; i < ToolbarButtonCount; i++)
+    aImages[i] = Drive().ToolbarImage(i);
+  auto ExpectUnchanged = [&]() {
+    for (int i = 0; i < ToolbarButtonCount; i++)
+      EXPECT_EQ(Drive().ToolbarImage(i), aImages[i]) << i;
+    EXPECT_FALSE(Drive().Engine().IsRecording());
+    EXPECT_NE(access(sRecording.c_str(), F_OK), 0);
+  };
+  auto RunUntilMadeOrFailed = [&]() {
+    for (int n = 0; n < 600 && Drive().Engine().IsConnecting(); n++) {
+      sockets.Poll(5);
+      Drive().FireMainTimer();
+    }
+  };
+  for (bool bMade : {false, true}) {
+    SCOPED_TRACE(bMade ? "made" : "failed");
+    FullListener Peer;
+    ASSERT_TRUE(Peer.IsFull());
+    const std::string sAddress = "127.0.0.1:" + std::to_string(Peer.nPort);
+    g_ErrorBox = ErrorBox();
+    EXPECT_TRUE(w.Connect(AString(("tcp://" + sAddress).c_str())));
+    ASSERT_TRUE(Drive().Engine().IsConnecting());
+    EXPECT_EQ(w.StatusLine(), wxString("Connecting..."));
+    Drive().FireMainTimer();
+    ExpectUnchanged();
+    if (bMade) {
+      Peer.Release();
+      const int nPeer = Peer.AcceptNext();
+      RunUntilMadeOrFailed();
+      EXPECT_TRUE(Drive().Engine().IsConnected());
+      EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 37);
+      EXPECT_TRUE(Drive().Engine().IsRecording());
+      EXPECT_EQ(g_ErrorBox.nCount, 0);
+      close(nPeer);
+      break;
+    }
+    RunUntilMadeOrFailed();
+    EXPECT_FALSE(Drive().Engine().IsConnecting());
+    EXPECT_EQ(g_ErrorBox.nCount, 1);
+    EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
+    EXPECT_TRUE(g_ErrorBox.text.EndsWith(
+        wxString("and physical connections.\n\n" + sAddress + " did not answer within 2 seconds.")))
+        << g_ErrorBox.text;
+    EXPECT_EQ(w.StatusLine(), wxString("Offline: press Connect"));
+    ExpectUnchanged();
+  }
+}
+
+// A connect given on the command line runs before the window manager has placed the window: a
+// box opened then would stand at the screen's corner.  It opens once the window is placed.
+TEST_F(CommandsTest, AConnectFailureBeforeTheWindowIsPlacedWaitsForIt) {
+  WirelessMonitor& w = Build();
+  w.Show(true);
+  wxTheApp->ProcessPendingEvents();
+  Drive().ForgetPlaced();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(w.Connect(AString("/nonexistent/quillmar-no-such-recording.txt")));
+  testing::internal::GetCapturedStderr();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(g_ErrorBox.nCount, 0);
+  // Placed by the window manager's answer, or by the time-out that stands in for one.
+  Drive().PlaceTimer().Notify();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(Drive().IsPlaced());
+  EXPECT_EQ(g_ErrorBox.nCount, 1);
+  EXPECT_TRUE(g_ErrorBox.text.StartsWith("Unable to connect to ")) << g_ErrorBox.text;
+  w.Show(false);
+}
+
+// Each way a TCP connect fails at once is named on a line of its own, with the address as the
+// user gave it.
+TEST_F(CommandsTest, ATcpConnectThatFailsSaysWhyAndToWhat) {
+  WirelessMonitor& w = Build();
+  UseSockets(w);
+  SetHostLookupFunction([](const char*, in_addr*) { return false; });
+  const std::string sClosed = "127.0.0.1:" + std::to_string(FreePort(SOCK_STREAM));
+  const struct {
+    std::string sAddress;
+    std::string sReason;
+  } aCases[] = {
+      {sClosed, sClosed + " refused the connection."},
+      {"panel.nowhere:10001", "The host name of panel.nowhere:10001 was not found."},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.sAddress);
+    g_ErrorBox = ErrorBox();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.Connect(AString(("tcp://" + c.sAddress).c_str())));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ErrorBox.nCount, 1);
+    EXPECT_TRUE(
+        g_ErrorBox.text.EndsWith(wxString::FromUTF8("and physical connections.\n\n" + c.sReason)))
+        << g_ErrorBox.text;
+  }
+  SetHostLookupFunction(nullptr);
+}
+
 // A name from the device tables and a file name from the command line reach the boxes cut to a
 // readable length: whole, a 64 KB name made a box 32,767 pixels wide, and megabytes kept the
 // window from the user for minutes.  The path keeps its start and its file name.
@@ -664,22 +776,22 @@ TEST_F(CommandsTest, ARecordingFromTheSettingsIsNamedInTheCaption) {
 TEST_F(CommandsTest, TheConnectionDialogConnectsOnlyWhenConfirmed) {
   WirelessMonitor& w = Build();
   UseSockets(w);
-  Drive().SetToolbarLabel(ToolbarHelp, "stale");
+  Drive().SetToolbarLabel(ToolbarButton::Help, "stale");
   // Cancelled: stays disconnected, but the labels are renewed.
   g_Dialog.nResult = wxID_CANCEL;
   g_Dialog.uri = listener.Uri();
-  w.RunToolbarAction(ToolbarConnect);
+  w.RunToolbarAction(ToolbarButton::Connect);
   EXPECT_EQ(g_Dialog.nRuns, 1);
   EXPECT_FALSE(Drive().Engine().IsConnected());
-  EXPECT_EQ(Drive().ToolbarLabel(ToolbarHelp), wxString("Help"));
+  EXPECT_EQ(Drive().ToolbarLabel(ToolbarButton::Help), wxString("Help"));
   // Confirmed with Ctrl held: connects and asks for a dated recording.
   g_Dialog.nResult = wxID_OK;
   g_Dialog.bControlDown = true;
-  w.RunToolbarAction(ToolbarConnect);
+  w.RunToolbarAction(ToolbarButton::Connect);
   EXPECT_EQ(g_Dialog.nRuns, 2);
   EXPECT_TRUE(Drive().Engine().IsConnected());
   EXPECT_TRUE(Drive().WillRecordOnConnect());
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 37);
 }
 
 TEST_F(CommandsTest, StartUpConnectsToTheGivenUriOrAsks) {

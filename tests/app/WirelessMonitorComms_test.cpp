@@ -197,42 +197,42 @@ TEST_F(WirelessMonitorCommsTest, OptionsBitUnlocksTheDeviceCommandsAndLockingClo
   ASSERT_TRUE(Drive().AreDeviceCommandsLocked());
   ASSERT_TRUE(Report(System(0x20)));
   EXPECT_FALSE(Drive().AreDeviceCommandsLocked());
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 98);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 65);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Learn), 98);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Delete), 65);
 
   WirelessDeviceDrawingInstance* pInstance = PrimaryOf(4);
   ASSERT_NE(pInstance, nullptr);
   pInstance->SetSelected(true);
   pInstance->SetFlashing(true);
   Drive().LearnPanel().SetState(AddDeviceInfo::State::SelectDevice);
-  Drive().SetModeOnly(ModeLearn);
-  Drive().SetPressedToolbarButton(ToolbarLearn);
+  Drive().SetModeOnly(FrameMode::Learn);
+  Drive().SetPressedToolbarButton(ToolbarButton::Learn);
   ASSERT_TRUE(Report(System(0x00)));
   EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   EXPECT_EQ(Drive().LearnPanel().GetState(), AddDeviceInfo::State::Hidden);
   EXPECT_FALSE(pInstance->bSelected);
   EXPECT_FALSE(pInstance->bForcedFlashing);
-  EXPECT_EQ(Drive().Mode(), ModeNone);
-  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 158);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 158);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
+  EXPECT_EQ(Drive().PressedToolbarButton(), std::nullopt);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Learn), 158);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Delete), 158);
 
   // The same lock again changes nothing.
-  Drive().SetPressedToolbarButton(ToolbarHelp);
+  Drive().SetPressedToolbarButton(ToolbarButton::Help);
   ASSERT_TRUE(Report(System(0x00)));
-  EXPECT_EQ(Drive().PressedToolbarButton(), ToolbarHelp);
+  EXPECT_EQ(Drive().PressedToolbarButton(), ToolbarButton::Help);
 }
 
 TEST_F(WirelessMonitorCommsTest, WalkTestStartDropsAToolbarPressOnlyInWalkTestMode) {
   struct Case {
     FrameMode nMode;
     uint8_t nBefore, nAfter;
-    int nPressedAfter;
+    std::optional<ToolbarButton> nPressedAfter;
   } Cases[] = {
-      {ModeWalkTest, 0, 5, -1},
-      {ModeWalkTest, 5, 0, -1},
-      {ModeWalkTest, 5, 3, ToolbarWalkTest},
-      {ModeNone, 0, 5, ToolbarWalkTest},
+      {FrameMode::WalkTest, 0, 5, std::nullopt},
+      {FrameMode::WalkTest, 5, 0, std::nullopt},
+      {FrameMode::WalkTest, 5, 3, ToolbarButton::WalkTest},
+      {FrameMode::None, 0, 5, ToolbarButton::WalkTest},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message()
@@ -240,7 +240,7 @@ TEST_F(WirelessMonitorCommsTest, WalkTestStartDropsAToolbarPressOnlyInWalkTestMo
     Build();
     ASSERT_TRUE(Report(System(0, 0, 0, c.nBefore)));
     Drive().SetModeOnly(c.nMode);
-    Drive().SetPressedToolbarButton(ToolbarWalkTest);
+    Drive().SetPressedToolbarButton(ToolbarButton::WalkTest);
     ASSERT_TRUE(Report(System(0, 0, 0, c.nAfter)));
     EXPECT_EQ(Drive().PressedToolbarButton(), c.nPressedAfter);
   }
@@ -346,7 +346,7 @@ TEST_F(WirelessMonitorCommsTest, LearntDeviceRecordEndsTheWaitAndTheUpdate) {
   ASSERT_NE(pInstance, nullptr);
   pInstance->bReplyPending = true;
   Drive().AttributesPanel().SetState(DeviceAttributes::State::Updating);
-  Drive().SetModeOnly(ModeDeviceAttributes);
+  Drive().SetModeOnly(FrameMode::DeviceAttributes);
 
   // A record of another device leaves the wait.
   ASSERT_TRUE(Report(Device(6, true)));
@@ -357,7 +357,7 @@ TEST_F(WirelessMonitorCommsTest, LearntDeviceRecordEndsTheWaitAndTheUpdate) {
   ASSERT_TRUE(Report(Device(5, true)));
   EXPECT_FALSE(pInstance->bReplyPending);
   EXPECT_EQ(Drive().AttributesPanel().GetState(), DeviceAttributes::State::Hidden);
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   EXPECT_TRUE(Drive().IsRefreshAsked());
 }
 
@@ -393,7 +393,8 @@ TEST_F(WirelessMonitorCommsTest, PanelInfoRebuildsTheModelAndFollowsTheExtendedF
   EXPECT_TRUE(Drive().Expander().GetNewest()->IsSystem());
   EXPECT_EQ(Drive().InstanceCount(), nPlainInstances + 16);
   EXPECT_TRUE(Drive().HasKeyfobInstances());
-  for (int b : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+  for (ToolbarButton b : {ToolbarButton::DeviceAttributes, ToolbarButton::Learn,
+                          ToolbarButton::Delete, ToolbarButton::WalkTest})
     EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
   EXPECT_TRUE(Drive().IsFullRedrawAsked() && Drive().IsRefreshAsked() && Drive().IsLayoutDirty());
 
@@ -464,8 +465,8 @@ TEST_F(WirelessMonitorCommsTest, RecountFillsTheGridLearntFirstAndSetsTheSplits)
     for (int n = 1; n <= c.nLearnt; n++)
       ASSERT_TRUE(Report(Device(static_cast<uint8_t>(n), true)));
     Drive().SetBlendView(0);
-    Drive().PlaceLeftArea(wxRect(10, 100, 200, 500));
-    Drive().PlaceRightArea(wxRect(300, 120, 100, 400));
+    Drive().LayOut(wxSize(1000, 700));
+    const wxRect Left = Drive().Layout().leftArea, Right = Drive().Layout().rightArea;
     w.RecountUnits();
     EXPECT_EQ(Drive().LearntDevices(), c.nLearnt);
     EXPECT_EQ(Drive().LearntDeviceRows(), c.nLearntRows);
@@ -481,19 +482,19 @@ TEST_F(WirelessMonitorCommsTest, RecountFillsTheGridLearntFirstAndSetsTheSplits)
     const int TB = g_PanelBorder.nTop + g_PanelBorder.nBottom;
     const double Expected =
         c.nLearntRows < c.nRows
-            ? 100 + TB + double(c.nLearntRows) / double(c.nRows) * (500 - 2 * TB)
-            : 600.0;
+            ? Left.y + TB + double(c.nLearntRows) / double(c.nRows) * (Left.height - 2 * TB)
+            : Left.GetBottom() + 1.0;
     EXPECT_DOUBLE_EQ(Drive().DevicesSplitTarget(), Expected);
     // No keyfob columns on a plain panel.
     EXPECT_EQ(Drive().KeyfobRows(), 0);
-    EXPECT_DOUBLE_EQ(Drive().KeyfobSplitTarget(), 120.0);
+    EXPECT_DOUBLE_EQ(Drive().KeyfobSplitTarget(), Right.y);
     for (int r = 0; r < WirelessMonitor::MatrixRows; r++)
       EXPECT_EQ(Drive().MatrixCell(r, 4), nullptr);
 
     Drive().SetBlendView(1);
     w.RecountUnits();
-    EXPECT_DOUBLE_EQ(Drive().DevicesSplitTarget(), 600.0);
-    EXPECT_DOUBLE_EQ(Drive().KeyfobSplitTarget(), 520.0);
+    EXPECT_DOUBLE_EQ(Drive().DevicesSplitTarget(), Left.y + Left.height);
+    EXPECT_DOUBLE_EQ(Drive().KeyfobSplitTarget(), Right.y + Right.height);
   }
 }
 
@@ -526,7 +527,7 @@ TEST_F(WirelessMonitorCommsTest, RecountEmptiesTheGridWhileNothingIsConnected) {
   w.RecountUnits();
   ASSERT_NE(Drive().MatrixCell(1, 0), nullptr);
   Drive().Engine().Close();
-  Drive().PlaceLeftArea(wxRect(10, 100, 200, 500));
+  Drive().LayOut(wxSize(1000, 700));
   w.RecountUnits();
   for (int r = 0; r < WirelessMonitor::MatrixRows; r++)
     for (int c = 0; c < WirelessMonitor::MatrixColumns; c++)

@@ -174,12 +174,13 @@ TEST_F(ScriptTest, ScriptAndGestureViewChangesFollowTheToolbarRule) {
       {"script, building view", "view 2", nullptr},
       {"gesture", nullptr, "net.pressed"},
   };
-  const ToolbarButton DeviceCommands[] = {ToolbarLearn, ToolbarDelete, ToolbarDeviceAttributes};
+  const ToolbarButton DeviceCommands[] = {ToolbarButton::Learn, ToolbarButton::Delete,
+                                          ToolbarButton::DeviceAttributes};
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
-    W.RunToolbarAction(ToolbarMatrixView);
-    W.RunToolbarAction(ToolbarDelete);
-    ASSERT_EQ(Drive().Mode(), ModeDelete);
+    W.RunToolbarAction(ToolbarButton::MatrixView);
+    W.RunToolbarAction(ToolbarButton::Delete);
+    ASSERT_EQ(Drive().Mode(), FrameMode::Delete);
     for (const ToolbarButton b : DeviceCommands)
       ASSERT_NE(Drive().ToolbarImage(b), 158) << b;
     if (c.pszLine != nullptr)
@@ -189,14 +190,14 @@ TEST_F(ScriptTest, ScriptAndGestureViewChangesFollowTheToolbarRule) {
     EXPECT_NE(Drive().View(), 0);
     for (const ToolbarButton b : DeviceCommands)
       EXPECT_EQ(Drive().ToolbarImage(b), 158) << b;
-    EXPECT_EQ(Drive().Mode(), ModeNone);
+    EXPECT_EQ(Drive().Mode(), FrameMode::None);
     EXPECT_EQ(Drive().DeletePanel().GetState(), DeleteDeviceInfo::State::Hidden);
   }
   // And back: the matrix view shows them again.
   W.OnGesture(AString("matrix.pressed"));
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), 98);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), 65);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), 91);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Learn), 98);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Delete), 65);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), 91);
 }
 
 } // namespace

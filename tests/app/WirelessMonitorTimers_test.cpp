@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -103,14 +105,14 @@ TEST_F(MainLoopTest, StatisticsRestartAfterFiveSeconds) {
 TEST_F(MainLoopTest, SettledViewFollowsTheBlendWeights) {
   Settings.User("view", "2");
   WirelessMonitor& w = Build();
-  EXPECT_EQ(Drive().Blend().nSettledView, 2);
+  EXPECT_EQ(Drive().SettledView(), 2);
   w.SetView(0);
   // Weight 2 falls below 0.9 at the first tick (0.75), weight 0 reaches it at the eighth.
-  std::vector<int> Seen{Drive().Blend().nSettledView};
+  std::vector<int> Seen{Drive().SettledView()};
   for (int i = 0; i < 80; i++) {
     Tick();
-    if (Seen.empty() || Seen.back() != Drive().Blend().nSettledView)
-      Seen.push_back(Drive().Blend().nSettledView);
+    if (Seen.empty() || Seen.back() != Drive().SettledView())
+      Seen.push_back(Drive().SettledView());
   }
   EXPECT_EQ(Seen, (std::vector<int>{2, 3, 0}));
   EXPECT_DOUBLE_EQ(Drive().Blend().blend[0], 1.0);
@@ -164,13 +166,13 @@ TEST_F(MainLoopTest, CameraFollowRateEasesTowardItsTarget) {
   Build();
   Tick();
   EXPECT_NEAR(Drive().FollowRate(), 0.1, 1e-12);
-  Drive().SetModeOnly(ModeTurnCamera);
+  Drive().SetModeOnly(FrameMode::TurnCamera);
   Tick();
   EXPECT_NEAR(Drive().FollowRate(), 0.1 + 0.25 * 0.2, 1e-12);
   for (int i = 0; i < 200; i++)
     Tick();
   EXPECT_NEAR(Drive().FollowRate(), 0.3, 1e-9);
-  Drive().SetModeOnly(ModeNone);
+  Drive().SetModeOnly(FrameMode::None);
 
   // The working camera covers the follow rate's share of the way each tick.
   for (int i = 0; i < 200; i++)
@@ -279,20 +281,28 @@ TEST_F(MainLoopTest, SortBudgetSpreadsABadOrderOverSeveralCalls) {
 
 TEST_F(MainLoopTest, LayoutCentresTheCamerasAndPlacesTheMatrixCells) {
   WirelessMonitor& w = Build();
-  Drive().PlaceLeftArea(wxRect(0, 0, 600, 500));
-  Drive().PlaceRightArea(wxRect(600, 0, 0, 500));
-  Drive().PlaceDevicesBox(wxRect(10, 10, 580, 200));
-  Drive().PlaceFreeDevicesBox(wxRect(10, 220, 580, 270));
-  Drive().SetLearntDeviceRows(1);
-  Drive().SetDeviceRows(3);
-  WirelessDeviceDrawingInstance* pLearnt = InstanceAt(1);
-  WirelessDeviceDrawingInstance* pFree = InstanceAt(2);
+  // A playback runs, so that the matrix counts its units: none learnt, the 32 slots free in
+  // the eight rows under the one empty learnt row.
+  char szPath[] = "/tmp/qm-timers-playback-XXXXXX";
+  const int fd = mkstemp(szPath);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(Drive().Engine().Connect(AString(szPath)));
+  Drive().LayOut(wxSize(1000, 700));
+  std::remove(szPath);
+  ASSERT_EQ(Drive().LearntDeviceRows(), 1);
+  ASSERT_EQ(Drive().DeviceRows(), 9);
+  // The first free unit moved up into the learnt row, as if it were learnt.
+  WirelessDeviceDrawingInstance* pLearnt = Drive().MatrixCell(1, 0);
+  ASSERT_NE(pLearnt, nullptr);
+  Drive().PutInCell(1, 0, nullptr);
   Drive().PutInCell(0, 2, pLearnt);
-  Drive().PutInCell(2, 1, pFree);
+  WirelessDeviceDrawingInstance* pFree = Drive().MatrixCell(2, 1);
+  ASSERT_NE(pFree, nullptr);
   w.LayoutDrawingArea();
 
-  const wxRect Area = w.GetDrawingRect();
-  EXPECT_EQ(Drive().DrawingArea(), Area);
+  const wxRect Area = Drive().DrawingArea();
+  ASSERT_FALSE(Area.IsEmpty());
   const double cx = Area.x + 0.5 * Area.width;
   const double cy = Area.y + 0.5 * Area.height;
   for (int i = 0; i < 5; i++) {
@@ -319,7 +329,7 @@ TEST_F(MainLoopTest, LayoutCentresTheCamerasAndPlacesTheMatrixCells) {
     EXPECT_DOUBLE_EQ(p->matrixTarget.z, 0.0);
   };
   Check(pLearnt, Drive().DevicesBox(), 2, 0, 1);
-  Check(pFree, Drive().FreeDevicesBox(), 1, 1, 2);
+  Check(pFree, Drive().FreeDevicesBox(), 1, 1, 8);
 }
 
 void RecordPhase(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
@@ -343,9 +353,9 @@ TEST_F(MainLoopTest, TicksLayTheWindowOutAndPaintsOnlyDrawIt) {
   EXPECT_EQ(Drive().SideBar(), LayOutWindow(w.LayoutInput(Client)).sideBar);
 
   // A hidden network button takes no room: not at a paint, at the next tick.
-  const wxRect Shown = Drive().ToolbarButtonRect(ToolbarNetworkView);
+  const wxRect Shown = Drive().ToolbarButtonRect(ToolbarButton::NetworkView);
   ASSERT_FALSE(Shown.IsEmpty());
-  Drive().PutToolbarImage(ToolbarNetworkView, static_cast<int>(HiddenImage));
+  Drive().PutToolbarImage(ToolbarButton::NetworkView, static_cast<int>(HiddenImage));
   Drive().AskFullRedraw();
   w.Refresh(false);
   for (int i = 0; i < 400 && Drive().IsFullRedrawAsked(); i++) {
@@ -353,10 +363,10 @@ TEST_F(MainLoopTest, TicksLayTheWindowOutAndPaintsOnlyDrawIt) {
     wxMilliSleep(5);
   }
   ASSERT_FALSE(Drive().IsFullRedrawAsked()) << "no paint ran";
-  EXPECT_EQ(Drive().ToolbarButtonRect(ToolbarNetworkView), Shown);
+  EXPECT_EQ(Drive().ToolbarButtonRect(ToolbarButton::NetworkView), Shown);
   Drive().AskFullRedraw();
   Tick();
-  EXPECT_EQ(Drive().ToolbarButtonRect(ToolbarNetworkView).GetSize(), wxSize(0, 0));
+  EXPECT_EQ(Drive().ToolbarButtonRect(ToolbarButton::NetworkView).GetSize(), wxSize(0, 0));
 
   // An opened panel changes the mask, and with it the bar's content.
   Drive().WalkTestPanel().bShown = true;
@@ -719,12 +729,12 @@ TEST_F(MainLoopTest, PlaybackReadToItsEndLeavesTheWindowDisconnected) {
   for (int i = 0; i < 20; i++)
     Tick();
   EXPECT_EQ(Drive().LearntDevices(), 2);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 37);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 37);
   for (int i = 0; i < 100 && Drive().Engine().IsPlaying(); i++)
     Tick();
   ASSERT_FALSE(Drive().Engine().IsPlaying());
   Tick();
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 25);
   EXPECT_EQ(Drive().LearntDevices(), 0);
   // The picture has gone: the side bar says why for a while, then that the window is offline.
   wxColour Colour;

@@ -178,14 +178,14 @@ TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
       Drive().Camera(n).outer.angles = AVector3{10.0, 20.0, 30.0};
     Down(100, 100);
     if (C.nCamera < 0) {
-      EXPECT_EQ(Drive().Mode(), ModeNone);
+      EXPECT_EQ(Drive().Mode(), FrameMode::None);
       Move(400, 100);
       Up(400, 100);
       EXPECT_DOUBLE_EQ(Drive().Camera(4).outer.angles.z, 30.0);
       EXPECT_DOUBLE_EQ(Drive().Camera(2).outer.angles.z, 30.0);
       continue;
     }
-    ASSERT_EQ(Drive().Mode(), ModeTurnCamera);
+    ASSERT_EQ(Drive().Mode(), FrameMode::TurnCamera);
     EXPECT_EQ(Drive().TurnedCamera(), C.nCamera);
     AProjection3D& Turned = Drive().Camera(C.nCamera);
 
@@ -205,7 +205,7 @@ TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
 
     // Released: the angles are stored as they are, without wrapping.
     Up(400, 220, true);
-    EXPECT_EQ(Drive().Mode(), ModeNone);
+    EXPECT_EQ(Drive().Mode(), FrameMode::None);
     const char* pszPrefix = C.nCamera == 4 ? "3dview" : "buildingview";
     EXPECT_DOUBLE_EQ(UserDouble((std::string(pszPrefix) + "_xz").c_str()), 210.0);
     EXPECT_DOUBLE_EQ(UserDouble((std::string(pszPrefix) + "_xy").c_str()), 46.0);
@@ -215,8 +215,8 @@ TEST_F(ViewsTest, DraggingEmptySpaceTurnsTheCameraOfTheView) {
 
 TEST_F(ViewsTest, WheelZoomsTheThreeDimensionalViewsWithinLimits) {
   WirelessMonitor& W = Build();
-  Drive().PlaceLeftArea(wxRect(0, 0, 500, 600));
-  Drive().PlaceSideBar(wxRect(500, 0, 150, 600));
+  Drive().LayOut(wxSize(1000, 700));
+  const int nOnBar = Drive().SideBar().x + 20;
   struct Case {
     unsigned nView;
     bool b3D;
@@ -233,7 +233,7 @@ TEST_F(ViewsTest, WheelZoomsTheThreeDimensionalViewsWithinLimits) {
       {2, true, 100, 0.1, -120, 0.1, "buildingview_zoom"},
       {0, false, 100, 1.0, 120, 1.0, nullptr},
       {1, false, 100, 1.0, 120, 1.0, nullptr},
-      {1, true, 550, 1.0, 120, 1.0, nullptr}, // over the side menu bar
+      {1, true, nOnBar, 1.0, 120, 1.0, nullptr}, // over the side menu bar
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << "view " << C.nView << " 3D " << C.b3D << " x " << C.x
@@ -261,62 +261,74 @@ TEST_F(ViewsTest, WheelZoomsTheThreeDimensionalViewsWithinLimits) {
 TEST_F(ViewsTest, ToolbarPressIsHeldUntilReleaseAndBlocksTurning) {
   WirelessMonitor& W = Build();
   W.SetView(2);
-  for (int i = 0; i < ToolbarButtonCount; i++)
-    Drive().PlaceToolbarButton(i, wxRect(600 + (i % 2) * 75, 300 + (i / 2) * 62, 75, 62));
-  Drive().PutToolbarImage(ToolbarLearn, 158); // hidden: cannot be pressed
+  Drive().LayOut(wxSize(1000, 700));
+  const wxPoint Matrix = Drive().ToolbarButtonRect(ToolbarButton::MatrixView).GetPosition();
+  const wxPoint Learn = Drive().ToolbarButtonRect(ToolbarButton::Learn).GetPosition();
+  Drive().PutToolbarImage(ToolbarButton::Learn, 158); // hidden: cannot be pressed
 
-  Down(610, 310); // button 0
-  EXPECT_EQ(Drive().PressedToolbarButton(), 0);
-  EXPECT_EQ(Drive().Mode(), ModeNone) << "a press on the toolbar never starts a turn";
+  Down(Matrix.x + 10, Matrix.y + 10); // button 0
+  EXPECT_EQ(Drive().PressedToolbarButton(), ToolbarButton::MatrixView);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None) << "a press on the toolbar never starts a turn";
   Move(100, 100);
   EXPECT_EQ(Drive().HoveredInstance(), nullptr);
   Up(100, 100); // released away from it: nothing happens
-  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
+  EXPECT_EQ(Drive().PressedToolbarButton(), std::nullopt);
   EXPECT_EQ(Drive().View(), 2);
 
-  Down(610, 300 + 2 * 62 + 5); // hidden button 4: empty space, so the turn starts
-  EXPECT_EQ(Drive().PressedToolbarButton(), -1);
-  EXPECT_EQ(Drive().Mode(), ModeTurnCamera);
-  Up(610, 300 + 2 * 62 + 5);
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  Down(Learn.x + 10, Learn.y + 5); // hidden button 4: empty space, so the turn starts
+  EXPECT_EQ(Drive().PressedToolbarButton(), std::nullopt);
+  EXPECT_EQ(Drive().Mode(), FrameMode::TurnCamera);
+  Up(Learn.x + 10, Learn.y + 5);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
 }
 
 TEST_F(ViewsTest, PointerOverTheSideBarSetsTheScrollTarget) {
   WirelessMonitor& W = Build();
+  // A window lower than the bar's content: its overflow eases toward where the layout has it
+  // (T) from a quarter past it.
+  Drive().LayOut(wxSize(700, 400));
   Drive().UseBackgroundCache(wxBitmap(700, 400));
-  Drive().PlaceSideBar(wxRect(500, 0, 150, 450));
-  Drive().SetSideBarOverflow(50.0, 40.0);
+  const double T = Drive().Layout().sideBarOverflowTarget;
+  ASSERT_GT(T, 0.0);
+  Drive().SetSideBarOverflow(1.25 * T);
+  const int Bar = Drive().SideBar().x;
   struct Case {
     int x, y;
     double expected;
-  } const Cases[] = {{520, 200, 25.0},
-                     {520, 0, 0.0},
-                     {520, 400, 40.0},
-                     {499, 100, 40.0} /* left of the bar: kept */,
-                     {500, 80, 10.0}};
+  } const Cases[] = {{Bar + 20, 200, 0.625 * T},
+                     {Bar + 20, 0, 0.0},
+                     {Bar + 20, 400, T},
+                     {Bar - 1, 100, T} /* left of the bar: kept */,
+                     {Bar, 80, 0.25 * T}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.x << "," << C.y);
     W.UpdatePointer(wxPoint(C.x, C.y));
     EXPECT_DOUBLE_EQ(Drive().SideBarScrollTarget(), C.expected);
   }
   Drive().UseBackgroundCache(wxBitmap());
-  W.UpdatePointer(wxPoint(520, 200));
+  W.UpdatePointer(wxPoint(Bar + 20, 200));
   EXPECT_DOUBLE_EQ(Drive().SideBarScrollTarget(), 0.0);
 }
 
 TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
   Build();
-  Drive().PlaceToolbarButton(ToolbarNetworkView, wxRect(600, 300, 75, 62));
-  Drive().SetHoveredToolbarButton(-1);
+  Drive().LayOut(wxSize(1000, 700));
+  const wxPoint On =
+      Drive().ToolbarButtonRect(ToolbarButton::NetworkView).GetPosition() + wxPoint(10, 10);
+  const wxPoint Away(100, 100);
   struct Case {
     int x, y;
     int nDrawn; // the hovered button the last paint drew
     bool bRefresh;
-  } const Cases[] = {
-      {100, 100, -1, false}, {610, 310, -1, true}, {610, 310, 1, false}, {100, 100, 1, true}};
+  } const Cases[] = {{Away.x, Away.y, -1, false},
+                     {On.x, On.y, -1, true},
+                     {On.x, On.y, 1, false},
+                     {Away.x, Away.y, 1, true}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.x << "," << C.y << " drawn " << C.nDrawn);
-    Drive().SetHoveredToolbarButton(C.nDrawn);
+    // The last paint, with the pointer where it drew that hover.
+    Drive().RestPointerAt(C.nDrawn < 0 ? Away : On);
+    Drive().PaintToolbarOver();
     Drive().ClearRefresh();
     Move(C.x, C.y);
     EXPECT_EQ(Drive().IsRefreshAsked(), C.bRefresh);
@@ -324,12 +336,52 @@ TEST_F(ViewsTest, PointerMovesRepaintOnlyWhenTheToolbarHoverChanges) {
   }
 }
 
+// The toolbar decides what shows over the cache, for the paint and for the pointer alike: the
+// pressed picture goes when the pointer leaves the pressed button, and the button that already
+// shows its mode pressed has no hover, so moving over it asks for no repaint and names it not.
+TEST_F(ViewsTest, TheToolbarRepaintsWhenWhatItShowsChanges) {
+  WirelessMonitor& W = Build();
+  Drive().LayOut(wxSize(1000, 700));
+  const wxRect Network = Drive().ToolbarButtonRect(ToolbarButton::NetworkView);
+  const wxPoint OnNetwork = Network.GetPosition() + wxPoint(10, 10);
+  Down(OnNetwork.x, OnNetwork.y);
+  ASSERT_EQ(Drive().PressedToolbarButton(), ToolbarButton::NetworkView);
+  Drive().PaintToolbarOver();
+  Drive().ClearRefresh();
+  Move(OnNetwork.x + 5, OnNetwork.y);
+  EXPECT_FALSE(Drive().IsRefreshAsked()) << "still on the pressed button";
+  Drive().ClearRefresh();
+  Move(100, 100);
+  EXPECT_TRUE(Drive().IsRefreshAsked()) << "off the pressed button";
+  Drive().PaintToolbarOver();
+  Drive().ClearRefresh();
+  Move(OnNetwork.x, OnNetwork.y);
+  EXPECT_TRUE(Drive().IsRefreshAsked()) << "back on it";
+  Up(100, 100);
+
+  Drive().SetModeOnly(FrameMode::Help);
+  const wxRect Help = Drive().ToolbarButtonRect(ToolbarButton::Help);
+  const wxPoint OnHelp = Help.GetPosition() + wxPoint(5, 5);
+  Drive().RestPointerAt(OnHelp);
+  Drive().PaintToolbarOver();
+  Drive().ClearRefresh();
+  Move(OnHelp.x + 5, OnHelp.y + 5);
+  EXPECT_FALSE(Drive().IsRefreshAsked());
+  EXPECT_EQ(Drive().Bar().HoveredAt(Drive().Pointer(), FrameMode::Help), std::nullopt);
+  EXPECT_EQ(Drive().Bar().HoveredAt(Drive().Pointer(), FrameMode::None), ToolbarButton::Help);
+  wxColour Colour;
+  EXPECT_NE(W.InformationLine(Colour), Drive().ToolbarLabel(ToolbarButton::Help));
+  Drive().SetModeOnly(FrameMode::None);
+}
+
 // The pointer leaving the window over a toolbar button or a unit leaves neither lit, and one
 // that comes back without moving (a dialog over the window closed) hovers where it is now; a
 // turn that goes on outside keeps its point.
 TEST_F(ViewsTest, LeavingAndEnteringTheWindowMoveTheHover) {
   WirelessMonitor& W = Build();
-  Drive().PlaceToolbarButton(ToolbarNetworkView, wxRect(600, 300, 75, 62));
+  Drive().LayOut(wxSize(1000, 700));
+  const wxPoint On =
+      Drive().ToolbarButtonRect(ToolbarButton::NetworkView).GetPosition() + wxPoint(10, 10);
   auto* pUnit = static_cast<WirelessDeviceDrawingInstance*>(Drive().Instance(1));
   ASSERT_NE(pUnit, nullptr);
   auto Crossing = [&](wxEventType Type, int x, int y) {
@@ -337,28 +389,28 @@ TEST_F(ViewsTest, LeavingAndEnteringTheWindowMoveTheHover) {
     W.GetEventHandler()->ProcessEvent(Event);
   };
 
-  Move(610, 310);
-  ASSERT_EQ(W.ToolbarButtonAt(Drive().Pointer()), ToolbarNetworkView);
+  Move(On.x, On.y);
+  ASSERT_EQ(Drive().Bar().ButtonAt(Drive().Pointer()), ToolbarButton::NetworkView);
   W.SetHoveredInstance(pUnit);
   Drive().ClearRefresh();
-  Crossing(wxEVT_LEAVE_WINDOW, 610, 310);
+  Crossing(wxEVT_LEAVE_WINDOW, On.x, On.y);
   EXPECT_TRUE(Drive().IsRefreshAsked());
-  EXPECT_EQ(W.ToolbarButtonAt(Drive().Pointer()), -1);
+  EXPECT_EQ(Drive().Bar().ButtonAt(Drive().Pointer()), std::nullopt);
   EXPECT_EQ(Drive().HoveredInstance(), nullptr);
 
   Drive().ClearRefresh();
-  Crossing(wxEVT_ENTER_WINDOW, 620, 320);
+  Crossing(wxEVT_ENTER_WINDOW, On.x + 10, On.y + 10);
   EXPECT_TRUE(Drive().IsRefreshAsked());
-  EXPECT_EQ(Drive().Pointer(), wxPoint(620, 320));
+  EXPECT_EQ(Drive().Pointer(), wxPoint(On.x + 10, On.y + 10));
   Crossing(wxEVT_ENTER_WINDOW, 100, 100);
-  EXPECT_EQ(W.ToolbarButtonAt(Drive().Pointer()), -1);
+  EXPECT_EQ(Drive().Bar().ButtonAt(Drive().Pointer()), std::nullopt);
 
-  Move(610, 310);
-  W.SetMode(ModeTurnCamera);
-  Crossing(wxEVT_LEAVE_WINDOW, 610, 310);
+  Move(On.x, On.y);
+  W.SetMode(FrameMode::TurnCamera);
+  Crossing(wxEVT_LEAVE_WINDOW, On.x, On.y);
   Crossing(wxEVT_ENTER_WINDOW, 5, 5);
-  EXPECT_EQ(Drive().Pointer(), wxPoint(610, 310));
-  W.SetMode(ModeNone);
+  EXPECT_EQ(Drive().Pointer(), On);
+  W.SetMode(FrameMode::None);
 }
 
 TEST_F(ViewsTest, MouseActivityRenewsTheActivityTime) {
@@ -373,7 +425,7 @@ TEST_F(ViewsTest, MouseActivityRenewsTheActivityTime) {
   AdvanceTestTickCount(10);
   Wheel(7, 8, 120);
   EXPECT_EQ(Drive().LastActivityTick(), nNow + 10);
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
 }
 
 TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
@@ -394,9 +446,9 @@ TEST_F(ViewsTest, DoubleClickInTheTopStripTogglesFullScreenWhenAllowed) {
     Settings.User("windowfullscreen", nullptr);
     // The window lays itself out again when full screen changes its size: the bar is put
     // back where the rows expect it.
-    Drive().PlaceSideBar(wxRect(500, 6, 150, 600));
+    Drive().LayOut(wxSize(1000, 700));
     const bool bBefore = W.IsFullScreen();
-    wxMouseEvent Event = MouseEvent(wxEVT_LEFT_DCLICK, 520, C.y);
+    wxMouseEvent Event = MouseEvent(wxEVT_LEFT_DCLICK, Drive().SideBar().x + 20, C.y);
     W.OnLeftDClick(Event);
     EXPECT_EQ(W.IsFullScreen(), C.bToggles ? !bBefore : bBefore);
     EXPECT_EQ(UserText("windowfullscreen"),

@@ -245,7 +245,7 @@ protected:
     EXPECT_EQ(chdir(sFolder.c_str()), 0) << sFolder;
     WirelessMonitorTestDriver::UseHelpLauncher(Record);
     WirelessMonitorTestDriver::UseErrorBox(RecordErrorBox);
-    window->RunToolbarAction(ToolbarHelp);
+    window->RunToolbarAction(ToolbarButton::Help);
     WirelessMonitorTestDriver::UseHelpLauncher(nullptr);
     WirelessMonitorTestDriver::UseErrorBox(nullptr);
     EXPECT_EQ(chdir(szCwd), 0);
@@ -294,7 +294,7 @@ TEST_F(HelpTest, NoViewerIsReportedWithTheDocumentsPath) {
   Shown.Replace("\n", "");
   EXPECT_EQ(Shown, wxString(QM_RUNTIME_DIR) + "/helpfiles/KRV208-2 Quillmar Monitor Help Files.pdf")
       << Box;
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
 }
 
 TEST_F(HelpTest, AddressSurvivesAFolderNameThatAnAddressWouldMisread) {

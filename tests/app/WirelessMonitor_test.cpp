@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "MainWindowTestSupport.h"
+#include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "comms/UnitStatus.h"
 #include "panels/ExpanderSelector.h"
@@ -111,11 +112,11 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
   for (int i = 0; i < ToolbarButtonCount; i++) {
     SCOPED_TRACE(i);
     EXPECT_EQ(Drive().ToolbarImage(i), Expected[i]);
-    EXPECT_FALSE(Drive().ToolbarLabel(i).IsEmpty());
+    EXPECT_FALSE(Drive().ToolbarLabel(static_cast<ToolbarButton>(i)).IsEmpty());
   }
   EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   EXPECT_TRUE(Drive().IsLayoutDirty());
-  EXPECT_EQ(Drive().Mode(), ModeNone);
+  EXPECT_EQ(Drive().Mode(), FrameMode::None);
   EXPECT_EQ(w.GetMinSize(), wxSize(200, 400));
   EXPECT_EQ(w.GetTitle(), wxString("Quillmar Monitor - ") + ProgramVersion());
   EXPECT_EQ(Drive().Engine().GetReceiver(), static_cast<CommsReceiver*>(&w));
@@ -135,12 +136,12 @@ TEST_F(WirelessMonitorTest, ConstructionBuildsTheModelTheInstancesAndTheToolbar)
 TEST_F(WirelessMonitorTest, ToolbarConnectButtonShowsItsWord) {
   Build();
   auto WordPixels = [&](int nImage) {
-    Drive().PutToolbarImage(ToolbarConnect, nImage);
+    Drive().PutToolbarImage(ToolbarButton::Connect, nImage);
     Drive().UseBackgroundCache(wxBitmap(1000, 700));
     Drive().LayOut(wxSize(1000, 700));
     Drive().PaintBackground();
     const wxImage Cache = Drive().BackgroundCache().ConvertToImage();
-    const wxRect Box(Drive().ToolbarButtonRect(ToolbarConnect).GetTopLeft() +
+    const wxRect Box(Drive().ToolbarButtonRect(ToolbarButton::Connect).GetTopLeft() +
                          g_ToolbarWordRect.GetTopLeft(),
                      g_ToolbarWordRect.GetSize());
     int n = 0;
@@ -186,6 +187,34 @@ TEST_F(WirelessMonitorTest, SettingsShapeTheRatesAndCameras) {
     EXPECT_DOUBLE_EQ(Drive().Camera(i).outer.perspective, 1000.0);
 }
 
+// The two timers' periods keep to their ranges: nothing, less, no number or too much gives
+// the nearest end, so that no timer fires without pause or never.
+TEST_F(WirelessMonitorTest, TimerPeriodsKeepToTheirRanges) {
+  using namespace AppSettings;
+  struct Case {
+    const char* pszValue;
+    int nRate;
+    int nFlash;
+  } const aCases[] = {
+      {"0", MinTimerRate, MinFlashInterval},
+      {"-1", MinTimerRate, MinFlashInterval},
+      {"", MinTimerRate, MinFlashInterval},
+      {"abc", MinTimerRate, MinFlashInterval},
+      {"1", MinTimerRate, MinFlashInterval},
+      {"99999999", MaxTimerRate, MaxFlashInterval},
+      {"-2147483648", MinTimerRate, MinFlashInterval},
+      {"75", 75, 75},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszValue);
+    Settings.Global("timerrate", c.pszValue);
+    Settings.User("flashinterval", c.pszValue);
+    Build();
+    EXPECT_EQ(Drive().TimerRate(), c.nRate);
+    EXPECT_EQ(Drive().FlashInterval(), c.nFlash);
+  }
+}
+
 // Hand-edited settings that are no usable number leave the rates, spins and cameras as a
 // missing setting does: no camera at infinity, no rate that diverges or never moves.
 TEST_F(WirelessMonitorTest, UnusableNumberSettingsTakeTheDefaults) {
@@ -224,7 +253,7 @@ TEST_F(WirelessMonitorTest, SavedViewStartsSettledWithoutBlend) {
   Settings.User("view", "2");
   Build();
   EXPECT_EQ(Drive().View(), 2);
-  EXPECT_EQ(Drive().Blend().nSettledView, 2);
+  EXPECT_EQ(Drive().SettledView(), 2);
   EXPECT_DOUBLE_EQ(Drive().Blend().blend[0], 0.0);
   EXPECT_DOUBLE_EQ(Drive().Blend().blend[1], 0.0);
   EXPECT_DOUBLE_EQ(Drive().Blend().blend[2], 1.0);
@@ -318,14 +347,14 @@ TEST_F(WirelessMonitorTest, DeviceCommandButtonsFollowTheLockAndThePanel) {
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.bLocked * 2 + c.bExtended);
-    Drive().PutToolbarImage(ToolbarDeviceAttributes, 158);
+    Drive().PutToolbarImage(ToolbarButton::DeviceAttributes, 158);
     Drive().SetDeviceCommandsLocked(c.bLocked);
     Drive().Panel().bExtended = c.bExtended;
     Drive().ClearFullRedraw();
     w.ShowDeviceCommands();
-    EXPECT_EQ(Drive().ToolbarImage(ToolbarLearn), c.nLearn);
-    EXPECT_EQ(Drive().ToolbarImage(ToolbarDelete), c.nDelete);
-    EXPECT_EQ(Drive().ToolbarImage(ToolbarDeviceAttributes), c.nAttributes);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Learn), c.nLearn);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Delete), c.nDelete);
+    EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::DeviceAttributes), c.nAttributes);
     // Nothing changed a second time: no redraw asked.
     Drive().ClearFullRedraw();
     w.ShowDeviceCommands();
@@ -334,14 +363,15 @@ TEST_F(WirelessMonitorTest, DeviceCommandButtonsFollowTheLockAndThePanel) {
   Drive().Panel().bExtended = false;
 
   Drive().SetDeviceCommandsLocked(false);
-  Drive().PutToolbarImage(ToolbarConnect, 37);
+  Drive().PutToolbarImage(ToolbarButton::Connect, 37);
   Drive().ClearFullRedraw();
   w.ShowDisconnectedToolbar();
   EXPECT_TRUE(Drive().AreDeviceCommandsLocked());
   EXPECT_TRUE(Drive().IsFullRedrawAsked());
-  for (int i : {ToolbarDeviceAttributes, ToolbarLearn, ToolbarDelete, ToolbarWalkTest})
+  for (ToolbarButton i : {ToolbarButton::DeviceAttributes, ToolbarButton::Learn,
+                          ToolbarButton::Delete, ToolbarButton::WalkTest})
     EXPECT_EQ(Drive().ToolbarImage(i), 158);
-  EXPECT_EQ(Drive().ToolbarImage(ToolbarConnect), 25);
+  EXPECT_EQ(Drive().ToolbarImage(ToolbarButton::Connect), 25);
   Drive().ClearFullRedraw();
   w.ShowDisconnectedToolbar();
   EXPECT_FALSE(Drive().IsFullRedrawAsked());

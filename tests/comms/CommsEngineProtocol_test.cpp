@@ -201,6 +201,7 @@ TEST_F(ProtocolTest, VersionForms) {
     // Whatever follows the reply is not waited for: the reply must stand on its own.
     Bytes Input = Cat({c.Input, Frame(Engine.GetPolynomial(), 'T', {0})});
     AdvanceTestTickCount(10);
+    AwaitReply(Engine, {'V'});
     Engine.ReceiveBytes(Input.data(), uint32_t(Input.size()));
     EXPECT_EQ(Engine.panelInfo.nVersionMajor, c.nMajor);
     EXPECT_EQ(Engine.panelInfo.nVersionMinor, c.nMinor);
@@ -220,6 +221,7 @@ TEST_F(ProtocolTest, ExtendedVersionCapsExpandersAndSelectsTheFirst) {
   Engine.bJustConnected = true;
   Engine.panelInfo.nSelectedExpander = 9;
   const Bytes Reply = Frame(P, 'V', VersionExtended(2, 0, 0, 8, 40, 0x0101));
+  AwaitReply(Engine, {'V'});
   Engine.ReceiveBytes(Reply.data(), uint32_t(Reply.size()));
   EXPECT_EQ(Engine.panelInfo.nExpanders, 16u);
   EXPECT_EQ(Engine.panelInfo.nSelectedExpander, 0u);
@@ -232,6 +234,7 @@ TEST_F(ProtocolTest, ExtendedVersionCapsExpandersAndSelectsTheFirst) {
   // An extended word of 0 asks the version again.
   Engine.bVersionAsked = true;
   const Bytes Zero = Frame(P, 'V', VersionExtended(2, 0, 0, 8, 2, 0));
+  AwaitReply(Engine, {'V'});
   Engine.ReceiveBytes(Zero.data(), uint32_t(Zero.size()));
   EXPECT_FALSE(Engine.bVersionAsked);
 }
@@ -242,6 +245,7 @@ TEST_F(ProtocolTest, VersionReplySplitAcrossReadsIsKept) {
     SCOPED_TRACE(nSplit);
     TestReceiver Receiver;
     CommsEngine Engine(&Receiver, 0);
+    AwaitReply(Engine, {'V'});
     Engine.ReceiveBytes(Reply.data(), uint32_t(nSplit));
     EXPECT_EQ(Engine.nRxCount, nSplit);
     AdvanceTestTickCount(30);
@@ -307,6 +311,7 @@ TEST_F(ProtocolTest, ChangeReport) {
   EXPECT_EQ(Engine.nKeyfobPollMask, 0x8001u);
   Receiver.events.clear();
   Report = Frame(P, 'C', {0, 0, 0, 0, 0, 0, 0x02});
+  AwaitReply(Engine, {'C'});
   Engine.ReceiveBytes(Report.data(), uint32_t(Report.size()));
   EXPECT_EQ(Receiver.Count("devicelist"), 1u);
   EXPECT_EQ(Receiver.Count("panel"), 1u);
@@ -337,6 +342,7 @@ TEST_F(ProtocolTest, ExpanderAndZoneReplies) {
     Engine.panelInfo.nSelectedExpander = 1;
     Engine.bVersionAsked = Engine.bZoneListAsked = Engine.bExpanderPending = true;
     const Bytes Reply = Frame(P, 'e', {c.nExpander, c.nState});
+    AwaitReply(Engine, {'e', 1}, 2);
     Engine.ReceiveBytes(Reply.data(), uint32_t(Reply.size()));
     EXPECT_EQ(Engine.bVersionAsked, c.bVersionAsked);
     EXPECT_EQ(Engine.bExpanderPending, c.bPending);
@@ -351,12 +357,106 @@ TEST_F(ProtocolTest, ExpanderAndZoneReplies) {
     Zones.push_back(uint8_t(i * 3));
   }
   const Bytes Reply = Frame(P, 'z', Zones);
+  AwaitReply(Engine, {'z'});
   Engine.ReceiveBytes(Reply.data(), uint32_t(Reply.size()));
   EXPECT_EQ(Engine.panelInfo.zoneRanges[0], 0u);
   EXPECT_EQ(Engine.panelInfo.zoneRanges[1], 0x0103u);
   EXPECT_EQ(Engine.panelInfo.zoneRanges[31], (31u << 8) | 93u);
   EXPECT_EQ(Receiver.Count("panel"), 1u);
   EXPECT_FALSE(Receiver.lastPanel.bChanged);
+}
+
+// One frame of noise in 256 passes its checksum.  Those that would reset the model or change
+// the panel's kind are taken only as the answer to their own request, and not in the middle of
+// a stream of noise; after noise, as the last the peer sent, or after a whole message, they are.
+TEST_F(ProtocolTest, PanelChangingFramesNeedTheirOwnRequest) {
+  Bytes Zones(64, 0);
+  Zones[5] = 7;
+  struct Case {
+    const char* pszName;
+    Bytes Awaited; // the request at the head, none when empty
+    Bytes Input;
+    bool bTaken;
+  };
+  const Bytes Version = Frame(P, 'V', VersionExtended(2, 3, 1, 16, 2, 0x101));
+  const Bytes ZoneList = Frame(P, 'z', Zones);
+  const Bytes Ready = Frame(P, 'e', {0, 0});
+  const Bytes ListChanged = Frame(P, 'C', {0, 0, 0, 0, 0x02});
+  const Bytes Noise = {0x13, 0x88, 0x01, 0x5A, 0xC3, 0x00, 0x42};
+  const Bytes Whole = Frame(P, 'T', {1});
+  const Case Cases[] = {
+      {"version, unasked", {}, Version, false},
+      {"version while 'Y' is awaited", {'Y'}, Version, false},
+      {"version, asked", {'V'}, Version, true},
+      {"version, asked, after noise", {'V'}, Cat({Noise, Version}), true},
+      {"version, asked, amid noise", {'V'}, Cat({Noise, Version, Noise}), false},
+      {"version, asked, after a whole message", {'V'}, Cat({Whole, Version}), true},
+      {"zone list, unasked", {}, ZoneList, false},
+      {"zone list, asked", {'z'}, ZoneList, true},
+      {"expander, unasked", {}, Ready, false},
+      {"expander, asked", {'e', 0}, Ready, true},
+      {"device list changed, unasked", {}, ListChanged, false},
+      {"device list changed, asked", {'C'}, ListChanged, true},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    TestReceiver Receiver;
+    CommsEngine Engine(&Receiver, 0);
+    Engine.bVersionAsked = Engine.bZoneListAsked = Engine.bExpanderPending = true;
+    if (!c.Awaited.empty())
+      AwaitReply(Engine, c.Awaited, uint8_t(c.Awaited.size()));
+    Receiver.events.clear();
+    Engine.ReceiveBytes(c.Input.data(), uint32_t(c.Input.size()));
+    const bool bChanged = Engine.panelInfo.bExtended || Engine.panelInfo.zoneRanges[2] != 0 ||
+                          !Engine.bVersionAsked || Receiver.Count("devicelist") != 0;
+    EXPECT_EQ(bChanged, c.bTaken) << Receiver.Log();
+  }
+}
+
+// Ten megabytes of a plain panel's traffic with one message in fifty damaged: the parser walks
+// through the damaged messages' bytes, where frames that pass their checksum turn up.  None of
+// them may change the panel or start the handshake again; what the panel sent is taken.
+TEST_F(ProtocolTest, AStreamOfDamagedTrafficNeverChangesThePanel) {
+  TestReceiver Receiver;
+  Receiver.bKeep = false;
+  CommsEngine Engine(&Receiver, 0);
+  Engine.bVersionAsked = true;
+  uint32_t nSeed = 7u;
+  auto Random = [&nSeed]() {
+    nSeed = nSeed * 1103515245u + 12345u;
+    return uint8_t(nSeed >> 16);
+  };
+  Bytes Chunk;
+  uint32_t nSent = 0, nWhole = 0;
+  while (nSent < 10u * 1024 * 1024) {
+    Bytes Body(Random() % 2 == 0 ? 15 : 17);
+    for (uint8_t& b : Body)
+      b = Random();
+    const bool bDevice = Body.size() == 15;
+    if (bDevice) {
+      Body[0] = uint8_t(1 + Random() % 32);
+      Body[1] = uint8_t(Body[1] & 0x3F);
+    }
+    Bytes Message = Frame(P, bDevice ? 'S' : 'Y', Body);
+    if (Random() % 50 == 0)
+      Message[1 + Random() % (Message.size() - 1)] ^= uint8_t(1 + Random() % 255);
+    else
+      nWhole++;
+    Chunk.insert(Chunk.end(), Message.begin(), Message.end());
+    if (Chunk.size() >= 2048) {
+      AdvanceTestTickCount(5);
+      Engine.ReceiveBytes(Chunk.data(), uint32_t(Chunk.size()));
+      nSent += uint32_t(Chunk.size());
+      Chunk.clear();
+    }
+  }
+  EXPECT_FALSE(Engine.panelInfo.bExtended);
+  EXPECT_EQ(Receiver.Count("panel"), 0u) << Receiver.Log().substr(0, 400);
+  EXPECT_EQ(Receiver.Count("devicelist"), 0u);
+  EXPECT_TRUE(Engine.bVersionAsked);
+  // A false frame in a damaged message's bytes can run into the message after it, as on any
+  // line: a handful in the half million.
+  EXPECT_GE(uint64_t(Receiver.nStatusCount) * 10000u, uint64_t(nWhole) * 9999u);
 }
 
 TEST_F(ProtocolTest, ReceiverOffsetForUnitReplies) {

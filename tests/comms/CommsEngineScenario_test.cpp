@@ -123,6 +123,30 @@ TEST_F(ScenarioTest, PopulationChangesAndDeviceListChange) {
   EXPECT_TRUE(Receiver.newest[14]->IsLearnt());
 }
 
+// Every learn or removal on an extended panel raises the device-list flag, and the report of
+// the panel that follows clears the owner's model (the window's does): every keyfob the
+// panel has must be asked for again, not only those the change report names.
+TEST_F(ScenarioTest, KeyfobsComeBackAfterADeviceListChangeOnAnExtendedPanel) {
+  SimLink Link("extended");
+  TestReceiver Receiver;
+  CommsEngine Engine(&Receiver, 0);
+  ASSERT_TRUE(Link.Connect(Engine));
+  RunFor(Engine, Link, 4000);
+  ASSERT_EQ(Receiver.newest.count(51), 1u);
+  Receiver.onEvent = [&Receiver](CommsEngine*, const std::string& sEvent) {
+    if (sEvent == "panel")
+      Receiver.Forget();
+  };
+  ASSERT_TRUE(Link.sim.Learn(64, 0x70, 0x300040));
+  RunFor(Engine, Link, 6000);
+  EXPECT_EQ(Receiver.Count("devicelist"), 1u) << Receiver.Log();
+  ExpectModelMatches(Receiver, Link.sim);
+  for (unsigned nKeyfob : {49u, 50u, 51u, 64u}) {
+    ASSERT_EQ(Receiver.newest.count(nKeyfob), 1u) << nKeyfob;
+    EXPECT_TRUE(Receiver.newest[nKeyfob]->IsLearnt()) << nKeyfob;
+  }
+}
+
 TEST_F(ScenarioTest, BroadcastCompletes) {
   SimLink Link("house");
   TestReceiver Receiver;
@@ -183,7 +207,9 @@ TEST_F(ScenarioTest, EveryInjectedFault) {
   Cases.push_back({"truncated 'Y'", "extended", Fault(SimFaultKind::Truncate, 'Y', 9)});
   Cases.push_back({"garbage", "house", Fault(SimFaultKind::Garbage, 0, 40, 0, 6)});
   Cases.push_back({"garbage", "extended", Fault(SimFaultKind::Garbage, 0, 70, 0, 6)});
-  Cases.push_back({"damaged checksums", "house", Fault(SimFaultKind::BadChecksum, 0, 1, 0, 5)});
+  // Four in a row: five, two seconds apart, would leave the link without a whole reply for
+  // the whole time-out, which is a lost link.
+  Cases.push_back({"damaged checksums", "house", Fault(SimFaultKind::BadChecksum, 0, 1, 0, 4)});
   Cases.push_back({"damaged 'V'", "extended", Fault(SimFaultKind::BadChecksum, 'V', 1)});
   SimFault Stray = Fault(SimFaultKind::StrayLetter, 'S', 1, 0, 4);
   Cases.push_back({"stray 'S'", "house", Stray});
@@ -217,9 +243,9 @@ TEST_F(ScenarioTest, StrayLetterFollowedBySilenceIsDropped) {
   CommsEngine Engine(&Receiver, 0);
   ASSERT_TRUE(Link.Connect(Engine));
   RunFor(Engine, Link, 3000);
-  // A lone 'z' needs 66 bytes; nothing else comes.
+  // A lone 'Y' needs 19 bytes; nothing else comes.
   Link.bDeaf = true;
-  Link.inbound.push_back('z');
+  Link.inbound.push_back('Y');
   RunFor(Engine, Link, 20);
   EXPECT_EQ(Engine.nRxCount, 1u);
   RunFor(Engine, Link, 1000);

@@ -379,6 +379,7 @@ TEST_F(EngineTest, SettingsAreClampedToSaneValues) {
     EXPECT_EQ(Engine.nTcpTimeout, c.nTimeout);
     EXPECT_GE(Engine.nRulesInterval, CommsEngine::MinRulesIntervalMs);
     const Bytes Reply = Frame(CommsEngine::PanelPolynomial, 'V', {2, 0, 0, 32, 0, 1, 0, 1});
+    AwaitReply(Engine, {'V'});
     Engine.ReceiveBytes(Reply.data(), uint32_t(Reply.size()));
     EXPECT_EQ(Engine.nTimeoutMultiplier, c.nMultiplier);
   }
@@ -458,6 +459,8 @@ TEST_F(EngineTest, ReceiverMayCloseTheEngineFromAnyReport) {
     for (const Bytes& b : More)
       Burst.insert(Burst.end(), b.begin(), b.end());
     Link.inbound.insert(Link.inbound.end(), Burst.begin(), Burst.end());
+    // The version in the burst answers a request, as only such a one is taken.
+    AwaitReply(Engine, {'V'});
     RunFor(Engine, Link, 100);
     EXPECT_TRUE(bClosed) << Receiver.Log();
     EXPECT_FALSE(Engine.IsConnected());

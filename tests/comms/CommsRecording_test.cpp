@@ -452,13 +452,16 @@ uint32_t CallingTick(void*) {
 }
 
 TEST_F(PlaybackTest, ATickPlaysABoundedNumberOfLines) {
-  ASSERT_TRUE(Connect(Write("0 cmd ping\n0 restart\n")));
+  std::string sLines;
+  for (uint32_t i = 0; i < 3 * CommsEngine::MaxPlaybackLinesPerTick + 10; i++)
+    sLines += "0 cmd ping\n";
+  ASSERT_TRUE(Connect(Write(sLines.c_str())));
   TestClocks::Advance(50);
   Engine.Tick();
   EXPECT_TRUE(Engine.IsPlaying());
   const size_t nFirst = Receiver.scripts.size();
   EXPECT_GT(nFirst, 0u);
-  EXPECT_LE(nFirst, CommsEngine::MaxPlaybackLinesPerTick / 2 + 1);
+  EXPECT_LE(nFirst, size_t(CommsEngine::MaxPlaybackLinesPerTick));
   TestClocks::Advance(50);
   Engine.Tick();
   EXPECT_GT(Receiver.scripts.size(), nFirst);
@@ -471,6 +474,19 @@ TEST_F(PlaybackTest, ATickPlaysABoundedNumberOfLines) {
   SetTestTickCount(5000000u);
   EXPECT_GT(Receiver.scripts.size(), 0u);
   EXPECT_LE(Receiver.scripts.size(), CommsEngine::MaxPlaybackTickMs);
+}
+
+// A file that starts again at its end plays once a tick at most: a loop of lines that take no
+// time costs each tick what its file does, not the most lines a tick may play.
+TEST_F(PlaybackTest, ARestartLoopPlaysOnceATick) {
+  ASSERT_TRUE(Connect(Write("0 cmd ping\n0 cmd pong\n0 restart\n")));
+  for (size_t nTick = 1; nTick <= 3; nTick++) {
+    TestClocks::Advance(50);
+    Engine.Tick();
+    EXPECT_EQ(Receiver.scripts.size(), 2 * nTick);
+  }
+  EXPECT_TRUE(Engine.IsPlaying());
+  EXPECT_EQ(Receiver.scripts.back(), "cmd pong@150");
 }
 
 TEST_F(PlaybackTest, TimeWordsAndRatesAreHeldToTheirBounds) {

@@ -192,23 +192,22 @@ TEST_F(EngineFaultsTest, ALineOfNoiseIsReportedLikeASilentOne) {
   close(nSlave);
 }
 
-// A peer that never answers with a whole message is lost after the time-out, however its
-// bytes look: the awaited letter alone, or the engine's own requests echoed back (a FIFO that
-// the program both writes and reads).  A reply that arrives whole but damaged still shows
-// the peer is there.
+// A peer that never answers with a whole, clean reply is lost after the time-out, however its
+// bytes look: the awaited letter alone, the engine's own requests echoed back (a FIFO that the
+// program both writes and reads), replies of full length with a bad checksum, the awaited
+// letter followed by junk, or a stream of noise in which frames that pass their checksum turn
+// up by chance.
 TEST_F(EngineFaultsTest, OnlyWholeRepliesKeepALinkAlive) {
-  enum class Peer { AwaitedLetterEvery5s, EchoesRequests, DamagedReplies };
-  struct Case {
-    const char* pszName;
-    Peer peer;
-    bool bLost;
-  } const aCases[] = {
-      {"the awaited letter alone every 5 s", Peer::AwaitedLetterEvery5s, true},
-      {"its own requests echoed", Peer::EchoesRequests, true},
-      {"replies of full length with a bad checksum", Peer::DamagedReplies, false},
+  enum class Peer { AwaitedLetterEvery5s, EchoesRequests, DamagedReplies, LetterThenJunk, Noise };
+  const std::pair<const char*, Peer> aCases[] = {
+      {"the awaited letter alone every 5 s", Peer::AwaitedLetterEvery5s},
+      {"its own requests echoed", Peer::EchoesRequests},
+      {"replies of full length with a bad checksum", Peer::DamagedReplies},
+      {"the awaited letter, then junk", Peer::LetterThenJunk},
+      {"a stream of noise", Peer::Noise},
   };
-  for (const Case& c : aCases) {
-    SCOPED_TRACE(c.pszName);
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.first);
     SimLink Link("house");
     Link.bDeaf = true;
     TestReceiver Receiver;
@@ -218,33 +217,44 @@ TEST_F(EngineFaultsTest, OnlyWholeRepliesKeepALinkAlive) {
     const uint32_t nConnected = GetTickCount();
     const uint32_t nLimit = Engine.nTcpTimeout * Engine.nTimeoutMultiplier;
     size_t nWritesSeen = 0;
+    uint32_t nSeed = 2024u;
+    auto Random = [&nSeed]() {
+      nSeed = nSeed * 1103515245u + 12345u;
+      return uint8_t(nSeed >> 16);
+    };
     for (uint32_t t = 0; t < 3 * nLimit && Engine.IsConnected(); t += 50) {
       AdvanceTestTickCount(50);
       Link.Step(50);
       Engine.Tick();
       const SendQueueItem* pHead = Engine.QueueHead();
-      if (c.peer == Peer::AwaitedLetterEvery5s && t % 5000 == 0 && pHead != nullptr)
+      if (c.second == Peer::AwaitedLetterEvery5s && t % 5000 == 0 && pHead != nullptr)
         Link.inbound.push_back(pHead->Bytes()[0]);
+      if (c.second == Peer::Noise)
+        for (int i = 0; i < 4096; i++)
+          Link.inbound.push_back(Random());
       for (; nWritesSeen < Link.writes.size(); nWritesSeen++) {
         const Bytes& Written = Link.writes[nWritesSeen].second;
-        if (c.peer == Peer::EchoesRequests)
+        if (c.second == Peer::EchoesRequests)
           Link.inbound.insert(Link.inbound.end(), Written.begin(), Written.end());
-        if (c.peer == Peer::DamagedReplies) {
+        if (c.second == Peer::DamagedReplies) {
           // The plain panel's reply lengths, less the letter and the checksum.
           const std::map<uint8_t, size_t> BodyLength = {{'V', 8}, {'Y', 17}, {'C', 5}, {'S', 15}};
           Bytes Reply = Frame(P, Written[0], Bytes(BodyLength.at(Written[0]), 0));
           Reply.back() ^= 0xFF;
           Link.inbound.insert(Link.inbound.end(), Reply.begin(), Reply.end());
         }
+        if (c.second == Peer::LetterThenJunk) {
+          Link.inbound.push_back(Written[0]);
+          for (int i = 0; i < 40; i++)
+            Link.inbound.push_back(Random());
+        }
       }
     }
-    EXPECT_EQ(Receiver.Count("lost"), c.bLost ? 1u : 0u) << Receiver.Log();
-    EXPECT_EQ(Engine.IsConnected(), !c.bLost);
-    if (c.bLost) {
-      const uint32_t nGaveUp = GetTickCount() - nConnected;
-      EXPECT_GE(nGaveUp, nLimit);
-      EXPECT_LE(nGaveUp, nLimit + 100);
-    }
+    EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log().substr(0, 2000);
+    EXPECT_FALSE(Engine.IsConnected());
+    const uint32_t nGaveUp = GetTickCount() - nConnected;
+    EXPECT_GE(nGaveUp, nLimit);
+    EXPECT_LE(nGaveUp, nLimit + 100);
   }
 }
 
@@ -460,10 +470,14 @@ TEST_F(EngineFaultsTest, APeerThatNeverReadsIsGivenUpWithinBounds) {
   ExpectReconnects(Engine, Receiver, Set);
 }
 
-// A connect that the peer does not answer at once goes on in the socket set's polls.  The
-// panel's silence counts only from the moment it is made, however long the engine's clock
-// ran while it was being made; from then the panel has the whole time-out to answer.
-TEST_F(EngineFaultsTest, APanelsSilenceCountsFromTheMadeConnection) {
+// A connect that the peer does not answer at once goes on in the socket set's polls, and
+// until it is made the engine is not connected: it sends nothing, opens no recording and
+// times nothing out, however long its clock runs.  Once made, the receiver hears of it, the
+// recording opens, and the panel has the whole time-out to answer from then.
+TEST_F(EngineFaultsTest, AConnectStillBeingMadeIsNoConnectionYet) {
+  const ScratchFolder Folder;
+  const std::string sRecording = Folder.File("connect-late-recording.txt");
+  ScopedSetting Recording(false, "recfile", sRecording.c_str());
   SocketSet Set;
   TestReceiver Receiver;
   CloseOnLoss(Receiver);
@@ -478,17 +492,26 @@ TEST_F(EngineFaultsTest, APanelsSilenceCountsFromTheMadeConnection) {
     AdvanceTestTickCount(100);
     Set.Poll(0);
     Engine.Tick();
+    ASSERT_TRUE(Engine.IsConnecting());
+    ASSERT_FALSE(Engine.IsConnected());
+    ASSERT_EQ(Engine.QueueCount(), 0u);
   }
-  EXPECT_EQ(Receiver.Count("lost"), 0u) << Receiver.Log();
-  ASSERT_TRUE(Engine.IsConnected());
+  EXPECT_EQ(Engine.SendWalkTest(30), nullptr);
+  EXPECT_FALSE(Engine.IsRecording());
+  EXPECT_NE(access(sRecording.c_str(), F_OK), 0);
+  EXPECT_TRUE(Receiver.events.empty()) << Receiver.Log();
 
   // The peer makes room; the system asks again by itself and the connection is made.
   Peer.Release();
   const int nPeer = Peer.AcceptNext();
   ASSERT_GE(nPeer, 0);
-  for (int n = 0; n < 500 && pSocket->IsConnecting(); n++)
+  for (int n = 0; n < 500 && Engine.IsConnecting(); n++) {
     Set.Poll(10);
-  ASSERT_FALSE(pSocket->IsConnecting());
+    Engine.Tick();
+  }
+  ASSERT_TRUE(Engine.IsConnected());
+  EXPECT_EQ(Receiver.Log(), "connected ");
+  EXPECT_TRUE(Engine.IsRecording());
   const uint32_t nMade = GetTickCount();
   while (Engine.IsConnected() && GetTickCount() - nMade < 3 * Engine.nTcpTimeout) {
     AdvanceTestTickCount(10);
@@ -498,6 +521,58 @@ TEST_F(EngineFaultsTest, APanelsSilenceCountsFromTheMadeConnection) {
   EXPECT_EQ(Receiver.Count("lost"), 1u) << Receiver.Log();
   EXPECT_EQ(GetTickCount() - nMade, Engine.nTcpTimeout);
   close(nPeer);
+}
+
+// A connect that is never made fails at the connect time-out: the receiver hears that the
+// connect failed, with the reason, never that a connection was lost, and the engine is closed
+// without a report of a fresh panel.  A connect refused at once, or to a host whose name is
+// not found, fails within Connect, with its reason.
+TEST_F(EngineFaultsTest, AConnectThatFailsSaysWhy) {
+  SocketSet Set;
+  Set.SetConnectTimeout(1500);
+  {
+    TestReceiver Receiver;
+    CommsEngine Engine(&Receiver, 0);
+    FullListener Peer;
+    ASSERT_TRUE(Peer.IsFull());
+    ASSERT_TRUE(ConnectTcp(Engine, Set, Peer.nPort));
+    for (int n = 0; n < 400 && Engine.IsConnecting(); n++) {
+      AdvanceTestTickCount(10);
+      Set.Poll(10);
+      Engine.Tick();
+    }
+    EXPECT_FALSE(Engine.IsConnecting());
+    EXPECT_FALSE(Engine.IsConnected());
+    EXPECT_EQ(Receiver.Log(), "connect failed ");
+    EXPECT_EQ(Engine.GetChannelOpenError(), ETIMEDOUT);
+    EXPECT_EQ(Engine.channel.GetDelegate(), nullptr);
+    // It can connect again.
+    SimLink Holder("house");
+    SimTcpTransport Tcp(Holder.sim);
+    ASSERT_TRUE(Tcp.Listen(0));
+    ASSERT_TRUE(ConnectTcp(Engine, Set, Tcp.Port()));
+    RunTcp(Engine, Tcp, Set, 3000);
+    EXPECT_TRUE(Engine.IsConnected());
+    ExpectModelMatches(Receiver, Holder.sim);
+  }
+  SetHostLookupFunction([](const char*, in_addr*) { return false; });
+  const struct {
+    std::string sUri;
+    int nError;
+  } aCases[] = {
+      {"tcp://127.0.0.1:" + std::to_string(FreePort(SOCK_STREAM)), ECONNREFUSED},
+      {"tcp://panel.nowhere:10001", SocketSet::HostNotFoundError},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.sUri);
+    TestReceiver Receiver;
+    CommsEngine Engine(&Receiver, 0);
+    Engine.channel.SetOption("socketserver", reinterpret_cast<intptr_t>(&Set));
+    EXPECT_FALSE(Engine.Connect(AString(c.sUri.c_str())));
+    EXPECT_FALSE(Engine.IsConnecting());
+    EXPECT_EQ(Engine.GetChannelOpenError(), c.nError);
+  }
+  SetHostLookupFunction(nullptr);
 }
 
 } // namespace

@@ -83,6 +83,10 @@ void TestReceiver::OnPanelInfo(CommsEngine* pEngine, const PanelInfo* pInfo) {
   Note(pEngine, "panel");
 }
 
+void TestReceiver::OnConnectFinished(CommsEngine* pEngine, bool bMade) {
+  Note(pEngine, bMade ? "connected" : "connect failed");
+}
+
 void TestReceiver::OnDeviceListChanged(CommsEngine* pEngine) {
   Note(pEngine, "devicelist");
 }
@@ -257,6 +261,21 @@ Bytes Frame(uint8_t nPolynomial, uint8_t nLetter, const Bytes& Body) {
   }
   Message.push_back(nCrc);
   return Message;
+}
+
+void AwaitReply(CommsEngine& Engine, const Bytes& Request, uint8_t nMatch) {
+  const Bytes Message =
+      Frame(Engine.GetPolynomial(), Request[0], Bytes(Request.begin() + 1, Request.end()));
+  SendQueueItem* pItem = SendQueueItem::Create(uint32_t(Message.size()));
+  ASSERT_NE(pItem, nullptr);
+  std::copy(Message.begin(), Message.end(), pItem->Bytes());
+  pItem->nLength = uint8_t(Message.size());
+  pItem->nMatch = nMatch;
+  pItem->nTries = 1;
+  pItem->bSent = pItem->bAttempted = true;
+  pItem->nSendTick = GetTickCount();
+  pItem->nResendDelay = CommsEngine::DefaultResendDelayMs;
+  Engine.sendQueue.Insert(pItem, 0);
 }
 
 } // namespace enginetest

@@ -87,6 +87,7 @@ public:
   void OnExpanderSelected(CommsEngine* pEngine, unsigned nExpander) override;
   UnitStatus* GetNewestStatus(unsigned nUnit) override;
   void OnReadyChanged(CommsEngine* pEngine, bool bSettingUp) override;
+  void OnConnectFinished(CommsEngine* pEngine, bool bMade) override;
 
   void Forget();
   unsigned Count(const std::string& sEvent) const;
@@ -163,5 +164,9 @@ void ExpectModelMatches(const TestReceiver& Receiver, PanelSim& Sim);
 
 // A message framed with the given polynomial: letter, body, CRC-8.
 Bytes Frame(uint8_t nPolynomial, uint8_t nLetter, const Bytes& Body);
+
+// Puts a request at the head of the engine's queue as written and awaiting its reply: the
+// first nMatch bytes of Request (letter and body, its checksum added) are what a reply repeats.
+void AwaitReply(CommsEngine& Engine, const Bytes& Request, uint8_t nMatch = 1);
 
 } // namespace enginetest

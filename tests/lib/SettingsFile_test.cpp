@@ -438,6 +438,10 @@ TEST_F(SettingsFileTest, DesktopDocumentsFolder) {
     EXPECT_EQ(std::string(DesktopDocumentsDirectory(base).pText), sWant);
   }
 
+  // A NUL in the value names no folder, rather than the part before it.
+  const char aNul[] = "XDG_DOCUMENTS_DIR=\"$HOME/Docs/\0x\"\n";
+  EXPECT_STREQ(DocumentsFolderInUserDirs(aNul, sizeof(aNul) - 1, base).pText, "");
+
   // XDG_CONFIG_HOME, when absolute, is where the file is looked for.
   WriteText("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/New\"\n");
   ASSERT_EQ(mkdir(Path("config").c_str(), 0755), 0);
@@ -467,6 +471,64 @@ TEST_F(SettingsFileTest, DesktopDocumentsFolderComesFirst) {
   EXPECT_STREQ(FindUserDocumentsDirectory(base).pText, Path("Dokumente").c_str());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(Exists("Quillmar Monitor"));
+}
+
+TEST_F(SettingsFileTest, DesktopDocumentsFileThatIsNoPlainFileNamesNoFolder) {
+  // Each would name ~/Dokumente if it were read like a file the desktop wrote.
+  const std::string sLine = "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  struct Case {
+    const char* pszName;
+    bool (*pPlant)(const std::string& sFile, const std::string& sLine);
+    const char* pszSaid; // the diagnostic's text after the path
+  } const aCases[] = {
+      // Opened for reading, a FIFO waits for a writer that never comes.
+      {"FIFO",
+       [](const std::string& sFile, const std::string&) {
+         return mkfifo(sFile.c_str(), 0600) == 0;
+       },
+       "': it is not a regular file\n"},
+      // Endless bytes without a line feed.
+      {"link to /dev/zero",
+       [](const std::string& sFile, const std::string&) {
+         return symlink("/dev/zero", sFile.c_str()) == 0;
+       },
+       "': it is not a regular file\n"},
+      // The line, then 200 MB more of one line (a sparse file: it costs no disk).
+      {"oversized",
+       [](const std::string& sFile, const std::string& sLine) {
+         std::ofstream(sFile, std::ios::binary) << sLine;
+         return truncate(sFile.c_str(), 200 * 1024 * 1024) == 0;
+       },
+       "': it holds more than 65536 bytes\n"},
+  };
+  ASSERT_EQ(mkdir(Path(".config").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("Dokumente").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("Documents").c_str(), 0755), 0);
+  const AString base(root.c_str());
+  const std::string sFile = Path(".config/user-dirs.dirs");
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    std::remove(sFile.c_str());
+    ASSERT_TRUE(c.pPlant(sFile, sLine));
+    // In a child that an alarm ends if the read waits or runs on.
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          _exit(DesktopDocumentsDirectory(base).nLength == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    if (HasFailure())
+      return;
+    // The usual candidates follow.
+    testing::internal::CaptureStderr();
+    EXPECT_STREQ(FindUserDocumentsDirectory(base).pText, Path("Documents").c_str());
+    const std::string sSaid = testing::internal::GetCapturedStderr();
+    EXPECT_NE(sSaid.find(sFile + c.pszSaid), std::string::npos) << sSaid;
+  }
+  // A plain file of the kind the desktop writes is still read.
+  std::remove(sFile.c_str());
+  WriteText(".config/user-dirs.dirs", sLine);
+  EXPECT_STREQ(FindUserDocumentsDirectory(base).pText, Path("Dokumente").c_str());
 }
 
 TEST_F(SettingsFileTest, UserDocumentsFolder) {

@@ -11,9 +11,12 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -585,6 +588,7 @@ TEST_F(ConnectionHelperTest, PortListOffersTheAdaptersAndShowsTheWholeName) {
 
   ConnectionHelper Dialog(nullptr);
   SerialPortBox& Box = *Dialog.GetComPortBox();
+  ASSERT_TRUE(Box.WaitForPorts(10000));
   EXPECT_EQ(FieldText(Dialog, 7), sFirst);
   ASSERT_GE(Box.GetCount(), 2u);
   EXPECT_EQ(Box.GetString(0).utf8_string(), sFirst);
@@ -626,17 +630,21 @@ TEST_F(ConnectionHelperTest, PortListOffersTheAdaptersAndShowsTheWholeName) {
       EXPECT_EQ(Dialog.GetComPortName()[0].utf8_string(), c.sFirstLine) << Shown();
   }
 
-  // An adapter plugged in while the dialog is open is offered when the list opens.
+  // An adapter plugged in while the dialog is open is offered once the list has opened, and
+  // what the user typed stays.
   const std::string sLater = sIds + "/usb-Maker_Late-if00";
   fs::create_symlink(Later.sPath, sLater);
   const unsigned nBefore = Box.GetCount();
+  Dialog.GetField(7)->SetValue("5");
   int nResult = RunModal(Dialog, [&] {
     Box.ShowPopup();
     Box.HidePopup();
+    EXPECT_TRUE(Box.WaitForPorts(10000));
   });
   EXPECT_EQ(nResult, StillOpen);
   EXPECT_EQ(Box.GetCount(), nBefore + 1);
   EXPECT_NE(Box.FindString(wxString::FromUTF8(sLater)), wxNOT_FOUND);
+  EXPECT_EQ(Dialog.GetField(7)->GetValue(), "5");
 
   // A picked port connects under its stable name, which is what is saved.
   nResult = RunModal(Dialog, [&] {
@@ -647,6 +655,52 @@ TEST_F(ConnectionHelperTest, PortListOffersTheAdaptersAndShowsTheWholeName) {
   EXPECT_EQ(nResult, wxID_OK);
   EXPECT_EQ(Dialog.uri.pText, "serial://" + sSecond + ":baud19200");
   EXPECT_EQ(Stored("comport"), sSecond);
+}
+
+// Holds every listing of the serial ports until released (or for 10 s at most).
+class ListingHold {
+public:
+  ListingHold() {
+    bHeld = true;
+    SetSerialListingHook(Wait);
+  }
+  ~ListingHold() {
+    Release();
+    SetSerialListingHook(nullptr);
+  }
+  void Release() {
+    const std::lock_guard<std::mutex> Lock(mutex);
+    bHeld = false;
+    released.notify_all();
+  }
+
+private:
+  static void Wait() {
+    std::unique_lock<std::mutex> Lock(mutex);
+    released.wait_for(Lock, std::chrono::seconds(10), [] { return !bHeld; });
+  }
+  static inline std::mutex mutex;
+  static inline std::condition_variable released;
+  static inline bool bHeld{false};
+};
+
+// The ports are listed apart from the dialog: while the system has not answered, the dialog
+// opens, answers the mouse and closes, with its list empty and nothing said about the ports
+// but what the typed number names; the answer fills the list later.
+TEST_F(ConnectionHelperTest, DialogAnswersWhileThePortsAreListed) {
+  ListingHold Hold;
+  ConnectionHelper Dialog(nullptr);
+  SerialPortBox& Box = *Dialog.GetComPortBox();
+  EXPECT_TRUE(Box.IsListing());
+  EXPECT_EQ(Box.GetCount(), 0u);
+  EXPECT_EQ(FieldText(Dialog, 7), "1");
+  ASSERT_EQ(Dialog.GetComPortName().size(), 1u);
+  EXPECT_EQ(Dialog.GetComPortName()[0], "/dev/ttyS0");
+  EXPECT_EQ(RunModal(Dialog, [&] { ClickRect(Dialog, ConnectionRectCancel); }), wxID_CANCEL);
+  EXPECT_TRUE(Box.IsListing());
+  Hold.Release();
+  EXPECT_TRUE(Box.WaitForPorts(10000));
+  EXPECT_FALSE(Box.IsListing());
 }
 
 // A long device path is cut after its separators into lines that fit, and cut short with an

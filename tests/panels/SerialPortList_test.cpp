@@ -6,13 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/frame.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "panels/SerialPortBox.h"
 #include "tests/ScratchHome.h"
 #include "tests/SerialPortTestSupport.h"
+#include "toolkit/ShownText.h"
 
 namespace {
 
@@ -74,6 +79,11 @@ TEST(SerialPortList, StableNamesOfTheFolderAreOffered) {
   fs::create_symlink(First.sPath, Ids.File("usb-Maker_Adapter_A-if00-port0"));
   fs::create_symlink("/nonexistent/ttyUSB9", Ids.File("usb-Gone-if00-port0"));
   fs::create_symlink(First.sPath, Ids.File(".hidden"));
+  // Character devices and terminals that are no serial port.
+  fs::create_symlink("/dev/null", Ids.File("usb-Null-if00"));
+  fs::create_symlink("/dev/zero", Ids.File("usb-Zero-if00"));
+  fs::create_symlink("/dev/tty", Ids.File("usb-Terminal-if00"));
+  fs::create_symlink("/dev/console", Ids.File("usb-Console-if00"));
   Settings.Global("serialidfolder", Ids.Path().c_str());
 
   const std::vector<SerialPortChoice> Ports = ListSerialPorts();
@@ -97,6 +107,71 @@ TEST(SerialPortList, StableNamesOfTheFolderAreOffered) {
   for (const SerialPortChoice& Port : ListSerialPorts())
     EXPECT_NE(std::string(Port.path.pText).rfind("/nonexistent", 0), 0u) << Port.path.pText;
   Ids.Remove();
+}
+
+std::vector<std::string> StableNames(const std::vector<SerialPortChoice>& Ports,
+                                     const std::string& sFolder) {
+  std::vector<std::string> Names;
+  for (const SerialPortChoice& Port : Ports)
+    if (std::string(Port.path.pText).rfind(sFolder + "/", 0) == 0)
+      Names.push_back(Port.path.pText + sFolder.size() + 1);
+  return Names;
+}
+
+// A folder of stable names that the settings name, each made to lead to one pseudo-terminal.
+class StableNameFolder : public testing::Test {
+protected:
+  void SetUp() override {
+    UseScratchSettings();
+    ASSERT_FALSE(Pty.sPath.empty());
+    Settings.Global("serialidfolder", Ids.Path().c_str());
+  }
+  void TearDown() override { Ids.Remove(); }
+
+  SettingsScope Settings;
+  ScratchFolder Ids;
+  const PseudoTerminal Pty;
+};
+
+// A folder of 50,000 stable names is looked at only up to the bound, and offers no more names
+// than a list can usefully hold.
+TEST_F(StableNameFolder, LargeFolderIsBounded) {
+  for (int i = 0; i < 50000; i++)
+    ASSERT_EQ(symlink(Pty.sPath.c_str(), Ids.File("usb-Maker-" + std::to_string(i)).c_str()), 0);
+  const std::vector<std::string> Names = StableNames(ListSerialPorts(), Ids.Path());
+  EXPECT_EQ(Names.size(), MaxStableNames);
+}
+
+// Names that would show as something else are left out, or cut as outside texts are: a name
+// with a line feed is no stable name, a long one is cut in its middle so that its end shows and
+// the list stays narrow, and a name with a direction control shows as the cut shows it.
+TEST_F(StableNameFolder, OddNamesShowAsTheCutShowsThem) {
+  const std::string sLong = "usb-" + std::string(240, 'L') + "-if00-port0";
+  const std::string sTurned = "usb-report-\xE2\x80\xAEgpj.exe";
+  for (const std::string& sName : {sLong, sTurned, std::string("usb-A\nusb-B"),
+                                   std::string("usb-\x1B[2Jclear"), std::string("usb-Plain")})
+    ASSERT_EQ(symlink(Pty.sPath.c_str(), Ids.File(sName).c_str()), 0) << sName;
+  ASSERT_EQ(mkfifo(Ids.File("usb-Fifo").c_str(), 0600), 0);
+
+  wxFrame Frame(nullptr, wxID_ANY, "ports");
+  SerialPortBox Box(&Frame, wxID_ANY, "1", wxDefaultPosition, wxSize(200, 30), wxCB_DROPDOWN);
+  ASSERT_TRUE(Box.WaitForPorts(10000));
+  std::vector<std::string> Names = StableNames(Box.GetPorts(), Ids.Path());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{sLong, "usb-Plain", sTurned}));
+  for (size_t i = 0; i < Box.GetPorts().size(); i++) {
+    const std::string sPath = Box.GetPorts()[i].path.pText;
+    SCOPED_TRACE(sPath);
+    // Picking an entry puts its whole path in the entry.
+    EXPECT_EQ(Box.GetString(static_cast<unsigned>(i)).utf8_string(), sPath);
+    EXPECT_EQ(Box.GetShownPath(i), ShownText(Box.GetPorts()[i].path, ShownCut::InMiddle));
+    EXPECT_LE(Box.GetShownPath(i).length(), MaxShownCharacters);
+  }
+  const int nLong = Box.FindString(wxString::FromUTF8(Ids.File(sLong)));
+  ASSERT_NE(nLong, wxNOT_FOUND);
+  EXPECT_TRUE(Box.GetShownPath(static_cast<size_t>(nLong)).EndsWith("LLL-if00-port0"));
+  // As wide as the cut text of 80 characters, not as the name of 300.
+  EXPECT_LT(Box.GetListWidth(), Frame.GetTextExtent(wxString(wxUniChar('L'), 120)).GetWidth());
 }
 
 // Each reason names the device and says what to do; a port the user may not open names the

@@ -26,14 +26,17 @@ const std::string Ellipsis = "\xe2\x80\xa6";
 // Two bytes in UTF-8, one character.
 const std::string UUmlaut = "\xc3\xbc";
 
+// An outside text, how it is cut, and what is shown of it.
+struct CutCase {
+  const char* pszName;
+  std::string sIn;
+  ShownCut Cut;
+  std::string sWant;
+};
+
 TEST(ShownText, LongTextsAreCutBetweenCharacters) {
   const std::string sMost = Repeat("a", 80);
-  struct Case {
-    const char* pszName;
-    std::string sIn;
-    ShownCut Cut;
-    std::string sWant;
-  } const aCases[] = {
+  const CutCase aCases[] = {
       {"short", "Door Contact", ShownCut::AtEnd, "Door Contact"},
       {"empty", "", ShownCut::AtEnd, ""},
       {"exactly the most", sMost, ShownCut::AtEnd, sMost},
@@ -52,7 +55,7 @@ TEST(ShownText, LongTextsAreCutBetweenCharacters) {
       // No UTF-8: one character per byte, still 80 in all.
       {"8-bit text", Repeat("\xe9", 500), ShownCut::AtEnd, Repeat("\xc3\xa9", 79) + Ellipsis},
   };
-  for (const Case& c : aCases) {
+  for (const CutCase& c : aCases) {
     SCOPED_TRACE(c.pszName);
     const AString In(c.sIn.data(), static_cast<int>(c.sIn.size()));
     const wxString Shown = ShownText(In, c.Cut);
@@ -81,6 +84,40 @@ TEST(ShownText, OnlyTheEndsOfAHugeTextAreRead) {
   munmap(pText, nBytes);
   EXPECT_EQ(sEnd, "Start" + Repeat("x", 74) + Ellipsis);
   EXPECT_EQ(sMiddle, "Start" + Repeat("x", 35) + Ellipsis + Repeat("x", 36) + "End");
+}
+
+// Direction controls in an outside text would have it drawn in another order than its
+// characters come: each is shown as the replacement character instead, in every way a text is
+// cut or shown.
+TEST(ShownText, DirectionControlsDoNotTurnTheText) {
+  const std::string Replaced = "\xef\xbf\xbd";
+  const std::string Override = "\xe2\x80\xae"; // U+202E, right-to-left override
+  const std::string sLong = Repeat("a", 100) + Override + "gpj.exe";
+  const CutCase aCases[] = {
+      {"override", "report-" + Override + "gpj.exe", ShownCut::AtEnd,
+       "report-" + Replaced + "gpj.exe"},
+      // The first and last of each range, and the characters just outside them.
+      {"embeddings and overrides", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+       ShownCut::AtEnd, Repeat(Replaced, 4)},
+      {"isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", ShownCut::AtEnd,
+       Repeat(Replaced, 4)},
+      {"neighbours", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", ShownCut::AtEnd,
+       "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+      // In the part kept of a long text, whichever end that is.
+      {"cut in the middle", sLong, ShownCut::InMiddle,
+       Repeat("a", 40) + Ellipsis + Repeat("a", 31) + Replaced + "gpj.exe"},
+      {"cut at the end", Override + sLong, ShownCut::AtEnd, Replaced + Repeat("a", 78) + Ellipsis},
+  };
+  for (const CutCase& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    const AString In(c.sIn.data(), static_cast<int>(c.sIn.size()));
+    EXPECT_EQ(ToUtf8(ShownText(In, c.Cut)), c.sWant);
+    EXPECT_EQ(ToUtf8(ShownText(wxString::FromUTF8(c.sIn.data(), c.sIn.size()), c.Cut)), c.sWant);
+  }
+  EXPECT_EQ(ToUtf8(ShownPath(wxString::FromUTF8("/home/u/" + Override + "txt.exe"))),
+            "/home/u/" + Replaced + "txt.exe");
+  // A field the user edits gets the text as it is.
+  EXPECT_EQ(ToUtf8(ToolkitText(AString(("a" + Override + "b").c_str()))), "a" + Override + "b");
 }
 
 TEST(ShownText, ByteTextTakesOneCharacterPerByte) {
