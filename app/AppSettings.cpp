@@ -39,6 +39,17 @@ const SettingKey GoodColour{Global, "sigsecgoodcolour", "#00ff00"};
 const SettingKey SignalColour{Global, "sigsecrssicolour", "#ff54b8"};
 const SettingKey OutlineColour{Global, "sigsecoutlinecolour", "#404040"};
 const SettingKey VisibilityColour{Global, "sigsecvisibilitycolour", "#000000"};
+const SettingKey Camera3DXY{User, "3dview_xy", "0"};
+const SettingKey Camera3DYZ{User, "3dview_yz", "0"};
+const SettingKey Camera3DXZ{User, "3dview_xz", "0"};
+const SettingKey Camera3DZoom{User, "3dview_zoom", "1"};
+const SettingKey CameraBuildingXY{User, "buildingview_xy", "0"};
+const SettingKey CameraBuildingYZ{User, "buildingview_yz", "0"};
+const SettingKey CameraBuildingXZ{User, "buildingview_xz", "0"};
+const SettingKey CameraBuildingZoom{User, "buildingview_zoom", "1"};
+const CameraKeys Camera3D{Camera3DXY, Camera3DYZ, Camera3DXZ, Camera3DZoom};
+const CameraKeys CameraBuilding{CameraBuildingXY, CameraBuildingYZ, CameraBuildingXZ,
+                                CameraBuildingZoom};
 
 const SettingKey* const All[] = {&TimerRate,
                                  &ScreensaverTimeout,
@@ -71,7 +82,15 @@ const SettingKey* const All[] = {&TimerRate,
                                  &GoodColour,
                                  &SignalColour,
                                  &OutlineColour,
-                                 &VisibilityColour};
+                                 &VisibilityColour,
+                                 &Camera3DXY,
+                                 &Camera3DYZ,
+                                 &Camera3DXZ,
+                                 &Camera3DZoom,
+                                 &CameraBuildingXY,
+                                 &CameraBuildingYZ,
+                                 &CameraBuildingXZ,
+                                 &CameraBuildingZoom};
 const size_t Count = sizeof(All) / sizeof(All[0]);
 
 } // namespace AppSettings

@@ -49,6 +49,18 @@ extern const SettingKey SignalColour;     // "sigsecrssicolour"
 extern const SettingKey OutlineColour;    // "sigsecoutlinecolour"
 extern const SettingKey VisibilityColour; // "sigsecvisibilitycolour"
 
+// The two cameras the user turns and zooms, the 3D network view's and the building view's
+// (user "3dview_xy", "3dview_yz", "3dview_xz", "3dview_zoom", and the same after
+// "buildingview"): floating values, the angles in degrees.
+struct CameraKeys {
+  const SettingKey& angleXY;
+  const SettingKey& angleYZ;
+  const SettingKey& angleXZ;
+  const SettingKey& zoom;
+};
+extern const CameraKeys Camera3D;
+extern const CameraKeys CameraBuilding;
+
 // Every row above, for the tests that check the table.
 extern const SettingKey* const All[];
 extern const size_t Count;

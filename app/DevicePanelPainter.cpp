@@ -11,7 +11,6 @@
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
 #include "comms/LinkMatrix.h"
-#include "comms/PanelInfo.h"
 #include "comms/UnitStatus.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/ImageStore.h"
@@ -38,10 +37,6 @@ int WidthOf(const wxBitmap& Bitmap) {
 }
 int HeightOf(const wxBitmap& Bitmap) {
   return Bitmap.IsOk() ? Bitmap.GetHeight() : 0;
-}
-
-bool PanelExtended(const UnitStatus& Status) {
-  return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
 }
 
 // Half minutes since the device's last poll, and whether the poll is overdue.
@@ -134,7 +129,7 @@ void WirelessDevice::Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
   Layout.boxW = std::min(Layout.boxW, WidthOf(Image("Red LED Large")));
   const wxPoint TextOrigin(Area.x, Area.y + g_BoxBorder.nTop - g_BoxIconOffset.y + Layout.gap);
   const bool bShown = nPresentation >= 1 && nPresentation <= 3 && pStatus->IsLearnt();
-  const bool bExtended = PanelExtended(*pStatus);
+  const bool bExtended = pStatus->IsOnExtendedPanel();
   const bool bNamedLine = bExtended && (nPresentation == 2 || nPresentation == 3);
 
   if (bShown && pStatus->IsDevice()) {

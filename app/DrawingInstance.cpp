@@ -12,7 +12,6 @@
 #include "app/WirelessUnit.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
-#include "comms/PanelInfo.h"
 #include "comms/UnitStatus.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
@@ -59,10 +58,6 @@ const wxBitmap& NamedImage(const char* pszName) {
 // A bitmap's size in window units: a bitmap made for a scaled screen holds more pixels.
 wxSize LogicalSize(const wxBitmap& Bitmap) {
   return Bitmap.IsOk() ? Bitmap.GetLogicalSize() : wxSize(0, 0);
-}
-
-bool IsExtendedRecord(const UnitStatus& Status) {
-  return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
 }
 
 bool IsDeviceOrKeyfob(const UnitStatus& Status) {
@@ -139,7 +134,7 @@ ASize2 WirelessDeviceDrawingInstance::PresentationSize(int nKind) const {
   if (nKind < ShowInfoBox || pStatus == nullptr)
     return ASize2{static_cast<double>(Slot.GetWidth()), static_cast<double>(Slot.GetHeight())};
 
-  const bool bExtended = IsExtendedRecord(*pStatus);
+  const bool bExtended = pStatus->IsOnExtendedPanel();
   const bool bNarrow = bExtended && IsDeviceOrKeyfob(*pStatus) && pStatus->IsLearnt();
   if (nKind == ShowInfoBox) {
     const int w = Style.infoTextLeft - (bNarrow ? ImageColumnWidth() : 0);
@@ -537,7 +532,7 @@ void WirelessDeviceDrawingInstance::StartDrag(const AVector3& Point) {
 
 void WirelessDeviceDrawingInstance::SetUnitAttributesSetMessageId(int nId) {
   const UnitStatus* pStatus = NewestStatus();
-  if (pStatus == nullptr || !IsDeviceOrKeyfob(*pStatus) || IsExtendedRecord(*pStatus))
+  if (pStatus == nullptr || !IsDeviceOrKeyfob(*pStatus) || pStatus->IsOnExtendedPanel())
     return;
   // Device and keyfob records belong to WirelessDevice units only.
   static_cast<WirelessDevice*>(pUnit)->nAttributesSetMessageId = nId;
@@ -545,7 +540,7 @@ void WirelessDeviceDrawingInstance::SetUnitAttributesSetMessageId(int nId) {
 
 void WirelessDeviceDrawingInstance::SetUnitClickMessageId(int nId) {
   const UnitStatus* pStatus = NewestStatus();
-  if (pStatus == nullptr || !IsDeviceOrKeyfob(*pStatus) || IsExtendedRecord(*pStatus))
+  if (pStatus == nullptr || !IsDeviceOrKeyfob(*pStatus) || pStatus->IsOnExtendedPanel())
     return;
   pUnit->nClickMessageId = nId;
 }

@@ -33,17 +33,6 @@ constexpr int SignalBarMaxHeight = 20;
 // The highest device a column can stand for.
 constexpr uint32_t MaxColumnDevice = 32;
 
-// A global setting read as a colour text; an unreadable text gives the default colour.
-wxColour SettingColour(const SettingKey& Key) {
-  const AString Text = ReadSetting(Key);
-  wxColour Colour;
-  if (Text.nLength > 0)
-    Colour.Set(wxString::FromUTF8(Text.pText, static_cast<size_t>(Text.nLength)));
-  if (!Colour.IsOk())
-    Colour.Set(wxString::FromUTF8(Key.pszDefault));
-  return Colour;
-}
-
 // The point of an instance that links are drawn to: the centre of its device icon.
 wxPoint IconCentreOf(const WirelessDeviceDrawingInstance& Instance) {
   const wxPoint Centre = GetUnitDrawingStyle().deviceCentre;
@@ -70,13 +59,13 @@ SignalSecurityView::SignalSecurityView(const PanelInfo* pPanelInfoIn, LinkMatrix
     : pPanelInfo(pPanelInfoIn), pLinkMatrix(pLinkMatrixIn) {
   smallFont = MakeSkinFont(AString("small"), 9, false);
   largeFont = MakeSkinFont(AString("large"), 18, false);
-  incompleteBrush = wxBrush(SettingColour(AppSettings::IncompleteColour));
-  badBrush = wxBrush(SettingColour(AppSettings::BadColour));
-  fairBrush = wxBrush(SettingColour(AppSettings::FairColour));
-  goodBrush = wxBrush(SettingColour(AppSettings::GoodColour));
-  signalBrush = wxBrush(SettingColour(AppSettings::SignalColour));
-  outlinePen = wxPen(SettingColour(AppSettings::OutlineColour), 1, wxPENSTYLE_SOLID);
-  visibilityPen = wxPen(SettingColour(AppSettings::VisibilityColour), 2, wxPENSTYLE_LONG_DASH);
+  incompleteBrush = wxBrush(ReadSettingColour(AppSettings::IncompleteColour));
+  badBrush = wxBrush(ReadSettingColour(AppSettings::BadColour));
+  fairBrush = wxBrush(ReadSettingColour(AppSettings::FairColour));
+  goodBrush = wxBrush(ReadSettingColour(AppSettings::GoodColour));
+  signalBrush = wxBrush(ReadSettingColour(AppSettings::SignalColour));
+  outlinePen = wxPen(ReadSettingColour(AppSettings::OutlineColour), 1, wxPENSTYLE_SOLID);
+  visibilityPen = wxPen(ReadSettingColour(AppSettings::VisibilityColour), 2, wxPENSTYLE_LONG_DASH);
   nSegmentSize = GetSkinInt(AString("sigsecsegmentsize"), 4);
   // A column has at least its one segment, whatever the settings file says.
   nSegmentCount = ReadSettingInt(AppSettings::SignalSegments);

@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
+#include "app/Rounding.h"
 #include "app/SideBarText.h"
 
 namespace {
-
-// Taken to the nearest integer: add 0.5, then cut toward zero.
-int Nearest(double x) {
-  return static_cast<int>(x + 0.5);
-}
-
-bool SameBorder(const SkinBorder& a, const SkinBorder& b) {
-  return a.nLeft == b.nLeft && a.nTop == b.nTop && a.nRight == b.nRight && a.nBottom == b.nBottom;
-}
-
-bool SameSkin(const WindowSkin& a, const WindowSkin& b) {
-  return a.nScreenBorder == b.nScreenBorder && SameBorder(a.panelBorder, b.panelBorder) &&
-         a.panelInfo == b.panelInfo && a.expanderInfo == b.expanderInfo &&
-         a.buttonArea == b.buttonArea && a.buttonSize == b.buttonSize &&
-         a.helpButton == b.helpButton && a.loggingTrigger == b.loggingTrigger;
-}
 
 // How far the bar's content (its picture less the band that stretches, the logo above it and,
 // with a panel open, the shared place and the selector's title line) exceeds the window.
@@ -201,20 +186,6 @@ WindowSkin WindowSkin::Current() {
   S.meters = wxPoint(std::min(g_MeterRxRect.x, g_MeterTxRect.x),
                      std::min(g_MeterRxRect.y, g_MeterTxRect.y));
   return S;
-}
-
-bool WindowLayoutInput::operator==(const WindowLayoutInput& Other) const {
-  return client == Other.client && SameSkin(skin, Other.skin) &&
-         sideBarImage == Other.sideBarImage && logo == Other.logo &&
-         toolbarButton == Other.toolbarButton && helpButton == Other.helpButton &&
-         sideBarScroll == Other.sideBarScroll && sideBarOverflow == Other.sideBarOverflow &&
-         matrixScale == Other.matrixScale && devicesSplit == Other.devicesSplit &&
-         keyfobSplit == Other.keyfobSplit && nPanelMask == Other.nPanelMask &&
-         bSelectorInPlace == Other.bSelectorInPlace &&
-         nSelectorLineHeight == Other.nSelectorLineHeight &&
-         nLearntDeviceRows == Other.nLearntDeviceRows && nDeviceRows == Other.nDeviceRows &&
-         nLearntKeyfobRows == Other.nLearntKeyfobRows && nKeyfobRows == Other.nKeyfobRows &&
-         bLive == Other.bLive && nView == Other.nView;
 }
 
 WindowLayout LayOutWindow(const WindowLayoutInput& In) {

@@ -84,9 +84,6 @@ struct WindowLayoutInput {
   // places its units at the device picture's centre, relative to its working camera's centre.
   wxSize matrixSlot{0, 0};
   wxPoint2DDouble matrixOffset{0.0, 0.0};
-
-  bool operator==(const WindowLayoutInput& Other) const;
-  bool operator!=(const WindowLayoutInput& Other) const { return !(*this == Other); }
 };
 
 struct WindowLayout {

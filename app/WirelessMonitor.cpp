@@ -67,17 +67,16 @@ wxEND_EVENT_TABLE()
   // The screensaver's spin per tick, in degrees.
   constexpr double MaxSpin = 360.0;
 
-  void ReadCameraSettings(const char* pszPrefix, AProjection3D& Camera) {
-    const SettingsFile& User = GetUserSettings();
-    const AString Prefix(pszPrefix);
-    Camera.outer.angles.x =
-        User.GetNumber(Prefix + AString("_xy"), 0.0, -MaxStoredAngle, MaxStoredAngle);
-    Camera.outer.angles.y =
-        User.GetNumber(Prefix + AString("_yz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
-    Camera.outer.angles.z =
-        User.GetNumber(Prefix + AString("_xz"), 0.0, -MaxStoredAngle, MaxStoredAngle);
-    Camera.outer.scale = User.GetNumber(Prefix + AString("_zoom"), 1.0, WirelessMonitor::MinZoom,
-                                        WirelessMonitor::MaxZoom);
+  double ReadCameraValue(const SettingKey& Key, double dDefault, double dMin, double dMax) {
+    return StoreOf(Key).GetNumber(AString(Key.pszKey), dDefault, dMin, dMax);
+  }
+
+  void ReadCameraSettings(const AppSettings::CameraKeys& Keys, AProjection3D& Camera) {
+    Camera.outer.angles.x = ReadCameraValue(Keys.angleXY, 0.0, -MaxStoredAngle, MaxStoredAngle);
+    Camera.outer.angles.y = ReadCameraValue(Keys.angleYZ, 0.0, -MaxStoredAngle, MaxStoredAngle);
+    Camera.outer.angles.z = ReadCameraValue(Keys.angleXZ, 0.0, -MaxStoredAngle, MaxStoredAngle);
+    Camera.outer.scale =
+        ReadCameraValue(Keys.zoom, 1.0, WirelessMonitor::MinZoom, WirelessMonitor::MaxZoom);
   }
 
   // r raised to the power f, as exp(ln(r) * f).
@@ -234,8 +233,8 @@ void WirelessMonitor::SetUpCameras() {
   cameras[WorkingCamera].Init();
   rotateStartCamera.Init();
 
-  ReadCameraSettings("3dview", cameras[4]);
-  ReadCameraSettings("buildingview", cameras[2]);
+  ReadCameraSettings(AppSettings::Camera3D, cameras[4]);
+  ReadCameraSettings(AppSettings::CameraBuilding, cameras[2]);
 
   // The spin per second does not depend on the timer rate.
   const double dTimerScale = static_cast<double>(static_cast<unsigned>(nTimerRate)) / 50.0;

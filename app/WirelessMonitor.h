@@ -188,8 +188,19 @@ private:
   // The engine's tick, then the disconnected picture when a playback closed itself.
   void TickEngine();
   void PollRemoteControl();
-  // Runs the network fan-out when bLayoutDirty asks for it; true when it ran.
+  // Runs the network fan-out when bLayoutDirty asks for it; true when the run added or
+  // removed an instance or hung one below another parent.
   bool LayoutNetwork(const wxRect& Area);
+  // Each instance of the list, in order, with the instance it hangs below in the fan-out.
+  struct FanOutLink {
+    const WirelessDeviceDrawingInstance* pInstance;
+    const WirelessDeviceDrawingInstance* pParent;
+    bool operator==(const FanOutLink& Other) const {
+      return pInstance == Other.pInstance && pParent == Other.pParent;
+    }
+    bool operator!=(const FanOutLink& Other) const { return !(*this == Other); }
+  };
+  std::vector<FanOutLink> FanOutLinks() const;
   // The working camera follows the target camera, or spins while the screensaver runs; true
   // when its screen centre has not yet reached the target camera's, which the drawing-area
   // layout centres.
@@ -813,6 +824,8 @@ private:
   bool bFlashTimerOnce{false};
   uint32_t nRestTick{0};
   uint32_t nLastFlashTick{0};
+  // The start-up's heap tuning has been ended (lib/StartupHeap.h), after the first paint.
+  bool bStartupHeapReleased{false};
 
   // The tests reach the window through this one class of theirs.
   friend class WirelessMonitorTestDriver;

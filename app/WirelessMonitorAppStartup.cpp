@@ -318,7 +318,7 @@ void WarnAboutSmallScreen(WirelessMonitor* pWindow) {
           ProgramTitle, static_cast<unsigned>(Display.GetWidth()),
           static_cast<unsigned>(Display.GetHeight()));
       ShowMessage(pWindow, Text, Translate("Warning"), wxOK);
-      GetUserSettings().Set(AString("shownscreenwarning"), AString("1"));
+      WriteSettingFlag(AppSettings::ShownScreenWarning, true);
     }
   }
 }

@@ -272,7 +272,7 @@ void WirelessMonitor::ApplyUnitReply(unsigned nUnit, ReplyKind nKind) {
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
     UnitStatus* pNewest = pInstance->NewestStatus();
-    if (pNewest == nullptr || (pNewest->pPanelInfo != nullptr && pNewest->pPanelInfo->bExtended))
+    if (pNewest == nullptr || pNewest->IsOnExtendedPanel())
       continue;
     if (!pNewest->IsDevice() && !pNewest->IsKeyfob())
       continue;

@@ -48,7 +48,7 @@ int WirelessMonitor::OnScriptCommand(CommsEngine* /*pEngine*/, const AString& Li
   if (Command == "fullscreen") {
     if (FullScreenAllowed()) {
       ShowFullScreen(true, wxFULLSCREEN_ALL);
-      GetUserSettings().Set("windowfullscreen", AString::Formatify("%u", IsFullScreen() ? 1u : 0u));
+      WriteSettingFlag(AppSettings::WindowFullScreen, IsFullScreen());
     }
     return ScriptHandled;
   }

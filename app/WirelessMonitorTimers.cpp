@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/ExpanderInfo.h"
 #include "app/Rounding.h"
@@ -16,6 +17,7 @@
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/SocketSet.h"
+#include "lib/StartupHeap.h"
 #include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
@@ -130,6 +132,11 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   DecideRepaint(bChanged);
   ReportStatistics(bLive);
   WriteSettings();
+  // The start-up's heap has done its work once the first frame is painted.
+  if (!bStartupHeapReleased && BackgroundCacheHeight() > 0) {
+    bStartupHeapReleased = true;
+    ReleaseStartupHeap();
+  }
   if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
     Rest(GetTickCount());
   bInTimer = false;
@@ -171,14 +178,26 @@ void WirelessMonitor::PollRemoteControl() {
 }
 
 bool WirelessMonitor::LayoutNetwork(const wxRect& Area) {
-  bool bLayoutChanged = false;
-  if (bLayoutDirty) {
-    networkLayout.Layout(Area, static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax),
-                         b3D);
-    bLayoutDirty = false;
-    bLayoutChanged = true;
+  if (!bLayoutDirty)
+    return false;
+  // The fan-out runs again whenever the drawing area is laid out, which the working camera asks
+  // for on every tick of its ease.  A run that keeps the same instances under the same parents
+  // shows nothing new: an instance sent elsewhere says so itself when it moves on screen.
+  const std::vector<FanOutLink> Before = FanOutLinks();
+  networkLayout.Layout(Area, static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax),
+                       b3D);
+  bLayoutDirty = false;
+  return FanOutLinks() != Before;
+}
+
+std::vector<WirelessMonitor::FanOutLink> WirelessMonitor::FanOutLinks() const {
+  std::vector<FanOutLink> Links;
+  Links.reserve(static_cast<size_t>(instances.Count()));
+  for (int i = 0; i < instances.Count(); i++) {
+    const auto* pInstance = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
+    Links.push_back({pInstance, pInstance != nullptr ? pInstance->pParent : nullptr});
   }
-  return bLayoutChanged;
+  return Links;
 }
 
 bool WirelessMonitor::AnimateCamera(bool& bEased) {

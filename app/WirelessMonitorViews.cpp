@@ -27,18 +27,10 @@ constexpr double kTurnPixels = 600.0;
 // A press turns into a drag once the pointer has travelled this far.
 constexpr double kDragDistance = 3.0;
 
-void WriteUserSetting(const char* pszKey, const AString& Value) {
-  GetUserSettings().Set(AString(pszKey), Value);
-}
-
-void WriteAngles(const char* pszPrefix, const AProjection3D& Camera) {
-  const AString Prefix(pszPrefix);
-  GetUserSettings().Set(Prefix + AString("_xy"),
-                        AString::Formatify("%0.8lf", Camera.outer.angles.x));
-  GetUserSettings().Set(Prefix + AString("_yz"),
-                        AString::Formatify("%0.8lf", Camera.outer.angles.y));
-  GetUserSettings().Set(Prefix + AString("_xz"),
-                        AString::Formatify("%0.8lf", Camera.outer.angles.z));
+void WriteAngles(const AppSettings::CameraKeys& Keys, const AProjection3D& Camera) {
+  WriteSetting(Keys.angleXY, AString::Formatify("%0.8lf", Camera.outer.angles.x));
+  WriteSetting(Keys.angleYZ, AString::Formatify("%0.8lf", Camera.outer.angles.y));
+  WriteSetting(Keys.angleXZ, AString::Formatify("%0.8lf", Camera.outer.angles.z));
 }
 
 // Each angle moved by whole turns to within 180 degrees of the target's.
@@ -85,7 +77,7 @@ void WirelessMonitor::SetView(WindowView NewView) {
 
   pTargetCamera =
       (NewView == WindowView::Network && b3D) ? &cameras[4] : &cameras[ViewCamera(NewView)];
-  WriteUserSetting("view", AString::Formatify("%u", static_cast<unsigned>(NewView)));
+  WriteSettingInt(AppSettings::View, static_cast<int>(NewView));
   RecountUnits();
   // A script line, a gesture and the toolbar change the view alike.  Disconnected, the
   // toolbar has no device commands to show.
@@ -97,7 +89,7 @@ void WirelessMonitor::SetView(WindowView NewView) {
 void WirelessMonitor::Set3DView(bool bOn) {
   b3D = bOn;
   SaveCameraSettings();
-  WriteUserSetting("3dview", AString::Formatify("%u", b3D ? 1u : 0u));
+  WriteSettingFlag(AppSettings::View3D, b3D);
   SetView(viewBlend.nView);
   bLayoutDirty = true;
 }
@@ -115,8 +107,8 @@ void WirelessMonitor::SaveCameraSettings() {
     KeepWithinHalfATurn(Working.outer.angles, pTargetCamera->outer.angles);
     KeepWithinHalfATurn(Working.inner.angles, pTargetCamera->inner.angles);
   }
-  WriteAngles("3dview", cameras[4]);
-  WriteAngles("buildingview", cameras[2]);
+  WriteAngles(AppSettings::Camera3D, cameras[4]);
+  WriteAngles(AppSettings::CameraBuilding, cameras[2]);
 }
 
 // ---- Pointer helpers ----
@@ -384,8 +376,8 @@ void WirelessMonitor::ReleaseInstance(WirelessDeviceDrawingInstance* pReleased) 
     break;
 
   case FrameMode::TurnCamera:
-    WriteAngles("3dview", cameras[4]);
-    WriteAngles("buildingview", cameras[2]);
+    WriteAngles(AppSettings::Camera3D, cameras[4]);
+    WriteAngles(AppSettings::CameraBuilding, cameras[2]);
     SetMode(FrameMode::None);
     break;
 
@@ -451,7 +443,7 @@ void WirelessMonitor::OnLeftDClick(wxMouseEvent& Event) {
   if (!bFullScreen)
     SetSize(GetPlacedWindowRect(), wxSIZE_AUTO);
   ShowFullScreen(bFullScreen, wxFULLSCREEN_ALL);
-  WriteUserSetting("windowfullscreen", AString::Formatify("%u", bFullScreen ? 1u : 0u));
+  WriteSettingFlag(AppSettings::WindowFullScreen, bFullScreen);
   if (!IsFullScreen())
     SetSize(GetPlacedWindowRect(), wxSIZE_AUTO);
 }
@@ -475,13 +467,13 @@ void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
     return;
 
   AProjection3D* pCamera = nullptr;
-  const char* pszKey = nullptr;
+  const SettingKey* pZoomKey = nullptr;
   if (viewBlend.nView == WindowView::Network && b3D) {
     pCamera = &cameras[4];
-    pszKey = "3dview_zoom";
+    pZoomKey = &AppSettings::Camera3D.zoom;
   } else if (viewBlend.nView == WindowView::Building) {
     pCamera = &cameras[2];
-    pszKey = "buildingview_zoom";
+    pZoomKey = &AppSettings::CameraBuilding.zoom;
   } else {
     return;
   }
@@ -493,5 +485,5 @@ void WirelessMonitor::OnMouseWheel(wxMouseEvent& Event) {
   if (Zoom > MaxZoom)
     Zoom = MaxZoom;
   pCamera->outer.scale = Zoom;
-  WriteUserSetting(pszKey, AString::Formatify("%0.8le", Zoom));
+  WriteSetting(*pZoomKey, AString::Formatify("%0.8le", Zoom));
 }

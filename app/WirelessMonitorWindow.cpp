@@ -17,18 +17,6 @@
 #include "toolkit/ShownText.h"
 #include "toolkit/Translation.h"
 
-namespace {
-
-void WriteUserInt(const char* pszKey, int nValue) {
-  GetUserSettings().Set(pszKey, AString::Formatify("%d", nValue));
-}
-
-void WriteUserFlag(const char* pszKey, bool bValue) {
-  GetUserSettings().Set(pszKey, AString::Formatify("%u", bValue ? 1u : 0u));
-}
-
-} // namespace
-
 void WirelessMonitor::RestoreWindowState() {
   if (ReadSettingFlag(AppSettings::WindowMaximized)) {
     // A window maximised before the window manager has put it on the screen at its own size
@@ -69,14 +57,14 @@ void WirelessMonitor::SaveWindowState() {
   if (!IsIconized() && !IsFullScreen() && !IsMaximized() && !bMaximizePending) {
     const wxPoint Pos = GetPosition();
     const wxSize Size = GetSize();
-    WriteUserInt("windowleft", Pos.x);
-    WriteUserInt("windowtop", Pos.y);
-    WriteUserInt("windowwidth", Size.x);
-    WriteUserInt("windowheight", Size.y);
+    WriteSettingInt(AppSettings::WindowLeft, Pos.x);
+    WriteSettingInt(AppSettings::WindowTop, Pos.y);
+    WriteSettingInt(AppSettings::WindowWidth, Size.x);
+    WriteSettingInt(AppSettings::WindowHeight, Size.y);
   }
   if (bWindowStateRestored) {
-    WriteUserFlag("windowmaximized", IsMaximized());
-    WriteUserFlag("windowfullscreen", IsFullScreen());
+    WriteSettingFlag(AppSettings::WindowMaximized, IsMaximized());
+    WriteSettingFlag(AppSettings::WindowFullScreen, IsFullScreen());
   }
 }
 

@@ -8,7 +8,6 @@
 #include "app/UnitPainters.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
-#include "comms/PanelInfo.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
 #include "lib/misc.h"
@@ -28,10 +27,6 @@ void DeleteRecord(UnitStatus* pStatus) {
     return;
   pStatus->ReleaseStateMachine();
   delete pStatus;
-}
-
-bool IsPanelExtended(const UnitStatus& Status) {
-  return Status.pPanelInfo != nullptr && Status.pPanelInfo->bExtended;
 }
 
 } // namespace
@@ -333,7 +328,7 @@ void WirelessDevice::AddStatus(UnitStatus* pStatus) {
   const uint8_t nKeyfobAttributes = pStatus->payload[KeyfobAttributesByte] & 0x7F;
   const uint8_t nDeviceAttributes = pStatus->payload[DeviceAttributesByte] & 0x7F;
 
-  if (IsPanelExtended(*pStatus) || !(bDevice || bKeyfob)) {
+  if (pStatus->IsOnExtendedPanel() || !(bDevice || bKeyfob)) {
     WirelessUnit::AddStatus(pStatus);
     HideAttributeButtons();
   } else {

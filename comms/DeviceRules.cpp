@@ -21,32 +21,10 @@ namespace {
 // bits.  The literal reader wraps at 64 bits, so a long enough run of digits can come back
 // small; counting the digits themselves catches that.
 bool DigitsExceed32Bits(const char* p) {
-  unsigned nBase = 10;
-  if (*p == '$') {
-    nBase = 16;
-    p++;
-  } else if (*p == '@') {
-    nBase = 8;
-    p++;
-  } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    nBase = 16;
-    p += 2;
-  } else if (p[0] == '0' && (p[1] == 'o' || p[1] == 'O')) {
-    nBase = 8;
-    p += 2;
-  } else if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) {
-    nBase = 2;
-    p += 2;
-  }
+  const unsigned nBase = AValue::ReadBasePrefix(p);
   uint64_t nValue = 0;
   for (;; p++) {
-    unsigned nDigit = 99;
-    if (*p >= '0' && *p <= '9')
-      nDigit = unsigned(*p - '0');
-    else if (*p >= 'a' && *p <= 'f')
-      nDigit = unsigned(*p - 'a' + 10);
-    else if (*p >= 'A' && *p <= 'F')
-      nDigit = unsigned(*p - 'A' + 10);
+    const unsigned nDigit = AValue::DigitValue(*p);
     if (nDigit >= nBase)
       return false;
     nValue = nValue * nBase + nDigit;

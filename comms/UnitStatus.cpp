@@ -237,6 +237,10 @@ const PanelInfo& UnitStatus::Panel() const {
   return pPanelInfo != nullptr ? *pPanelInfo : DefaultPanel;
 }
 
+bool UnitStatus::IsOnExtendedPanel() const {
+  return Panel().bExtended;
+}
+
 uint32_t UnitStatus::Serial() const {
   return BigEndian24(&payload[DeviceSerialByte]);
 }

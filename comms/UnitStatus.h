@@ -209,6 +209,8 @@ public:
   uint32_t GetZoneNumber() const;
   // The number shown on the unit (zone-based on an extended panel, else the index).
   uint32_t GetDisplayNumber() const;
+  // The record comes from a panel that reports the extended protocol.
+  bool IsOnExtendedPanel() const;
   // A device or keyfob of a type other than 0xFF whose serial is not all ones.
   bool IsLearnt() const;
   // Learnt, and for a keyfob also a running timer.

@@ -16,18 +16,6 @@ namespace {
 const char szModifiers[] = "+-/~!";
 const char szDigitChars[] = "0123456789abcdef";
 
-// Value of a digit character in any base up to 16; 16 for every other byte.
-unsigned DigitValue(char c) {
-  unsigned char u = (unsigned char)c;
-  if (u >= '0' && u <= '9')
-    return u - '0';
-  if (u >= 'a' && u <= 'f')
-    return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F')
-    return u - 'A' + 10;
-  return 16;
-}
-
 bool IsTerminator(char c, const char* pszTerminators) {
   return c && pszTerminators && strchr(pszTerminators, c);
 }
@@ -382,6 +370,45 @@ const char* AValue::SkipModifiers(const char* pszText, const char* pszTerminator
   return pszText;
 }
 
+unsigned AValue::ReadBasePrefix(const char*& p, const char* pszTerminators) {
+  if (*p == '$') {
+    p++;
+    return 16;
+  }
+  if (*p == '@') {
+    p++;
+    return 8;
+  }
+  if (*p != '0' || IsTerminator(p[1], pszTerminators))
+    return 10;
+  switch (p[1]) {
+  case 'x':
+  case 'X':
+    p += 2;
+    return 16;
+  case 'o':
+  case 'O':
+    p += 2;
+    return 8;
+  case 'b':
+  case 'B':
+    p += 2;
+    return 2;
+  }
+  return 10;
+}
+
+unsigned AValue::DigitValue(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u >= '0' && u <= '9')
+    return u - '0';
+  if (u >= 'a' && u <= 'f')
+    return u - 'a' + 10;
+  if (u >= 'A' && u <= 'F')
+    return u - 'A' + 10;
+  return 16;
+}
+
 bool AValue::IsNumber(const char* pszText, bool bAllowModifiers) {
   if (!pszText)
     return false;
@@ -489,32 +516,7 @@ const char* AValue::Parse(const char* pszText, bool bAllowModifiers, const char*
     if (*p != '$' && *p != '@' && *p != '.' && DigitValue(*p) >= 10)
       return pszText;
 
-    unsigned nBase = 10;
-    if (*p == '$') {
-      nBase = 16;
-      p++;
-    } else if (*p == '@') {
-      nBase = 8;
-      p++;
-    } else if (*p == '0' && !IsTerm(p[1])) {
-      switch (p[1]) {
-      case 'x':
-      case 'X':
-        nBase = 16;
-        p += 2;
-        break;
-      case 'o':
-      case 'O':
-        nBase = 8;
-        p += 2;
-        break;
-      case 'b':
-      case 'B':
-        nBase = 2;
-        p += 2;
-        break;
-      }
-    }
+    const unsigned nBase = ReadBasePrefix(p, pszTerminators);
 
     // Look ahead past the digits: a point or an exponent letter makes it a floating literal.
     const char* q = p;

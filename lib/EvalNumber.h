@@ -143,6 +143,11 @@ public:
   static unsigned KindFromName(const char* pszName, bool bCaseSensitive);
   // Skips the modifier characters "+-/~!" that are not terminators.
   static const char* SkipModifiers(const char* pszText, const char* pszTerminators = nullptr);
+  // The base a literal's prefix names: '$' and "0x" 16, '@' and "0o" 8, "0b" 2, and 10 for no
+  // prefix.  p is moved past the prefix, to the first digit.  A terminator ends the prefix.
+  static unsigned ReadBasePrefix(const char*& p, const char* pszTerminators = nullptr);
+  // The value of a digit character in any base up to 16; 16 for every other character.
+  static unsigned DigitValue(char c);
   // A quick test, without the parser: after the modifiers (when allowed), '#' or '$' and a hex
   // digit, a decimal digit, '.' and a decimal digit, or '@' and an octal digit.
   static bool IsNumber(const char* pszText, bool bAllowModifiers);

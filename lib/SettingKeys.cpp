@@ -29,6 +29,18 @@ bool ReadSettingFlag(const SettingKey& Key) {
   return ReadSettingInt(Key) != 0;
 }
 
+void WriteSetting(const SettingKey& Key, const AString& Value) {
+  StoreOf(Key).Set(AString(Key.pszKey), Value);
+}
+
+void WriteSettingInt(const SettingKey& Key, int64_t nValue) {
+  WriteSetting(Key, AString::Formatify("%lld", static_cast<long long>(nValue)));
+}
+
+void WriteSettingFlag(const SettingKey& Key, bool bValue) {
+  WriteSetting(Key, AString(bValue ? "1" : "0"));
+}
+
 bool DefaultIsInRange(const SettingKey& Key) {
   const int64_t n = AString(Key.pszDefault).ToInt64();
   return Key.nMin <= n && n <= Key.nMax;

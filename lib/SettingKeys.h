@@ -2,8 +2,9 @@
 // SettingKey: one setting as the layer that reads it declares it, in one row of that layer's
 // settings table: the store it lives in, its key, the default text a missing key reads as, and
 // the range a number read from it is held to.  Each layer keeps its rows together (its
-// "...Settings.h"), reads every key through the row and the readers below, and so reads each
-// key in one place.  The readers never write, and leave the file format to SettingsFile.
+// "...Settings.h"), reads and writes every key through the row and the functions below, and so
+// spells each key in one place.  The readers never write; the writers leave the file format to
+// SettingsFile.
 
 #include <cstdint>
 #include <limits>
@@ -36,5 +37,10 @@ int64_t ReadSettingInt64(const SettingKey& Key);
 int32_t ReadSettingInt(const SettingKey& Key);
 // Its number (AString::ToInt) is not 0.
 bool ReadSettingFlag(const SettingKey& Key);
+// Writes Value under the row's key in the row's store; the store writes itself later
+// (SettingsFile::Set).  Numbers are written in decimal, flags as "1" or "0".
+void WriteSetting(const SettingKey& Key, const AString& Value);
+void WriteSettingInt(const SettingKey& Key, int64_t nValue);
+void WriteSettingFlag(const SettingKey& Key, bool bValue);
 // Whether the row's default reads as a number inside its range.
 bool DefaultIsInRange(const SettingKey& Key);

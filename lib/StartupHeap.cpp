@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
@@ -24,8 +25,27 @@ constexpr int LargestHeapBlock = 32 << 20;
 // largest picture, its rows and its copies take.
 constexpr size_t ThreadHeapStep = size_t(8) << 20;
 
+// The C library's own values of what PrepareHeapForStartup changes.
+constexpr int DefaultTopPad = 128 * 1024;
+constexpr int DefaultMmapThreshold = 128 * 1024;
+
 // Set once the C library keeps blocks of ThreadHeapStep in its heaps.
 std::atomic<bool> g_bPrepared{false};
+
+// The ranges advised for huge pages, so that the advice can be withdrawn: the GUI thread's
+// heap and one step of each worker's.  Start-up has a few workers; one past the last slot
+// goes unadvised rather than unrecorded.
+struct AdvisedRange {
+  uintptr_t nStart;
+  uintptr_t nEnd;
+};
+constexpr size_t MaxAdvisedRanges = 32;
+std::mutex g_AdviceLock;
+AdvisedRange g_aAdvised[MaxAdvisedRanges];
+size_t g_nAdvised = 0;
+
+// What is left of the GUI thread's heap's first huge page, held by PrepareHeapForStartup.
+void* g_pHeld = nullptr;
 
 uintptr_t RoundUp(uintptr_t n) {
   return (n + HugePage - 1) & ~(HugePage - 1);
@@ -45,6 +65,12 @@ void* AdviseAndHold(uintptr_t nBlock, uintptr_t nFrom, uintptr_t nTo) {
   const uintptr_t nEnd = RoundDown(nTo);
   if (nEnd <= nStart)
     return nullptr;
+  {
+    const std::lock_guard<std::mutex> Lock(g_AdviceLock);
+    if (g_nAdvised == MaxAdvisedRanges)
+      return nullptr;
+    g_aAdvised[g_nAdvised++] = AdvisedRange{nStart, nEnd};
+  }
   madvise(reinterpret_cast<void*>(nStart), nEnd - nStart, MADV_HUGEPAGE);
   return nStart > nBlock ? std::malloc(nStart - nBlock) : nullptr;
 }
@@ -72,11 +98,33 @@ void PrepareHeapForStartup() {
   // Advice for the new part only; called again, with the heap grown already, it changes
   // nothing.  What is held stays held for the life of the process.
   if (nBlock != 0 && nBefore != nFailed && nAfter != nFailed && nAfter > nBefore) {
-    static void* pHeld = nullptr;
-    if (pHeld == nullptr)
-      pHeld = AdviseAndHold(nBlock, nBefore, nAfter);
+    if (g_pHeld == nullptr)
+      g_pHeld = AdviseAndHold(nBlock, nBefore, nAfter);
   }
   g_bPrepared = true;
+#endif
+}
+
+void ReleaseStartupHeap() {
+#if QM_TUNE_HEAP
+  if (!g_bPrepared.exchange(false))
+    return;
+  {
+    // Advised no more, the heaps' huge pages are not made again once their small pages are
+    // given back, nor collapsed by the kernel in the background.
+    const std::lock_guard<std::mutex> Lock(g_AdviceLock);
+    for (size_t i = 0; i < g_nAdvised; i++)
+      madvise(reinterpret_cast<void*>(g_aAdvised[i].nStart),
+              g_aAdvised[i].nEnd - g_aAdvised[i].nStart, MADV_NOHUGEPAGE);
+    g_nAdvised = 0;
+  }
+  std::free(g_pHeld);
+  g_pHeld = nullptr;
+  mallopt(M_TOP_PAD, DefaultTopPad);
+  mallopt(M_MMAP_THRESHOLD, DefaultMmapThreshold);
+  // Every heap's free top is cut back and its free pages inside are handed back; a huge page
+  // partly given back is split, so only the pages in use stay resident.
+  malloc_trim(0);
 #endif
 }
 

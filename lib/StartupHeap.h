@@ -11,6 +11,13 @@
 // no harm.
 void PrepareHeapForStartup();
 
+// Ends the start-up tuning once the first frame is painted: the huge-page advice of the heaps
+// is withdrawn, what was held is freed, the C library's thresholds go back to its defaults and
+// the free memory at the top and inside the heaps goes back to the system.  Without it the
+// grown heap would stay resident for the life of the process.  A no-op before
+// PrepareHeapForStartup and under other allocators; calling it again does no harm.
+void ReleaseStartupHeap();
+
 // The same for a worker thread of the start-up, for as long as the object lives.  A worker
 // thread allocates from a heap of its own, whose first pages the C library has touched
 // already.  This advises the rest of that heap for huge pages and holds what is left of its
@@ -19,8 +26,8 @@ void PrepareHeapForStartup();
 // space freed earlier in that heap still takes it.
 //
 // It does nothing before PrepareHeapForStartup, without which the C library maps large
-// blocks on their own, nor under other allocators.  The object belongs to the thread that
-// made it; its destructor gives the held part back.
+// blocks on their own, nor after ReleaseStartupHeap, nor under other allocators.  The object
+// belongs to the thread that made it; its destructor gives the held part back.
 class StartupThreadHeap {
 public:
   StartupThreadHeap();

@@ -398,14 +398,13 @@ void ConnectionHelper::ReadSettings() {
 }
 
 void ConnectionHelper::WriteSettings() {
-  SettingsFile& Settings = GetUserSettings();
-  Settings.Set(AString("connectmethod"), AString::Formatify("%u", nConnectMethod));
-  Settings.Set(AString("comport"), comDevice.nLength > 0
-                                       ? comDevice
-                                       : AString::Formatify("%u", static_cast<unsigned>(nComPort)));
-  Settings.Set(AString("iphost"), host);
-  Settings.Set(AString("ipport"), AString::Formatify("%u", static_cast<unsigned>(nPort)));
-  Settings.Set(AString("slowbaud"), AString::Formatify("%u", bSlowBaud ? 1u : 0u));
+  WriteSettingInt(PanelsSettings::ConnectMethod, nConnectMethod);
+  WriteSetting(PanelsSettings::ComPort,
+               comDevice.nLength > 0 ? comDevice
+                                     : AString::Formatify("%u", static_cast<unsigned>(nComPort)));
+  WriteSetting(PanelsSettings::IpHost, host);
+  WriteSettingInt(PanelsSettings::IpPort, static_cast<unsigned>(nPort));
+  WriteSettingFlag(PanelsSettings::SlowBaud, bSlowBaud);
 }
 
 wxFont ConnectionFieldFont(wxDC& Dc, const wxFont& Font, const wxSize& Field,

@@ -1,8 +1,9 @@
 #pragma once
 // Checks a layer's settings table: every default reads inside its range, no store and key
-// stand in two rows, and no source file of the layer reads a store's text directly, so every
-// key the layer reads has its row and is read through it.  (Writes, and the floating values
-// read with their ranges by SettingsFile::GetNumber, stay where they are; pszOwnReader names a
+// stand in two rows, and no source file of the layer reads a store's text or writes or removes
+// a key directly, so every key the layer reads or writes has its row and goes through it: a
+// key renamed in its row is read and saved under the new name alike.  (The floating values
+// read with their ranges by SettingsFile::GetNumber stay where they are; pszOwnReader names a
 // file whose reader serves keys of its own making, such as the skin's.)
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ inline void CheckSettingsTable(const SettingKey* const* apRows, size_t nRows, co
 
   const std::filesystem::path Folder =
       std::filesystem::path(QM_SHIPPED_DATA_DIR).parent_path() / pszFolder;
-  const std::regex DirectRead(R"((Settings\(\)|\bSettings|\bGlobal|\bUser|\bStore)\s*\.\s*Get\()");
+  const std::regex DirectUse(
+      R"((Settings\(\)|\bSettings|\bGlobal|\bUser|\bStore)\s*\.\s*(Get|Set|Remove)\()");
   size_t nFiles = 0;
   for (const auto& Entry : std::filesystem::directory_iterator(Folder)) {
     if (Entry.path().extension() != ".cpp" ||
@@ -42,7 +44,7 @@ inline void CheckSettingsTable(const SettingKey* const* apRows, size_t nRows, co
     Text << In.rdbuf();
     const std::string sText = Text.str();
     SCOPED_TRACE(Entry.path().filename().string());
-    EXPECT_FALSE(std::regex_search(sText, DirectRead)) << "reads a store without its row";
+    EXPECT_FALSE(std::regex_search(sText, DirectUse)) << "reads or writes a store without its row";
   }
   EXPECT_GT(nFiles, 0u) << Folder;
 }

@@ -29,6 +29,7 @@
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
 #include "toolkit/ShownText.h"
+#include "toolkit/Skin.h"
 #include "toolkit/ToolkitSettings.h"
 #include "toolkit/Translation.h"
 
@@ -305,17 +306,10 @@ void ReadTintColours() {
   if (s.bTintsRead)
     return;
   s.bTintsRead = true;
-  for (uint32_t i = 0; i < TintCount; i++) {
-    const AString Text = ReadSetting(*TintSettings[i]);
-    s.aTints[i] = ParseColour(Text);
-    // A colour that cannot be read would leave the state pictures unrecognisable; the
-    // default keeps the states apart.
-    if (!s.aTints[i].IsOk()) {
-      DebugPrint("Setting %s: '%s' is no colour; using %s\n", TintSettings[i]->pszKey, Text.pText,
-                 TintSettings[i]->pszDefault);
-      s.aTints[i] = ParseColour(AString(TintSettings[i]->pszDefault));
-    }
-  }
+  // A colour that cannot be read would leave the state pictures unrecognisable; the default
+  // keeps the states apart.
+  for (uint32_t i = 0; i < TintCount; i++)
+    s.aTints[i] = ReadSettingColour(*TintSettings[i]);
 }
 
 // Whether the first bytes of a PNG file give a width or height past MaxImageSide.  The file

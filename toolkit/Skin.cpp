@@ -1,6 +1,8 @@
 #include "toolkit/Skin.h"
 
+#include "lib/SettingKeys.h"
 #include "lib/SettingsFile.h"
+#include "lib/misc.h"
 #include "toolkit/ShownText.h"
 
 wxColour g_PrimaryColour;
@@ -123,6 +125,18 @@ SkinBorder GetSkinBorder(const AString& Prefix, int nLeft, int nTop, int nRight,
   wxPoint RightBottom;
   GetSkinBorder(Prefix, nLeft, nTop, nRight, nBottom, LeftTop, RightBottom);
   return SkinBorder{LeftTop.x, LeftTop.y, RightBottom.x, RightBottom.y};
+}
+
+wxColour ReadSettingColour(const SettingKey& Key) {
+  const AString Text = ReadSetting(Key);
+  wxColour Colour;
+  if (Text.nLength > 0)
+    Colour.Set(SettingText(Text));
+  if (!Colour.IsOk()) {
+    DebugPrint("Setting %s: '%s' is no colour; using %s\n", Key.pszKey, Text.pText, Key.pszDefault);
+    Colour.Set(wxString::FromUTF8(Key.pszDefault));
+  }
+  return Colour;
 }
 
 wxFont MakeSkinFont(const AString& Prefix, int nDefaultSize, bool bBold) {

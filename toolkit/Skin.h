@@ -31,6 +31,8 @@
 
 #include "lib/strsup.h"
 
+struct SettingKey;
+
 // A frame's four border widths, in pixels.
 struct SkinBorder {
   int nLeft{0};
@@ -62,6 +64,10 @@ void GetSkinBorder(const AString& Prefix, int nLeft, int nTop, int nRight, int n
                    wxPoint& LeftTop, wxPoint& RightBottom);
 // The same four values as one record.
 SkinBorder GetSkinBorder(const AString& Prefix, int nLeft, int nTop, int nRight, int nBottom);
+
+// A settings row (lib/SettingKeys.h) read as a colour text ("#rrggbb" or a colour's name).  A
+// text that is no colour gives the row's default colour, and the diagnostics say so.
+wxColour ReadSettingColour(const SettingKey& Key);
 
 // A skin font: Swiss family, normal style, the size GetSkinFontSize gives for the prefix, the
 // face of GetSkinFontFace (empty default), no underline, the default encoding; bold or normal

@@ -605,7 +605,7 @@ bool Install(int nNumber, const LanguageChoice* pChoice) {
   wxLocale::AddCatalogLookupPathPrefix(TranslationFolder);
   if (bCatalog)
     AddChosenCatalog(pChoice->Catalog);
-  GetUserSettings().Set(AString("locale"), AString::Formatify("%d", nNumber));
+  WriteSettingInt(ToolkitSettings::Locale, nNumber);
   return true;
 }
 

@@ -4,6 +4,13 @@ figures and their ratio.  Started by bench/idle.sh and bench/startup.sh under Xv
 
   measure.py idle [SECONDS]     paints per second and CPU share of a core while nothing
                                 changes: disconnected, and connected to a quiet panel-sim
+  measure.py playback [SECONDS]
+                                paints per second once a playback has ended and its units
+                                have settled (the house demonstration, ending 15 s after
+                                start, in the matrix and in the network view, counted from
+                                5 s to 9 s after its end): none is the target
+  measure.py memory [SECONDS]   resident memory and the part of it in huge pages, SECONDS
+                                (default 30) after start, disconnected
   measure.py startup [RUNS] [fresh|in-use]
                                 start-up to the first painted window, median of RUNS, on a
                                 display that starts afresh for every run (the display server
@@ -31,6 +38,14 @@ def scratch_home():
     with open(os.path.join(home, "Quillmar Monitor.conf"), "w") as f:
         f.write("locale=57\nshownscreenwarning=1\n")
     return home
+
+
+def quiet_recording(home):
+    """A recording that holds nothing: it ends at once, and the window then reads nothing."""
+    quiet = os.path.join(home, "quiet.txt")
+    with open(quiet, "w") as f:
+        f.write("#title nothing happens\n")
+    return quiet
 
 
 def environment(home):
@@ -77,8 +92,9 @@ def report_idle(title, figures):
     print("  CPU ratio monitor / empty frame: %.2f; bound 3 x empty + 0.2 %% = %.3f %%: %s"
           % (m / e if e > 0 else float("inf"), bound, "met" if m <= bound else "NOT MET"))
     t = rows["empty+timers"][1]
-    print("  monitor beyond an empty frame with the same two timers: %+.3f %% of a core (%.2f x)"
-          % (m - t, m / t if t > 0 else float("inf")))
+    print("  monitor beyond an empty frame with the same two timers: %+.3f %% of a core (%.2f x, "
+          "target at most 1.5 x: %s)" % (m - t, m / t if t > 0 else float("inf"),
+                                         "met" if m <= 1.5 * t else "NOT MET"))
     print("  paints: monitor %.2f/s, empty frame %.2f/s: %s"
           % (rows["monitor"][0], rows["empty frame"][0],
              "none" if figures["monitor"][0] == 0 else "NOT ZERO"))
@@ -88,10 +104,7 @@ def idle(seconds):
     settle = 15  # the start-up camera ease takes about ten seconds to come to rest
     home = scratch_home()
     try:
-        # A recording that holds nothing ends at once: the window then reads nothing at all.
-        quiet = os.path.join(home, "quiet.txt")
-        with open(quiet, "w") as f:
-            f.write("#title nothing happens\n")
+        quiet = quiet_recording(home)
         report_idle("Idle, disconnected (%d s after %d s to settle):" % (seconds, settle),
                     run_idle(seconds, settle, quiet, home))
 
@@ -113,6 +126,97 @@ def idle(seconds):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def demonstration_without_pacing(path, out, script_lines):
+    """The shipped demonstration's lines with their times taken out (and without the script
+    and control lines that would hold or restart it), so that it has played in a moment."""
+    with open(path) as f, open(out, "w") as o:
+        for line in f:
+            words = line.split()
+            if not words or line.startswith("#") or (len(words) > 1 and words[1] in
+                                                     ("restart", "button", "wait")):
+                continue
+            o.write("0.0 " + " ".join(words[1:]) + "\n")
+        for line in script_lines:
+            o.write(line + "\n")
+
+
+def playback(seconds):
+    # The demonstration plays at once, and its last line ends the playback 15 s later, once the
+    # start-up camera ease has come to rest.  Its units glide to their places within some 4 s;
+    # 10 s after the end the "Playback finished" line times out and the camera's ease onto the
+    # new drawing area takes its last pixel, both of which show.  The count runs in between.
+    end, settle = 15, 20
+    seconds = min(seconds, 4)
+    home = scratch_home()
+    try:
+        demo = os.path.join(BIN, "quillmardemo-house.txt")
+        cases = {"matrix view": ["%d.0 view 0" % end],
+                 "network view": ["0.2 view 1", "%d.0 view 1" % end]}
+        env = environment(home)
+        print("After a playback has ended (%d s from %d s after start; it ends at %d s):"
+              % (seconds, settle, end))
+        met = True
+        for name, script in cases.items():
+            played = os.path.join(home, name.replace(" ", "-") + ".txt")
+            demonstration_without_pacing(demo, played, script)
+            out = subprocess.run([MONITOR, "--idle", str(seconds), "--settle", str(settle), played],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                                 text=True, timeout=seconds + settle + 60).stdout.split()
+            if len(out) < 6 or out[0] != "paints":
+                sys.exit("the monitor printed no figures: %r" % out)
+            paints, cpu_ms, wall_ms = int(out[1]), float(out[3]), float(out[5])
+            met = met and paints == 0
+            print("  %-13s %6d paints  %6.2f paints/s  %6.3f %% of a core"
+                  % (name, paints, paints * 1000.0 / wall_ms, 100.0 * cpu_ms / wall_ms))
+        print("  target no repaint once the units have settled: %s" % ("met" if met else "NOT MET"))
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def resident_kb(pid):
+    """Rss and AnonHugePages of a running process, in kB, from /proc."""
+    figures = {}
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 2 and words[0] in ("Rss:", "AnonHugePages:"):
+                figures[words[0][:-1]] = int(words[1])
+    return figures.get("Rss", 0), figures.get("AnonHugePages", 0)
+
+
+def memory(seconds):
+    home = scratch_home()
+    try:
+        quiet = quiet_recording(home)
+        env = environment(home)
+        programs = {
+            "monitor": subprocess.Popen([MONITOR, quiet], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, env=env),
+            "empty frame": subprocess.Popen([EMPTY], stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, env=env),
+        }
+        try:
+            time.sleep(seconds)
+            print("Resident memory %d s after start, disconnected:" % seconds)
+            rows = {}
+            for name, p in programs.items():
+                if p.poll() is not None:
+                    sys.exit("%s ended before it was measured" % name)
+                rows[name] = resident_kb(p.pid)
+                print("  %-12s %8.1f MB resident, %6.1f MB of it in huge pages"
+                      % (name, rows[name][0] / 1024.0, rows[name][1] / 1024.0))
+            rss, huge = rows["monitor"]
+            print("  monitor beyond the empty frame: %+.1f MB; huge pages held: %.1f MB "
+                  "(target none: %s)" % ((rss - rows["empty frame"][0]) / 1024.0, huge / 1024.0,
+                                         "met" if huge == 0 else "NOT MET"))
+        finally:
+            for p in programs.values():
+                p.terminate()
+                p.wait()
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def first_paint_ms(command, env):
     start = time.monotonic_ns()
     out = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
@@ -125,9 +229,7 @@ def first_paint_ms(command, env):
 def startup(runs, situation):
     home = scratch_home()
     try:
-        quiet = os.path.join(home, "quiet.txt")
-        with open(quiet, "w") as f:
-            f.write("#title nothing happens\n")
+        quiet = quiet_recording(home)
         env = environment(home)
         if situation == "in-use":
             # A program of the toolkit has run: the display holds what the first one leaves
@@ -151,7 +253,7 @@ def startup(runs, situation):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("idle", "startup"):
+    if len(sys.argv) < 2 or sys.argv[1] not in ("idle", "playback", "memory", "startup"):
         sys.exit(__doc__)
     for path in (MONITOR, EMPTY) + ((SIM,) if sys.argv[1] == "idle" else ()):
         if not os.access(path, os.X_OK):
@@ -159,6 +261,10 @@ def main():
                      % (path, os.path.basename(path)))
     if sys.argv[1] == "idle":
         idle(int(sys.argv[2]) if len(sys.argv) > 2 else 30)
+    elif sys.argv[1] == "playback":
+        playback(int(sys.argv[2]) if len(sys.argv) > 2 else 4)
+    elif sys.argv[1] == "memory":
+        memory(int(sys.argv[2]) if len(sys.argv) > 2 else 30)
     else:
         situation = sys.argv[3] if len(sys.argv) > 3 else "fresh"
         if situation not in ("fresh", "in-use"):

@@ -11,8 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "MainWindowTestSupport.h"
 #include "app/UnitPainters.h"
@@ -469,6 +472,76 @@ TEST_F(MainLoopTest, AQuietMinuteAsksForNoRepaintAndEachFlashForOne) {
   pFlashing->SetFlashing(false);
   RunMinute(1);
   EXPECT_EQ(RunMinute(60), 0u);
+}
+
+// After a playback has ended the units glide to their places and the working camera eases
+// onto the new drawing area for some seconds more.  Every repaint the window asks for must
+// show something new: painted as the program paints (the background, then every instance),
+// no picture is the same as the one before it.
+TEST_F(MainLoopTest, AfterAPlaybackEveryRepaintShowsSomethingNew) {
+  const std::string sPath = home.Path() + "/played-at-once.txt";
+  {
+    std::ifstream Demo(ShippedFile("quillmardemo-house.txt"));
+    std::ofstream Played(sPath);
+    std::string sLine;
+    while (std::getline(Demo, sLine)) {
+      std::istringstream Words(sLine);
+      std::string sTime, sFirst;
+      if (sLine.empty() || sLine[0] == '#' || !(Words >> sTime >> sFirst) || sFirst == "restart" ||
+          sFirst == "button" || sFirst == "wait")
+        continue;
+      Played << "0.0" << sLine.substr(sTime.size()) << "\n";
+    }
+    Played << "0.2 view 1\n";
+  }
+  WirelessMonitor& w = Build({sPath});
+  w.ConnectAtStartup();
+  ASSERT_TRUE(Drive().Engine().IsPlaying());
+  for (int i = 0; i < 200 && Drive().Engine().IsPlaying(); i++) {
+    Tick();
+    PaintAsIfShown(w);
+  }
+  ASSERT_FALSE(Drive().Engine().IsPlaying());
+
+  // What a paint shows: the pixels of the background and the instances, and the side bar's
+  // line and meters, which are drawn over them.
+  auto Picture = [&] {
+    PaintAsIfShown(w);
+    wxBitmap Screen(Drive().BackgroundCache().GetSize());
+    {
+      wxMemoryDC Dc(Screen);
+      Dc.DrawBitmap(Drive().BackgroundCache(), 0, 0, false);
+      for (int i = 0; i < Drive().InstanceCount(); i++)
+        InstanceAt(i)->Draw(Dc);
+    }
+    const wxImage Image = Screen.ConvertToImage();
+    wxColour Colour;
+    std::string sPicture(reinterpret_cast<const char*>(Image.GetData()),
+                         static_cast<size_t>(Image.GetWidth() * Image.GetHeight() * 3));
+    sPicture += w.InformationLine(Colour).utf8_string();
+    sPicture +=
+        std::to_string(Drive().RxLitSegments()) + "/" + std::to_string(Drive().TxLitSegments());
+    return sPicture;
+  };
+  std::string sLast = Picture();
+  unsigned nRepaints = 0, nSamePictures = 0;
+  Drive().ResetRefreshesAndRedraws();
+  for (int nTick = 0; nTick < 30 * 20; nTick++) {
+    if (nTick % 4 == 3)
+      Flash();
+    Drive().SetStatsStartTick(GetTickCount());
+    Tick();
+    if (Drive().Refreshes() + Drive().Redraws() == 0)
+      continue;
+    Drive().ResetRefreshesAndRedraws();
+    nRepaints++;
+    std::string sNow = Picture();
+    if (sNow == sLast)
+      nSamePictures++;
+    sLast = std::move(sNow);
+  }
+  EXPECT_GT(nRepaints, 0u) << "the units come to their places after the playback";
+  EXPECT_EQ(nSamePictures, 0u) << "of " << nRepaints << " repaints";
 }
 
 // A window with its timers started, ticked and painted as the running program would be

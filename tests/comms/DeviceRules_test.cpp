@@ -51,6 +51,15 @@ TEST(RuleTermTest, WrittenTermsReadIntoTheirStoredNumbers) {
       // Past 64 bits the digits would wrap round to a small number.
       {"serno=18446744073709551617", false, {}, nullptr},
       {"serno=0x10000000000000001", false, {}, nullptr},
+      {"serno=0o20000000000000000000001", false, {}, nullptr},
+      {"serno=0b10000000000000000000000000000000000000000000000000000000000000001",
+       false,
+       {},
+       nullptr},
+      {"serno=@37777777777",
+       true,
+       {8, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, false, false},
+       nullptr},
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszWord);

@@ -144,6 +144,8 @@ TEST_F(UnitStatusTest, ZoneAndDisplayNumbers) {
   Info.nSelectedExpander = 1;
   Info.zoneRanges[2] = 17;
   const UnitStatus Device = MakeDevice(&Info);
+  EXPECT_TRUE(Device.IsOnExtendedPanel());
+  EXPECT_FALSE(MakeDevice().IsOnExtendedPanel()) << "no panel information: a plain panel";
   EXPECT_EQ(Device.GetZoneNumber(), 19u);
   EXPECT_EQ(Device.GetDisplayNumber(), 20u);
   UnitStatus Fob = MakeKeyfob(&Info);
@@ -157,6 +159,7 @@ TEST_F(UnitStatusTest, ZoneAndDisplayNumbers) {
   EXPECT_EQ(Device.GetDisplayNumber(), 3u);
 
   Info.bExtended = false;
+  EXPECT_FALSE(Device.IsOnExtendedPanel());
   EXPECT_EQ(Device.GetZoneNumber(), 0u);
   EXPECT_EQ(Device.GetDisplayNumber(), 3u);
 }

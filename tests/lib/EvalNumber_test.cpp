@@ -92,6 +92,30 @@ TEST(AValueParse, LiteralGrammar) {
   }
 }
 
+// The prefix reader the parser and the rule reader share: the base, and where the digits start.
+TEST(AValueParse, BasePrefixes) {
+  struct Case {
+    const char* pszText;
+    const char* pszTerminators;
+    unsigned nBase;
+    int nSkipped;
+  } const aCases[] = {
+      {"$1f", nullptr, 16, 1}, {"0x1f", nullptr, 16, 2}, {"0X1f", nullptr, 16, 2},
+      {"@17", nullptr, 8, 1},  {"0o17", nullptr, 8, 2},  {"0b10", nullptr, 2, 2},
+      {"017", nullptr, 10, 0}, {"0", nullptr, 10, 0},    {"12", nullptr, 10, 0},
+      {"0x1", "x", 10, 0}, // a terminator ends the prefix
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszText);
+    const char* p = c.pszText;
+    EXPECT_EQ(AValue::ReadBasePrefix(p, c.pszTerminators), c.nBase);
+    EXPECT_EQ(p - c.pszText, c.nSkipped);
+  }
+  EXPECT_EQ(AValue::DigitValue('7'), 7u);
+  EXPECT_EQ(AValue::DigitValue('F'), 15u);
+  EXPECT_EQ(AValue::DigitValue('g'), 16u);
+}
+
 TEST(AValueParse, ModifierFailuresClearTheValue) {
   struct Case {
     const char* pszText;

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 // The name and flags of the mapping of this process that holds p, from /proc/self/smaps.
@@ -98,6 +100,38 @@ TEST(StartupHeapTest, AWorkerThreadsLargeBlocksLieInWholeAdvisedHugePages) {
   EXPECT_NE(First.sFlags.find(" hg "), std::string::npos) << First.sFlags;
   EXPECT_NE(Last.sFlags.find(" hg "), std::string::npos) << Last.sFlags;
   EXPECT_NE(First.sName, "[heap]") << "a worker thread has a heap of its own";
+}
+
+// Once the first frame is painted the tuning ends: the heap's huge pages are advised against,
+// and the grown heap's free top goes back to the system instead of staying resident.  (Last in
+// this file: the tests before it prepare the heap.)
+TEST(StartupHeapTest, ReleaseWithdrawsTheAdviceAndGivesTheFreeHeapBack) {
+  if (!HeapIsOurs)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps its own heap";
+  PrepareHeapForStartup();
+  constexpr size_t Size = size_t(4) << 20;
+  // A picture kept after start-up, its pages touched, and the free top of the heap above it
+  // at least two more pictures high.
+  char* volatile pKept = static_cast<char*>(std::malloc(Size));
+  ASSERT_NE(pKept, nullptr);
+  for (size_t i = 0; i < Size; i += 4096)
+    pKept[i] = 1;
+  void* volatile pAbove = std::malloc(2 * Size);
+  ASSERT_NE(pAbove, nullptr);
+  std::free(pAbove);
+  const uintptr_t nBreakBefore = reinterpret_cast<uintptr_t>(sbrk(0));
+
+  ReleaseStartupHeap();
+  ReleaseStartupHeap();
+  const Mapping Kept = MappingOf(pKept);
+  EXPECT_EQ(Kept.sName, "[heap]");
+  EXPECT_EQ(Kept.sFlags.find(" hg "), std::string::npos) << Kept.sFlags;
+  if (KernelOffersHugePages()) {
+    EXPECT_NE(Kept.sFlags.find(" nh "), std::string::npos) << Kept.sFlags;
+  }
+  const uintptr_t nBreakAfter = reinterpret_cast<uintptr_t>(sbrk(0));
+  EXPECT_LE(nBreakAfter + Size, nBreakBefore) << "the free top of the heap is given back";
+  std::free(pKept);
 }
 
 } // namespace
