@@ -136,10 +136,12 @@ void WirelessMonitor::Relayout() {
 
 bool WirelessMonitor::FollowLayout() {
   const wxSize Client = GetClientSize();
-  // The background is rebuilt on every frame while a box split slides, so its boxes follow.
+  // The background is rebuilt while a box split slides, so its boxes follow: on each frame
+  // that moves a box by a whole pixel.  A split that creeps the last fraction of a pixel onto
+  // its target moves nothing on the screen.
   const bool bSplitsMoving =
-      static_cast<int>(devicesSplit) != static_cast<int>(layout.devicesSplitTarget) ||
-      static_cast<int>(keyfobSplit) != static_cast<int>(layout.keyfobSplitTarget);
+      static_cast<int>(devicesSplit) != static_cast<int>(layoutInput.devicesSplit) ||
+      static_cast<int>(keyfobSplit) != static_cast<int>(layoutInput.keyfobSplit);
   const bool bLaidOut = bFullRedraw || Client != laidOutClient || bSplitsMoving;
   if (bLaidOut)
     UpdateLayout(Client);

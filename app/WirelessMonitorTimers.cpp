@@ -293,8 +293,10 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
   AProjection3D& Working = cameras[WorkingCamera];
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    // Every instance follows the camera; only one that is drawn in this view asks for a paint.
     if (pInstance != nullptr &&
-        pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate))
+        pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate) &&
+        IsLinkEligible(pInstance))
       bChanged = true;
   }
 }
@@ -383,8 +385,12 @@ void WirelessMonitor::DecideRepaint(bool bChanged) {
 void WirelessMonitor::ExpireBanner() {
   if (!bannerText.IsEmpty() && nBannerTimeout != 0 &&
       GetTickCount() - nBannerStartTick >= nBannerTimeout) {
+    // The line that takes the banner's place may read the same ("Playback finished").
+    wxColour Before, After;
+    const wxString Shown = InformationLine(Before);
     bannerText.Clear();
-    bRefresh = true;
+    if (InformationLine(After) != Shown || After != Before)
+      bRefresh = true;
   }
 }
 
