@@ -781,6 +781,10 @@ void ConnectionHelper::OnLeftDown(wxMouseEvent& Event) {
 void ConnectionHelper::OnLeftUp(wxMouseEvent& Event) {
   if (HasCapture())
     ReleaseMouse();
+  // The toolkit may fold the drag's last motion into the release: the dialog ends where the
+  // pointer was let go.
+  if (placement->IsDragging())
+    placement->FollowDrag(wxGetMousePosition());
   placement->EndDrag();
   nLastX = Event.GetX();
   nLastY = Event.GetY();

@@ -14,6 +14,7 @@ dir=build
 # The program's diagnostics go to standard error, where the tests read them.
 export QM_DEBUG=${QM_DEBUG:-1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/data/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Window and drawing tests need a display; give them a virtual one.  It stays as it is when its
