@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/ExpanderInfo.h"
+#include "app/SignalSecurityView.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
@@ -104,9 +105,10 @@ bool WirelessMonitor::OnStatus(CommsEngine* pEngine, UnitStatus* pStatus) {
   if (pStatus->IsDevice() || pStatus->IsKeyfob())
     ShowOverduePolls();
 
-  // 7: the link matrix.
+  // 7: the link matrix, which only the signal-security view shows; a change made while it is
+  // hidden stays marked for when it shows.
   linkMatrix.UpdateFromStatus(*pStatus);
-  if (linkMatrix.bChanged)
+  if (linkMatrix.bChanged && signalSecurityView.bShown)
     bRefresh = true;
 
   // 8: a learnt device answering ends the reply wait of its instances.

@@ -361,6 +361,20 @@ TEST_F(WirelessMonitorCommsTest, LearntDeviceRecordEndsTheWaitAndTheUpdate) {
   EXPECT_TRUE(Drive().IsRefreshAsked());
 }
 
+TEST_F(WirelessMonitorCommsTest, LinkMatrixChangeAsksForARepaintOnlyWhileItsViewShows) {
+  Build();
+  ASSERT_TRUE(Report(Device(5, true)));
+  for (const bool bShown : {false, true}) {
+    SCOPED_TRACE(bShown ? "shown" : "hidden");
+    Drive().SignalView().bShown = bShown;
+    Drive().Links().Reset(false);
+    ASSERT_TRUE(Drive().Links().bChanged);
+    Drive().ClearRefresh();
+    ASSERT_TRUE(Report(Device(5, true)));
+    EXPECT_EQ(Drive().IsRefreshAsked(), bShown);
+  }
+}
+
 TEST_F(WirelessMonitorCommsTest, PanelInfoRebuildsTheModelAndFollowsTheExtendedFlag) {
   Build();
   const int nPlainInstances = Drive().InstanceCount();
