@@ -166,14 +166,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   if (bBeganAgain && bOlderIsFolder)
     StripLine(sLines, "The log could not be kept as quillmar-monitor.log.1 (",
               "): it begins again\n");
-  // The run begins with its own line, unless that went with the file's older part.
+  // The run begins with its own line, unless that went with the file's older part; in a file
+  // that began again, a message may read like it, so either reading may hold.
+  const std::string sWithRunLine = sLines;
   const bool bRunLine = StripLine(sLines, "Quillmar Monitor ",
                                   " started, process " + std::to_string(getpid()) + "\n");
   FUZZ_CHECK(bRunLine || bBeganAgain);
   // The messages after the file began again, the last one whole; all of them when it never did.
-  FUZZ_CHECK(sLines.size() <= sAll.size());
-  FUZZ_CHECK(sAll.compare(sAll.size() - sLines.size(), sLines.size(), sLines) == 0);
-  FUZZ_CHECK(sLines.size() >= Messages.back().size());
+  const auto IsTail = [&](const std::string& sTail) {
+    return sTail.size() <= sAll.size() && sTail.size() >= Messages.back().size() &&
+           sAll.compare(sAll.size() - sTail.size(), sTail.size(), sTail) == 0;
+  };
+  FUZZ_CHECK(IsTail(sLines) || (bBeganAgain && bRunLine && IsTail(sWithRunLine)));
   if (!bBeganAgain)
     FUZZ_CHECK(sLines == sAll);
   return 0;
