@@ -73,6 +73,7 @@ DialogPlacement::DialogPlacement(wxTopLevelWindow& Dialog)
   pParent->Bind(wxEVT_MOVE, &DialogPlacement::OnParentMove, this);
   pParent->Bind(wxEVT_SIZE, &DialogPlacement::OnParentSize, this);
   dialog.Bind(wxEVT_SIZE, &DialogPlacement::OnOwnSize, this);
+  dialog.Bind(wxEVT_MOVE, &DialogPlacement::OnOwnMove, this);
 }
 
 DialogPlacement::~DialogPlacement() {
@@ -81,6 +82,7 @@ DialogPlacement::~DialogPlacement() {
   pParent->Unbind(wxEVT_MOVE, &DialogPlacement::OnParentMove, this);
   pParent->Unbind(wxEVT_SIZE, &DialogPlacement::OnParentSize, this);
   dialog.Unbind(wxEVT_SIZE, &DialogPlacement::OnOwnSize, this);
+  dialog.Unbind(wxEVT_MOVE, &DialogPlacement::OnOwnMove, this);
 }
 
 void DialogPlacement::Shown() {
@@ -103,11 +105,24 @@ void DialogPlacement::FollowDrag(const wxPoint& Pointer) {
   if (To == dialog.GetPosition())
     return;
   bFollowing = false;
+  dragTarget = To;
+  bDragSettling = true;
   dialog.Move(To);
 }
 
 void DialogPlacement::EndDrag() {
   bDragging = false;
+}
+
+void DialogPlacement::OnOwnMove(wxMoveEvent& Event) {
+  Event.Skip();
+  if (bDragging || !bDragSettling)
+    return;
+  // Moves asked for in quick succession can reach the window system out of turn, and the
+  // dialog would stay one step short of the release: it is sent on to the end once more.
+  bDragSettling = false;
+  if (dialog.GetPosition() != dragTarget)
+    dialog.Move(dragTarget);
 }
 
 void DialogPlacement::OnParentMove(wxMoveEvent& Event) {

@@ -57,6 +57,7 @@ private:
   void OnParentMove(wxMoveEvent& Event);
   void OnParentSize(wxSizeEvent& Event);
   void OnOwnSize(wxSizeEvent& Event);
+  void OnOwnMove(wxMoveEvent& Event);
   void CentreAgain();
 
   wxTopLevelWindow& dialog;
@@ -66,6 +67,9 @@ private:
   // A centring waits for the dialog to have its size.
   bool bCentrePending{false};
   bool bDragging{false};
+  // Where the last drag put the dialog, until the window system has placed it there once.
+  bool bDragSettling{false};
+  wxPoint dragTarget;
   wxPoint windowAtStart;
   wxPoint pointerAtStart;
 };
