@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/misc.h"
+#include "tests/TestTimeZone.h"
 
 namespace {
 
@@ -16,29 +17,11 @@ constexpr int64_t MondayEvening = 1797267909123LL;
 // Every calendar test runs with a known zone and a fixed clock.
 class DateTimeTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const char* pszOld = getenv("TZ");
-    bHadZone = pszOld != nullptr;
-    if (bHadZone)
-      oldZone = pszOld;
-    SetZone("UTC0");
-    SetTestCalendarTime(MondayEvening);
-  }
-  void TearDown() override {
-    ClearTestCalendarTime();
-    if (bHadZone)
-      setenv("TZ", oldZone.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void SetZone(const char* pszZone) {
-    setenv("TZ", pszZone, 1);
-    tzset();
-  }
+  void SetUp() override { SetTestCalendarTime(MondayEvening); }
+  void TearDown() override { ClearTestCalendarTime(); }
+  void SetZone(const char* pszZone) { zone.Set(pszZone); }
 
-  bool bHadZone{false};
-  std::string oldZone;
+  TestTimeZone zone{"UTC0"};
 };
 
 std::string Stamp(const ADateTime& t) {

@@ -15,6 +15,7 @@
 
 #include "lib/misc.h"
 #include "tests/ScratchHome.h"
+#include "tests/TestTimeZone.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ const char* const Start = "2026-05-01 10:36:12.345 ";
 class DebugLogTest : public testing::Test {
 protected:
   void SetUp() override {
-    const char* pszZone = getenv("TZ");
-    bHadZone = pszZone != nullptr;
-    sZone = bHadZone ? pszZone : "";
-    setenv("TZ", "UTC0", 1);
-    tzset();
     SetTestCalendarTime(StartMs);
     unsetenv("QM_DEBUG");
     unsetenv("XDG_STATE_HOME");
@@ -43,11 +39,6 @@ protected:
     setenv("QM_DEBUG", "1", 1);
     RestartDiagnostics();
     ClearTestCalendarTime();
-    if (bHadZone)
-      setenv("TZ", sZone.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
   }
 
   std::string Folder() const { return Home.Path() + "/.local/state/quillmar-monitor"; }
@@ -70,8 +61,7 @@ protected:
   }
 
   TestHome Home;
-  bool bHadZone{false};
-  std::string sZone;
+  TestTimeZone Zone{"UTC0"};
 };
 
 TEST_F(DebugLogTest, QmDebugChoosesStandardErrorOverTheLog) {

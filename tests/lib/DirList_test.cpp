@@ -14,6 +14,7 @@
 
 #include "lib/misc.h"
 #include "tests/ScratchHome.h"
+#include "tests/TestTimeZone.h"
 
 namespace {
 
@@ -21,25 +22,8 @@ namespace {
 // clock zone is UTC so that file times read as written.
 class DirListTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_FALSE(root.empty());
-    const char* pszZone = getenv("TZ");
-    bHadZone = pszZone != nullptr;
-    if (bHadZone)
-      oldZone = pszZone;
-    SetZone("UTC0");
-  }
-  void TearDown() override {
-    if (bHadZone)
-      setenv("TZ", oldZone.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void SetZone(const char* pszZone) {
-    setenv("TZ", pszZone, 1);
-    tzset();
-  }
+  void SetUp() override { ASSERT_FALSE(root.empty()); }
+  void SetZone(const char* pszZone) { zone.Set(pszZone); }
 
   std::string Path(const std::string& rel) const { return root + "/" + rel; }
   void MakeFile(const std::string& rel, size_t nSize = 0) const {
@@ -60,8 +44,7 @@ protected:
 
   ScratchFolder Folder{"qm-dirlist"};
   std::string root{Folder.Path()};
-  bool bHadZone{false};
-  std::string oldZone;
+  TestTimeZone zone{"UTC0"};
 };
 
 std::vector<std::string> Texts(const AList& list) {

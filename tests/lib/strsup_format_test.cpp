@@ -11,6 +11,7 @@
 
 #include "lib/EvalNumber.h"
 #include "lib/misc.h"
+#include "tests/TestTimeZone.h"
 
 namespace {
 
@@ -28,30 +29,6 @@ public:
 private:
   std::string m_Old;
   bool m_bActive = false;
-};
-
-// Runs with the local time zone set to TZ and puts the old one back.
-class TimeZone {
-public:
-  explicit TimeZone(const char* pszZone) {
-    const char* pszOld = getenv("TZ");
-    m_bHadOld = pszOld != nullptr;
-    if (pszOld)
-      m_Old = pszOld;
-    setenv("TZ", pszZone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (m_bHadOld)
-      setenv("TZ", m_Old.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::string m_Old;
-  bool m_bHadOld = false;
 };
 
 } // namespace
@@ -304,7 +281,7 @@ TEST(AStringFormat, ReplacePlaceholderLeavesMismatchesAlone) {
 }
 
 TEST(AStringFormat, TimeText) {
-  TimeZone Utc("UTC0");
+  TestTimeZone Utc("UTC0");
   AString s("old");
   s.SetTime(0);
   EXPECT_STREQ(s.pText, "Thu Jan  1 00:00:00 1970");
@@ -322,7 +299,7 @@ TEST(AStringFormat, TimeText) {
 }
 
 TEST(AStringFormat, TimeTextIsLocalTime) {
-  TimeZone Zone("XYZ-2");
+  TestTimeZone Zone("XYZ-2");
   AString s;
   s.SetTime(0);
   EXPECT_STREQ(s.pText, "Thu Jan  1 02:00:00 1970");
