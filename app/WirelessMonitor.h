@@ -431,6 +431,9 @@ public:
   // the units stay as the playback left them, with "Playback finished" on the information
   // line, until the user connects again.
   void EndPlayback();
+  // What ends a connection or a playback alike: the recording, the mode, the meters and panels
+  // of a live window, and its toolbar.
+  void LeaveConnectedState();
   // The banner's word that a playback came to the end of its file (and so closed).
   void TellPlaybackFinished();
   // ==== end of Commands and modes ====

@@ -246,6 +246,13 @@ void WirelessMonitor::EndPlayback() {
   engine.SetReceiver(nullptr);
   engine.Close();
   engine.SetReceiver(pReceiver);
+  LeaveConnectedState();
+  bPlaybackPictureKept = true;
+  RecountUnits();
+  TellPlaybackFinished();
+}
+
+void WirelessMonitor::LeaveConnectedState() {
   engine.StopRecording();
   SetMode(FrameMode::None);
   toolbar.EndPress();
@@ -257,10 +264,7 @@ void WirelessMonitor::EndPlayback() {
   bPlaybackHeld = bPlayingBack = false;
   ShowDisconnectedToolbar();
   bRecordOnConnect = false;
-  bPlaybackPictureKept = true;
-  RecountUnits();
   bFullRedraw = true;
-  TellPlaybackFinished();
 }
 
 void WirelessMonitor::TellPlaybackFinished() {
@@ -439,24 +443,11 @@ void WirelessMonitor::EnterConnectedState() {
 void WirelessMonitor::Disconnect() {
   connectingUri.Clear();
   engine.Close();
-  engine.StopRecording();
-  SetMode(FrameMode::None);
-  SetToolbarImage(ToolbarButton::Connect, ImageConnectButtonOver);
-  toolbar.EndPress();
+  LeaveConnectedState();
   bPlaybackPictureKept = false;
   ClearPanelModel();
   RecountUnits();
   LayoutDrawingArea();
-  nRxLitSegments = 0;
-  nTxLitSegments = 0;
-  walkTestTimer.SetState(WalkTestTimer::State::Hidden);
-  deviceAttributes.SetState(DeviceAttributes::State::Hidden);
-  toolbar.EndPress();
-  bScriptButtonShown = false;
-  bPlaybackHeld = bPlayingBack = false;
-  ShowDisconnectedToolbar();
-  bRecordOnConnect = false;
-  bFullRedraw = true;
 }
 
 void WirelessMonitor::ShowConnectionDialog() {
