@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A window that rests: the monitor's paints once a playback has ended and its units have
-# settled, and its resident memory 30 s after start beside an empty wxWidgets frame (the idle
-# CPU beside an empty frame with the same timers is bench/idle.sh's).
+# settled, and its resident memory 30 s after start beside the monitor started without its
+# start-up heap tuning and an empty wxWidgets frame (the idle CPU beside an empty frame with
+# the same timers is bench/idle.sh's).
 #   bench/rest.sh                (build first: bench-monitor-probe and bench-empty-frame)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -47,6 +47,15 @@ size_t g_nAdvised = 0;
 // What is left of the GUI thread's heap's first huge page, held by PrepareHeapForStartup.
 void* g_pHeld = nullptr;
 
+// The C library cuts a worker thread's heap back only when a large block of it is freed, and
+// its trim of every heap leaves a worker heap's free top alone: a worker that ends during
+// start-up leaves a block of this size behind, freed once the tuning ends, so that its heap's
+// free top goes back to the system.  Large enough for the cut, small enough to come from the
+// heap rather than a mapping of its own with the thresholds restored.
+constexpr size_t TrimBlock = 64 * 1024;
+void* g_apParked[MaxAdvisedRanges];
+size_t g_nParked = 0;
+
 uintptr_t RoundUp(uintptr_t n) {
   return (n + HugePage - 1) & ~(HugePage - 1);
 }
@@ -107,23 +116,31 @@ void PrepareHeapForStartup() {
 
 void ReleaseStartupHeap() {
 #if QM_TUNE_HEAP
-  if (!g_bPrepared.exchange(false))
-    return;
+  void* apParked[MaxAdvisedRanges];
+  size_t nParked = 0;
   {
     // Advised no more, the heaps' huge pages are not made again once their small pages are
-    // given back, nor collapsed by the kernel in the background.
+    // given back, nor collapsed by the kernel in the background.  The thresholds go back
+    // before the lock is let go: a worker that ends from then on finds them restored.
     const std::lock_guard<std::mutex> Lock(g_AdviceLock);
+    if (!g_bPrepared.exchange(false))
+      return;
     for (size_t i = 0; i < g_nAdvised; i++)
       madvise(reinterpret_cast<void*>(g_aAdvised[i].nStart),
               g_aAdvised[i].nEnd - g_aAdvised[i].nStart, MADV_NOHUGEPAGE);
     g_nAdvised = 0;
+    mallopt(M_TOP_PAD, DefaultTopPad);
+    mallopt(M_MMAP_THRESHOLD, DefaultMmapThreshold);
+    for (; nParked < g_nParked; nParked++)
+      apParked[nParked] = g_apParked[nParked];
+    g_nParked = 0;
   }
   std::free(g_pHeld);
   g_pHeld = nullptr;
-  mallopt(M_TOP_PAD, DefaultTopPad);
-  mallopt(M_MMAP_THRESHOLD, DefaultMmapThreshold);
-  // Every heap's free top is cut back and its free pages inside are handed back; a huge page
-  // partly given back is split, so only the pages in use stay resident.
+  for (size_t i = 0; i < nParked; i++)
+    std::free(apParked[i]);
+  // Every heap's free pages inside are handed back, and the GUI thread's free top is cut
+  // back; a huge page partly given back is split, so only the pages in use stay resident.
   malloc_trim(0);
 #endif
 }
@@ -139,9 +156,27 @@ StartupThreadHeap::StartupThreadHeap() {
   const uintptr_t nBlock = reinterpret_cast<uintptr_t>(pGrow);
   std::free(pGrow);
   pHeld = AdviseAndHold(nBlock, nBlock, nBlock + ThreadHeapStep);
+  bTuned = true;
 #endif
 }
 
 StartupThreadHeap::~StartupThreadHeap() {
   std::free(pHeld);
+#if QM_TUNE_HEAP
+  if (!bTuned)
+    return;
+  void* pTrim = std::malloc(TrimBlock);
+  if (pTrim == nullptr)
+    return;
+  {
+    const std::lock_guard<std::mutex> Lock(g_AdviceLock);
+    if (g_bPrepared && g_nParked < MaxAdvisedRanges) {
+      g_apParked[g_nParked++] = pTrim;
+      return;
+    }
+  }
+  // Once the tuning has ended, freeing the block cuts this heap back at once; without a slot
+  // left it is only freed.
+  std::free(pTrim);
+#endif
 }

@@ -27,7 +27,8 @@ void ReleaseStartupHeap();
 //
 // It does nothing before PrepareHeapForStartup, without which the C library maps large
 // blocks on their own, nor after ReleaseStartupHeap, nor under other allocators.  The object
-// belongs to the thread that made it; its destructor gives the held part back.
+// belongs to the thread that made it; its destructor gives the held part back, and sees to it
+// that the free top of the thread's heap goes back to the system once the tuning ends.
 class StartupThreadHeap {
 public:
   StartupThreadHeap();
@@ -37,4 +38,6 @@ public:
 
 private:
   void* pHeld{nullptr};
+  // Whether this thread's heap was advised, and so is to be cut back when the tuning ends.
+  bool bTuned{false};
 };

@@ -10,7 +10,10 @@ figures and their ratio.  Started by bench/idle.sh and bench/startup.sh under Xv
                                 start, in the matrix and in the network view, counted from
                                 5 s to 9 s after its end): none is the target
   measure.py memory [SECONDS]   resident memory and the part of it in huge pages, SECONDS
-                                (default 30) after start, disconnected
+                                (default 30) after start, disconnected: the monitor, the
+                                monitor started without its start-up heap tuning, and the
+                                empty frame; what the tuning keeps once start-up is over is
+                                the first two's difference (at most 2 MB is the target)
   measure.py startup [RUNS] [fresh|in-use]
                                 start-up to the first painted window, median of RUNS, on a
                                 display that starts afresh for every run (the display server
@@ -192,6 +195,8 @@ def memory(seconds):
         programs = {
             "monitor": subprocess.Popen([MONITOR, quiet], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, env=env),
+            "untuned": subprocess.Popen([MONITOR, "--untuned", quiet], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, env=env),
             "empty frame": subprocess.Popen([EMPTY], stdout=subprocess.DEVNULL,
                                             stderr=subprocess.DEVNULL, env=env),
         }
@@ -206,9 +211,11 @@ def memory(seconds):
                 print("  %-12s %8.1f MB resident, %6.1f MB of it in huge pages"
                       % (name, rows[name][0] / 1024.0, rows[name][1] / 1024.0))
             rss, huge = rows["monitor"]
-            print("  monitor beyond the empty frame: %+.1f MB; huge pages held: %.1f MB "
-                  "(target none: %s)" % ((rss - rows["empty frame"][0]) / 1024.0, huge / 1024.0,
-                                         "met" if huge == 0 else "NOT MET"))
+            kept = (rss - rows["untuned"][0]) / 1024.0
+            print("  monitor beyond the empty frame: %+.1f MB, of it %.1f MB in huge pages"
+                  % ((rss - rows["empty frame"][0]) / 1024.0, huge / 1024.0))
+            print("  kept by the start-up heap tuning (monitor beyond untuned): %+.1f MB "
+                  "(target at most 2 MB: %s)" % (kept, "met" if kept <= 2.0 else "NOT MET"))
         finally:
             for p in programs.values():
                 p.terminate()

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,20 @@ Mapping MappingOf(const void* p) {
     }
   }
   return Found;
+}
+
+// How many of the small pages of [p, p + nSize) are resident.
+size_t ResidentPages(const void* p, size_t nSize) {
+  const uintptr_t nPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t nStart = (reinterpret_cast<uintptr_t>(p) + nPage - 1) & ~(nPage - 1);
+  const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nSize) & ~(nPage - 1);
+  std::vector<unsigned char> aIn((nEnd - nStart) / nPage);
+  if (mincore(reinterpret_cast<void*>(nStart), nEnd - nStart, aIn.data()) != 0)
+    return aIn.size();
+  size_t n = 0;
+  for (unsigned char c : aIn)
+    n += c & 1;
+  return n;
 }
 
 bool KernelOffersHugePages() {
@@ -132,6 +148,34 @@ TEST(StartupHeapTest, ReleaseWithdrawsTheAdviceAndGivesTheFreeHeapBack) {
   const uintptr_t nBreakAfter = reinterpret_cast<uintptr_t>(sbrk(0));
   EXPECT_LE(nBreakAfter + Size, nBreakBefore) << "the free top of the heap is given back";
   std::free(pKept);
+}
+
+// A worker that ends during start-up leaves the pages it used free at the top of its heap,
+// which the C library's trim of every heap leaves alone: they go back to the system too once
+// the tuning ends.
+TEST(StartupHeapTest, ReleaseGivesBackWhatAWorkerFreed) {
+  if (!HeapIsOurs)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps its own heap";
+  PrepareHeapForStartup();
+  constexpr size_t Size = size_t(4) << 20;
+  char* pFreed = nullptr;
+  std::thread Worker([&] {
+    StartupThreadHeap Heap;
+    char* volatile pBlock = static_cast<char*>(std::malloc(Size));
+    ASSERT_NE(pBlock, nullptr);
+    for (size_t i = 0; i < Size; i += 4096)
+      pBlock[i] = 1;
+    pFreed = pBlock;
+    std::free(pBlock);
+  });
+  Worker.join();
+  ASSERT_NE(pFreed, nullptr);
+  ASSERT_GT(ResidentPages(pFreed, Size), 0u) << "the worker's pages were never resident";
+
+  ReleaseStartupHeap();
+  // The C library keeps a small pad at a heap's top.
+  const size_t nPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_LE(ResidentPages(pFreed, Size) * nPage, size_t(256) << 10);
 }
 
 } // namespace
