@@ -774,6 +774,16 @@ TEST_F(InstanceTest, ASettledPlaceIsKeptOnlyWhileNothingItReadsChanged) {
       nFrame++;
     }
   }
+  // A place that a slow ease cannot move goes on saying that it moves, also while it is kept.
+  for (int i = 0; i < 4; i++)
+    TickBoth(1.0, Settled(0));
+  nFrame++;
+  pInstance->matrixTarget.y += 50;
+  Twin.matrixTarget.y += 50;
+  for (int i = 0; i < 3; i++) {
+    TickBoth(1e-300, Settled(0));
+    EXPECT_TRUE(pInstance->bEasing);
+  }
   // The same frame number again for another camera would be the caller's fault; a new number
   // places every instance anew.
   Camera.zoom = 2.0;

@@ -366,6 +366,8 @@ TEST_F(NetworkLayoutTest, EveryChangeThatMovesThePictureShowsInItsInput) {
       {"a route through another repeater",
        [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Learn(3, 2); }},
       {"a second hop", [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Learn(3, 4, 2); }},
+      {"another first of two hops",
+       [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Learn(6, 4, 1); }},
       {"a keyfob active", [](TestNetwork& Net, wxRect&, unsigned&,
                              bool&) { Net.Unit(50).AddStatus(KeyfobRecord(&Net.panel, 50, 9)); }},
       {"the area", [](TestNetwork&, wxRect& Area, unsigned&, bool&) { Area.width -= 100; }},
@@ -383,6 +385,7 @@ TEST_F(NetworkLayoutTest, EveryChangeThatMovesThePictureShowsInItsInput) {
     Net.Learn(2);
     Net.Learn(3, 1);
     Net.Learn(4, 1);
+    Net.Learn(6, 3, 1);
     Net.Unit(50).AddStatus(KeyfobRecord(&Net.panel, 50, 0));
     wxRect Area(0, 0, 400, 400);
     unsigned nSpacing = 40;

@@ -348,8 +348,15 @@ TEST_F(MainLoopTest, EveryChangeOfCameraViewOrRouteShowsOnTheNextTick) {
         DeviceRecord(&Engine.panelInfo, 3, DoorContact, 1)})
     ASSERT_TRUE(w.OnStatus(&Engine, pRecord));
   w.SetView(WindowView::Network);
-  for (int i = 0; i < 200; i++)
-    Tick();
+  // The working camera follows its target ever more slowly: it is put there.
+  const auto Settle = [&]() {
+    for (int i = 0; i < 200; i++)
+      Tick();
+    Drive().Camera(WirelessMonitor::WorkingCamera) = *Drive().TargetCamera();
+    for (int i = 0; i < 50; i++)
+      Tick();
+  };
+  Settle();
 
   // Every instance stands where its eased positions, the blend and the working camera put it.
   const auto ExpectPlaced = [&]() {
@@ -378,6 +385,10 @@ TEST_F(MainLoopTest, EveryChangeOfCameraViewOrRouteShowsOnTheNextTick) {
     }
   };
   ExpectPlaced();
+  WirelessDeviceDrawingInstance* pOne = w.PrimaryInstanceOf(&Drive().Device(0));
+  WirelessDeviceDrawingInstance* pTwo = w.PrimaryInstanceOf(&Drive().Device(1));
+  ASSERT_NE(pOne, nullptr);
+  ASSERT_NE(pTwo, nullptr);
 
   // The camera zoomed and turned with its target, so that nothing eases.
   for (AProjection3D* pCamera :
@@ -385,25 +396,30 @@ TEST_F(MainLoopTest, EveryChangeOfCameraViewOrRouteShowsOnTheNextTick) {
     pCamera->zoom *= 1.5;
     pCamera->outer.angles.y += 10.0;
   }
-  const AVector3 Before = InstanceAt(1)->screenPoint;
+  const AVector3 Before = pOne->screenPoint;
   Tick();
-  EXPECT_NE(InstanceAt(1)->screenPoint.x, Before.x);
+  EXPECT_TRUE(pOne->screenPoint.x != Before.x || pOne->screenPoint.y != Before.y);
   ExpectPlaced();
 
+  // The blend of the views alone moves, under the same camera and in the same settled view.
+  Drive().SetBlendWeight(0, 0.05);
+  Drive().SetBlendWeight(1, 0.95);
+  const AVector3 Unblended = pOne->worldPos;
+  Tick();
+  ASSERT_EQ(Drive().SettledView(), 1);
+  EXPECT_TRUE(pOne->worldPos.x != Unblended.x || pOne->worldPos.y != Unblended.y ||
+              pOne->worldPos.z != Unblended.z);
+  ExpectPlaced();
   // Half way back to the matrix view.
   w.SetView(WindowView::Matrix);
   Tick();
   ASSERT_LT(Drive().Blend().blend[1], 1.0);
   ExpectPlaced();
   w.SetView(WindowView::Network);
-  for (int i = 0; i < 200; i++)
-    Tick();
+  Settle();
   ExpectPlaced();
 
   // Unit 2 now reaches the receiver through 1: it moves to the ring around 1.
-  WirelessDeviceDrawingInstance* pTwo = w.PrimaryInstanceOf(&Drive().Device(1));
-  WirelessDeviceDrawingInstance* pOne = w.PrimaryInstanceOf(&Drive().Device(0));
-  ASSERT_NE(pTwo, nullptr);
   const AVector3 OldTarget = pTwo->networkTarget;
   ASSERT_TRUE(w.OnStatus(&Engine, DeviceRecord(&Engine.panelInfo, 2, DoorContact, 1)));
   Tick();
