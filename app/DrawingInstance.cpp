@@ -191,20 +191,8 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
 }
 
 WirelessDeviceDrawingInstance::Placement WirelessDeviceDrawingInstance::CurrentPlacement() const {
-  Placement Now;
-  Now.matrixPos = matrixPos;
-  Now.matrixTarget = matrixTarget;
-  Now.networkPos = networkPos;
-  Now.networkTarget = networkTarget;
-  Now.buildingPos = buildingPos;
-  Now.dragPos = dragPos;
-  Now.dragTarget = dragTarget;
-  Now.blendedPos = blendedPos;
-  Now.worldPos = worldPos;
-  Now.screenPoint = screenPoint;
-  Now.dragBlend = dragBlend;
-  Now.bDragged = bDragged;
-  return Now;
+  return Placement{matrixPos,  matrixTarget, networkPos, networkTarget, buildingPos, dragPos,
+                   dragTarget, blendedPos,   worldPos,   screenPoint,   dragBlend,   bDragged};
 }
 
 namespace {
