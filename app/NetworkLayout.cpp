@@ -148,6 +148,9 @@ void NetworkLayout::ReadInput(const wxRect& Area, unsigned nSpacingIn, bool b3DI
     In.targets.push_back(pInstance->networkTarget.x);
     In.targets.push_back(pInstance->networkTarget.y);
     In.targets.push_back(pInstance->networkTarget.z);
+    // The root is found by its own record, whatever unit number the owner gives it.
+    const UnitStatus* pOwn = pInstance->NewestStatus();
+    In.records.push_back(pOwn != nullptr ? 0x100u | pOwn->GetIndex() : 0u);
   }
   for (int n = 0; n <= LastUnitNumber; n++) {
     WirelessUnit* pUnit = pOwner->GetUnit(n);
