@@ -188,8 +188,9 @@ private:
   // The engine's tick, then the disconnected picture when a playback closed itself.
   void TickEngine();
   void PollRemoteControl();
-  // Runs the network fan-out when bLayoutDirty asks for it; true when the run added or
-  // removed an instance or hung one below another parent.
+  // Runs the network fan-out when bLayoutDirty asks for it, unless it reads just what a run
+  // that changed nothing read; true when the run added or removed an instance or hung one
+  // below another parent.
   bool LayoutNetwork(const wxRect& Area);
   // Each instance of the list, in order, with the instance it hangs below in the fan-out.
   struct FanOutLink {
@@ -216,7 +217,9 @@ private:
   bool EaseMatrix(bool& bEased);
   // The view blend weights eased; true when the settled view changed.
   bool BlendViews(bool& bEased);
-  // The instances sorted into drawing order and projected through the working camera.
+  // The instances sorted into drawing order and projected through the working camera; a list
+  // in order with the same keys is not sorted again, and a settled instance in an unchanged
+  // frame keeps its place.
   void ProjectInstances(bool& bChanged);
   // The side bar's overflow and scroll eased; a full redraw when either moves by a whole pixel.
   void AnimateSideBar(bool& bEased);
