@@ -158,15 +158,23 @@ ASize2 WirelessDeviceDrawingInstance::PresentationSize(int nKind) const {
 // ---- the tick -----------------------------------------------------------------------------
 
 bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProjection3D& Camera,
-                                            const ViewBlend& Blend, double dRate) {
+                                            const ViewBlend& Blend, double dRate, unsigned nFrame) {
   now = Now;
   bool bMoved = false;
-  EaseViewPositions(dRate, bMoved);
-  BlendViewPositions(Blend);
-  EaseDrag(dRate, bMoved);
-
   const AVector3 OldScreen = screenPoint;
-  screenPoint = Camera.Project(worldPos);
+  // A settled place seen again in the same frame would be eased, blended and projected to
+  // itself; anything that touched it since (a new target, a drag) places it afresh.
+  if (nFrame == 0 || nFrame != nSettledFrame ||
+      !SamePlacement(CurrentPlacement(), settledPlacement)) {
+    const Placement Before = CurrentPlacement();
+    bool bPlaceMoved = false;
+    Place(Camera, Blend, dRate, bPlaceMoved);
+    settledPlacement = CurrentPlacement();
+    nSettledFrame = SameEasing(Before, settledPlacement) ? nFrame : 0;
+    // An ease too slow to move its value still says it moves.
+    bSettledMoved = bPlaceMoved;
+  }
+  bMoved |= bSettledMoved;
 
   FollowSettledView(Blend);
 
@@ -180,6 +188,40 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   return CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
          CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
          CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty || bBlinkEdge;
+}
+
+WirelessDeviceDrawingInstance::Placement WirelessDeviceDrawingInstance::CurrentPlacement() const {
+  return Placement{matrixPos,  matrixTarget, networkPos, networkTarget, buildingPos, dragPos,
+                   dragTarget, blendedPos,   worldPos,   screenPoint,   dragBlend,   bDragged};
+}
+
+namespace {
+
+bool SameVector(const AVector3& a, const AVector3& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace
+
+bool WirelessDeviceDrawingInstance::SameEasing(const Placement& a, const Placement& b) {
+  return SameVector(a.matrixPos, b.matrixPos) && SameVector(a.matrixTarget, b.matrixTarget) &&
+         SameVector(a.networkPos, b.networkPos) && SameVector(a.networkTarget, b.networkTarget) &&
+         SameVector(a.buildingPos, b.buildingPos) && SameVector(a.dragPos, b.dragPos) &&
+         SameVector(a.dragTarget, b.dragTarget) && a.dragBlend == b.dragBlend &&
+         a.bDragged == b.bDragged;
+}
+
+bool WirelessDeviceDrawingInstance::SamePlacement(const Placement& a, const Placement& b) {
+  return SameEasing(a, b) && SameVector(a.blendedPos, b.blendedPos) &&
+         SameVector(a.worldPos, b.worldPos) && SameVector(a.screenPoint, b.screenPoint);
+}
+
+void WirelessDeviceDrawingInstance::Place(const AProjection3D& Camera, const ViewBlend& Blend,
+                                          double dRate, bool& bMoved) {
+  EaseViewPositions(dRate, bMoved);
+  BlendViewPositions(Blend);
+  EaseDrag(dRate, bMoved);
+  screenPoint = Camera.Project(worldPos);
 }
 
 void WirelessDeviceDrawingInstance::EaseViewPositions(double dRate, bool& bMoved) {

@@ -77,11 +77,35 @@ public:
   // ---- per tick and painting ----
 
   // One animation step with the general animation rate; true when anything visible
-  // changed (integer screen movement, a dirty image, a blink edge).
+  // changed (integer screen movement, a dirty image, a blink edge).  nFrame names the camera,
+  // view blend and rate: a caller that gives the same non-zero number again promises that they
+  // are unchanged, and an instance whose place has settled is then not placed again.
   bool Project(const ADateTime& Now, const AProjection3D& Camera, const ViewBlend& Blend,
-               double dRate);
+               double dRate, unsigned nFrame = 0);
 
 private:
+  // What placing the instance reads and writes: the eased positions with their targets, and
+  // the blended, world and screen points made from them.
+  struct Placement {
+    AVector3 matrixPos, matrixTarget, networkPos, networkTarget, buildingPos, dragPos, dragTarget;
+    AVector3 blendedPos, worldPos, screenPoint;
+    double dragBlend{0.0};
+    bool bDragged{false};
+  };
+  Placement CurrentPlacement() const;
+  // Whether the eased values and their targets of two placements are the same.
+  static bool SameEasing(const Placement& a, const Placement& b);
+  static bool SamePlacement(const Placement& a, const Placement& b);
+  // Eases, blends and projects: the first steps of Project.
+  void Place(const AProjection3D& Camera, const ViewBlend& Blend, double dRate, bool& bMoved);
+
+  // The last placement that left every eased value where it was, and the frame it was made in
+  // (0 for none): the same placement in the same frame comes out the same again.
+  Placement settledPlacement;
+  unsigned nSettledFrame{0};
+  // What that placement answered for whether an eased value moved.
+  bool bSettledMoved{false};
+
   // The steps of Project, in their order; bMoved gathers whether an eased value moved.
   // The matrix, network and building positions eased toward their targets.
   void EaseViewPositions(double dRate, bool& bMoved);

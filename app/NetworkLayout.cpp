@@ -121,6 +121,57 @@ void KeepApart(const ADataList& FanOut, unsigned nSpacing, AVector3& Pos) {
 
 // ---- the layout ---------------------------------------------------------------------------
 
+bool NetworkLayout::Input::operator==(const Input& Other) const {
+  return area == Other.area && nSpacing == Other.nSpacing && b3D == Other.b3D &&
+         links == Other.links && targets == Other.targets && records == Other.records;
+}
+
+void NetworkLayout::ReadInput(const wxRect& Area, unsigned nSpacingIn, bool b3DIn,
+                              Input& In) const {
+  In.area = Area;
+  In.nSpacing = nSpacingIn;
+  In.b3D = b3DIn;
+  In.links.clear();
+  In.targets.clear();
+  In.records.clear();
+  if (pOwner == nullptr)
+    return;
+  const ADataList& Instances = pOwner->GetInstances();
+  for (int i = 0; i < Instances.Count(); i++) {
+    const WirelessDeviceDrawingInstance* pInstance = InstanceAt(Instances, i);
+    In.links.push_back(pInstance);
+    if (pInstance == nullptr)
+      continue;
+    In.links.push_back(pInstance->pUnit);
+    In.links.push_back(pInstance->pParent);
+    In.targets.push_back(pInstance->bPrimary ? 1.0 : 0.0);
+    In.targets.push_back(pInstance->networkTarget.x);
+    In.targets.push_back(pInstance->networkTarget.y);
+    In.targets.push_back(pInstance->networkTarget.z);
+    // The root is found by its own record, whatever unit number the owner gives it.
+    const UnitStatus* pOwn = pInstance->NewestStatus();
+    In.records.push_back(pOwn != nullptr ? 0x100u | pOwn->GetIndex() : 0u);
+  }
+  for (int n = 0; n <= LastUnitNumber; n++) {
+    WirelessUnit* pUnit = pOwner->GetUnit(n);
+    const UnitStatus* pStatus = WirelessDeviceDrawingInstance::NewestStatusOf(pUnit);
+    const UnitStatus* pOwnerStatus = pOwner->GetNewestStatus(n);
+    In.links.push_back(pUnit);
+    for (const UnitStatus* pRecord : {pStatus, pOwnerStatus}) {
+      if (pRecord == nullptr) {
+        In.records.push_back(0);
+        continue;
+      }
+      const UnitRoute Route = pRecord->GetRoute();
+      In.records.push_back(1u | (pRecord->IsActive() ? 2u : 0u) | (pRecord->IsSystem() ? 4u : 0u) |
+                           (pRecord->IsKeyfob() ? 8u : 0u) | (pRecord->IsDevice() ? 16u : 0u) |
+                           (pRecord->GetHopLevel() << 8));
+      In.records.push_back(uint32_t(pRecord->GetIndex()) | uint32_t(Route[0]) << 8 |
+                           uint32_t(Route[1]) << 16 | uint32_t(Route[2]) << 24);
+    }
+  }
+}
+
 void NetworkLayout::Layout(const wxRect& Area, unsigned nSpacingIn, bool b3DIn) {
   b3D = b3DIn;
   rect = Area;

@@ -17,6 +17,7 @@
 #include <wx/gdicmn.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "comms/UnitStatus.h"
 #include "lib/Matrix.h"
@@ -57,6 +58,21 @@ public:
   // The whole fan-out over the drawing area, keeping nSpacingIn world units between
   // neighbours, spread in elevation on the second ring when b3DIn is set.
   void Layout(const wxRect& Area, unsigned nSpacingIn, bool b3DIn);
+
+  // Everything a Layout with these arguments reads: the instances in their order (each with
+  // its unit, parent, primary flag and network target) and what it asks of each unit's newest
+  // record.  A Layout that left its input as it found it leaves the same input alone again.
+  struct Input {
+    wxRect area{0, 0, 0, 0};
+    unsigned nSpacing{0};
+    bool b3D{false};
+    std::vector<const void*> links;
+    std::vector<double> targets;
+    std::vector<uint32_t> records;
+    bool operator==(const Input& Other) const;
+    bool operator!=(const Input& Other) const { return !(*this == Other); }
+  };
+  void ReadInput(const wxRect& Area, unsigned nSpacingIn, bool b3DIn, Input& In) const;
 
   // Appends to List the units that belong below unit p on this level (an active unit
   // whose route matches the key, or a device that others route through); answers the

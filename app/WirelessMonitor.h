@@ -188,8 +188,9 @@ private:
   // The engine's tick, then the disconnected picture when a playback closed itself.
   void TickEngine();
   void PollRemoteControl();
-  // Runs the network fan-out when bLayoutDirty asks for it; true when the run added or
-  // removed an instance or hung one below another parent.
+  // Runs the network fan-out when bLayoutDirty asks for it, unless it reads just what a run
+  // that changed nothing read; true when the run added or removed an instance or hung one
+  // below another parent.
   bool LayoutNetwork(const wxRect& Area);
   // Each instance of the list, in order, with the instance it hangs below in the fan-out.
   struct FanOutLink {
@@ -216,7 +217,9 @@ private:
   bool EaseMatrix(bool& bEased);
   // The view blend weights eased; true when the settled view changed.
   bool BlendViews(bool& bEased);
-  // The instances sorted into drawing order and projected through the working camera.
+  // The instances sorted into drawing order and projected through the working camera; a list
+  // in order with the same keys is not sorted again, and a settled instance in an unchanged
+  // frame keeps its place.
   void ProjectInstances(bool& bChanged);
   // The side bar's overflow and scroll eased; a full redraw when either moves by a whole pixel.
   void AnimateSideBar(bool& bEased);
@@ -249,11 +252,44 @@ public:
 private:
   void CentreCameras(const wxRect& Area);
 
+  // The number of the frame the instances are projected in this tick: a new one whenever the
+  // working camera, the view blend or the animation rate differs from the last tick's.
+  unsigned ProjectionFrame();
+
 public:
   void SortInstances();
   // The bubble-sort key of two neighbours: positive when a must come after b.
   static int DrawOrderKey(const WirelessDeviceDrawingInstance& a,
                           const WirelessDeviceDrawingInstance& b);
+
+private:
+  // What DrawOrderKey reads of one instance.
+  struct DrawOrderInput {
+    const WirelessDeviceDrawingInstance* pInstance{nullptr};
+    double dDepth{0.0};
+    int nUnitIndex{0};
+    bool bDragged{false};
+    bool bExpanded{false};
+    bool bHighlighted{false};
+    bool operator==(const DrawOrderInput& Other) const;
+  };
+  // The list as the sort reads it: the instances in order, with their keys.
+  void ReadDrawOrder(std::vector<DrawOrderInput>& Inputs) const;
+  // The list as the last sort left it in order, when it did; empty when it did not.  A list
+  // that reads the same needs no sort.
+  std::vector<DrawOrderInput> sortedOrder;
+  std::vector<DrawOrderInput> drawOrderScratch;
+  // The input of the last network fan-out, and whether that run left it as it found it.
+  NetworkLayout::Input settledNetworkInput;
+  NetworkLayout::Input networkInputScratch;
+  bool bNetworkLayoutSettled{false};
+  // The camera, view blend and rate of the last projection, and its frame number.
+  AProjection3D projectedCamera;
+  ViewBlend projectedBlend;
+  double dProjectedRate{-1.0};
+  unsigned nProjectionFrame{0};
+
+public:
   // Resting: once a tick finds that no later tick could change anything (nothing moves,
   // flashes, blinks or waits to be painted, and no channel is open), both timers stop.  Any
   // event from outside, or the next timed change (screensaver, banner time-out, settings

@@ -183,10 +183,17 @@ bool WirelessMonitor::LayoutNetwork(const wxRect& Area) {
   // The fan-out runs again whenever the drawing area is laid out, which the working camera asks
   // for on every tick of its ease.  A run that keeps the same instances under the same parents
   // shows nothing new: an instance sent elsewhere says so itself when it moves on screen.
-  const std::vector<FanOutLink> Before = FanOutLinks();
-  networkLayout.Layout(Area, static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax),
-                       b3D);
   bLayoutDirty = false;
+  // Every record asks for the fan-out again, and nearly every one leaves it as it was: a run on
+  // the input of a run that changed nothing would change nothing either.
+  const unsigned nSpacing = static_cast<unsigned>(GetUnitDrawingStyle().nDefaultDeviceImageMax);
+  networkLayout.ReadInput(Area, nSpacing, b3D, networkInputScratch);
+  if (bNetworkLayoutSettled && networkInputScratch == settledNetworkInput)
+    return false;
+  const std::vector<FanOutLink> Before = FanOutLinks();
+  networkLayout.Layout(Area, nSpacing, b3D);
+  networkLayout.ReadInput(Area, nSpacing, b3D, settledNetworkInput);
+  bNetworkLayoutSettled = settledNetworkInput == networkInputScratch;
   return FanOutLinks() != Before;
 }
 
@@ -290,15 +297,52 @@ bool WirelessMonitor::BlendViews(bool& bEased) {
 void WirelessMonitor::ProjectInstances(bool& bChanged) {
   SortInstances();
 
-  AProjection3D& Working = cameras[WorkingCamera];
+  const AProjection3D& Working = cameras[WorkingCamera];
+  const unsigned nFrame = ProjectionFrame();
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
     // Every instance follows the camera; only one that is drawn in this view asks for a paint.
     if (pInstance != nullptr &&
-        pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate) &&
+        pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate, nFrame) &&
         IsLinkEligible(pInstance))
       bChanged = true;
   }
+}
+
+namespace {
+
+bool SameStage(const AProjectionStage& a, const AProjectionStage& b) {
+  return a.translation.x == b.translation.x && a.translation.y == b.translation.y &&
+         a.translation.z == b.translation.z && a.angles.x == b.angles.x &&
+         a.angles.y == b.angles.y && a.angles.z == b.angles.z && a.perspective == b.perspective &&
+         a.scale == b.scale && a.xOffset == b.xOffset;
+}
+
+bool SameCamera(const AProjection3D& a, const AProjection3D& b) {
+  return SameStage(a.outer, b.outer) && SameStage(a.inner, b.inner) && a.screenX == b.screenX &&
+         a.screenY == b.screenY && a.screenScaleX == b.screenScaleX &&
+         a.screenScaleY == b.screenScaleY && a.zoom == b.zoom;
+}
+
+bool SameBlend(const ViewBlend& a, const ViewBlend& b) {
+  return a.nSettledView == b.nSettledView && a.nView == b.nView && a.blend[0] == b.blend[0] &&
+         a.blend[1] == b.blend[1] && a.blend[2] == b.blend[2];
+}
+
+} // namespace
+
+unsigned WirelessMonitor::ProjectionFrame() {
+  const AProjection3D& Working = cameras[WorkingCamera];
+  if (nProjectionFrame != 0 && generalRate == dProjectedRate &&
+      SameBlend(viewBlend, projectedBlend) && SameCamera(Working, projectedCamera))
+    return nProjectionFrame;
+  projectedCamera = Working;
+  projectedBlend = viewBlend;
+  dProjectedRate = generalRate;
+  // 0 names no frame.
+  if (++nProjectionFrame == 0)
+    nProjectionFrame = 1;
+  return nProjectionFrame;
 }
 
 void WirelessMonitor::AnimateSideBar(bool& bEased) {
@@ -547,13 +591,41 @@ int WirelessMonitor::DrawOrderKey(const WirelessDeviceDrawingInstance& a,
   return 16 * nDragged + 8 * nExpanded + 4 * nHighlighted + 2 * nDepth + nIndex;
 }
 
+bool WirelessMonitor::DrawOrderInput::operator==(const DrawOrderInput& Other) const {
+  return pInstance == Other.pInstance && dDepth == Other.dDepth && nUnitIndex == Other.nUnitIndex &&
+         bDragged == Other.bDragged && bExpanded == Other.bExpanded &&
+         bHighlighted == Other.bHighlighted;
+}
+
+void WirelessMonitor::ReadDrawOrder(std::vector<DrawOrderInput>& Inputs) const {
+  Inputs.clear();
+  for (int i = 0; i < instances.Count(); i++) {
+    DrawOrderInput In;
+    In.pInstance = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
+    if (In.pInstance != nullptr) {
+      In.dDepth = In.pInstance->screenPoint.z;
+      In.nUnitIndex = UnitIndexOf(*In.pInstance);
+      In.bDragged = In.pInstance->bDragged;
+      In.bExpanded = In.pInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel;
+      In.bHighlighted = In.pInstance->bHighlighted;
+    }
+    Inputs.push_back(In);
+  }
+}
+
 void WirelessMonitor::SortInstances() {
   const int nCount = instances.Count();
   if (nCount < 2)
     return;
+  // A list that reads as the last sort left it in order is in order still.
+  ReadDrawOrder(drawOrderScratch);
+  if (drawOrderScratch == sortedOrder)
+    return;
   int nBudget = 50;
+  bool bMovedAny = false;
   for (;;) {
     bool bSorted = true;
+    bool bExchanged = false;
     for (int i = 0; i < nCount - 1; i++) {
       const auto* a = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
       const auto* b = static_cast<const WirelessDeviceDrawingInstance*>(instances[i + 1]);
@@ -562,14 +634,23 @@ void WirelessMonitor::SortInstances() {
       if (DrawOrderKey(*a, *b) > 0) {
         instances.Exchange(static_cast<unsigned>(i), static_cast<unsigned>(i + 1));
         bRefresh = true;
+        bExchanged = bMovedAny = true;
         if (nBudget > 0) {
           nBudget--;
           bSorted = false;
         }
       }
     }
-    if (bSorted)
+    if (bSorted) {
+      // A last pass that still exchanged ran out of budget: the next tick sorts on.
+      if (bExchanged)
+        sortedOrder.clear();
+      else if (bMovedAny)
+        ReadDrawOrder(sortedOrder);
+      else
+        sortedOrder.swap(drawOrderScratch);
       return;
+    }
   }
 }
 

@@ -708,4 +708,88 @@ TEST_F(InstanceTest, ImageIsMadeAtTheScreensPixelDensity) {
   EXPECT_EQ(pInstance->image.GetWidth(), One.GetWidth());
 }
 
+// An instance told that the frame (camera, view blend, rate) stays the same keeps its settled
+// place, and comes out of every tick exactly as a twin that is placed afresh on every tick,
+// whatever changes between the ticks.
+TEST_F(InstanceTest, ASettledPlaceIsKeptOnlyWhileNothingItReadsChanged) {
+  WirelessDeviceDrawingInstance Twin(Unit.get(), true);
+  typedef void (*Change)(WirelessDeviceDrawingInstance&);
+  struct Case {
+    const char* pszName;
+    Change pChange;
+  };
+  const Case Cases[] = {
+      {"nothing", [](WirelessDeviceDrawingInstance&) {}},
+      {"matrix target", [](WirelessDeviceDrawingInstance& p) { p.matrixTarget.x += 40; }},
+      {"network target", [](WirelessDeviceDrawingInstance& p) { p.networkTarget.y += 30; }},
+      {"picked up",
+       [](WirelessDeviceDrawingInstance& p) {
+         p.StartDrag(AVector3{5, 6, 0});
+       }},
+      {"dragged on",
+       [](WirelessDeviceDrawingInstance& p) {
+         p.SetDragTarget(AVector3{30, 9, 0});
+       }},
+      {"dropped", [](WirelessDeviceDrawingInstance& p) { p.bDragged = false; }},
+      {"matrix place", [](WirelessDeviceDrawingInstance& p) { p.matrixPos.x = 2; }},
+      {"network place", [](WirelessDeviceDrawingInstance& p) { p.networkPos.z = 10; }},
+      {"world point", [](WirelessDeviceDrawingInstance& p) { p.worldPos.y = 3; }},
+      {"screen point", [](WirelessDeviceDrawingInstance& p) { p.screenPoint.x = -7; }},
+  };
+  wxBitmap Screen(8, 8, 24);
+  wxMemoryDC Dc(Screen);
+  unsigned nFrame = 1;
+  // One tick of both; the instance in frame nFrame, the twin in no frame.
+  const auto TickBoth = [&](double dRate, const ViewBlend& Blend) {
+    AdvanceTestCalendarTime(1);
+    const ADateTime Now;
+    const bool bShown = pInstance->Project(Now, Camera, Blend, dRate, nFrame);
+    EXPECT_EQ(bShown, Twin.Project(Now, Camera, Blend, dRate));
+    const auto ExpectSame = [](const AVector3& a, const AVector3& b) {
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+      EXPECT_EQ(a.z, b.z);
+    };
+    ExpectSame(pInstance->screenPoint, Twin.screenPoint);
+    ExpectSame(pInstance->worldPos, Twin.worldPos);
+    ExpectSame(pInstance->blendedPos, Twin.blendedPos);
+    EXPECT_EQ(pInstance->bEasing, Twin.bEasing);
+    pInstance->Render(&Receiver, Dc, wxRect(0, 0, 600, 600), false);
+    Twin.Render(&Receiver, Dc, wxRect(0, 0, 600, 600), false);
+  };
+  Camera.outer.angles.x = 20;
+  // At the full rate everything settles at once; at a rate too slow to move a value the ease
+  // still reports that it moves; rate 0.25 eases over several ticks.
+  for (double dRate : {1.0, 0.25, 1e-300}) {
+    for (int nView : {0, 1}) {
+      for (const Case& c : Cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.pszName << " at rate " << dRate << " in view " << nView);
+        c.pChange(*pInstance);
+        c.pChange(Twin);
+        for (int i = 0; i < 6; i++)
+          TickBoth(dRate, Settled(nView));
+      }
+      // A new frame for the next view.
+      nFrame++;
+    }
+  }
+  // A place that a slow ease cannot move goes on saying that it moves, also while it is kept.
+  for (int i = 0; i < 4; i++)
+    TickBoth(1.0, Settled(0));
+  nFrame++;
+  pInstance->matrixTarget.y += 50;
+  Twin.matrixTarget.y += 50;
+  for (int i = 0; i < 3; i++) {
+    TickBoth(1e-300, Settled(0));
+    EXPECT_TRUE(pInstance->bEasing);
+  }
+  // The same frame number again for another camera would be the caller's fault; a new number
+  // places every instance anew.
+  Camera.zoom = 2.0;
+  nFrame++;
+  TickBoth(1.0, Settled(1));
+  EXPECT_EQ(pInstance->screenPoint.x, Camera.Project(pInstance->worldPos).x);
+}
+
 } // namespace

@@ -310,6 +310,7 @@ public:
   // ---- State that a gesture or a blend under way leaves ----
   // The view the blend moves to, and the one it has settled on, each alone.
   void SetBlendView(int nView) { w.viewBlend.nView = static_cast<WindowView>(nView); }
+  void SetBlendWeight(int nView, double dWeight) { w.viewBlend.blend[nView] = dWeight; }
   void SetSettledView(int nView) { w.viewBlend.nSettledView = static_cast<WindowView>(nView); }
   void SetScriptButtonShown(bool b) { w.bScriptButtonShown = b; }
   void SetToolbarLabel(ToolbarButton Button, const wxString& Label) {

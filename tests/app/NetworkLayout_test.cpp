@@ -352,4 +352,62 @@ TEST_F(NetworkLayoutTest, FanAngles) {
   }
 }
 
+// The main window runs the fan-out again only when its input reads differently from that of a
+// run that changed nothing: every change that moves the picture must show in the input.
+TEST_F(NetworkLayoutTest, EveryChangeThatMovesThePictureShowsInItsInput) {
+  typedef void (*Change)(TestNetwork&, wxRect&, unsigned&, bool&);
+  struct Case {
+    const char* pszName;
+    Change pChange;
+  };
+  const Case Cases[] = {
+      {"a unit learnt", [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Learn(5); }},
+      {"a unit forgotten", [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Forget(4); }},
+      {"a route through another repeater",
+       [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Learn(3, 2); }},
+      {"a second hop", [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Learn(3, 4, 2); }},
+      {"another first of two hops",
+       [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Learn(6, 4, 1); }},
+      {"a keyfob active", [](TestNetwork& Net, wxRect&, unsigned&,
+                             bool&) { Net.Unit(50).AddStatus(KeyfobRecord(&Net.panel, 50, 9)); }},
+      {"the area", [](TestNetwork&, wxRect& Area, unsigned&, bool&) { Area.width -= 100; }},
+      {"the spacing", [](TestNetwork&, wxRect&, unsigned& nSpacing, bool&) { nSpacing = 60; }},
+      {"depth", [](TestNetwork&, wxRect&, unsigned&, bool& b3D) { b3D = true; }},
+      {"a target moved",
+       [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Primary(3)->networkTarget.y += 20; }},
+      {"a parent lost",
+       [](TestNetwork& Net, wxRect&, unsigned&, bool&) { Net.Primary(3)->pParent = nullptr; }},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    TestNetwork Net(true);
+    Net.Learn(1);
+    Net.Learn(2);
+    Net.Learn(3, 1);
+    Net.Learn(4, 1);
+    Net.Learn(6, 3, 1);
+    Net.Unit(50).AddStatus(KeyfobRecord(&Net.panel, 50, 0));
+    wxRect Area(0, 0, 400, 400);
+    unsigned nSpacing = 40;
+    bool b3D = false;
+    NetworkLayout Layout(&Net);
+    Layout.Layout(Area, nSpacing, b3D);
+    NetworkLayout::Input Settled, Again;
+    Layout.ReadInput(Area, nSpacing, b3D, Settled);
+    // A run on the input it left leaves it alone.
+    Layout.Layout(Area, nSpacing, b3D);
+    Layout.ReadInput(Area, nSpacing, b3D, Again);
+    ASSERT_TRUE(Again == Settled);
+
+    c.pChange(Net, Area, nSpacing, b3D);
+    NetworkLayout::Input Changed, After;
+    Layout.ReadInput(Area, nSpacing, b3D, Changed);
+    EXPECT_TRUE(Changed != Settled);
+    // The change mattered: the run moves something.
+    Layout.Layout(Area, nSpacing, b3D);
+    Layout.ReadInput(Area, nSpacing, b3D, After);
+    EXPECT_TRUE(After != Changed || Layout.radius != 160.0);
+  }
+}
+
 } // namespace

@@ -22,8 +22,10 @@
 #include "app/WindowLayout.h"
 #include "app/WirelessMonitor.h"
 #include "comms/UnitStatus.h"
+#include "lib/Matrix.h"
 #include "panels/ExpanderSelector.h"
 #include "panels/WalkTestTimer.h"
+#include "tests/app/InstanceTestSupport.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 
@@ -230,6 +232,7 @@ TEST_F(MainLoopTest, SortPutsDraggedLastAndKeepsEqualOrder) {
       {"dragged", [](WirelessDeviceDrawingInstance& p) { p.bDragged = true; }},
       {"expanded", [](WirelessDeviceDrawingInstance& p) { p.nDisplayKind = 3; }},
       {"highlighted", [](WirelessDeviceDrawingInstance& p) { p.bHighlighted = true; }},
+      {"nearest", [](WirelessDeviceDrawingInstance& p) { p.screenPoint.z = -1000.0; }},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.pszName);
@@ -242,6 +245,7 @@ TEST_F(MainLoopTest, SortPutsDraggedLastAndKeepsEqualOrder) {
     pMarked->bDragged = false;
     pMarked->nDisplayKind = 0;
     pMarked->bHighlighted = false;
+    pMarked->screenPoint.z = InstanceAt(0)->screenPoint.z;
     w.SortInstances();
     Drive().ClearRefresh();
     w.SortInstances();
@@ -330,6 +334,101 @@ TEST_F(MainLoopTest, LayoutCentresTheCamerasAndPlacesTheMatrixCells) {
   };
   Check(pLearnt, Drive().DevicesBox(), 2, 0, 1);
   Check(pFree, Drive().FreeDevicesBox(), 1, 1, 8);
+}
+
+// A settled window leaves its instances where they stand only while the camera, the view and
+// the routes that place them stay as they were: a change of any of them shows on the next tick.
+TEST_F(MainLoopTest, EveryChangeOfCameraViewOrRouteShowsOnTheNextTick) {
+  WirelessMonitor& w = Build();
+  Drive().LayOut(wxSize(1000, 700));
+  CommsEngine& Engine = Drive().Engine();
+  // Units 1 and 2 reach the receiver directly, 3 through 1.
+  for (UnitStatus* pRecord :
+       {DeviceRecord(&Engine.panelInfo, 1), DeviceRecord(&Engine.panelInfo, 2),
+        DeviceRecord(&Engine.panelInfo, 3, DoorContact, 1)})
+    ASSERT_TRUE(w.OnStatus(&Engine, pRecord));
+  w.SetView(WindowView::Network);
+  // The working camera follows its target ever more slowly: it is put there.
+  const auto Settle = [&]() {
+    for (int i = 0; i < 200; i++)
+      Tick();
+    Drive().Camera(WirelessMonitor::WorkingCamera) = *Drive().TargetCamera();
+    for (int i = 0; i < 50; i++)
+      Tick();
+  };
+  Settle();
+
+  // Every instance stands where its eased positions, the blend and the working camera put it.
+  const auto ExpectPlaced = [&]() {
+    const AProjection3D& Working = Drive().Camera(WirelessMonitor::WorkingCamera);
+    const ViewBlend& Blend = Drive().Blend();
+    const double dSum = Blend.blend[0] + Blend.blend[1] + Blend.blend[2];
+    for (int i = 0; i < Drive().InstanceCount(); i++) {
+      SCOPED_TRACE(i);
+      const WirelessDeviceDrawingInstance* p = InstanceAt(i);
+      ASSERT_EQ(p->dragBlend, 0.0);
+      const AVector3 Network = SphericalToCartesian(p->networkPos);
+      EXPECT_NEAR(p->worldPos.x,
+                  (Blend.blend[0] * p->matrixPos.x + Blend.blend[1] * Network.x +
+                   Blend.blend[2] * p->buildingPos.x) /
+                      dSum,
+                  1e-9);
+      EXPECT_NEAR(p->worldPos.y,
+                  (Blend.blend[0] * p->matrixPos.y + Blend.blend[1] * Network.y +
+                   Blend.blend[2] * p->buildingPos.y) /
+                      dSum,
+                  1e-9);
+      const AVector3 Screen = Working.Project(p->worldPos);
+      EXPECT_EQ(p->screenPoint.x, Screen.x);
+      EXPECT_EQ(p->screenPoint.y, Screen.y);
+      EXPECT_EQ(p->screenPoint.z, Screen.z);
+    }
+  };
+  ExpectPlaced();
+  WirelessDeviceDrawingInstance* pOne = w.PrimaryInstanceOf(&Drive().Device(0));
+  WirelessDeviceDrawingInstance* pTwo = w.PrimaryInstanceOf(&Drive().Device(1));
+  ASSERT_NE(pOne, nullptr);
+  ASSERT_NE(pTwo, nullptr);
+
+  // The camera zoomed and turned with its target, so that nothing eases.
+  for (AProjection3D* pCamera :
+       {&Drive().Camera(WirelessMonitor::WorkingCamera), Drive().TargetCamera()}) {
+    pCamera->zoom *= 1.5;
+    pCamera->outer.angles.y += 10.0;
+  }
+  const AVector3 Before = pOne->screenPoint;
+  Tick();
+  EXPECT_TRUE(pOne->screenPoint.x != Before.x || pOne->screenPoint.y != Before.y);
+  ExpectPlaced();
+
+  // The blend of the views alone moves, under the same camera and in the same settled view.
+  Drive().SetBlendWeight(0, 0.05);
+  Drive().SetBlendWeight(1, 0.95);
+  const AVector3 Unblended = pOne->worldPos;
+  Tick();
+  ASSERT_EQ(Drive().SettledView(), 1);
+  EXPECT_TRUE(pOne->worldPos.x != Unblended.x || pOne->worldPos.y != Unblended.y ||
+              pOne->worldPos.z != Unblended.z);
+  ExpectPlaced();
+  // Half way back to the matrix view.
+  w.SetView(WindowView::Matrix);
+  Tick();
+  ASSERT_LT(Drive().Blend().blend[1], 1.0);
+  ExpectPlaced();
+  w.SetView(WindowView::Network);
+  Settle();
+  ExpectPlaced();
+
+  // Unit 2 now reaches the receiver through 1: it moves to the ring around 1.
+  const AVector3 OldTarget = pTwo->networkTarget;
+  ASSERT_TRUE(w.OnStatus(&Engine, DeviceRecord(&Engine.panelInfo, 2, DoorContact, 1)));
+  Tick();
+  EXPECT_EQ(pTwo->pParent, pOne);
+  EXPECT_NE(pTwo->networkTarget.x, OldTarget.x);
+  for (int i = 0; i < 200; i++)
+    Tick();
+  EXPECT_EQ(pTwo->networkPos.x, pTwo->networkTarget.x);
+  ExpectPlaced();
 }
 
 void RecordPhase(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
