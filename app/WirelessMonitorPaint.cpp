@@ -1,6 +1,6 @@
 // Painting of the main window: the buffered paint, the cached background layer and the links
 // of the mesh.
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/translation.h>
 
@@ -55,6 +55,8 @@ wxRect MeterPiece(const wxRect& Rect, const wxPoint& Origin, int nLength, int nF
 // of white when the skin's colour is dark: the colour alone may sit close to the field's grey,
 // and the edge sets it apart from any field and from the units it passes over.
 constexpr int LinkWidth = 2;
+// How far a line of text may stand beyond its place, at the least.
+constexpr int MinTextSlack = 16;
 constexpr int LinkEdgeWidth = 6;
 
 double RelativeLuminance(const wxColour& c) {
@@ -108,25 +110,107 @@ bool WirelessMonitor::MakeBackgroundCache(const wxSize& Client, double Scale) {
 }
 
 void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
-  wxBufferedPaintDC Dc(this);
-  bRefresh = false;
-  if (MakeBackgroundCache(GetClientSize(), GetContentScaleFactor()))
+  wxPaintDC Screen(pCanvas);
+  const wxSize Client = pCanvas->GetClientSize();
+  const double Scale = pCanvas->GetContentScaleFactor();
+  wxRect Box = pCanvas->GetUpdateRegion().GetBox();
+  Box.Intersect(wxRect(Client));
+  if (Box.IsEmpty())
+    return;
+  // The picture is put together off the screen and goes to it in one copy, so that no part
+  // drawn over another ever shows; the buffer is kept for the next paint.
+  const wxSize Size(std::max(Client.GetWidth(), 1), std::max(Client.GetHeight(), 1));
+  if (!paintBuffer.IsOk() || paintBuffer.GetScaleFactor() != Scale ||
+      paintBuffer.GetLogicalSize() != Size) {
+    paintBuffer = wxBitmap();
+    paintBuffer.CreateWithDIPSize(Size, Scale);
+  }
+  wxMemoryDC Dc(paintBuffer);
+  Dc.SetFont(pCanvas->GetFont());
+  if (Box != wxRect(Client))
+    Dc.SetClippingRegion(Box);
+  PaintFrame(Dc, Box);
+  Dc.DestroyClippingRegion();
+  Screen.Blit(Box.GetPosition(), Box.GetSize(), &Dc, Box.GetPosition());
+  Dc.SelectObject(wxNullBitmap);
+}
+
+void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
+  const wxSize Client = pCanvas->GetClientSize();
+  const bool bWhole = Box.Contains(wxRect(Client));
+  // Only a paint of the whole window shows all that the flags asked for.
+  if (bWhole)
+    bRefresh = false;
+  if (MakeBackgroundCache(Client, pCanvas->GetContentScaleFactor()))
     bFullRedraw = true;
   if (bFullRedraw) {
     PaintBackground();
-    bFullRedraw = false;
+    if (bWhole)
+      bFullRedraw = false;
   }
-  Dc.DrawBitmap(backgroundCache, 0, 0, false);
+  if (bWhole || backgroundCache.GetScaleFactor() != 1.0) {
+    Dc.DrawBitmap(backgroundCache, 0, 0, false);
+  } else {
+    // Drawing a picture converts all of it first: of the background only the part painted.
+    const wxRect Part = wxRect(backgroundCache.GetSize()).Intersect(Box);
+    if (!Part.IsEmpty())
+      Dc.DrawBitmap(backgroundCache.GetSubBitmap(Part), Part.GetPosition(), false);
+  }
   toolbar.PaintOver(Dc, mousePoint, mode, b3D);
-  PaintUnits(Dc);
-  PaintInformationLine(Dc);
-  PaintMeters(Dc);
+  if (bWhole || UnitsMayReach(Box))
+    PaintUnits(Dc);
+  // A line of text may stand a little beyond its place.
+  const int nTextSlack =
+      std::max({nBannerFontHeight, smallFont.GetPixelSize().GetHeight(), MinTextSlack});
+  if (bWhole || Box.Intersects(wxRect(layout.informationLine).Inflate(nTextSlack)))
+    PaintInformationLine(Dc);
+  if (bWhole || Box.Intersects(MetersArea())) {
+    PaintMeters(Dc);
+    bMetersChanged = false;
+  }
   if (ShowsUnits())
     PaintPanels(Dc);
   if (bScriptButtonShown)
     scriptButton.Draw(Dc);
-  PaintRecordingCaption(Dc);
+  if (bWhole || Box.Intersects(wxRect(layout.recordingCaption).Inflate(nTextSlack)))
+    PaintRecordingCaption(Dc);
   Dc.SetFont(wxNullFont);
+}
+
+bool WirelessMonitor::UnitsMayReach(const wxRect& Box) const {
+  // A unit draws its picture where it was placed, and its links run between the centres of
+  // such pictures; one that is to be made again or placed anew, or that blinks over its
+  // picture, may draw anywhere.
+  wxRect Reach;
+  for (int i = 0; i < instances.Count(); ++i) {
+    const auto* p = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
+    if (p == nullptr)
+      continue;
+    if (p->bDirty || p->bImageStale || p->bChangeBlink || p->bAlarmBlink)
+      return true;
+    Reach.Union(p->hitRect);
+    if (p->image.IsOk())
+      Reach.Union(wxRect(p->drawPos, p->image.GetLogicalSize()));
+  }
+  return !Reach.IsEmpty() && Reach.Inflate(LinkEdgeWidth).Intersects(Box);
+}
+
+wxRect WirelessMonitor::MetersArea() const {
+  const wxBitmap& Meters = GetImage(ImageMeters);
+  if (!Meters.IsOk())
+    return wxRect();
+  const int nFull = static_cast<int>(g_MeterSegments) * g_MeterSegmentSize;
+  const wxPoint& Origin = layoutInput.skin.meters;
+  wxRect Area;
+  for (const wxRect* pMeter : {&g_MeterRxRect, &g_MeterTxRect}) {
+    wxRect Piece = MeterPiece(*pMeter, Origin, nFull, nFull);
+    Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
+    if (!Piece.IsEmpty())
+      Area.Union(Piece);
+  }
+  if (!Area.IsEmpty())
+    Area.Offset(layout.meters);
+  return Area;
 }
 
 void WirelessMonitor::PaintUnits(wxDC& Dc) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the window benchmarks measure inside a program, the same way for the monitor and for
-// the empty frame: an event filter that sees every paint of a top-level window.
+// the empty frame: an event filter that sees every paint of a top-level window, or of the
+// child window that fills one and paints it (see PaintedWindow).
 //
 //   --first-paint      print "first-paint <CLOCK_MONOTONIC ns>" as soon as the first paint of
 //                      a top-level window has been handled, then exit (so that whatever a
@@ -17,6 +18,7 @@
 #include <wx/eventfilter.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include <time.h>
 
@@ -54,9 +56,7 @@ public:
   }
 
   int FilterEvent(wxEvent& Event) override {
-    const wxEventType Type = Event.GetEventType();
-    auto* pWindow =
-        Type == wxEVT_PAINT ? wxDynamicCast(Event.GetEventObject(), wxTopLevelWindow) : nullptr;
+    auto* pWindow = Event.GetEventType() == wxEVT_PAINT ? PaintedWindow(Event) : nullptr;
     if (pWindow == nullptr)
       return Event_Skip;
     nPaints++;
@@ -71,6 +71,22 @@ public:
   }
 
 private:
+  // The window whose paint shows a top-level window: the window itself, or a child that fills
+  // its client area and paints it.  A paint of nothing (the part of a window that such a
+  // child covers) is none.
+  static wxWindow* PaintedWindow(wxEvent& Event) {
+    auto* pWindow = wxDynamicCast(Event.GetEventObject(), wxWindow);
+    if (pWindow == nullptr || pWindow->GetUpdateRegion().IsEmpty())
+      return nullptr;
+    if (pWindow->IsTopLevel())
+      return pWindow;
+    wxWindow* pParent = pWindow->GetParent();
+    if (pParent != nullptr && pParent->IsTopLevel() && pWindow->GetPosition() == wxPoint(0, 0) &&
+        pWindow->GetSize() == pParent->GetClientSize())
+      return pWindow;
+    return nullptr;
+  }
+
   struct Settings {
     bool bFirstPaint{false};
     double dIdleSeconds{0.0};

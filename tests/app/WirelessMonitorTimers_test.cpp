@@ -567,8 +567,9 @@ protected:
   }
   static void SendOutsideEvent(WirelessMonitor& w) {
     wxMouseEvent Motion(wxEVT_MOTION);
-    Motion.SetEventObject(&w);
-    w.GetEventHandler()->ProcessEvent(Motion);
+    WirelessMonitorTestDriver D(w);
+    Motion.SetEventObject(&D.Canvas());
+    D.Canvas().GetEventHandler()->ProcessEvent(Motion);
   }
 };
 
