@@ -72,18 +72,24 @@ public:
 
 private:
   // The window whose paint shows a top-level window: the window itself, or a child that fills
-  // its client area and paints it.  A paint of nothing (the part of a window that such a
-  // child covers) is none.
+  // its client area and paints it.  The toolkit hands such a top-level window a paint of its
+  // own under each of the child's, which shows nothing: it is not counted.
   static wxWindow* PaintedWindow(wxEvent& Event) {
     auto* pWindow = wxDynamicCast(Event.GetEventObject(), wxWindow);
-    if (pWindow == nullptr || pWindow->GetUpdateRegion().IsEmpty())
+    if (pWindow == nullptr)
       return nullptr;
     if (pWindow->IsTopLevel())
-      return pWindow;
+      return FillingChild(*pWindow) == nullptr ? pWindow : nullptr;
     wxWindow* pParent = pWindow->GetParent();
-    if (pParent != nullptr && pParent->IsTopLevel() && pWindow->GetPosition() == wxPoint(0, 0) &&
-        pWindow->GetSize() == pParent->GetClientSize())
-      return pWindow;
+    return pParent != nullptr && pParent->IsTopLevel() && FillingChild(*pParent) == pWindow
+               ? pWindow
+               : nullptr;
+  }
+  static wxWindow* FillingChild(const wxWindow& TopLevel) {
+    for (wxWindow* pChild : TopLevel.GetChildren())
+      if (!pChild->IsTopLevel() && pChild->IsShown() && pChild->GetPosition() == wxPoint(0, 0) &&
+          pChild->GetSize() == TopLevel.GetClientSize())
+        return pChild;
     return nullptr;
   }
 

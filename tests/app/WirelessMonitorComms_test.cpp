@@ -683,6 +683,14 @@ TEST_F(CanvasTest, TheCanvasFillsTheWindowAndTakesItsEvents) {
     EXPECT_EQ(Canvas.GetSize(), w.GetClientSize());
   }
 
+  // The keyboard focus that the window is given goes on to the canvas.
+  w.SetFocus();
+  for (int i = 0; i < 100 && wxWindow::FindFocus() != &Canvas; i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  EXPECT_EQ(wxWindow::FindFocus(), &Canvas);
+
   // A key and a press that reach the canvas reach the window's handlers.
   static int nKey;
   nKey = 0;
