@@ -446,12 +446,7 @@ TEST_F(WirelessMonitorCommsTest, LostConnectionShowsTheErrorBox) {
 // is closed: the window must already have been painted disconnected when the box appears.
 TEST_F(WirelessMonitorCommsTest, TheLostConnectionBoxShowsOverTheWindowRepaintedDisconnected) {
   WirelessMonitor& w = Build();
-  w.Show();
-  for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(5);
-  }
-  ASSERT_TRUE(w.IsShownOnScreen());
+  ASSERT_TRUE(ShowOnScreen(w));
   wxTheApp->Yield(true);
   static int nPaints;
   static int nPaintsAtBox;
@@ -634,12 +629,7 @@ protected:
   // A shown window playing back, with learnt devices placed and painted once.
   WirelessMonitor& BuildShownWithUnits() {
     WirelessMonitor& w = Build();
-    w.Show();
-    for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
-      wxTheApp->Yield(true);
-      wxMilliSleep(5);
-    }
-    EXPECT_TRUE(w.IsShownOnScreen());
+    EXPECT_TRUE(ShowOnScreen(w));
     StartPlayback();
     for (uint8_t n = 1; n <= 6; n++)
       EXPECT_TRUE(Report(Device(n, true)));
