@@ -638,12 +638,21 @@ public:
 private:
   // ==== Painting (WirelessMonitorPaint.cpp) ====
   void OnPaint(wxPaintEvent& Event);
-  // Everything that a paint shows, drawn into Dc, whose clipping is Box; of what lies wholly
-  // outside a Box that is not the whole window, nothing is drawn.  A paint of only a part
-  // leaves the repaint flags up for the whole one that follows.
+  // Everything that a paint shows, drawn into Dc, whose clipping is Box; of the parts with a
+  // place of their own that lies wholly outside a Box that is not the whole window, nothing is
+  // drawn.  A paint of only a part leaves the repaint flags up for the whole one that follows.
   void PaintFrame(wxDC& Dc, const wxRect& Box);
-  // Whether the units and their links may draw inside Box, as they stand.
-  bool UnitsMayReach(const wxRect& Box) const;
+  // Where each unit is placed, and whether its picture is to be made again.
+  struct UnitPlace {
+    wxRect hit;
+    wxPoint draw;
+    bool bRemake{false};
+    bool operator==(const UnitPlace& o) const {
+      return hit == o.hit && draw == o.draw && bRemake == o.bRemake;
+    }
+    bool operator!=(const UnitPlace& o) const { return !(*this == o); }
+  };
+  std::vector<UnitPlace> UnitPlaces() const;
   // The place that the two activity meters take in the window, lit or not.
   wxRect MetersArea() const;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
@@ -157,8 +158,14 @@ void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
       Dc.DrawBitmap(backgroundCache.GetSubBitmap(Part), Part.GetPosition(), false);
   }
   toolbar.PaintOver(Dc, mousePoint, mode, b3D);
-  if (bWhole || UnitsMayReach(Box))
-    PaintUnits(Dc);
+  // The units are made and placed as they are drawn: a paint of a part that finds one made
+  // again or in another place asks for the whole window, where it left the old picture.
+  std::vector<UnitPlace> Before;
+  if (!bWhole)
+    Before = UnitPlaces();
+  PaintUnits(Dc);
+  if (!bWhole && UnitPlaces() != Before)
+    bRefresh = true;
   // A line of text may stand a little beyond its place.
   const int nTextSlack =
       std::max({nBannerFontHeight, smallFont.GetPixelSize().GetHeight(), MinTextSlack});
@@ -177,22 +184,15 @@ void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
   Dc.SetFont(wxNullFont);
 }
 
-bool WirelessMonitor::UnitsMayReach(const wxRect& Box) const {
-  // A unit draws its picture where it was placed, and its links run between the centres of
-  // such pictures; one that is to be made again or placed anew, or that blinks over its
-  // picture, may draw anywhere.
-  wxRect Reach;
+std::vector<WirelessMonitor::UnitPlace> WirelessMonitor::UnitPlaces() const {
+  std::vector<UnitPlace> Places;
+  Places.reserve(static_cast<size_t>(instances.Count()));
   for (int i = 0; i < instances.Count(); ++i) {
     const auto* p = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
-    if (p == nullptr)
-      continue;
-    if (p->bDirty || p->bImageStale || p->bChangeBlink || p->bAlarmBlink)
-      return true;
-    Reach.Union(p->hitRect);
-    if (p->image.IsOk())
-      Reach.Union(wxRect(p->drawPos, p->image.GetLogicalSize()));
+    if (p != nullptr)
+      Places.push_back({p->hitRect, p->drawPos, p->bDirty || p->bImageStale});
   }
-  return !Reach.IsEmpty() && Reach.Inflate(LinkEdgeWidth).Intersects(Box);
+  return Places;
 }
 
 wxRect WirelessMonitor::MetersArea() const {

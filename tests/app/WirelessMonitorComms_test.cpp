@@ -776,4 +776,10 @@ TEST_F(CanvasTest, APaintOfAPartGivesThereWhatAWholePaintGives) {
       EXPECT_FALSE(Drive().IsRefreshAsked());
     }
   }
+
+  // A unit whose picture a paint of the meters makes again shows it only in a paint of all.
+  pUnit->SetSelected(!pUnit->bSelected);
+  wxBitmap Part = Filled(Size, *wxBLACK);
+  Drive().PaintInto(Part, Drive().MetersArea());
+  EXPECT_TRUE(Drive().IsRefreshAsked());
 }
