@@ -640,7 +640,7 @@ private:
   void OnPaint(wxPaintEvent& Event);
   // Everything that a paint shows, drawn into Dc, whose clipping is Box; of the parts with a
   // place of their own that lies wholly outside a Box that is not the whole window, nothing is
-  // drawn.  A paint of only a part leaves the repaint flags up for the whole one that follows.
+  // drawn.  A paint of only a part leaves a repaint of the whole window asked for, when one was.
   void PaintFrame(wxDC& Dc, const wxRect& Box);
   // Where each unit is placed, and whether its picture is to be made again.
   struct UnitPlace {

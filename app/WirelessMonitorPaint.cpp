@@ -56,9 +56,10 @@ wxRect MeterPiece(const wxRect& Rect, const wxPoint& Origin, int nLength, int nF
 // of white when the skin's colour is dark: the colour alone may sit close to the field's grey,
 // and the edge sets it apart from any field and from the units it passes over.
 constexpr int LinkWidth = 2;
+constexpr int LinkEdgeWidth = 6;
+
 // How far a line of text may stand beyond its place, at the least.
 constexpr int MinTextSlack = 16;
-constexpr int LinkEdgeWidth = 6;
 
 double RelativeLuminance(const wxColour& c) {
   auto Linear = [](unsigned char v) {
@@ -145,9 +146,12 @@ void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
   if (MakeBackgroundCache(Client, pCanvas->GetContentScaleFactor()))
     bFullRedraw = true;
   if (bFullRedraw) {
+    // The background is made again whatever part is painted; the rest of the window then
+    // waits for a paint of all of it.
     PaintBackground();
-    if (bWhole)
-      bFullRedraw = false;
+    bFullRedraw = false;
+    if (!bWhole)
+      bRefresh = true;
   }
   if (bWhole || backgroundCache.GetScaleFactor() != 1.0) {
     Dc.DrawBitmap(backgroundCache, 0, 0, false);
@@ -201,13 +205,16 @@ wxRect WirelessMonitor::MetersArea() const {
     return wxRect();
   const int nFull = static_cast<int>(g_MeterSegments) * g_MeterSegmentSize;
   const wxPoint& Origin = layoutInput.skin.meters;
+  // Whichever way a meter runs, every piece it shows lies between its pieces for none and for
+  // all of its length.
   wxRect Area;
-  for (const wxRect* pMeter : {&g_MeterRxRect, &g_MeterTxRect}) {
-    wxRect Piece = MeterPiece(*pMeter, Origin, nFull, nFull);
-    Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
-    if (!Piece.IsEmpty())
-      Area.Union(Piece);
-  }
+  for (const wxRect* pMeter : {&g_MeterRxRect, &g_MeterTxRect})
+    for (const int nLength : {0, nFull}) {
+      wxRect Piece = MeterPiece(*pMeter, Origin, nLength, nFull);
+      Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
+      if (!Piece.IsEmpty())
+        Area.Union(Piece);
+    }
   if (!Area.IsEmpty())
     Area.Offset(layout.meters);
   return Area;
