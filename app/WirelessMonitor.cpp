@@ -32,23 +32,10 @@
 wxBEGIN_EVENT_TABLE(WirelessMonitor, wxFrame)
   EVT_TIMER(0, WirelessMonitor::OnMainTimer)
   EVT_TIMER(1, WirelessMonitor::OnFlashTimer)
-  EVT_PAINT(WirelessMonitor::OnPaint)
   EVT_SIZE(WirelessMonitor::OnSize)
   EVT_MOVE(WirelessMonitor::OnMove)
   EVT_MAXIMIZE(WirelessMonitor::OnMaximize)
   EVT_SHOW(WirelessMonitor::OnShow)
-  EVT_ERASE_BACKGROUND(WirelessMonitor::OnEraseBackground)
-  EVT_LEFT_DCLICK(WirelessMonitor::OnLeftDClick)
-  EVT_LEFT_DOWN(WirelessMonitor::OnLeftDown)
-  EVT_LEFT_UP(WirelessMonitor::OnLeftUp)
-  EVT_RIGHT_DOWN(WirelessMonitor::OnRightDown)
-  EVT_RIGHT_UP(WirelessMonitor::OnRightUp)
-  EVT_MOTION(WirelessMonitor::OnMotion)
-  EVT_MOUSEWHEEL(WirelessMonitor::OnMouseWheel)
-  EVT_LEAVE_WINDOW(WirelessMonitor::OnLeaveWindow)
-  EVT_ENTER_WINDOW(WirelessMonitor::OnEnterWindow)
-  EVT_KEY_DOWN(WirelessMonitor::OnKeyDown)
-  EVT_KEY_UP(WirelessMonitor::OnKeyUp)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -177,6 +164,44 @@ void WirelessMonitor::CreateFrame() {
          wxDEFAULT_FRAME_STYLE, wxString("frame"));
   requestedSize = WindowRect.GetSize();
   placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { MarkPlaced(); });
+  CreateCanvas();
+}
+
+void WirelessMonitor::CreateCanvas() {
+  // Every key reaches the window's own handler, and a resize repaints all of it, as the frame
+  // itself had them.
+  pCanvas =
+      new wxWindow(this, wxID_ANY, wxPoint(0, 0), GetClientSize(),
+                   wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE, wxString("canvas"));
+  pCanvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // A window without a font of its own looks the desktop's up again for every paint.
+  pCanvas->SetFont(pCanvas->GetFont());
+  pCanvas->Bind(wxEVT_PAINT, &WirelessMonitor::OnPaint, this);
+  pCanvas->Bind(wxEVT_ERASE_BACKGROUND, &WirelessMonitor::OnEraseBackground, this);
+  pCanvas->Bind(wxEVT_LEFT_DCLICK, &WirelessMonitor::OnLeftDClick, this);
+  pCanvas->Bind(wxEVT_LEFT_DOWN, &WirelessMonitor::OnLeftDown, this);
+  pCanvas->Bind(wxEVT_LEFT_UP, &WirelessMonitor::OnLeftUp, this);
+  pCanvas->Bind(wxEVT_RIGHT_DOWN, &WirelessMonitor::OnRightDown, this);
+  pCanvas->Bind(wxEVT_RIGHT_UP, &WirelessMonitor::OnRightUp, this);
+  pCanvas->Bind(wxEVT_MOTION, &WirelessMonitor::OnMotion, this);
+  pCanvas->Bind(wxEVT_MOUSEWHEEL, &WirelessMonitor::OnMouseWheel, this);
+  pCanvas->Bind(wxEVT_LEAVE_WINDOW, &WirelessMonitor::OnLeaveWindow, this);
+  pCanvas->Bind(wxEVT_ENTER_WINDOW, &WirelessMonitor::OnEnterWindow, this);
+  pCanvas->Bind(wxEVT_KEY_DOWN, &WirelessMonitor::OnKeyDown, this);
+  pCanvas->Bind(wxEVT_KEY_UP, &WirelessMonitor::OnKeyUp, this);
+}
+
+void WirelessMonitor::Refresh(bool bEraseBackground, const wxRect* pRect) {
+  if (pCanvas != nullptr)
+    pCanvas->Refresh(bEraseBackground, pRect);
+  else
+    wxFrame::Refresh(bEraseBackground, pRect);
+}
+
+void WirelessMonitor::Update() {
+  if (pCanvas != nullptr)
+    pCanvas->Update();
+  wxFrame::Update();
 }
 
 void WirelessMonitor::TakeUriFromCommandLine(int argc, wxChar** argv) {

@@ -100,8 +100,12 @@ public:
 
 private:
   // The construction steps, in their order.
-  // The frame at the saved rectangle fitted onto the screens, painting its own background.
+  // The frame at the saved rectangle fitted onto the screens, and the canvas that fills it.
   void CreateFrame();
+  // The canvas takes the window's paints, pointer and keys.  The toolkit hands a top-level
+  // window's paint the whole client area whatever part was asked for; a child window gets the
+  // part, so a small change repaints only itself.
+  void CreateCanvas();
   // uri from the first argument that is not empty once unquoted.
   void TakeUriFromCommandLine(int argc, wxChar** argv);
   // The timer rate, the flash interval, the animation factor and the screensaver settings.
@@ -163,6 +167,11 @@ public:
   void OnEraseBackground(wxEraseEvent& Event);
   void OnKeyDown(wxKeyEvent& Event);
   void OnKeyUp(wxKeyEvent& Event);
+  // A repaint of the window, or of a part of it, is a repaint of the canvas that shows it.
+  void Refresh(bool bEraseBackground = true, const wxRect* pRect = nullptr) override;
+  void Update() override;
+  // The child window that the window paints on and takes its input through.
+  wxWindow* GetCanvas() const { return pCanvas; }
 
 private:
   // Sets a toolbar button's image; raises bFullRedraw when it changes.
@@ -223,8 +232,8 @@ private:
   void ProjectInstances(bool& bChanged);
   // The side bar's overflow and scroll eased; a full redraw when either moves by a whole pixel.
   void AnimateSideBar(bool& bEased);
-  // The lit segments of the receive and transmit meters.
-  void UpdateMeters(bool& bChanged);
+  // The lit segments of the receive and transmit meters; bMetersChanged when they change.
+  void UpdateMeters();
   // bLive: the engine is connected or plays a file back.
   void UpdateWalkTestAndBroadcast(bool bLive);
   // The recording caption blinks in steps of 500 ms.
@@ -665,6 +674,23 @@ public:
 private:
   // ==== Painting (WirelessMonitorPaint.cpp) ====
   void OnPaint(wxPaintEvent& Event);
+  // Everything that a paint shows, drawn into Dc, whose clipping is Box; of the parts with a
+  // place of their own that lies wholly outside a Box that is not the whole window, nothing is
+  // drawn.  A paint of only a part leaves a repaint of the whole window asked for, when one was.
+  void PaintFrame(wxDC& Dc, const wxRect& Box);
+  // Where each unit is placed, and whether its picture is to be made again.
+  struct UnitPlace {
+    wxRect hit;
+    wxPoint draw;
+    bool bRemake{false};
+    bool operator==(const UnitPlace& o) const {
+      return hit == o.hit && draw == o.draw && bRemake == o.bRemake;
+    }
+    bool operator!=(const UnitPlace& o) const { return !(*this == o); }
+  };
+  std::vector<UnitPlace> UnitPlaces() const;
+  // The place that the two activity meters take in the window, lit or not.
+  wxRect MetersArea() const;
 
 public:
   // Draws the side bar, the unpressed toolbar and the matrix boxes into the background cache.
@@ -724,6 +750,10 @@ private:
   wxBitmap* pSideBarImage{nullptr};
   wxBitmap customerLogo;
   wxBitmap backgroundCache;
+  // The canvas, a child of the frame that fills its client area, and the picture a paint is
+  // put together in before it goes to the screen, kept from one paint to the next.
+  wxWindow* pCanvas{nullptr};
+  wxBitmap paintBuffer;
   // The client size the layout was last made for, and a bitmap to measure text on.
   wxSize laidOutClient{0, 0};
   wxBitmap measuringBitmap;
@@ -745,6 +775,9 @@ private:
   unsigned nScreensaverTimeout{300000};
   unsigned nRxLitSegments{0};
   unsigned nTxLitSegments{0};
+  // The meters show other figures than the screen has: a repaint of their place is asked for,
+  // and the next paint that covers it takes the flag down.
+  bool bMetersChanged{false};
   // WirelessDeviceDrawingInstance pointers in drawing order; owns them.
   ADataList instances;
   ViewBlend viewBlend;

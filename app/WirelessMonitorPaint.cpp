@@ -1,12 +1,13 @@
 // Painting of the main window: the buffered paint, the cached background layer and the links
 // of the mesh.
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/translation.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
@@ -56,6 +57,9 @@ wxRect MeterPiece(const wxRect& Rect, const wxPoint& Origin, int nLength, int nF
 // and the edge sets it apart from any field and from the units it passes over.
 constexpr int LinkWidth = 2;
 constexpr int LinkEdgeWidth = 6;
+
+// How far a line of text may stand beyond its place, at the least.
+constexpr int MinTextSlack = 16;
 
 double RelativeLuminance(const wxColour& c) {
   auto Linear = [](unsigned char v) {
@@ -108,25 +112,112 @@ bool WirelessMonitor::MakeBackgroundCache(const wxSize& Client, double Scale) {
 }
 
 void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
-  wxBufferedPaintDC Dc(this);
-  bRefresh = false;
-  if (MakeBackgroundCache(GetClientSize(), GetContentScaleFactor()))
+  wxPaintDC Screen(pCanvas);
+  const wxSize Client = pCanvas->GetClientSize();
+  const double Scale = pCanvas->GetContentScaleFactor();
+  wxRect Box = pCanvas->GetUpdateRegion().GetBox();
+  Box.Intersect(wxRect(Client));
+  if (Box.IsEmpty())
+    return;
+  // The picture is put together off the screen and goes to it in one copy, so that no part
+  // drawn over another ever shows; the buffer is kept for the next paint.
+  const wxSize Size(std::max(Client.GetWidth(), 1), std::max(Client.GetHeight(), 1));
+  if (!paintBuffer.IsOk() || paintBuffer.GetScaleFactor() != Scale ||
+      paintBuffer.GetLogicalSize() != Size) {
+    paintBuffer = wxBitmap();
+    paintBuffer.CreateWithDIPSize(Size, Scale);
+  }
+  wxMemoryDC Dc(paintBuffer);
+  Dc.SetFont(pCanvas->GetFont());
+  if (Box != wxRect(Client))
+    Dc.SetClippingRegion(Box);
+  PaintFrame(Dc, Box);
+  Dc.DestroyClippingRegion();
+  Screen.Blit(Box.GetPosition(), Box.GetSize(), &Dc, Box.GetPosition());
+  Dc.SelectObject(wxNullBitmap);
+}
+
+void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
+  const wxSize Client = pCanvas->GetClientSize();
+  const bool bWhole = Box.Contains(wxRect(Client));
+  // Only a paint of the whole window shows all that the flags asked for.
+  if (bWhole)
+    bRefresh = false;
+  if (MakeBackgroundCache(Client, pCanvas->GetContentScaleFactor()))
     bFullRedraw = true;
   if (bFullRedraw) {
+    // The background is made again whatever part is painted; the rest of the window then
+    // waits for a paint of all of it.
     PaintBackground();
     bFullRedraw = false;
+    if (!bWhole)
+      bRefresh = true;
   }
-  Dc.DrawBitmap(backgroundCache, 0, 0, false);
+  if (bWhole || backgroundCache.GetScaleFactor() != 1.0) {
+    Dc.DrawBitmap(backgroundCache, 0, 0, false);
+  } else {
+    // Drawing a picture converts all of it first: of the background only the part painted.
+    const wxRect Part = wxRect(backgroundCache.GetSize()).Intersect(Box);
+    if (!Part.IsEmpty())
+      Dc.DrawBitmap(backgroundCache.GetSubBitmap(Part), Part.GetPosition(), false);
+  }
   toolbar.PaintOver(Dc, mousePoint, mode, b3D);
+  // The units are made and placed as they are drawn: a paint of a part that finds one made
+  // again or in another place asks for the whole window, where it left the old picture.
+  std::vector<UnitPlace> Before;
+  if (!bWhole)
+    Before = UnitPlaces();
   PaintUnits(Dc);
-  PaintInformationLine(Dc);
-  PaintMeters(Dc);
+  if (!bWhole && UnitPlaces() != Before)
+    bRefresh = true;
+  // A line of text may stand a little beyond its place.
+  const int nTextSlack =
+      std::max({nBannerFontHeight, smallFont.GetPixelSize().GetHeight(), MinTextSlack});
+  if (bWhole || Box.Intersects(wxRect(layout.informationLine).Inflate(nTextSlack)))
+    PaintInformationLine(Dc);
+  if (bWhole || Box.Intersects(MetersArea())) {
+    PaintMeters(Dc);
+    bMetersChanged = false;
+  }
   if (ShowsUnits())
     PaintPanels(Dc);
   if (bScriptButtonShown)
     scriptButton.Draw(Dc);
-  PaintRecordingCaption(Dc);
+  if (bWhole || Box.Intersects(wxRect(layout.recordingCaption).Inflate(nTextSlack)))
+    PaintRecordingCaption(Dc);
   Dc.SetFont(wxNullFont);
+}
+
+std::vector<WirelessMonitor::UnitPlace> WirelessMonitor::UnitPlaces() const {
+  std::vector<UnitPlace> Places;
+  Places.reserve(static_cast<size_t>(instances.Count()));
+  for (int i = 0; i < instances.Count(); ++i) {
+    const auto* p = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
+    if (p != nullptr)
+      Places.push_back({p->hitRect, p->drawPos, p->bDirty || p->bImageStale});
+  }
+  return Places;
+}
+
+wxRect WirelessMonitor::MetersArea() const {
+  const wxBitmap& Meters = GetImage(ImageMeters);
+  if (!Meters.IsOk())
+    return wxRect();
+  const int nFull = static_cast<int>(g_MeterSegments) * g_MeterSegmentSize;
+  const wxPoint& Origin = layoutInput.skin.meters;
+  // Whichever way a meter runs, every piece it shows lies between its pieces for none and for
+  // all of its length.
+  wxRect Area;
+  for (const wxRect* pMeter : {&g_MeterRxRect, &g_MeterTxRect})
+    for (const int nLength : {0, nFull}) {
+      wxRect Piece = MeterPiece(*pMeter, Origin, nLength, nFull);
+      Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
+      if (!Piece.IsEmpty())
+        Area.Union(Piece);
+    }
+  if (!Area.IsEmpty())
+    Area.Offset(layout.meters);
+  return Area;
 }
 
 void WirelessMonitor::PaintUnits(wxDC& Dc) {

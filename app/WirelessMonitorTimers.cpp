@@ -123,7 +123,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
 
   ProjectInstances(bChanged);
   AnimateSideBar(bEased);
-  UpdateMeters(bChanged);
+  UpdateMeters();
 
   const bool bLive = engine.IsConnected() || engine.IsPlaying();
   UpdateWalkTestAndBroadcast(bLive);
@@ -369,13 +369,14 @@ void WirelessMonitor::AnimateSideBar(bool& bEased) {
     bFullRedraw = true;
 }
 
-void WirelessMonitor::UpdateMeters(bool& bChanged) {
+void WirelessMonitor::UpdateMeters() {
   // Activity meters: a full receive meter is 40 bytes per 250 ms, a full transmit meter 15.
   const unsigned S = g_MeterSegments;
   const unsigned nRxLit = std::min(S, engine.GetRxRate() * S / 40u);
   const unsigned nTxLit = std::min(S, engine.GetTxRate() * S / 15u);
-  if (nRxLit != nRxLitSegments || nTxLit != nTxLitSegments)
-    bChanged = true;
+  // The meters alone repaint their own place: the rest of the window has not changed.
+  if ((nRxLit != nRxLitSegments || nTxLit != nTxLitSegments) && !MetersArea().IsEmpty())
+    bMetersChanged = true;
   nRxLitSegments = nRxLit;
   nTxLitSegments = nTxLit;
 }
@@ -420,6 +421,10 @@ void WirelessMonitor::DecideRepaint(bool bChanged) {
     nRedraws++;
   } else if (bChanged || r) {
     Refresh(false);
+    nRefreshes++;
+  } else if (bMetersChanged) {
+    const wxRect Meters = MetersArea();
+    Refresh(false, &Meters);
     nRefreshes++;
   } else {
     nNonRefreshes++;
@@ -471,7 +476,7 @@ uint32_t ToNextBeat(uint32_t nSince, uint32_t nPeriod) {
 bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
   if (nTimerRate <= 0 || nFlashInterval <= 0)
     return false;
-  if (bTickChanged || bFullRedraw || bRefresh || bLayoutDirty || bCameraMoving ||
+  if (bTickChanged || bFullRedraw || bRefresh || bMetersChanged || bLayoutDirty || bCameraMoving ||
       bScreensaverActive || GetPanelMask() != layoutInput.nPanelMask)
     return false;
   // Anything that can bring data in is read by the ticks.

@@ -153,16 +153,17 @@ void WirelessMonitor::TakeMouse() {
   if (!bCaptureLostBound) {
     // The toolkit insists that a window holding the mouse handles losing it; a press whose
     // release never arrives simply ends there.
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { bRefresh = true; });
+    pCanvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { bRefresh = true; });
     bCaptureLostBound = true;
   }
-  if (!HasCapture() && IsShownOnScreen())
-    CaptureMouse();
+  // The canvas takes the pointer's events: it holds the mouse.
+  if (!pCanvas->HasCapture() && pCanvas->IsShownOnScreen())
+    pCanvas->CaptureMouse();
 }
 
 void WirelessMonitor::ReleaseMouseIfHeld() {
-  if (HasCapture())
-    ReleaseMouse();
+  if (pCanvas->HasCapture())
+    pCanvas->ReleaseMouse();
 }
 
 // ---- The pointer worker ----
@@ -244,7 +245,7 @@ void WirelessMonitor::OnMotion(wxMouseEvent& Event) {
 
 // A press, drag or turn keeps the mouse and goes on outside the window.
 bool WirelessMonitor::IsMouseHeld() const {
-  return HasCapture() || mode == FrameMode::DragInstance || mode == FrameMode::TurnCamera;
+  return pCanvas->HasCapture() || mode == FrameMode::DragInstance || mode == FrameMode::TurnCamera;
 }
 
 void WirelessMonitor::OnLeaveWindow(wxMouseEvent& Event) {

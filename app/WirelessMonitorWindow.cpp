@@ -104,6 +104,8 @@ void WirelessMonitor::OnMove(wxMoveEvent& /*Event*/) {
 
 void WirelessMonitor::OnSize(wxSizeEvent& /*Event*/) {
   bFullRedraw = true;
+  // The canvas fills the client area at every size.
+  pCanvas->SetSize(GetClientSize());
   UpdateLayout(GetClientSize());
   SaveWindowState();
   MarkPlacedAtRequestedSize();

@@ -1,6 +1,7 @@
 #pragma once
 // What the window benchmarks measure inside a program, the same way for the monitor and for
-// the empty frame: an event filter that sees every paint of a top-level window.
+// the empty frame: an event filter that sees every paint of a top-level window, or of the
+// child window that fills one and paints it (see PaintedWindow).
 //
 //   --first-paint      print "first-paint <CLOCK_MONOTONIC ns>" as soon as the first paint of
 //                      a top-level window has been handled, then exit (so that whatever a
@@ -17,6 +18,7 @@
 #include <wx/eventfilter.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include <time.h>
 
@@ -54,9 +56,7 @@ public:
   }
 
   int FilterEvent(wxEvent& Event) override {
-    const wxEventType Type = Event.GetEventType();
-    auto* pWindow =
-        Type == wxEVT_PAINT ? wxDynamicCast(Event.GetEventObject(), wxTopLevelWindow) : nullptr;
+    auto* pWindow = Event.GetEventType() == wxEVT_PAINT ? PaintedWindow(Event) : nullptr;
     if (pWindow == nullptr)
       return Event_Skip;
     nPaints++;
@@ -71,6 +71,28 @@ public:
   }
 
 private:
+  // The window whose paint shows a top-level window: the window itself, or a child that fills
+  // its client area and paints it.  The toolkit hands such a top-level window a paint of its
+  // own under each of the child's, which shows nothing: it is not counted.
+  static wxWindow* PaintedWindow(wxEvent& Event) {
+    auto* pWindow = wxDynamicCast(Event.GetEventObject(), wxWindow);
+    if (pWindow == nullptr)
+      return nullptr;
+    if (pWindow->IsTopLevel())
+      return FillingChild(*pWindow) == nullptr ? pWindow : nullptr;
+    wxWindow* pParent = pWindow->GetParent();
+    return pParent != nullptr && pParent->IsTopLevel() && FillingChild(*pParent) == pWindow
+               ? pWindow
+               : nullptr;
+  }
+  static wxWindow* FillingChild(const wxWindow& TopLevel) {
+    for (wxWindow* pChild : TopLevel.GetChildren())
+      if (!pChild->IsTopLevel() && pChild->IsShown() && pChild->GetPosition() == wxPoint(0, 0) &&
+          pChild->GetSize() == TopLevel.GetClientSize())
+        return pChild;
+    return nullptr;
+  }
+
   struct Settings {
     bool bFirstPaint{false};
     double dIdleSeconds{0.0};

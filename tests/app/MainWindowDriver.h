@@ -53,6 +53,25 @@ public:
     w.OnFlashTimer(Event);
   }
 
+  // The child window that takes the window's paints, pointer and keys.
+  wxWindow& Canvas() const { return *w.pCanvas; }
+  // A real paint of the window, or of the part Box of it, into Picture as the screen gets it.
+  void PaintInto(wxBitmap& Picture, const wxRect& Box) {
+    wxMemoryDC Dc(Picture);
+    Dc.SetClippingRegion(Box);
+    w.PaintFrame(Dc, Box);
+    Dc.DestroyClippingRegion();
+    Dc.SelectObject(wxNullBitmap);
+  }
+  wxRect MetersArea() const { return w.MetersArea(); }
+  bool AreMetersChanged() const { return w.bMetersChanged; }
+  // The meters' part of a tick and its repaint decision, with bOther for whether anything else
+  // changed in it.
+  void UpdateMetersAndDecideRepaint(bool bOther) {
+    w.UpdateMeters();
+    w.DecideRepaint(bOther);
+  }
+
   // ---- Layout and painting ----
   // The layout step for a client area of this size.
   void LayOut(const wxSize& Client) { w.UpdateLayout(Client); }

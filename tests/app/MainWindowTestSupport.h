@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/string.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <memory>
@@ -107,6 +109,16 @@ protected:
   }
 
   void Flash() { Drive().FireFlashTimer(); }
+
+  // Shows the window and waits, within a bound, until it is on the screen.
+  static bool ShowOnScreen(WirelessMonitor& w) {
+    w.Show();
+    for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+    }
+    return w.IsShownOnScreen();
+  }
 
   // The test's way into the window built last.
   WirelessMonitorTestDriver Drive() { return WirelessMonitorTestDriver(*window); }

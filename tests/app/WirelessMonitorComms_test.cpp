@@ -446,18 +446,13 @@ TEST_F(WirelessMonitorCommsTest, LostConnectionShowsTheErrorBox) {
 // is closed: the window must already have been painted disconnected when the box appears.
 TEST_F(WirelessMonitorCommsTest, TheLostConnectionBoxShowsOverTheWindowRepaintedDisconnected) {
   WirelessMonitor& w = Build();
-  w.Show();
-  for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(5);
-  }
-  ASSERT_TRUE(w.IsShownOnScreen());
+  ASSERT_TRUE(ShowOnScreen(w));
   wxTheApp->Yield(true);
   static int nPaints;
   static int nPaintsAtBox;
   nPaints = 0;
   nPaintsAtBox = -1;
-  w.Bind(wxEVT_PAINT, [](wxPaintEvent& Event) {
+  Drive().Canvas().Bind(wxEVT_PAINT, [](wxPaintEvent& Event) {
     nPaints++;
     Event.Skip();
   });
@@ -601,4 +596,210 @@ TEST_F(WirelessMonitorCommsTest, StorageFailuresAreToldOnTheBannerOnce) {
   Tick();
   EXPECT_FALSE(Drive().IsSettingsUnsavedTold());
   testing::internal::GetCapturedStderr();
+}
+
+// ---- The canvas and the paint of a part ----
+
+namespace {
+
+// Whether two pictures hold the same pixels inside Box.
+bool SamePixels(const wxBitmap& a, const wxBitmap& b, const wxRect& Box) {
+  const wxImage A = a.ConvertToImage(), B = b.ConvertToImage();
+  for (int y = Box.y; y < Box.GetBottom() + 1; y++)
+    for (int x = Box.x; x < Box.GetRight() + 1; x++)
+      if (A.GetRed(x, y) != B.GetRed(x, y) || A.GetGreen(x, y) != B.GetGreen(x, y) ||
+          A.GetBlue(x, y) != B.GetBlue(x, y))
+        return false;
+  return true;
+}
+
+wxBitmap Filled(const wxSize& Size, const wxColour& Colour) {
+  wxBitmap Picture(Size.GetWidth(), Size.GetHeight());
+  wxMemoryDC Dc(Picture);
+  Dc.SetBackground(wxBrush(Colour));
+  Dc.Clear();
+  Dc.SelectObject(wxNullBitmap);
+  return Picture;
+}
+
+} // namespace
+
+class CanvasTest : public WirelessMonitorCommsTest {
+protected:
+  // A shown window playing back, with learnt devices placed and painted once.
+  WirelessMonitor& BuildShownWithUnits() {
+    WirelessMonitor& w = Build();
+    EXPECT_TRUE(ShowOnScreen(w));
+    StartPlayback();
+    for (uint8_t n = 1; n <= 6; n++)
+      EXPECT_TRUE(Report(Device(n, true)));
+    for (int i = 0; i < 20; i++)
+      Tick();
+    wxBitmap Settle = Filled(Client(), *wxBLACK);
+    Drive().PaintInto(Settle, wxRect(Client()));
+    return w;
+  }
+  wxSize Client() { return Drive().Canvas().GetClientSize(); }
+  // The part of the canvas each paint was handed, from the next paint on.
+  void WatchPaints() {
+    painted.clear();
+    Drive().Canvas().Bind(wxEVT_PAINT, [this](wxPaintEvent& Event) {
+      painted.push_back(Drive().Canvas().GetUpdateRegion().GetBox());
+      Event.Skip();
+    });
+  }
+  void YieldUntilPainted() {
+    for (int i = 0; i < 200 && painted.empty(); i++) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+    }
+  }
+  std::vector<wxRect> painted;
+};
+
+// The canvas fills the client area at every size and takes the window's pointer, keys and
+// paints; a repaint of the window is one of the canvas.
+TEST_F(CanvasTest, TheCanvasFillsTheWindowAndTakesItsEvents) {
+  WirelessMonitor& w = BuildShownWithUnits();
+  wxWindow& Canvas = Drive().Canvas();
+  EXPECT_EQ(Canvas.GetParent(), &w);
+  for (const wxSize& Size : {wxSize(900, 640), wxSize(1100, 760)}) {
+    w.SetClientSize(Size);
+    for (int i = 0; i < 100 && Canvas.GetSize() != w.GetClientSize(); i++) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+    }
+    EXPECT_EQ(Canvas.GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(Canvas.GetSize(), w.GetClientSize());
+  }
+
+  // The keyboard focus that the window is given goes on to the canvas.
+  w.SetFocus();
+  for (int i = 0; i < 100 && wxWindow::FindFocus() != &Canvas; i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  EXPECT_EQ(wxWindow::FindFocus(), &Canvas);
+
+  // A key and a press that reach the canvas reach the window's handlers.
+  static int nKey;
+  nKey = 0;
+  const auto OnKey = [](IBaseControl*, int nCode, void*) { nKey = nCode; };
+  Drive().KeyEvent().Subscribe(OnKey, nullptr);
+  wxKeyEvent Key(wxEVT_KEY_DOWN);
+  Key.m_keyCode = 'Q';
+  Canvas.GetEventHandler()->ProcessEvent(Key);
+  EXPECT_EQ(nKey, 'Q');
+  Drive().KeyEvent().Unsubscribe(OnKey, nullptr);
+  const wxPoint On =
+      Drive().ToolbarButtonRect(ToolbarButton::NetworkView).GetPosition() + wxPoint(5, 5);
+  wxMouseEvent Motion(wxEVT_MOTION);
+  Motion.m_x = On.x;
+  Motion.m_y = On.y;
+  Canvas.GetEventHandler()->ProcessEvent(Motion);
+  EXPECT_EQ(Drive().Pointer(), On);
+
+  WatchPaints();
+  w.Refresh(false);
+  YieldUntilPainted();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.front(), wxRect(Canvas.GetClientSize()));
+}
+
+// Meters that alone change ask for a repaint of their own place, which the paint is handed
+// alone; anything else that changes with them asks for the whole window.
+TEST_F(CanvasTest, MetersThatAloneChangeRepaintOnlyTheirPlace) {
+  BuildShownWithUnits();
+  const wxRect Meters = Drive().MetersArea();
+  ASSERT_FALSE(Meters.IsEmpty());
+  EXPECT_TRUE(wxRect(Client()).Contains(Meters));
+  // The playback brings nothing in: the meters fall to nothing.
+  WatchPaints();
+  for (int i = 0; i < 40; i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  Drive().SetRepaintFlags(false, false);
+  painted.clear();
+  Drive().SetLitSegments(3, 2);
+  Drive().UpdateMetersAndDecideRepaint(false);
+  EXPECT_TRUE(Drive().AreMetersChanged());
+  EXPECT_FALSE(Drive().IsRefreshAsked());
+  EXPECT_FALSE(Drive().IsFullRedrawAsked());
+  YieldUntilPainted();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_TRUE(Meters.Contains(painted.front()));
+  EXPECT_FALSE(Drive().AreMetersChanged());
+
+  painted.clear();
+  Drive().SetLitSegments(3, 2);
+  Drive().UpdateMetersAndDecideRepaint(true);
+  YieldUntilPainted();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.front(), wxRect(Client()));
+}
+
+// Whatever part of the window a paint is handed, the pixels there are those of a paint of all
+// of it; and a paint of a part leaves a repaint of the whole window asked for.
+TEST_F(CanvasTest, APaintOfAPartGivesThereWhatAWholePaintGives) {
+  BuildShownWithUnits();
+  const wxSize Size = Client();
+  const WindowLayout& L = Drive().Layout();
+  WirelessDeviceDrawingInstance* pUnit = PrimaryOf(2);
+  ASSERT_NE(pUnit, nullptr);
+  const wxRect OverUnit = wxRect(pUnit->hitRect).Inflate(3);
+  const struct {
+    const char* pszName;
+    wxRect box;
+  } Cases[] = {
+      {"meters", Drive().MetersArea()},
+      {"information line", L.informationLine},
+      {"over a unit", OverUnit},
+      {"across the side bar's edge", wxRect(L.sideBar.x - 20, L.sideBar.y + 40, 40, 300)},
+      {"a corner", wxRect(0, 0, 7, 7)},
+  };
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    ASSERT_FALSE(c.box.IsEmpty());
+    for (const unsigned nLit : {0u, 4u}) {
+      Drive().SetLitSegments(nLit, nLit / 2);
+      wxBitmap Whole = Filled(Size, *wxBLACK);
+      Drive().PaintInto(Whole, wxRect(Size));
+      wxBitmap Part = Filled(Size, wxColour(255, 0, 255));
+      Drive().SetRepaintFlags(true, true);
+      Drive().PaintInto(Part, c.box);
+      EXPECT_TRUE(Drive().IsRefreshAsked());
+      EXPECT_TRUE(SamePixels(Whole, Part, c.box)) << nLit << " lit";
+      Drive().PaintInto(Part, wxRect(Size));
+      EXPECT_FALSE(Drive().IsFullRedrawAsked());
+      EXPECT_FALSE(Drive().IsRefreshAsked());
+    }
+  }
+
+  // The meters' place holds all that they show, whichever way they run.
+  const unsigned nDirection = g_MeterDirection;
+  for (const unsigned nRun : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "meters run " << nRun);
+    g_MeterDirection = nRun;
+    const wxRect Meters = Drive().MetersArea();
+    ASSERT_FALSE(Meters.IsEmpty());
+    Drive().SetLitSegments(0, 0);
+    wxBitmap Unlit = Filled(Size, *wxBLACK);
+    Drive().PaintInto(Unlit, wxRect(Size));
+    for (const unsigned nLit : {1u, 3u, g_MeterSegments}) {
+      Drive().SetLitSegments(nLit, nLit);
+      wxBitmap Whole = Filled(Size, *wxBLACK);
+      Drive().PaintInto(Whole, wxRect(Size));
+      wxBitmap Part = Unlit.GetSubBitmap(wxRect(Size));
+      Drive().PaintInto(Part, Meters);
+      EXPECT_TRUE(SamePixels(Whole, Part, wxRect(Size))) << nLit << " lit";
+    }
+  }
+  g_MeterDirection = nDirection;
+
+  // A unit whose picture a paint of the meters makes again shows it only in a paint of all.
+  pUnit->SetSelected(!pUnit->bSelected);
+  wxBitmap Part = Filled(Size, *wxBLACK);
+  Drive().PaintInto(Part, Drive().MetersArea());
+  EXPECT_TRUE(Drive().IsRefreshAsked());
 }

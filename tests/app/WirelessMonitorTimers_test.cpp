@@ -440,12 +440,7 @@ void RecordPhase(IBaseControl* pOwner, const bool& bPhase, void* pContext) {
 // what the last step left, and the next tick lays out what changed.
 TEST_F(MainLoopTest, TicksLayTheWindowOutAndPaintsOnlyDrawIt) {
   WirelessMonitor& w = Build();
-  w.Show();
-  for (int i = 0; i < 400 && !w.IsShownOnScreen(); i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(5);
-  }
-  ASSERT_TRUE(w.IsShownOnScreen());
+  ASSERT_TRUE(ShowOnScreen(w));
   Tick();
   const wxSize Client = w.GetClientSize();
   EXPECT_EQ(Drive().LaidOutClient(), Client);
@@ -666,8 +661,9 @@ protected:
   }
   static void SendOutsideEvent(WirelessMonitor& w) {
     wxMouseEvent Motion(wxEVT_MOTION);
-    Motion.SetEventObject(&w);
-    w.GetEventHandler()->ProcessEvent(Motion);
+    WirelessMonitorTestDriver D(w);
+    Motion.SetEventObject(&D.Canvas());
+    D.Canvas().GetEventHandler()->ProcessEvent(Motion);
   }
 };
 

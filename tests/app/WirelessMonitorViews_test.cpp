@@ -386,7 +386,7 @@ TEST_F(ViewsTest, LeavingAndEnteringTheWindowMoveTheHover) {
   ASSERT_NE(pUnit, nullptr);
   auto Crossing = [&](wxEventType Type, int x, int y) {
     wxMouseEvent Event = MouseEvent(Type, x, y);
-    W.GetEventHandler()->ProcessEvent(Event);
+    Drive().Canvas().GetEventHandler()->ProcessEvent(Event);
   };
 
   Move(On.x, On.y);
