@@ -743,6 +743,8 @@ private:
   wxFont smallFont;
   int nSmallFontHeight{0};
   int nSmallFontDescent{0};
+  // The small font's height in pixels as the toolkit gives it, once asked.
+  int nSmallFontPixelHeight{0};
   wxFont bannerFont;
   int nBannerFontHeight{0};
   int nBannerFontDescent{0};

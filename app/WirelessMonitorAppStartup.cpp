@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/event.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -356,6 +357,9 @@ bool StartWirelessMonitor(int argc, wxChar** argv, WirelessMonitor** ppWindow) {
   WirelessDevice::InitDrawingStyle();
   LoadWalkTestSegmentSettings();
 
+  // No window of the program keeps its controls up to date through update events: the toolkit
+  // need not send one to every window at each pass of the event loop.
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   WirelessMonitor* pWindow = OpenMainWindow(argc, argv, ppWindow);
 
   WarnAboutSmallScreen(pWindow);

@@ -170,9 +170,11 @@ void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
   PaintUnits(Dc);
   if (!bWhole && UnitPlaces() != Before)
     bRefresh = true;
-  // A line of text may stand a little beyond its place.
-  const int nTextSlack =
-      std::max({nBannerFontHeight, smallFont.GetPixelSize().GetHeight(), MinTextSlack});
+  // A line of text may stand a little beyond its place.  The font's size is asked once: it
+  // measures a text each time.
+  if (nSmallFontPixelHeight == 0)
+    nSmallFontPixelHeight = smallFont.GetPixelSize().GetHeight();
+  const int nTextSlack = std::max({nBannerFontHeight, nSmallFontPixelHeight, MinTextSlack});
   if (bWhole || Box.Intersects(wxRect(layout.informationLine).Inflate(nTextSlack)))
     PaintInformationLine(Dc);
   if (bWhole || Box.Intersects(MetersArea())) {

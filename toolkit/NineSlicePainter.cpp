@@ -3,13 +3,53 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace {
 
+// The pieces cut from the last few sources, kept from one painting to the next: a small frame
+// painted at every repaint (a panel's light) is cut once, not at every paint.  An entry holds
+// its source, so the pixels it was cut from cannot change under it: a bitmap drawn into or
+// loaded anew since no longer shares them, and so finds no entry.  Painting is done on the
+// GUI thread only.
+struct KeptSource {
+  wxBitmap Source;
+  std::vector<std::pair<wxRect, wxBitmap>> Cuts;
+};
+constexpr size_t MaxKeptSources = 8;
+// More distinct pieces than a frame of a few sizes needs; beyond it a source is cut afresh.
+constexpr size_t MaxKeptCuts = 64;
+
+// Made once and never destroyed: the toolkit is gone by the time statics are.
+std::deque<KeptSource>& KeptSources() {
+  static auto* pKept = new std::deque<KeptSource>;
+  return *pKept;
+}
+
+// The kept pieces of Source, made the newest entry; a new entry when it has none.
+std::vector<std::pair<wxRect, wxBitmap>>& KeptCutsOf(const wxBitmap& Source) {
+  std::deque<KeptSource>& Kept = KeptSources();
+  for (auto it = Kept.begin(); it != Kept.end(); ++it) {
+    if (it->Source.IsSameAs(Source)) {
+      if (it != Kept.begin()) {
+        KeptSource Entry = std::move(*it);
+        Kept.erase(it);
+        Kept.push_front(std::move(Entry));
+      }
+      return Kept.front().Cuts;
+    }
+  }
+  if (Kept.size() == MaxKeptSources)
+    Kept.pop_back();
+  Kept.push_front(KeptSource{Source, {}});
+  return Kept.front().Cuts;
+}
+
 // Draws the pieces of one painting.  Cutting a piece copies the whole source first, which
 // costs little for the small frames that are tiled many times: each distinct piece of those
-// is cut once per call and drawn as often as it repeats, and nothing cut outlives the call.
+// is cut once and drawn as often as it repeats, at this painting and the next ones.
 // A large source (a side bar) is drawn whole through a clip of each piece's place instead,
 // where the device can clip: the source is made ready for drawing once and keeps that form
 // for every later painting.  Both ways put the same pixels in place, as pieces never overlap
@@ -56,13 +96,19 @@ private:
     return Dc.GetGraphicsContext();
   }
 
-  const wxBitmap& Cut(const wxRect& Piece) {
-    for (const auto& Entry : Cuts) {
+  // A large source is cut here only on a device that cannot clip, and its pieces are not
+  // kept: they could be as large as the source.
+  wxBitmap Cut(const wxRect& Piece) {
+    if (pCuts == nullptr)
+      pCuts = nSourceWidth * nSourceHeight < LargeSource ? &KeptCutsOf(Source) : &Cuts;
+    for (const auto& Entry : *pCuts) {
       if (Entry.first == Piece)
         return Entry.second;
     }
-    Cuts.emplace_back(Piece, Source.GetSubBitmap(Piece));
-    return Cuts.back().second;
+    wxBitmap Cut = Source.GetSubBitmap(Piece);
+    if (pCuts->size() < MaxKeptCuts)
+      pCuts->emplace_back(Piece, Cut);
+    return Cut;
   }
 
   wxDC& Dc;
@@ -70,7 +116,10 @@ private:
   int nSourceWidth;
   int nSourceHeight;
   wxGraphicsContext* pContext;
+  // The pieces of a large source, cut for this painting only.
   std::vector<std::pair<wxRect, wxBitmap>> Cuts;
+  // Where this painting's pieces are looked for, chosen at the first piece cut.
+  std::vector<std::pair<wxRect, wxBitmap>>* pCuts{nullptr};
 };
 
 // Makes the two borders of one axis fit its length: the near border gives up the smaller
