@@ -228,8 +228,12 @@ private:
   bool BlendViews(bool& bEased);
   // The instances sorted into drawing order and projected through the working camera; a list
   // in order with the same keys is not sorted again, and a settled instance in an unchanged
-  // frame keeps its place.
+  // frame keeps its place.  An instance that a newer record alone made dirty is painted again
+  // at once: when it shows what it showed it asks for nothing, when only its picture changed
+  // it adds its place to changedUnitsArea.
   void ProjectInstances(bool& bChanged);
+  // Whether the units show their signal strengths.
+  bool ShowsRssi();
   // The side bar's overflow and scroll eased; a full redraw when either moves by a whole pixel.
   void AnimateSideBar(bool& bEased);
   // The lit segments of the receive and transmit meters; bMetersChanged when they change.
@@ -778,6 +782,9 @@ private:
   // The meters show other figures than the screen has: a repaint of their place is asked for,
   // and the next paint that covers it takes the flag down.
   bool bMetersChanged{false};
+  // Where units that changed their pictures but not their places stand, when nothing else of
+  // the window changed in this tick: the repaint asked for covers only it.
+  wxRect changedUnitsArea;
   // WirelessDeviceDrawingInstance pointers in drawing order; owns them.
   ADataList instances;
   ViewBlend viewBlend;

@@ -201,6 +201,9 @@ void WirelessMonitor::ShowOverduePolls() {
   bool bOverdue = false;
   for (int k = 0; k < 32 && !bOverdue; k++)
     bOverdue = IsPollOverdue(devices[k].GetNewest());
+  // The lamp is in the side bar, beyond the place of the unit whose record turned it.
+  if (bOverdue != expanderInfo.bRadioLed)
+    bRefresh = true;
   expanderInfo.bRadioLed = bOverdue;
 }
 

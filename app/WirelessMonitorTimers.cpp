@@ -129,6 +129,8 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   UpdateWalkTestAndBroadcast(bLive);
   BlinkRecordingCaption(bChanged);
 
+  // A unit painted again in its place is news of this tick as well.
+  const bool bUnitsChanged = !changedUnitsArea.IsEmpty();
   DecideRepaint(bChanged);
   ReportStatistics(bLive);
   WriteSettings();
@@ -137,7 +139,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bStartupHeapReleased = true;
     ReleaseStartupHeap();
   }
-  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
+  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged || bUnitsChanged))
     Rest(GetTickCount());
   bInTimer = false;
 }
@@ -299,12 +301,32 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
 
   const AProjection3D& Working = cameras[WorkingCamera];
   const unsigned nFrame = ProjectionFrame();
+  const double Scale = pCanvas->GetContentScaleFactor();
+  int nShowRssi = -1;
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance == nullptr ||
+        !pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate, nFrame))
+      continue;
+    // Most records differ from the one before only in what no unit shows (a poll timer): the
+    // instance is painted with it now, as the next paint would, and its pixels tell.  Instances
+    // not drawn in this view are painted too: a paint of a part that found one still waiting
+    // to be made would ask for the whole window.  The expander's record shows in the side bar
+    // as well, and the hovered unit's in the information line and the signal view.
+    auto Effect = WirelessDeviceDrawingInstance::RecordEffect::NotChecked;
+    if (pInstance->bRecordDirtOnly && pInstance->pUnit != &expander &&
+        pInstance != pHoveredInstance) {
+      if (nShowRssi < 0)
+        nShowRssi = ShowsRssi() ? 1 : 0;
+      Effect = pInstance->TakeNewRecord(this, smallFont, Scale, nShowRssi == 1, layout.drawingArea);
+    }
     // Every instance follows the camera; only one that is drawn in this view asks for a paint.
-    if (pInstance != nullptr &&
-        pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate, nFrame) &&
-        IsLinkEligible(pInstance))
+    if (!IsLinkEligible(pInstance) ||
+        Effect == WirelessDeviceDrawingInstance::RecordEffect::Unchanged)
+      continue;
+    if (Effect == WirelessDeviceDrawingInstance::RecordEffect::ChangedInPlace)
+      changedUnitsArea.Union(pInstance->ShownRect());
+    else
       bChanged = true;
   }
 }
@@ -422,13 +444,18 @@ void WirelessMonitor::DecideRepaint(bool bChanged) {
   } else if (bChanged || r) {
     Refresh(false);
     nRefreshes++;
-  } else if (bMetersChanged) {
-    const wxRect Meters = MetersArea();
-    Refresh(false, &Meters);
+  } else if (bMetersChanged || !changedUnitsArea.IsEmpty()) {
+    if (bMetersChanged) {
+      const wxRect Meters = MetersArea();
+      Refresh(false, &Meters);
+    }
+    if (!changedUnitsArea.IsEmpty())
+      Refresh(false, &changedUnitsArea);
     nRefreshes++;
   } else {
     nNonRefreshes++;
   }
+  changedUnitsArea = wxRect();
 }
 
 void WirelessMonitor::ExpireBanner() {
