@@ -62,6 +62,11 @@ wxSize LogicalSize(const wxBitmap& Bitmap) {
   return Bitmap.IsOk() ? Bitmap.GetLogicalSize() : wxSize(0, 0);
 }
 
+// What imageSize keeps of an image: its size, or a size no instance has for none.
+wxSize KeptSize(const wxBitmap& Image) {
+  return Image.IsOk() ? Image.GetLogicalSize() : wxSize(-1, -1);
+}
+
 // A new image of nWidth x nHeight window units at Scale; none for an empty size.
 wxBitmap NewImage(int nWidth, int nHeight, double Scale) {
   wxBitmap Image;
@@ -192,8 +197,7 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   const AVector3 OldScreen = screenPoint;
   // A settled place seen again in the same frame would be eased, blended and projected to
   // itself; anything that touched it since (a new target, a drag) places it afresh.
-  if (nFrame == 0 || nFrame != nSettledFrame ||
-      !SamePlacement(CurrentPlacement(), settledPlacement)) {
+  if (nFrame == 0 || nFrame != nSettledFrame || !IsSettledPlacement()) {
     const Placement Before = CurrentPlacement();
     bool bPlaceMoved = false;
     Place(Camera, Blend, dRate, bPlaceMoved);
@@ -242,9 +246,14 @@ bool WirelessDeviceDrawingInstance::SameEasing(const Placement& a, const Placeme
          a.bDragged == b.bDragged;
 }
 
-bool WirelessDeviceDrawingInstance::SamePlacement(const Placement& a, const Placement& b) {
-  return SameEasing(a, b) && SameVector(a.blendedPos, b.blendedPos) &&
-         SameVector(a.worldPos, b.worldPos) && SameVector(a.screenPoint, b.screenPoint);
+bool WirelessDeviceDrawingInstance::IsSettledPlacement() const {
+  const Placement& s = settledPlacement;
+  return SameVector(matrixPos, s.matrixPos) && SameVector(matrixTarget, s.matrixTarget) &&
+         SameVector(networkPos, s.networkPos) && SameVector(networkTarget, s.networkTarget) &&
+         SameVector(buildingPos, s.buildingPos) && SameVector(dragPos, s.dragPos) &&
+         SameVector(dragTarget, s.dragTarget) && dragBlend == s.dragBlend &&
+         bDragged == s.bDragged && SameVector(blendedPos, s.blendedPos) &&
+         SameVector(worldPos, s.worldPos) && SameVector(screenPoint, s.screenPoint);
 }
 
 void WirelessDeviceDrawingInstance::Place(const AProjection3D& Camera, const ViewBlend& Blend,
@@ -361,7 +370,7 @@ void WirelessDeviceDrawingInstance::TakePixelSize() {
 
 void WirelessDeviceDrawingInstance::MarkStaleContent(const UnitStatus* pStatus) {
   // The image is only ever given a new bitmap by Render and TakeNewRecord, which keep its size.
-  bImageStale = !image.IsOk() || imageSize != wxSize(nWidth, nHeight);
+  bImageStale = imageSize != wxSize(nWidth, nHeight);
 
   const bool bDirtyBefore = bDirty;
   const bool bNewRecord = pUnit != nullptr && pUnit->HasStatusSince(lastRender);
@@ -452,7 +461,7 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
   if (bDirty || bImageStale) {
     if (bImageStale) {
       image = NewImage(nWidth, nHeight, Scale);
-      imageSize = LogicalSize(image);
+      imageSize = KeptSize(image);
     }
     if (image.IsOk())
       PaintImage(pOwner, Dc.GetFont(), image, pStatus, bShowRssi);
@@ -483,7 +492,7 @@ WirelessDeviceDrawingInstance::TakeNewRecord(CommsReceiver* pOwner, const wxFont
     return RecordEffect::NotChecked;
   }
   wxBitmap Fresh = NewImage(nWidth, nHeight, Scale);
-  if (!Fresh.IsOk() || LogicalSize(Fresh) != imageSize)
+  if (KeptSize(Fresh) != imageSize)
     return RecordEffect::NotChecked;
   PaintImage(pOwner, Font, Fresh, pStatus, bShowRssi);
   const bool bSame = SamePixels(Fresh, image);

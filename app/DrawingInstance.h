@@ -95,7 +95,9 @@ private:
   Placement CurrentPlacement() const;
   // Whether the eased values and their targets of two placements are the same.
   static bool SameEasing(const Placement& a, const Placement& b);
-  static bool SamePlacement(const Placement& a, const Placement& b);
+  // Whether the current placement is settledPlacement: its eased values and targets and the
+  // points made from them, read in place.
+  bool IsSettledPlacement() const;
   // Eases, blends and projects: the first steps of Project.
   void Place(const AProjection3D& Camera, const ViewBlend& Blend, double dRate, bool& bMoved);
 
@@ -257,9 +259,9 @@ public:
   bool bReplyPending{false};
   // Whether the last Project moved any eased value.
   bool bEasing{true};
-  // The image's size in window units, kept beside it: every place that gives the image a new
-  // bitmap sets it.
-  wxSize imageSize;
+  // The image's size in window units, -1 x -1 while there is none, kept beside it: every place
+  // that gives the image a new bitmap sets it.
+  wxSize imageSize{-1, -1};
   // What the window shows of the record last painted beyond the unit's own picture: which unit
   // it is and whether it is learnt and active (the views and the matrix count by these).
   struct RecordFacts {

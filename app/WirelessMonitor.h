@@ -287,7 +287,11 @@ private:
     bool operator==(const DrawOrderInput& Other) const;
   };
   // The list as the sort reads it: the instances in order, with their keys.
+  static DrawOrderInput ReadDrawOrderOf(const WirelessDeviceDrawingInstance* pInstance);
   void ReadDrawOrder(std::vector<DrawOrderInput>& Inputs) const;
+  // Whether the list reads as sortedOrder, read an instance at a time up to the first that
+  // differs.
+  bool ReadsAsSorted() const;
   // The list as the last sort left it in order, when it did; empty when it did not.  A list
   // that reads the same needs no sort.
   std::vector<DrawOrderInput> sortedOrder;

@@ -8,6 +8,7 @@
 
 #include "app/ExpanderInfo.h"
 #include "app/SignalSecurityView.h"
+#include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
@@ -156,6 +157,18 @@ void WirelessMonitor::ApplySystemRecord(const UnitStatus* pStatus, const UnitSta
   ShowExpanderState(pStatus);
 
   if (broadcastProgress.Update(*pStatus))
+    bFullRedraw = true;
+
+  // The side bar names the expander by its record's label, and whether the expander reports
+  // the network decides whether every unit shows its signal strengths.
+  const bool bNetworkInfo = NetworkInfoPresent(pStatus);
+  if (pPrevious == nullptr || NetworkInfoPresent(pPrevious) != bNetworkInfo) {
+    for (int i = 0; i < instances.Count(); i++)
+      if (auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]))
+        pInstance->bDirty = true;
+    bFullRedraw = true;
+  }
+  if (pPrevious == nullptr || TranslatedLabel(*pPrevious) != TranslatedLabel(*pStatus))
     bFullRedraw = true;
 }
 

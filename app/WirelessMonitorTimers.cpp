@@ -311,11 +311,11 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
     // Most records differ from the one before only in what no unit shows (a poll timer): the
     // instance is painted with it now, as the next paint would, and its pixels tell.  Instances
     // not drawn in this view are painted too: a paint of a part that found one still waiting
-    // to be made would ask for the whole window.  The expander's record shows in the side bar
-    // as well, and the hovered unit's in the information line and the signal view.
+    // to be made would ask for the whole window.  The hovered unit's record shows in the
+    // information line and the signal view as well; what the side bar shows of the expander's
+    // asks for its own repaint (ApplySystemRecord).
     auto Effect = WirelessDeviceDrawingInstance::RecordEffect::NotChecked;
-    if (pInstance->bRecordDirtOnly && pInstance->pUnit != &expander &&
-        pInstance != pHoveredInstance) {
+    if (pInstance->bRecordDirtOnly && pInstance != pHoveredInstance) {
       if (nShowRssi < 0)
         nShowRssi = ShowsRssi() ? 1 : 0;
       Effect = pInstance->TakeNewRecord(this, smallFont, Scale, nShowRssi == 1, layout.drawingArea);
@@ -629,20 +629,36 @@ bool WirelessMonitor::DrawOrderInput::operator==(const DrawOrderInput& Other) co
          bHighlighted == Other.bHighlighted;
 }
 
+WirelessMonitor::DrawOrderInput
+WirelessMonitor::ReadDrawOrderOf(const WirelessDeviceDrawingInstance* pInstance) {
+  DrawOrderInput In;
+  In.pInstance = pInstance;
+  if (pInstance != nullptr) {
+    In.dDepth = pInstance->screenPoint.z;
+    In.nUnitIndex = UnitIndexOf(*pInstance);
+    In.bDragged = pInstance->bDragged;
+    In.bExpanded = pInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel;
+    In.bHighlighted = pInstance->bHighlighted;
+  }
+  return In;
+}
+
 void WirelessMonitor::ReadDrawOrder(std::vector<DrawOrderInput>& Inputs) const {
   Inputs.clear();
-  for (int i = 0; i < instances.Count(); i++) {
-    DrawOrderInput In;
-    In.pInstance = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
-    if (In.pInstance != nullptr) {
-      In.dDepth = In.pInstance->screenPoint.z;
-      In.nUnitIndex = UnitIndexOf(*In.pInstance);
-      In.bDragged = In.pInstance->bDragged;
-      In.bExpanded = In.pInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel;
-      In.bHighlighted = In.pInstance->bHighlighted;
-    }
-    Inputs.push_back(In);
-  }
+  for (int i = 0; i < instances.Count(); i++)
+    Inputs.push_back(
+        ReadDrawOrderOf(static_cast<const WirelessDeviceDrawingInstance*>(instances[i])));
+}
+
+bool WirelessMonitor::ReadsAsSorted() const {
+  const int nCount = instances.Count();
+  if (sortedOrder.size() != static_cast<size_t>(nCount))
+    return false;
+  for (int i = 0; i < nCount; i++)
+    if (!(ReadDrawOrderOf(static_cast<const WirelessDeviceDrawingInstance*>(instances[i])) ==
+          sortedOrder[static_cast<size_t>(i)]))
+      return false;
+  return true;
 }
 
 void WirelessMonitor::SortInstances() {
@@ -650,9 +666,9 @@ void WirelessMonitor::SortInstances() {
   if (nCount < 2)
     return;
   // A list that reads as the last sort left it in order is in order still.
-  ReadDrawOrder(drawOrderScratch);
-  if (drawOrderScratch == sortedOrder)
+  if (ReadsAsSorted())
     return;
+  ReadDrawOrder(drawOrderScratch);
   int nBudget = 50;
   bool bMovedAny = false;
   for (;;) {

@@ -642,6 +642,14 @@ protected:
     return w;
   }
   wxSize Client() { return Drive().Canvas().GetClientSize(); }
+  // Ticks until the units have glided to their places and nothing asks for a repaint.
+  void SettleUnits() {
+    for (int nQuiet = 0, i = 0; nQuiet < 10 && i < 1000; i++) {
+      Drive().ResetRefreshesAndRedraws();
+      Tick();
+      nQuiet = Drive().Refreshes() + Drive().Redraws() == 0 ? nQuiet + 1 : 0;
+    }
+  }
   // The part of the canvas each paint was handed, from the next paint on.
   void WatchPaints() {
     painted.clear();
@@ -828,12 +836,7 @@ TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
       {"the last overdue poll comes back: the lamp goes out", 4, 40, false, 2},
       {"a record and a selection", 4, 38, true, 2},
   };
-  // The units glide to their places first.
-  for (int nQuiet = 0, i = 0; nQuiet < 10 && i < 1000; i++) {
-    Drive().ResetRefreshesAndRedraws();
-    Tick();
-    nQuiet = Drive().Refreshes() + Drive().Redraws() == 0 ? nQuiet + 1 : 0;
-  }
+  SettleUnits();
   WatchPaints();
   for (const auto& c : Cases) {
     SCOPED_TRACE(c.pszName);
@@ -889,4 +892,33 @@ TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
     EXPECT_FALSE(Drive().IsRefreshAsked());
     EXPECT_TRUE(SamePixels(Whole, Screen, wxRect(Size)));
   }
+}
+
+// The expander's record is painted at once like any unit's: the same record again asks for
+// nothing and leaves nothing for a later paint of a part to make.  One that turns the network
+// report on makes every unit show its signal strengths, and the whole window is painted with
+// every unit made again.
+TEST_F(CanvasTest, TheExpandersRecordRepaintsWhatItChanges) {
+  BuildShownWithUnits(true);
+  WirelessDeviceDrawingInstance* pExpander = nullptr;
+  for (int i = 0; i < Drive().InstanceCount(); i++)
+    if (Drive().Instance(i)->pUnit == &Drive().Expander())
+      pExpander = Drive().Instance(i);
+  ASSERT_NE(pExpander, nullptr);
+  ASSERT_TRUE(Report(System(0x20)));
+  SettleUnits();
+  wxBitmap Screen = Filled(Client(), *wxBLACK);
+  Drive().PaintInto(Screen, wxRect(Client()));
+
+  Drive().ResetRefreshesAndRedraws();
+  ASSERT_TRUE(Report(System(0x20)));
+  Tick();
+  EXPECT_EQ(Drive().Refreshes() + Drive().Redraws(), 0u);
+  EXPECT_FALSE(pExpander->bDirty);
+
+  ASSERT_TRUE(Report(System(0x20, LinkMatrix::NetworkInfoFlag)));
+  for (int i = 0; i < Drive().InstanceCount(); i++)
+    EXPECT_TRUE(Drive().Instance(i)->bDirty) << i;
+  Tick();
+  EXPECT_EQ(Drive().Redraws(), 1u);
 }
