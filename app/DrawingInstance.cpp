@@ -2,11 +2,13 @@
 
 #include <wx/brush.h>
 #include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/pen.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "app/UnitPainters.h"
 #include "app/WirelessUnit.h"
@@ -58,6 +60,37 @@ const wxBitmap& NamedImage(const char* pszName) {
 // A bitmap's size in window units: a bitmap made for a scaled screen holds more pixels.
 wxSize LogicalSize(const wxBitmap& Bitmap) {
   return Bitmap.IsOk() ? Bitmap.GetLogicalSize() : wxSize(0, 0);
+}
+
+// What imageSize keeps of an image: its size, or a size no instance has for none.
+wxSize KeptSize(const wxBitmap& Image) {
+  return Image.IsOk() ? Image.GetLogicalSize() : wxSize(-1, -1);
+}
+
+// A new image of nWidth x nHeight window units at Scale; none for an empty size.
+wxBitmap NewImage(int nWidth, int nHeight, double Scale) {
+  wxBitmap Image;
+  if (nWidth > 0 && nHeight > 0)
+    Image.CreateWithDIPSize(wxSize(nWidth, nHeight), Scale);
+  return Image;
+}
+
+// Whether two images of one size show the same: the same colours, transparency and mask.
+bool SamePixels(const wxBitmap& a, const wxBitmap& b) {
+  if (a.GetSize() != b.GetSize() || a.GetScaleFactor() != b.GetScaleFactor() ||
+      (a.GetMask() == nullptr) != (b.GetMask() == nullptr))
+    return false;
+  const wxImage A = a.ConvertToImage(), B = b.ConvertToImage();
+  if (!A.IsOk() || !B.IsOk() || A.GetSize() != B.GetSize() || A.HasAlpha() != B.HasAlpha() ||
+      A.HasMask() != B.HasMask())
+    return false;
+  if (A.HasMask() && (A.GetMaskRed() != B.GetMaskRed() || A.GetMaskGreen() != B.GetMaskGreen() ||
+                      A.GetMaskBlue() != B.GetMaskBlue()))
+    return false;
+  const size_t nPixels = static_cast<size_t>(A.GetWidth()) * static_cast<size_t>(A.GetHeight());
+  if (std::memcmp(A.GetData(), B.GetData(), nPixels * 3) != 0)
+    return false;
+  return !A.HasAlpha() || std::memcmp(A.GetAlpha(), B.GetAlpha(), nPixels) == 0;
 }
 
 bool IsDeviceOrKeyfob(const UnitStatus& Status) {
@@ -164,8 +197,7 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   const AVector3 OldScreen = screenPoint;
   // A settled place seen again in the same frame would be eased, blended and projected to
   // itself; anything that touched it since (a new target, a drag) places it afresh.
-  if (nFrame == 0 || nFrame != nSettledFrame ||
-      !SamePlacement(CurrentPlacement(), settledPlacement)) {
+  if (nFrame == 0 || nFrame != nSettledFrame || !IsSettledPlacement()) {
     const Placement Before = CurrentPlacement();
     bool bPlaceMoved = false;
     Place(Camera, Blend, dRate, bPlaceMoved);
@@ -185,9 +217,12 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   MarkStaleContent(pStatus);
   const bool bBlinkEdge = UpdateBlinks(pStatus);
 
-  return CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
-         CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
-         CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bDirty || bBlinkEdge;
+  const bool bShownMove = CutToInt(OldScreen.x) != CutToInt(screenPoint.x) ||
+                          CutToInt(OldScreen.y) != CutToInt(screenPoint.y) ||
+                          CutToInt(OldScreen.z) != CutToInt(screenPoint.z) || bBlinkEdge;
+  if (bShownMove)
+    bRecordDirtOnly = false;
+  return bShownMove || bDirty;
 }
 
 WirelessDeviceDrawingInstance::Placement WirelessDeviceDrawingInstance::CurrentPlacement() const {
@@ -211,9 +246,14 @@ bool WirelessDeviceDrawingInstance::SameEasing(const Placement& a, const Placeme
          a.bDragged == b.bDragged;
 }
 
-bool WirelessDeviceDrawingInstance::SamePlacement(const Placement& a, const Placement& b) {
-  return SameEasing(a, b) && SameVector(a.blendedPos, b.blendedPos) &&
-         SameVector(a.worldPos, b.worldPos) && SameVector(a.screenPoint, b.screenPoint);
+bool WirelessDeviceDrawingInstance::IsSettledPlacement() const {
+  const Placement& s = settledPlacement;
+  return SameVector(matrixPos, s.matrixPos) && SameVector(matrixTarget, s.matrixTarget) &&
+         SameVector(networkPos, s.networkPos) && SameVector(networkTarget, s.networkTarget) &&
+         SameVector(buildingPos, s.buildingPos) && SameVector(dragPos, s.dragPos) &&
+         SameVector(dragTarget, s.dragTarget) && dragBlend == s.dragBlend &&
+         bDragged == s.bDragged && SameVector(blendedPos, s.blendedPos) &&
+         SameVector(worldPos, s.worldPos) && SameVector(screenPoint, s.screenPoint);
 }
 
 void WirelessDeviceDrawingInstance::Place(const AProjection3D& Camera, const ViewBlend& Blend,
@@ -329,17 +369,20 @@ void WirelessDeviceDrawingInstance::TakePixelSize() {
 }
 
 void WirelessDeviceDrawingInstance::MarkStaleContent(const UnitStatus* pStatus) {
-  bImageStale = !image.IsOk() || LogicalSize(image) != wxSize(nWidth, nHeight);
+  // The image is only ever given a new bitmap by Render and TakeNewRecord, which keep its size.
+  bImageStale = imageSize != wxSize(nWidth, nHeight);
 
-  if (pUnit != nullptr && pUnit->HasStatusSince(lastRender))
-    bDirty = true;
+  const bool bDirtyBefore = bDirty;
+  const bool bNewRecord = pUnit != nullptr && pUnit->HasStatusSince(lastRender);
+  bool bOtherNews = bImageStale;
   if (pStatus != nullptr && pStatus->pStateMachine != nullptr) {
     pStatus->pStateMachine->Update(now.GetTotalMilliseconds());
     if (nShownKind == ShowPanel &&
         pStatus->pStateMachine->HasChangedSince(lastRender.GetTotalMilliseconds()))
-      bDirty = true;
+      bOtherNews = true;
   }
-  if (bImageStale)
+  bRecordDirtOnly = bNewRecord && !bDirtyBefore && !bOtherNews;
+  if (bNewRecord || bOtherNews)
     bDirty = true;
 }
 
@@ -416,33 +459,75 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
   if (image.IsOk() && image.GetScaleFactor() != Scale)
     bImageStale = true;
   if (bDirty || bImageStale) {
-    wxColour TextColour = g_InfoTextColour;
     if (bImageStale) {
-      image = wxBitmap();
-      if (nWidth > 0 && nHeight > 0)
-        image.CreateWithDIPSize(wxSize(nWidth, nHeight), Scale);
+      image = NewImage(nWidth, nHeight, Scale);
+      imageSize = KeptSize(image);
     }
     if (image.IsOk())
-      PaintImage(pOwner, Dc, pStatus, TextColour, bShowRssi);
+      PaintImage(pOwner, Dc.GetFont(), image, pStatus, bShowRssi);
+    paintedFacts = FactsOf(pStatus);
     lastRender = now;
     bImageStale = false;
     bDirty = false;
   }
+  bRecordDirtOnly = false;
 
   PlaceInside(Area);
 }
 
-void WirelessDeviceDrawingInstance::PaintImage(CommsReceiver* pOwner, wxDC& Dc,
-                                               const UnitStatus* pStatus, wxColour& TextColour,
+WirelessDeviceDrawingInstance::RecordEffect
+WirelessDeviceDrawingInstance::TakeNewRecord(CommsReceiver* pOwner, const wxFont& Font,
+                                             double Scale, bool bShowRssi, const wxRect& Area) {
+  const UnitStatus* pStatus = NewestStatus();
+  if (!bRecordDirtOnly || bImageStale || !image.IsOk() || image.GetScaleFactor() != Scale ||
+      !(FactsOf(pStatus) == paintedFacts))
+    return RecordEffect::NotChecked;
+  // A record may change the icon that an unframed unit is placed by.
+  const wxRect OldHit = hitRect;
+  const wxPoint OldDraw = drawPos;
+  PlaceInside(Area);
+  if (hitRect != OldHit || drawPos != OldDraw) {
+    hitRect = OldHit;
+    drawPos = OldDraw;
+    return RecordEffect::NotChecked;
+  }
+  wxBitmap Fresh = NewImage(nWidth, nHeight, Scale);
+  if (KeptSize(Fresh) != imageSize)
+    return RecordEffect::NotChecked;
+  PaintImage(pOwner, Font, Fresh, pStatus, bShowRssi);
+  const bool bSame = SamePixels(Fresh, image);
+  image = Fresh;
+  lastRender = now;
+  bDirty = false;
+  bRecordDirtOnly = false;
+  return bSame ? RecordEffect::Unchanged : RecordEffect::ChangedInPlace;
+}
+
+WirelessDeviceDrawingInstance::RecordFacts
+WirelessDeviceDrawingInstance::FactsOf(const UnitStatus* pStatus) {
+  RecordFacts Facts;
+  if (pStatus != nullptr)
+    Facts = RecordFacts{static_cast<int>(pStatus->kind), pStatus->GetIndex(), pStatus->IsLearnt(),
+                        pStatus->IsActive()};
+  return Facts;
+}
+
+wxRect WirelessDeviceDrawingInstance::ShownRect() const {
+  return wxRect(drawPos, imageSize).Union(hitRect);
+}
+
+void WirelessDeviceDrawingInstance::PaintImage(CommsReceiver* pOwner, const wxFont& Font,
+                                               wxBitmap& Target, const UnitStatus* pStatus,
                                                bool bShowRssi) {
+  wxColour TextColour = g_InfoTextColour;
   // The old mask would hide what is drawn now; a new one is made from the new content.
-  image.SetMask(nullptr);
+  Target.SetMask(nullptr);
   wxMemoryDC Memory;
-  Memory.SelectObject(image);
+  Memory.SelectObject(Target);
   Memory.SetPen(*wxTRANSPARENT_PEN);
   Memory.SetBrush(wxBrush(g_BackgroundColour));
   Memory.DrawRectangle(0, 0, nWidth, nHeight);
-  Memory.SetFont(Dc.GetFont());
+  Memory.SetFont(Font);
   if (nDisplayKind != ShowIcon && pStatus != nullptr)
     NineSlicePainter(Memory, wxRect(0, 0, nWidth, nHeight), ChooseFrame(*pStatus, TextColour),
                      g_BoxBorder);
@@ -457,7 +542,7 @@ void WirelessDeviceDrawingInstance::PaintImage(CommsReceiver* pOwner, wxDC& Dc,
   Memory.SetBackground(wxNullBrush);
   Memory.SelectObject(wxNullBitmap);
   if (g_BackgroundColour.IsOk())
-    image.SetMask(new wxMask(image, g_BackgroundColour));
+    Target.SetMask(new wxMask(Target, g_BackgroundColour));
 }
 
 void WirelessDeviceDrawingInstance::PlaceInside(const wxRect& Area) {

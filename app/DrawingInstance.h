@@ -95,7 +95,9 @@ private:
   Placement CurrentPlacement() const;
   // Whether the eased values and their targets of two placements are the same.
   static bool SameEasing(const Placement& a, const Placement& b);
-  static bool SamePlacement(const Placement& a, const Placement& b);
+  // Whether the current placement is settledPlacement: its eased values and targets and the
+  // points made from them, read in place.
+  bool IsSettledPlacement() const;
   // Eases, blends and projects: the first steps of Project.
   void Place(const AProjection3D& Camera, const ViewBlend& Blend, double dRate, bool& bMoved);
 
@@ -122,7 +124,8 @@ private:
   void ShowContentOnceGrown(int nKind);
   // nWidth and nHeight from the eased size, never below the frame's borders.
   void TakePixelSize();
-  // Dirty when the image no longer fits, a newer record came, or a shown state machine moved.
+  // Dirty when the image no longer fits, a newer record came, or a shown state machine moved;
+  // bRecordDirtOnly when a newer record is all that made it dirty.
   void MarkStaleContent(const UnitStatus* pStatus);
   // The change and alarm blinks at this tick; true when either flipped.
   bool UpdateBlinks(const UnitStatus* pStatus);
@@ -136,11 +139,24 @@ public:
   // and hitRect).  Nothing is drawn on Dc; only its font is taken.
   void Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area, bool bShowRssi);
 
+  // What a newer record did to the picture of an instance that it alone made dirty.
+  enum class RecordEffect { NotChecked, Unchanged, ChangedInPlace };
+  // After a Project whose only news is a newer record (bRecordDirtOnly, nothing moved and no
+  // blink flipped): paints the image again as Render would, with Font and bShowRssi at Scale,
+  // and takes it when it lands where the old one is.  Unchanged when its pixels are the old
+  // ones, ChangedInPlace when they differ (ShownRect holds all that changed); NotChecked, with
+  // nothing done, when the image is not one Render would keep, would land elsewhere, or the
+  // record differs in what the window shows beyond the picture (paintedFacts).
+  RecordEffect TakeNewRecord(CommsReceiver* pOwner, const wxFont& Font, double Scale,
+                             bool bShowRssi, const wxRect& Area);
+  // The window part the image and the hit rectangle cover where the last Render placed them.
+  wxRect ShownRect() const;
+
 private:
-  // The steps of Render: the unit painted into the image (its frame chosen from the record,
-  // which may change TextColour), and drawPos and hitRect placed inside Area.
-  void PaintImage(CommsReceiver* pOwner, wxDC& Dc, const UnitStatus* pStatus, wxColour& TextColour,
-                  bool bShowRssi);
+  // The steps of Render: the unit painted into Target (its frame chosen from the record), and
+  // drawPos and hitRect placed inside Area.
+  void PaintImage(CommsReceiver* pOwner, const wxFont& Font, wxBitmap& Target,
+                  const UnitStatus* pStatus, bool bShowRssi);
   void PlaceInside(const wxRect& Area);
 
 public:
@@ -232,6 +248,9 @@ public:
   bool bSelected{false};
   bool bDirty{true};
   bool bImageStale{true};
+  // Set by Project: a newer record is all that made the image dirty, and nothing moved on the
+  // screen or blinked.
+  bool bRecordDirtOnly{false};
   bool bDragged{false};
   bool bChangeBlink{false};
   bool bAlarmBlink{false};
@@ -240,6 +259,22 @@ public:
   bool bReplyPending{false};
   // Whether the last Project moved any eased value.
   bool bEasing{true};
+  // The image's size in window units, -1 x -1 while there is none, kept beside it: every place
+  // that gives the image a new bitmap sets it.
+  wxSize imageSize{-1, -1};
+  // What the window shows of the record last painted beyond the unit's own picture: which unit
+  // it is and whether it is learnt and active (the views and the matrix count by these).
+  struct RecordFacts {
+    int nKind{-1};
+    int nIndex{-1};
+    bool bLearnt{false};
+    bool bActive{false};
+    bool operator==(const RecordFacts& o) const {
+      return nKind == o.nKind && nIndex == o.nIndex && bLearnt == o.bLearnt && bActive == o.bActive;
+    }
+  };
+  static RecordFacts FactsOf(const UnitStatus* pStatus);
+  RecordFacts paintedFacts;
   int nRepaintMessageId{0};
   MessageEvent listeners{this};
 

@@ -228,8 +228,12 @@ private:
   bool BlendViews(bool& bEased);
   // The instances sorted into drawing order and projected through the working camera; a list
   // in order with the same keys is not sorted again, and a settled instance in an unchanged
-  // frame keeps its place.
+  // frame keeps its place.  An instance that a newer record alone made dirty is painted again
+  // at once: when it shows what it showed it asks for nothing, when only its picture changed
+  // it adds its place to changedUnitsArea.
   void ProjectInstances(bool& bChanged);
+  // Whether the units show their signal strengths.
+  bool ShowsRssi();
   // The side bar's overflow and scroll eased; a full redraw when either moves by a whole pixel.
   void AnimateSideBar(bool& bEased);
   // The lit segments of the receive and transmit meters; bMetersChanged when they change.
@@ -283,7 +287,11 @@ private:
     bool operator==(const DrawOrderInput& Other) const;
   };
   // The list as the sort reads it: the instances in order, with their keys.
+  static DrawOrderInput ReadDrawOrderOf(const WirelessDeviceDrawingInstance* pInstance);
   void ReadDrawOrder(std::vector<DrawOrderInput>& Inputs) const;
+  // Whether the list reads as sortedOrder, read an instance at a time up to the first that
+  // differs.
+  bool ReadsAsSorted() const;
   // The list as the last sort left it in order, when it did; empty when it did not.  A list
   // that reads the same needs no sort.
   std::vector<DrawOrderInput> sortedOrder;
@@ -780,6 +788,9 @@ private:
   // The meters show other figures than the screen has: a repaint of their place is asked for,
   // and the next paint that covers it takes the flag down.
   bool bMetersChanged{false};
+  // Where units that changed their pictures but not their places stand, when nothing else of
+  // the window changed in this tick: the repaint asked for covers only it.
+  wxRect changedUnitsArea;
   // WirelessDeviceDrawingInstance pointers in drawing order; owns them.
   ADataList instances;
   ViewBlend viewBlend;

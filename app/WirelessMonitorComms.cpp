@@ -8,6 +8,7 @@
 
 #include "app/ExpanderInfo.h"
 #include "app/SignalSecurityView.h"
+#include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "comms/DeviceTypeTable.h"
 #include "comms/UnitStatus.h"
@@ -157,6 +158,18 @@ void WirelessMonitor::ApplySystemRecord(const UnitStatus* pStatus, const UnitSta
 
   if (broadcastProgress.Update(*pStatus))
     bFullRedraw = true;
+
+  // The side bar names the expander by its record's label, and whether the expander reports
+  // the network decides whether every unit shows its signal strengths.
+  const bool bNetworkInfo = NetworkInfoPresent(pStatus);
+  if (pPrevious == nullptr || NetworkInfoPresent(pPrevious) != bNetworkInfo) {
+    for (int i = 0; i < instances.Count(); i++)
+      if (auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]))
+        pInstance->bDirty = true;
+    bFullRedraw = true;
+  }
+  if (pPrevious == nullptr || TranslatedLabel(*pPrevious) != TranslatedLabel(*pStatus))
+    bFullRedraw = true;
 }
 
 void WirelessMonitor::FollowCommandLock(const UnitStatus* pStatus) {
@@ -201,6 +214,9 @@ void WirelessMonitor::ShowOverduePolls() {
   bool bOverdue = false;
   for (int k = 0; k < 32 && !bOverdue; k++)
     bOverdue = IsPollOverdue(devices[k].GetNewest());
+  // The lamp is in the side bar, beyond the place of the unit whose record turned it.
+  if (bOverdue != expanderInfo.bRadioLed)
+    bRefresh = true;
   expanderInfo.bRadioLed = bOverdue;
 }
 

@@ -222,15 +222,17 @@ wxRect WirelessMonitor::MetersArea() const {
   return Area;
 }
 
+bool WirelessMonitor::ShowsRssi() {
+  return NetworkInfoPresent(GetNewestStatus(0u)) || ReadSettingFlag(AppSettings::ShowRssi);
+}
+
 void WirelessMonitor::PaintUnits(wxDC& Dc) {
   // The instances take their font and text colours from the context.
   Dc.SetFont(smallFont);
   Dc.SetTextBackground(g_MainWindowBackgroundColour);
   Dc.SetTextForeground(g_InfoTextColour);
   const wxRect& Render = layout.drawingArea;
-  bool bShowRssi = NetworkInfoPresent(GetNewestStatus(0u));
-  if (!bShowRssi)
-    bShowRssi = ReadSettingFlag(AppSettings::ShowRssi);
+  const bool bShowRssi = ShowsRssi();
   for (int i = 0; i < instances.Count(); ++i) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
     if (pInstance)

@@ -129,6 +129,8 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   UpdateWalkTestAndBroadcast(bLive);
   BlinkRecordingCaption(bChanged);
 
+  // A unit painted again in its place is news of this tick as well.
+  const bool bUnitsChanged = !changedUnitsArea.IsEmpty();
   DecideRepaint(bChanged);
   ReportStatistics(bLive);
   WriteSettings();
@@ -137,7 +139,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bStartupHeapReleased = true;
     ReleaseStartupHeap();
   }
-  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged))
+  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged || bUnitsChanged))
     Rest(GetTickCount());
   bInTimer = false;
 }
@@ -299,12 +301,32 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
 
   const AProjection3D& Working = cameras[WorkingCamera];
   const unsigned nFrame = ProjectionFrame();
+  const double Scale = pCanvas->GetContentScaleFactor();
+  int nShowRssi = -1;
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
+    if (pInstance == nullptr ||
+        !pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate, nFrame))
+      continue;
+    // Most records differ from the one before only in what no unit shows (a poll timer): the
+    // instance is painted with it now, as the next paint would, and its pixels tell.  Instances
+    // not drawn in this view are painted too: a paint of a part that found one still waiting
+    // to be made would ask for the whole window.  The hovered unit's record shows in the
+    // information line and the signal view as well; what the side bar shows of the expander's
+    // asks for its own repaint (ApplySystemRecord).
+    auto Effect = WirelessDeviceDrawingInstance::RecordEffect::NotChecked;
+    if (pInstance->bRecordDirtOnly && pInstance != pHoveredInstance) {
+      if (nShowRssi < 0)
+        nShowRssi = ShowsRssi() ? 1 : 0;
+      Effect = pInstance->TakeNewRecord(this, smallFont, Scale, nShowRssi == 1, layout.drawingArea);
+    }
     // Every instance follows the camera; only one that is drawn in this view asks for a paint.
-    if (pInstance != nullptr &&
-        pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate, nFrame) &&
-        IsLinkEligible(pInstance))
+    if (!IsLinkEligible(pInstance) ||
+        Effect == WirelessDeviceDrawingInstance::RecordEffect::Unchanged)
+      continue;
+    if (Effect == WirelessDeviceDrawingInstance::RecordEffect::ChangedInPlace)
+      changedUnitsArea.Union(pInstance->ShownRect());
+    else
       bChanged = true;
   }
 }
@@ -422,13 +444,18 @@ void WirelessMonitor::DecideRepaint(bool bChanged) {
   } else if (bChanged || r) {
     Refresh(false);
     nRefreshes++;
-  } else if (bMetersChanged) {
-    const wxRect Meters = MetersArea();
-    Refresh(false, &Meters);
+  } else if (bMetersChanged || !changedUnitsArea.IsEmpty()) {
+    if (bMetersChanged) {
+      const wxRect Meters = MetersArea();
+      Refresh(false, &Meters);
+    }
+    if (!changedUnitsArea.IsEmpty())
+      Refresh(false, &changedUnitsArea);
     nRefreshes++;
   } else {
     nNonRefreshes++;
   }
+  changedUnitsArea = wxRect();
 }
 
 void WirelessMonitor::ExpireBanner() {
@@ -602,20 +629,36 @@ bool WirelessMonitor::DrawOrderInput::operator==(const DrawOrderInput& Other) co
          bHighlighted == Other.bHighlighted;
 }
 
+WirelessMonitor::DrawOrderInput
+WirelessMonitor::ReadDrawOrderOf(const WirelessDeviceDrawingInstance* pInstance) {
+  DrawOrderInput In;
+  In.pInstance = pInstance;
+  if (pInstance != nullptr) {
+    In.dDepth = pInstance->screenPoint.z;
+    In.nUnitIndex = UnitIndexOf(*pInstance);
+    In.bDragged = pInstance->bDragged;
+    In.bExpanded = pInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel;
+    In.bHighlighted = pInstance->bHighlighted;
+  }
+  return In;
+}
+
 void WirelessMonitor::ReadDrawOrder(std::vector<DrawOrderInput>& Inputs) const {
   Inputs.clear();
-  for (int i = 0; i < instances.Count(); i++) {
-    DrawOrderInput In;
-    In.pInstance = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
-    if (In.pInstance != nullptr) {
-      In.dDepth = In.pInstance->screenPoint.z;
-      In.nUnitIndex = UnitIndexOf(*In.pInstance);
-      In.bDragged = In.pInstance->bDragged;
-      In.bExpanded = In.pInstance->nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel;
-      In.bHighlighted = In.pInstance->bHighlighted;
-    }
-    Inputs.push_back(In);
-  }
+  for (int i = 0; i < instances.Count(); i++)
+    Inputs.push_back(
+        ReadDrawOrderOf(static_cast<const WirelessDeviceDrawingInstance*>(instances[i])));
+}
+
+bool WirelessMonitor::ReadsAsSorted() const {
+  const int nCount = instances.Count();
+  if (sortedOrder.size() != static_cast<size_t>(nCount))
+    return false;
+  for (int i = 0; i < nCount; i++)
+    if (!(ReadDrawOrderOf(static_cast<const WirelessDeviceDrawingInstance*>(instances[i])) ==
+          sortedOrder[static_cast<size_t>(i)]))
+      return false;
+  return true;
 }
 
 void WirelessMonitor::SortInstances() {
@@ -623,9 +666,9 @@ void WirelessMonitor::SortInstances() {
   if (nCount < 2)
     return;
   // A list that reads as the last sort left it in order is in order still.
-  ReadDrawOrder(drawOrderScratch);
-  if (drawOrderScratch == sortedOrder)
+  if (ReadsAsSorted())
     return;
+  ReadDrawOrder(drawOrderScratch);
   int nBudget = 50;
   bool bMovedAny = false;
   for (;;) {

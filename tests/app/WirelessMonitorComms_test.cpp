@@ -114,11 +114,12 @@ protected:
     window->OnPanelInfo(&Drive().Engine(), &Drive().Engine().panelInfo);
   }
 
-  // Opens an empty playback file, so that the engine counts as playing back.
-  void StartPlayback() {
+  // Opens a playback file, empty or holding sText, so that the engine counts as playing back.
+  void StartPlayback(const std::string& sText = std::string()) {
     char szPath[] = "/tmp/qm-comms-playback-XXXXXX";
     const int fd = mkstemp(szPath);
     ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, sText.data(), sText.size()), static_cast<ssize_t>(sText.size()));
     close(fd);
     playbackPath = szPath;
     ASSERT_TRUE(Drive().Engine().Connect(AString(szPath)));
@@ -626,11 +627,12 @@ wxBitmap Filled(const wxSize& Size, const wxColour& Colour) {
 
 class CanvasTest : public WirelessMonitorCommsTest {
 protected:
-  // A shown window playing back, with learnt devices placed and painted once.
-  WirelessMonitor& BuildShownWithUnits() {
+  // A shown window playing back, with learnt devices placed and painted once; a lasting
+  // playback goes on for an hour.
+  WirelessMonitor& BuildShownWithUnits(bool bLasting = false) {
     WirelessMonitor& w = Build();
     EXPECT_TRUE(ShowOnScreen(w));
-    StartPlayback();
+    StartPlayback(bLasting ? "3600.0 pladus 0 0 0 0\n" : "");
     for (uint8_t n = 1; n <= 6; n++)
       EXPECT_TRUE(Report(Device(n, true)));
     for (int i = 0; i < 20; i++)
@@ -640,6 +642,14 @@ protected:
     return w;
   }
   wxSize Client() { return Drive().Canvas().GetClientSize(); }
+  // Ticks until the units have glided to their places and nothing asks for a repaint.
+  void SettleUnits() {
+    for (int nQuiet = 0, i = 0; nQuiet < 10 && i < 1000; i++) {
+      Drive().ResetRefreshesAndRedraws();
+      Tick();
+      nQuiet = Drive().Refreshes() + Drive().Redraws() == 0 ? nQuiet + 1 : 0;
+    }
+  }
   // The part of the canvas each paint was handed, from the next paint on.
   void WatchPaints() {
     painted.clear();
@@ -802,4 +812,113 @@ TEST_F(CanvasTest, APaintOfAPartGivesThereWhatAWholePaintGives) {
   wxBitmap Part = Filled(Size, *wxBLACK);
   Drive().PaintInto(Part, Drive().MetersArea());
   EXPECT_TRUE(Drive().IsRefreshAsked());
+}
+
+// A newer record repaints only what it changes on the screen: nothing for a unit that looks as
+// it did (the poll timer ticked down), the unit's own place when its picture changed there,
+// and the whole window when more than its picture changed (the radio lamp in the side bar, a
+// selection).  The tick that takes the record asks for the repaint, and what the screen then
+// holds is what a paint of all of it gives.
+TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
+  BuildShownWithUnits(true);
+  const wxSize Size = Client();
+  const struct {
+    const char* pszName;
+    uint8_t nDevice, nPoll;
+    bool bSelect;
+    int nPainted; // 0 nothing, 1 the unit's place, 2 the whole window
+  } Cases[] = {
+      {"the poll timer ticks down", 4, 39, false, 0},
+      {"a poll runs out: the radio lamp lights", 4, 0, false, 2},
+      {"another poll runs out", 5, 0, false, 1},
+      {"that poll comes back", 5, 40, false, 1},
+      {"the same record again", 5, 40, false, 0},
+      {"the last overdue poll comes back: the lamp goes out", 4, 40, false, 2},
+      {"a record and a selection", 4, 38, true, 2},
+  };
+  SettleUnits();
+  WatchPaints();
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    WirelessDeviceDrawingInstance* pUnit = PrimaryOf(c.nDevice - 1);
+    ASSERT_NE(pUnit, nullptr);
+    // The window at rest, the change blink of the record before over, and the screen as a whole
+    // paint leaves it.
+    for (int k = 0; k < 32; k++)
+      Drive().Device(k).nLastChangeTick = GetTickCount() - 60000;
+    for (int i = 0; i < 3; i++)
+      Tick();
+    // The change blink that a changed record starts shows first in the second half of its
+    // period; the tick that takes the record falls in the first.
+    while ((GetTickCount() + 100) / 200 % 2 != 0)
+      Tick();
+    for (int i = 0; i < 40; i++) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(2);
+    }
+    wxBitmap Screen = Filled(Size, *wxBLACK);
+    Drive().PaintInto(Screen, wxRect(Size));
+    Tick();
+    ASSERT_FALSE(pUnit->bDirty);
+    Drive().SetRepaintFlags(false, false);
+    Drive().ResetRefreshesAndRedraws();
+    painted.clear();
+
+    ASSERT_TRUE(Drive().Engine().IsPlaying());
+    ASSERT_TRUE(Report(Device(c.nDevice, true, c.nPoll)));
+    if (c.bSelect)
+      pUnit->SetSelected(!pUnit->bSelected);
+    Tick();
+    EXPECT_EQ(Drive().Refreshes() + Drive().Redraws(), c.nPainted > 0 ? 1u : 0u);
+    if (c.nPainted == 0) {
+      EXPECT_FALSE(pUnit->bDirty);
+      continue;
+    }
+    const wxRect Place = pUnit->ShownRect();
+    YieldUntilPainted();
+    ASSERT_FALSE(painted.empty());
+    if (c.nPainted == 2) {
+      EXPECT_EQ(painted.front(), wxRect(Size));
+      continue;
+    }
+    EXPECT_TRUE(Place.Contains(painted.front()));
+    // The part painted over the picture before gives what a paint of all of it gives, and asks
+    // for nothing more.
+    wxBitmap Whole = Filled(Size, *wxBLACK);
+    Drive().PaintInto(Whole, wxRect(Size));
+    EXPECT_FALSE(SamePixels(Whole, Screen, wxRect(Size))) << "the unit looks as it did";
+    Drive().SetRepaintFlags(false, false);
+    Drive().PaintInto(Screen, Place);
+    EXPECT_FALSE(Drive().IsRefreshAsked());
+    EXPECT_TRUE(SamePixels(Whole, Screen, wxRect(Size)));
+  }
+}
+
+// The expander's record is painted at once like any unit's: the same record again asks for
+// nothing and leaves nothing for a later paint of a part to make.  One that turns the network
+// report on makes every unit show its signal strengths, and the whole window is painted with
+// every unit made again.
+TEST_F(CanvasTest, TheExpandersRecordRepaintsWhatItChanges) {
+  BuildShownWithUnits(true);
+  WirelessDeviceDrawingInstance* pExpander = nullptr;
+  for (int i = 0; i < Drive().InstanceCount(); i++)
+    if (Drive().Instance(i)->pUnit == &Drive().Expander())
+      pExpander = Drive().Instance(i);
+  ASSERT_NE(pExpander, nullptr);
+  ASSERT_TRUE(Report(System(0x20)));
+  SettleUnits();
+  wxBitmap Screen = Filled(Client(), *wxBLACK);
+  Drive().PaintInto(Screen, wxRect(Client()));
+
+  Drive().ResetRefreshesAndRedraws();
+  ASSERT_TRUE(Report(System(0x20)));
+  Tick();
+  EXPECT_EQ(Drive().Refreshes() + Drive().Redraws(), 0u);
+  EXPECT_FALSE(pExpander->bDirty);
+
+  ASSERT_TRUE(Report(System(0x20, LinkMatrix::NetworkInfoFlag)));
+  for (int i = 0; i < Drive().InstanceCount(); i++)
+    EXPECT_TRUE(Drive().Instance(i)->bDirty) << i;
+  Tick();
+  EXPECT_EQ(Drive().Redraws(), 1u);
 }
