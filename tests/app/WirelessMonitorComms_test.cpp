@@ -653,8 +653,10 @@ protected:
   // The part of the canvas each paint was handed, from the next paint on.
   void WatchPaints() {
     painted.clear();
+    paintedRegions.clear();
     Drive().Canvas().Bind(wxEVT_PAINT, [this](wxPaintEvent& Event) {
       painted.push_back(Drive().Canvas().GetUpdateRegion().GetBox());
+      paintedRegions.push_back(Drive().Canvas().GetUpdateRegion());
       Event.Skip();
     });
   }
@@ -665,6 +667,8 @@ protected:
     }
   }
   std::vector<wxRect> painted;
+  // The same paints' regions whole, for where a box would take in what lies between two parts.
+  std::vector<wxRegion> paintedRegions;
 };
 
 // The canvas fills the client area at every size and takes the window's pointer, keys and
@@ -863,6 +867,7 @@ TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
     Drive().SetRepaintFlags(false, false);
     Drive().ResetRefreshesAndRedraws();
     painted.clear();
+    paintedRegions.clear();
 
     ASSERT_TRUE(Drive().Engine().IsPlaying());
     ASSERT_TRUE(Report(Device(c.nDevice, true, c.nPoll)));
@@ -881,7 +886,14 @@ TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
       EXPECT_EQ(painted.front(), wxRect(Size));
       continue;
     }
-    EXPECT_TRUE(Place.Contains(painted.front()));
+    // The record's bytes may light the activity meters in the same tick, which then repaint
+    // their own place too; nothing else is painted.
+    wxRegion Outside = paintedRegions.front();
+    Outside.Subtract(Place);
+    Outside.Subtract(Drive().MetersArea());
+    EXPECT_TRUE(Outside.IsEmpty())
+        << "painted beyond the unit: " << Outside.GetBox().x << "," << Outside.GetBox().y << " "
+        << Outside.GetBox().width << "x" << Outside.GetBox().height;
     // The part painted over the picture before gives what a paint of all of it gives, and asks
     // for nothing more.
     wxBitmap Whole = Filled(Size, *wxBLACK);
