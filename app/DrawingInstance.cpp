@@ -248,11 +248,7 @@ bool WirelessDeviceDrawingInstance::SameEasing(const Placement& a, const Placeme
 
 bool WirelessDeviceDrawingInstance::IsSettledPlacement() const {
   const Placement& s = settledPlacement;
-  return SameVector(matrixPos, s.matrixPos) && SameVector(matrixTarget, s.matrixTarget) &&
-         SameVector(networkPos, s.networkPos) && SameVector(networkTarget, s.networkTarget) &&
-         SameVector(buildingPos, s.buildingPos) && SameVector(dragPos, s.dragPos) &&
-         SameVector(dragTarget, s.dragTarget) && dragBlend == s.dragBlend &&
-         bDragged == s.bDragged && SameVector(blendedPos, s.blendedPos) &&
+  return SameEasing(CurrentPlacement(), s) && SameVector(blendedPos, s.blendedPos) &&
          SameVector(worldPos, s.worldPos) && SameVector(screenPoint, s.screenPoint);
 }
 

@@ -614,12 +614,14 @@ void WirelessMonitor::CentreCameras(const wxRect& Area) {
 
 int WirelessMonitor::DrawOrderKey(const WirelessDeviceDrawingInstance& a,
                                   const WirelessDeviceDrawingInstance& b) {
-  const int nDragged = int(a.bDragged) - int(b.bDragged);
-  const int nExpanded = int(a.nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel) -
-                        int(b.nDisplayKind == WirelessDeviceDrawingInstance::ShowPanel);
-  const int nHighlighted = int(a.bHighlighted) - int(b.bHighlighted);
-  const int nDepth = Sign(b.screenPoint.z - a.screenPoint.z);
-  const int nIndex = Sign(static_cast<double>(UnitIndexOf(a) - UnitIndexOf(b)));
+  // The key reads only what the sort's check of an unchanged list compares.
+  const DrawOrderInput A = ReadDrawOrderOf(&a);
+  const DrawOrderInput B = ReadDrawOrderOf(&b);
+  const int nDragged = int(A.bDragged) - int(B.bDragged);
+  const int nExpanded = int(A.bExpanded) - int(B.bExpanded);
+  const int nHighlighted = int(A.bHighlighted) - int(B.bHighlighted);
+  const int nDepth = Sign(B.dDepth - A.dDepth);
+  const int nIndex = Sign(static_cast<double>(A.nUnitIndex - B.nUnitIndex));
   return 16 * nDragged + 8 * nExpanded + 4 * nHighlighted + 2 * nDepth + nIndex;
 }
 

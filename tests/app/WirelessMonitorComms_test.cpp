@@ -660,6 +660,17 @@ protected:
       Event.Skip();
     });
   }
+  // Lets the paints already asked for arrive: until none has come for 100 ms, at most 3 s, as a
+  // loaded machine may be slow to hand them over.
+  void YieldUntilPaintsStop() {
+    size_t nSeen = painted.size();
+    for (int nQuiet = 0, i = 0; nQuiet < 20 && i < 600; i++) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+      nQuiet = painted.size() == nSeen ? nQuiet + 1 : 0;
+      nSeen = painted.size();
+    }
+  }
   void YieldUntilPainted() {
     for (int i = 0; i < 200 && painted.empty(); i++) {
       wxTheApp->Yield(true);
@@ -729,10 +740,7 @@ TEST_F(CanvasTest, MetersThatAloneChangeRepaintOnlyTheirPlace) {
   EXPECT_TRUE(wxRect(Client()).Contains(Meters));
   // The playback brings nothing in: the meters fall to nothing.
   WatchPaints();
-  for (int i = 0; i < 40; i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(5);
-  }
+  YieldUntilPaintsStop();
   Drive().SetRepaintFlags(false, false);
   painted.clear();
   Drive().SetLitSegments(3, 2);
