@@ -398,6 +398,9 @@ bool WirelessDeviceDrawingInstance::IsAtRest(uint32_t nNow) const {
   if (bFlashPhase || bForcedFlashing || (pUnit != nullptr && pUnit->HasAlarmFlags()))
     return false;
   const UnitStatus* pStatus = NewestStatus();
+  // A unit's state machine moves on with the clock, and its panel shows where it stands.
+  if (pStatus != nullptr && pStatus->pStateMachine != nullptr && nShownKind == ShowPanel)
+    return false;
   // The hover box of a learnt or system unit opens after a delay.
   if (pStatus != nullptr && bHighlighted && !bOpen && nDisplayKind != ShowInfoBox &&
       (pStatus->IsLearnt() || pStatus->IsSystem()))
@@ -462,6 +465,8 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
     if (image.IsOk())
       PaintImage(pOwner, Dc.GetFont(), image, pStatus, bShowRssi);
     paintedFacts = FactsOf(pStatus);
+    paintedInputs =
+        image.IsOk() ? InputsOf(pStatus, Dc.GetFont(), Scale, bShowRssi) : PaintInputs{};
     lastRender = now;
     bImageStale = false;
     bDirty = false;
@@ -487,16 +492,61 @@ WirelessDeviceDrawingInstance::TakeNewRecord(CommsReceiver* pOwner, const wxFont
     drawPos = OldDraw;
     return RecordEffect::NotChecked;
   }
-  wxBitmap Fresh = NewImage(nWidth, nHeight, Scale);
-  if (KeptSize(Fresh) != imageSize)
-    return RecordEffect::NotChecked;
-  PaintImage(pOwner, Font, Fresh, pStatus, bShowRssi);
-  const bool bSame = SamePixels(Fresh, image);
-  image = Fresh;
+  PaintInputs Inputs = InputsOf(pStatus, Font, Scale, bShowRssi);
+  bool bSame = Inputs.bKnown && Inputs == paintedInputs;
+  if (!bSame) {
+    wxBitmap Fresh = NewImage(nWidth, nHeight, Scale);
+    if (KeptSize(Fresh) != imageSize)
+      return RecordEffect::NotChecked;
+    PaintImage(pOwner, Font, Fresh, pStatus, bShowRssi);
+    bSame = SamePixels(Fresh, image);
+    image = Fresh;
+    paintedInputs = std::move(Inputs);
+  }
   lastRender = now;
   bDirty = false;
   bRecordDirtOnly = false;
   return bSame ? RecordEffect::Unchanged : RecordEffect::ChangedInPlace;
+}
+
+WirelessDeviceDrawingInstance::PaintInputs
+WirelessDeviceDrawingInstance::InputsOf(const UnitStatus* pStatus, const wxFont& Font, double Scale,
+                                        bool bShowRssi) const {
+  PaintInputs Inputs;
+  if (pStatus == nullptr || pUnit == nullptr || !pUnit->PaintReadsOnlyTheRecord())
+    return Inputs;
+  Inputs.bKnown = true;
+  Inputs.nKind = pStatus->kind;
+  std::copy(pStatus->payload, pStatus->payload + UnitStatus::PayloadSize, Inputs.payload.begin());
+  if (pStatus->pPanelInfo != nullptr)
+    Inputs.panel.Copy(*pStatus->pPanelInfo);
+  Inputs.font = Font;
+  Inputs.dScale = Scale;
+  Inputs.bShowRssi = bShowRssi;
+  // What the frame is chosen by besides the record (ChooseFrame).
+  Inputs.bLit = bForcedFlashing ? bFlashPhase : (bSelected || bHighlighted);
+  Inputs.bFlashPhase = bFlashPhase;
+  Inputs.nShownKind = nShownKind;
+  Inputs.nDisplayKind = nDisplayKind;
+  Inputs.nWidth = nWidth;
+  Inputs.nHeight = nHeight;
+  return Inputs;
+}
+
+bool WirelessDeviceDrawingInstance::PaintInputs::operator==(const PaintInputs& o) const {
+  const auto SamePanel = [](const PanelInfo& a, const PanelInfo& b) {
+    return a.nVersionMajor == b.nVersionMajor && a.nVersionMinor == b.nVersionMinor &&
+           a.nVersionBuild == b.nVersionBuild && a.nDeviceSlots == b.nDeviceSlots &&
+           a.nFrequency == b.nFrequency && a.bExtended == b.bExtended &&
+           a.nExpanders == b.nExpanders && a.nExtendedWord == b.nExtendedWord &&
+           a.nSelectedExpander == b.nSelectedExpander &&
+           std::equal(a.zoneRanges, a.zoneRanges + PanelInfo::ZoneWords, b.zoneRanges);
+  };
+  return bKnown == o.bKnown && nKind == o.nKind && payload == o.payload &&
+         SamePanel(panel, o.panel) && font == o.font && dScale == o.dScale &&
+         bShowRssi == o.bShowRssi && bLit == o.bLit && bFlashPhase == o.bFlashPhase &&
+         nShownKind == o.nShownKind && nDisplayKind == o.nDisplayKind && nWidth == o.nWidth &&
+         nHeight == o.nHeight;
 }
 
 WirelessDeviceDrawingInstance::RecordFacts
@@ -596,6 +646,13 @@ void WirelessDeviceDrawingInstance::Draw(wxDC& Dc) {
     else
       pUnit->DrawIconAndNumber(Dc, IconPoint, DeviceImageActive);
   }
+}
+
+bool WirelessDeviceDrawingInstance::DrawsInto(const wxRect& Box) const {
+  // A blink is drawn by the icon's own size and place, which the image need not hold.
+  if (bChangeBlink || bAlarmBlink)
+    return true;
+  return image.IsOk() && Box.Intersects(wxRect(drawPos, LogicalSize(image)).Inflate(1));
 }
 
 // ---- flags --------------------------------------------------------------------------------

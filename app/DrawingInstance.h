@@ -19,11 +19,15 @@
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 
+#include <array>
 #include <cstdint>
 
 #include "app/WindowView.h"
+#include "comms/PanelInfo.h"
+#include "comms/UnitStatus.h"
 #include "lib/DateTime.h"
 #include "lib/Matrix.h"
 #include "toolkit/BaseControl.h"
@@ -162,6 +166,8 @@ private:
 public:
   // The image at drawPos with its mask, then the change and alarm blinks.
   void Draw(wxDC& Dc);
+  // False only when Draw would leave every pixel of Box as it was.
+  bool DrawsInto(const wxRect& Box) const;
 
   // ---- flags and settings ----
 
@@ -275,6 +281,28 @@ public:
   };
   static RecordFacts FactsOf(const UnitStatus* pStatus);
   RecordFacts paintedFacts;
+  // Everything the last painted image was made from, for a unit whose picture reads only its
+  // record (WirelessUnit::PaintReadsOnlyTheRecord): a newer record that leaves all of it as it
+  // was paints the same picture, which is then not painted again.
+  struct PaintInputs {
+    bool bKnown{false};
+    uint8_t nKind{0};
+    std::array<uint8_t, UnitStatus::PayloadSize> payload{};
+    PanelInfo panel;
+    wxFont font;
+    double dScale{0.0};
+    bool bShowRssi{false};
+    bool bLit{false};
+    bool bFlashPhase{false};
+    int nShownKind{0};
+    int nDisplayKind{0};
+    int nWidth{0};
+    int nHeight{0};
+    bool operator==(const PaintInputs& o) const;
+  };
+  PaintInputs InputsOf(const UnitStatus* pStatus, const wxFont& Font, double Scale,
+                       bool bShowRssi) const;
+  PaintInputs paintedInputs;
   int nRepaintMessageId{0};
   MessageEvent listeners{this};
 

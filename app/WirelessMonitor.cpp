@@ -12,6 +12,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
+#include "app/InputWatch.h"
 #include "app/SignalSecurityView.h"
 #include "app/WindowPlacement.h"
 #include "app/WirelessMonitorAppStartup.h"
@@ -375,6 +376,8 @@ void WirelessMonitor::CreateUnitInstances() {
 WirelessMonitor::~WirelessMonitor() {
   if (pRestWaker != nullptr)
     wxEvtHandler::RemoveFilter(pRestWaker.get());
+  // Before the channels close: a watch must not outlive its descriptors.
+  pInputWatch.reset();
   mainTimer.Stop();
   flashTimer.Stop();
   // A dated recording asked for at the last connect must not start from the report that

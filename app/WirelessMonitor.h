@@ -70,6 +70,7 @@ class DeleteDeviceInfo;
 class DeviceAttributes;
 class ExpanderInfo;
 class ExpanderSelector;
+class InputWatch;
 class SignalSecurityView;
 class WalkTestTimer;
 class wxDC;
@@ -308,14 +309,19 @@ private:
 
 public:
   // Resting: once a tick finds that no later tick could change anything (nothing moves,
-  // flashes, blinks or waits to be painted, and no channel is open), both timers stop.  Any
-  // event from outside, or the next timed change (screensaver, banner time-out, settings
-  // write), starts them again on the beats they would have kept, so every tick that could
-  // change something still comes when it would have.
+  // flashes, blinks or waits to be painted, and an open channel's engine has nothing to do
+  // until a time it names), both timers stop.  Any event from outside, bytes on a channel, or
+  // the next timed change (screensaver, banner time-out, settings write, the engine's next
+  // work, a meter's next step, the repaint counts), starts them again on the beats they would
+  // have kept, so every tick that could change something still comes when it would have.
   class RestWaker;
   bool IsAtRest(bool bTickChanged) const;
 
 private:
+  // The descriptors whose bytes would end a rest (the sockets' and the engine channel's); false
+  // when what can bring data in can't be waited for that way, or a connected engine's next
+  // tick has work.
+  bool WaitableInput(uint32_t nNow, std::vector<int>& Descriptors) const;
   // The time from nNow to the next change that time alone brings; false when there is none.
   bool NextTimedChange(uint32_t nNow, uint32_t& nInMs) const;
   void Rest(uint32_t nNow);
@@ -711,7 +717,8 @@ private:
                       int nZeroHeight);
   // Over the cache (after the toolbar's own): the units and their links, the information
   // line, the activity meters, the panels and the recording caption.
-  void PaintUnits(wxDC& Dc);
+  // Box is the part painted: what lies wholly outside it is not drawn.
+  void PaintUnits(wxDC& Dc, const wxRect& Box);
   void PaintInformationLine(wxDC& Dc);
   void PaintMeters(wxDC& Dc);
   void PaintPanels(wxDC& Dc);
@@ -724,10 +731,10 @@ public:
 private:
   // The links of the mesh and the units on the screen, then the hover of what lies under the
   // pointer.
-  void DrawNetworkLinks(wxDC& Dc);
+  void DrawNetworkLinks(wxDC& Dc, const wxRect& Box);
   // A unit whose instance shows in the settled view, and so its links.
   bool IsLinkEligible(const WirelessDeviceDrawingInstance* pInstance) const;
-  void DrawUnitsAndStackedLinks(wxDC& Dc);
+  void DrawUnitsAndStackedLinks(wxDC& Dc, const wxRect& Box);
 
 public:
   // The side bar's information line and its colour, first match: the expander cell under the
@@ -904,6 +911,7 @@ private:
   // Resting, started with the timers.  While resting both timers are stopped, except for a
   // single shot at the next timed change; a single shot also takes each back up on its beat.
   std::unique_ptr<wxEventFilter> pRestWaker;
+  std::unique_ptr<InputWatch> pInputWatch;
   bool bResting{false};
   bool bMainTimerOnce{false};
   bool bFlashTimerOnce{false};

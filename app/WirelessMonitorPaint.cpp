@@ -93,6 +93,13 @@ void DrawLink(wxDC& Dc, const WirelessDeviceDrawingInstance& From,
   DrawLinkStroke(Dc, From, To, false);
 }
 
+// Whether a link's strokes can reach into Box: the box of its two ends, widened by the edge
+// stroke and its smoothed rim.
+bool LinkReaches(const WirelessDeviceDrawingInstance& From, const WirelessDeviceDrawingInstance& To,
+                 const wxRect& Box) {
+  return Box.Intersects(wxRect(LinkPoint(From), LinkPoint(To)).Inflate(LinkEdgeWidth + 2));
+}
+
 } // namespace
 
 int WirelessMonitor::BackgroundCacheHeight() const {
@@ -135,6 +142,9 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   Dc.DestroyClippingRegion();
   Screen.Blit(Box.GetPosition(), Box.GetSize(), &Dc, Box.GetPosition());
   Dc.SelectObject(wxNullBitmap);
+  // A paint wakes a resting window only when it left the ticks something to do.
+  if (bResting && !IsAtRest(false))
+    EndRest();
 }
 
 void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
@@ -167,7 +177,7 @@ void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
   std::vector<UnitPlace> Before;
   if (!bWhole)
     Before = UnitPlaces();
-  PaintUnits(Dc);
+  PaintUnits(Dc, Box);
   if (!bWhole && UnitPlaces() != Before)
     bRefresh = true;
   // A line of text may stand a little beyond its place.  The font's size is asked once: it
@@ -226,7 +236,7 @@ bool WirelessMonitor::ShowsRssi() {
   return NetworkInfoPresent(GetNewestStatus(0u)) || ReadSettingFlag(AppSettings::ShowRssi);
 }
 
-void WirelessMonitor::PaintUnits(wxDC& Dc) {
+void WirelessMonitor::PaintUnits(wxDC& Dc, const wxRect& Box) {
   // The instances take their font and text colours from the context.
   Dc.SetFont(smallFont);
   Dc.SetTextBackground(g_MainWindowBackgroundColour);
@@ -239,7 +249,7 @@ void WirelessMonitor::PaintUnits(wxDC& Dc) {
       pInstance->Render(this, Dc, Render, bShowRssi);
   }
   if (ShowsUnits())
-    DrawNetworkLinks(Dc);
+    DrawNetworkLinks(Dc, Box);
 }
 
 void WirelessMonitor::PaintInformationLine(wxDC& Dc) {
@@ -433,18 +443,18 @@ void WirelessMonitor::PaintMatrixBox(wxDC& Dc, const wxRect& Box, int nImage,
   Dc.DrawText(Measured.Count, Box.x + Box.width - pb.nLeft - Measured.nCountWidth, y);
 }
 
-void WirelessMonitor::DrawNetworkLinks(wxDC& Dc) {
+void WirelessMonitor::DrawNetworkLinks(wxDC& Dc, const wxRect& Box) {
   // The flat network's links lie under every unit; every edge goes first, so that where links
   // meet or cross no edge cuts through another link's line.
   if (viewBlend.nSettledView == WindowView::Network && !b3D) {
     for (const bool bEdge : {true, false})
       for (int i = 0; i < instances.Count(); ++i) {
         auto* p = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
-        if (IsLinkEligible(p) && IsLinkEligible(p->pParent))
+        if (IsLinkEligible(p) && IsLinkEligible(p->pParent) && LinkReaches(*p->pParent, *p, Box))
           DrawLinkStroke(Dc, *p->pParent, *p, bEdge);
       }
   }
-  DrawUnitsAndStackedLinks(Dc);
+  DrawUnitsAndStackedLinks(Dc, Box);
   // The hover follows what is now on the screen.
   UpdateHover();
 }
@@ -454,7 +464,7 @@ bool WirelessMonitor::IsLinkEligible(const WirelessDeviceDrawingInstance* p) con
          p->IsSelectable(viewBlend.nSettledView);
 }
 
-void WirelessMonitor::DrawUnitsAndStackedLinks(wxDC& Dc) {
+void WirelessMonitor::DrawUnitsAndStackedLinks(wxDC& Dc, const wxRect& Box) {
   // In depth, a unit's link to its parent is drawn in the stacking order: over the unit when
   // the unit lies below its parent, under it otherwise.
   const bool bStacked = viewBlend.nView == WindowView::Building ||
@@ -463,15 +473,19 @@ void WirelessMonitor::DrawUnitsAndStackedLinks(wxDC& Dc) {
     auto* p = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
     if (!IsLinkEligible(p))
       continue;
+    // What misses the part painted would change none of its pixels.
+    const bool bDrawn = p->DrawsInto(Box);
     if (!bStacked || !p->pParent || !IsLinkEligible(p->pParent)) {
-      p->Draw(Dc);
+      if (bDrawn)
+        p->Draw(Dc);
       continue;
     }
     const bool bBelow = DrawOrderKey(*p, *p->pParent) < 0;
-    if (bBelow)
+    if (bBelow && bDrawn)
       p->Draw(Dc);
-    DrawLink(Dc, *p->pParent, *p);
-    if (!bBelow)
+    if (LinkReaches(*p->pParent, *p, Box))
+      DrawLink(Dc, *p->pParent, *p);
+    if (!bBelow && bDrawn)
       p->Draw(Dc);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ExpanderInfo.h"
+#include "app/InputWatch.h"
 #include "app/Rounding.h"
 #include "app/SignalSecurityView.h"
 #include "app/UnitPainters.h"
@@ -38,10 +39,21 @@ int UnitIndexOf(const WirelessDeviceDrawingInstance& Instance) {
   return pStatus != nullptr ? pStatus->GetIndex() : 0;
 }
 
+// Lit segments of an activity meter of nSegments for a byte rate: a full receive meter is 40
+// bytes per 250 ms, a full transmit meter 15.
+unsigned LitSegments(uint32_t nRate, uint32_t nFull, unsigned nSegments) {
+  return std::min(nSegments, nRate * nSegments / nFull);
+}
+constexpr uint32_t FullRxRate = 40;
+constexpr uint32_t FullTxRate = 15;
+// How often the repaint counts are written while a channel is live.
+constexpr uint32_t StatisticsMs = 5000;
+
 } // namespace
 
-// Wakes a resting window on every event from outside: input, paints, dialogs, other timers.
-// The resting timers' own ticks and the toolkit's idle and update events wake nothing.
+// Wakes a resting window on every event from outside: input, dialogs, other timers.  The
+// resting timers' own ticks and the toolkit's idle and update events wake nothing, nor does
+// a paint, which looks for itself whether it left a tick something to do (OnPaint).
 class WirelessMonitor::RestWaker : public wxEventFilter {
 public:
   explicit RestWaker(WirelessMonitor& Window) : window(Window) {}
@@ -53,7 +65,8 @@ public:
         const wxTimer& Timer = static_cast<wxTimerEvent&>(Event).GetTimer();
         if (&Timer != &window.mainTimer && &Timer != &window.flashTimer)
           window.EndRest();
-      } else if (nType != wxEVT_IDLE && nType != wxEVT_UPDATE_UI) {
+      } else if (nType != wxEVT_IDLE && nType != wxEVT_UPDATE_UI && nType != wxEVT_PAINT &&
+                 nType != wxEVT_ERASE_BACKGROUND) {
         window.EndRest();
       }
     }
@@ -73,6 +86,7 @@ void WirelessMonitor::StartTimers() {
   if (pRestWaker == nullptr) {
     pRestWaker = std::make_unique<RestWaker>(*this);
     wxEvtHandler::AddFilter(pRestWaker.get());
+    pInputWatch = std::make_unique<InputWatch>([this] { EndRest(); });
   }
 }
 
@@ -141,19 +155,30 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   }
   if (pRestWaker != nullptr && IsAtRest(bEased || bChanged || bUnitsChanged))
     Rest(GetTickCount());
+  // A watch kept from the last rest ends with it.
+  if (!bResting && pInputWatch != nullptr)
+    pInputWatch->Stop();
   bInTimer = false;
 }
 
 void WirelessMonitor::ResumeBeat() {
+  const uint32_t nNow = GetTickCount();
   // The first tick after a rest was a single shot on the old beat; the beat goes on from it.
   if (bMainTimerOnce) {
     bMainTimerOnce = false;
     mainTimer.Start(nTimerRate, wxTIMER_CONTINUOUS);
+    // The beats the rest left out would have repainted nothing.
+    const uint32_t nRate = static_cast<uint32_t>(nTimerRate);
+    const uint32_t nBeats = (nNow - nRestTick + nRate / 2) / nRate;
+    if (nBeats > 1)
+      nNonRefreshes += nBeats - 1;
   }
-  // A rest that ends at its next timed change takes the flash timer back up as well.
+  // A rest that ends at its next timed change takes the flash timer back up as well.  Its
+  // watch stays until the tick has found whether the window rests again, on the same
+  // descriptors most likely.
   if (bResting) {
     bResting = false;
-    ResumeFlashTimer(GetTickCount());
+    ResumeFlashTimer(nNow);
   }
 }
 
@@ -301,7 +326,8 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
 
   const AProjection3D& Working = cameras[WorkingCamera];
   const unsigned nFrame = ProjectionFrame();
-  const double Scale = pCanvas->GetContentScaleFactor();
+  // Asked of the toolkit only when a record is to be checked.
+  double Scale = 0.0;
   int nShowRssi = -1;
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
@@ -316,8 +342,10 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
     // asks for its own repaint (ApplySystemRecord).
     auto Effect = WirelessDeviceDrawingInstance::RecordEffect::NotChecked;
     if (pInstance->bRecordDirtOnly && pInstance != pHoveredInstance) {
-      if (nShowRssi < 0)
+      if (nShowRssi < 0) {
         nShowRssi = ShowsRssi() ? 1 : 0;
+        Scale = pCanvas->GetContentScaleFactor();
+      }
       Effect = pInstance->TakeNewRecord(this, smallFont, Scale, nShowRssi == 1, layout.drawingArea);
     }
     // Every instance follows the camera; only one that is drawn in this view asks for a paint.
@@ -392,10 +420,8 @@ void WirelessMonitor::AnimateSideBar(bool& bEased) {
 }
 
 void WirelessMonitor::UpdateMeters() {
-  // Activity meters: a full receive meter is 40 bytes per 250 ms, a full transmit meter 15.
-  const unsigned S = g_MeterSegments;
-  const unsigned nRxLit = std::min(S, engine.GetRxRate() * S / 40u);
-  const unsigned nTxLit = std::min(S, engine.GetTxRate() * S / 15u);
+  const unsigned nRxLit = LitSegments(engine.GetRxRate(), FullRxRate, g_MeterSegments);
+  const unsigned nTxLit = LitSegments(engine.GetTxRate(), FullTxRate, g_MeterSegments);
   // The meters alone repaint their own place: the rest of the window has not changed.
   if ((nRxLit != nRxLitSegments || nTxLit != nTxLitSegments) && !MetersArea().IsEmpty())
     bMetersChanged = true;
@@ -472,7 +498,7 @@ void WirelessMonitor::ExpireBanner() {
 
 void WirelessMonitor::ReportStatistics(bool bLive) {
   const uint32_t nStatsNow = GetTickCount();
-  if (nStatsNow - nStatsStartTick > 4999) {
+  if (nStatsNow - nStatsStartTick >= StatisticsMs) {
     if (bLive) {
       const unsigned nTotal = nRefreshes + nNonRefreshes + nRedraws;
       DebugPrint("%u refreshes, %u non-refreshes, %u redraws - %u%% refreshes - %lums latency "
@@ -506,9 +532,12 @@ bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
   if (bTickChanged || bFullRedraw || bRefresh || bMetersChanged || bLayoutDirty || bCameraMoving ||
       bScreensaverActive || GetPanelMask() != layoutInput.nPanelMask)
     return false;
-  // Anything that can bring data in is read by the ticks.
-  if (engine.IsConnected() || engine.IsPlaying() || engine.IsRecording() ||
-      remoteControl.IsConnected() || !GetSocketSet()->IsEmpty())
+  // Anything that can bring data in is read by the ticks, unless its bytes can be waited for.
+  if (engine.IsPlaying() || engine.IsRecording() || engine.IsConnecting() ||
+      remoteControl.IsConnected())
+    return false;
+  std::vector<int> Descriptors;
+  if (!WaitableInput(GetTickCount(), Descriptors))
     return false;
   if (broadcastProgress.bShown || walkTestTimer.bShown || expanderSelector.bBlinking)
     return false;
@@ -519,6 +548,21 @@ bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
       return false;
   }
   return true;
+}
+
+bool WirelessMonitor::WaitableInput(uint32_t nNow, std::vector<int>& Descriptors) const {
+  if (!GetSocketSet()->AppendReadWatch(Descriptors))
+    return false;
+  if (!engine.IsConnected())
+    return true;
+  // A request written within the last beat has its reply on the way, which the next beat most
+  // likely reads: the window stays awake for it rather than wait for it and wake.
+  const SendQueueItem* pHead = engine.QueueHead();
+  if (pHead != nullptr && pHead->bSent &&
+      nNow - pHead->nSendTick < static_cast<uint32_t>(nTimerRate))
+    return false;
+  // A connected engine rests only as long as its ticks would do nothing.
+  return engine.QuietFor(nNow) > 0 && engine.AppendWakeDescriptors(Descriptors);
 }
 
 bool WirelessMonitor::NextTimedChange(uint32_t nNow, uint32_t& nInMs) const {
@@ -534,6 +578,19 @@ bool WirelessMonitor::NextTimedChange(uint32_t nNow, uint32_t& nInMs) const {
   uint32_t nFlushIn = 0;
   if (GetUserSettings().NextFlushIn(nNow, nFlushIn))
     Take(nFlushIn);
+  if (engine.IsConnected()) {
+    // The engine's next work, the meters' next step and the next repaint counts.
+    Take(engine.QuietFor(nNow));
+    const unsigned S = g_MeterSegments;
+    for (const auto& [pRate, nFull] :
+         {std::pair{&engine.rxRate, FullRxRate}, std::pair{&engine.txRate, FullTxRate}}) {
+      const uint32_t nIn = pRate->ChangesIn(
+          nNow, [nFull = nFull, S](uint32_t nRate) { return LitSegments(nRate, nFull, S); });
+      if (nIn != ByteRateWindow::NeverChanges)
+        Take(nIn);
+    }
+    Take(TicksLeft(nNow, nStatsStartTick, StatisticsMs));
+  }
   return bAny;
 }
 
@@ -541,6 +598,10 @@ void WirelessMonitor::Rest(uint32_t nNow) {
   uint32_t nWakeIn = 0;
   const bool bTimed = NextTimedChange(nNow, nWakeIn);
   if (bTimed && nWakeIn == 0)
+    return;
+  // An open channel is waited on: its bytes end the rest.
+  std::vector<int> Descriptors;
+  if (!WaitableInput(nNow, Descriptors) || !pInputWatch->Start(std::move(Descriptors)))
     return;
   bResting = true;
   nRestTick = nNow;
@@ -560,6 +621,7 @@ void WirelessMonitor::EndRest() {
   if (!bResting)
     return;
   bResting = false;
+  pInputWatch->Stop();
   const uint32_t nNow = GetTickCount();
   mainTimer.StartOnce(
       static_cast<int>(ToNextBeat(nNow - nRestTick, static_cast<uint32_t>(nTimerRate))));

@@ -75,6 +75,10 @@ public:
   virtual void Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
                      const wxColour& TextColour, int nPresentation, bool bShowSignals = false,
                      bool bFlashPhase = false);
+  // True when Paint reads nothing but its arguments, the newest record with its panel
+  // information, and the fixed pictures, style and texts: the same record then paints the
+  // same picture.
+  virtual bool PaintReadsOnlyTheRecord() const { return false; }
   // The unit icon (when the unit has one to show) with its image overlay and number badge at At.
   virtual void DrawIconAndNumber(wxDC& Dc, const wxPoint& At, int nVariant);
   // The newest record's time is at or after When.
@@ -143,6 +147,7 @@ public:
   // top-left corner is used.
   void Paint(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area, const wxColour& TextColour,
              int nPresentation, bool bShowSignals = false, bool bFlashPhase = false) override;
+  bool PaintReadsOnlyTheRecord() const override { return true; }
   void AddListener(MessageEvent::Callback pCallback, void* pContext) override;
   void RemoveListener(MessageEvent::Callback pCallback, void* pContext) override;
   void OnLeftDown(IBaseControl* pOwner, const UnitMouseEvent& Event) override;

@@ -9,6 +9,7 @@
 #include "comms/CommsSettings.h"
 #include "comms/UnitStatus.h"
 #include "lib/SettingsFile.h"
+#include "lib/SocketSet.h"
 #include "lib/StdSerial.h"
 #include "lib/StdSocket.h"
 #include "lib/misc.h"
@@ -308,6 +309,59 @@ void CommsEngine::Tick() {
     ApplyDeviceRules(true);
 }
 
+uint32_t CommsEngine::QuietFor(uint32_t nNow) const {
+  if (!IsConnected() || IsPlaying() || nRxCount > 0 || bBroadcastActive)
+    return 0;
+  uint32_t nQuiet = TicksLeft(nNow, nLastMessageTick, SilenceLimit());
+  const auto Take = [&nQuiet](uint32_t nLeft) { nQuiet = nLeft < nQuiet ? nLeft : nQuiet; };
+
+  // The send queue's head goes at once when it was never tried, else once its resend delay
+  // is over; only an empty queue lets the poll cycle queue anything.
+  if (const SendQueueItem* pHead = QueueHead()) {
+    Take(pHead->bAttempted ? TicksLeft(nNow, pHead->nSendTick, pHead->nResendDelay) : 0);
+  } else if (!bVersionAsked) {
+    Take(0);
+  } else if ((panelInfo.bExtended && !bZoneListAsked) || bExpanderPending) {
+    Take(TicksLeft(nNow, nLastPollTick, PollPacingMs));
+  } else {
+    const uint32_t nSlots =
+        panelInfo.nDeviceSlots < MaxDeviceSlots ? panelInfo.nDeviceSlots : MaxDeviceSlots;
+    if (nSystemPoll != 0 || (nDevicePollMask & LowBits(nSlots)) != 0 || nKeyfobPollMask != 0)
+      Take(0);
+    else
+      Take(TicksLeft(nNow, nLastPollTick, PollPacingMs));
+  }
+
+  // The rules run on their own beat, counted down by the ticks from the last one.
+  if (pReceiver != nullptr && rules.GetFirst() != nullptr)
+    Take(TicksLeft(nNow, nLastTick, nRulesCountdown));
+  return nQuiet;
+}
+
+bool CommsEngine::AppendWakeDescriptors(std::vector<int>& Descriptors) const {
+  AStdData* pDelegate = channel.GetDelegate();
+  if (pDelegate == nullptr || !pDelegate->IsOpen())
+    return false;
+  if (pDelegate->IsType(AStdSocket::nTypeId)) {
+    const auto* pSocket = static_cast<const AStdSocket*>(pDelegate);
+    if (pSocket->BytesHeld() > 0 || pSocket->IsPeerClosed() || pSocket->IsConnecting() ||
+        pSocket->GetSet() == nullptr)
+      return false;
+    return pSocket->GetSet()->AppendReadWatch(Descriptors);
+  }
+  if (pDelegate->IsType(AStdSerial::nTypeId)) {
+    Descriptors.push_back(static_cast<const AStdSerial*>(pDelegate)->GetHandle());
+    return true;
+  }
+  return false;
+}
+
+uint32_t CommsEngine::SilenceLimit() const {
+  const AStdData* pDelegate = channel.GetDelegate();
+  const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
+  return bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
+}
+
 void CommsEngine::PollConnection() {
   const uint32_t nCountBefore = nRxCount;
   const uint32_t nGeneration = nConnectionGeneration;
@@ -353,9 +407,7 @@ void CommsEngine::PollConnection() {
   if (!IsConnected() || ConnectionChangedSince(nGeneration))
     return;
 
-  pDelegate = channel.GetDelegate();
-  const bool bSerial = pDelegate != nullptr && pDelegate->IsType(AStdSerial::nTypeId);
-  const uint32_t nLimit = bSerial ? nSerialTimeout : nTcpTimeout * nTimeoutMultiplier;
+  const uint32_t nLimit = SilenceLimit();
   // The parse reads the clock again for the messages it takes, which may be a millisecond
   // later than now: the silence is measured from a fresh reading, or it would wrap round to
   // some 49 days and end a working connection.

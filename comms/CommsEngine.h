@@ -141,6 +141,18 @@ public:
 
   // ---- Periodic work ----
   void Tick();
+  // While connected: how long from tick nNow on the engine's ticks would do nothing but move
+  // its clocks and meters on, as long as no byte comes in.  An owner may leave those ticks
+  // out, and tick again at the first one after that time or as soon as the channel has bytes
+  // (AppendWakeDescriptors).  0 when the next tick has work, and whenever the engine cannot
+  // tell: not connected, connecting, playing, part of a message waiting for its rest, or a
+  // broadcast under way.
+  uint32_t QuietFor(uint32_t nNow) const;
+  // The descriptors that become readable when the channel has bytes for the engine (or has
+  // failed): the socket set's read watch for a network channel, the port for a serial one.
+  // False, with nothing appended, when the channel can't be waited for that way: bytes are
+  // held already, output is waiting, the peer has gone or the channel is of another kind.
+  bool AppendWakeDescriptors(std::vector<int>& Descriptors) const;
   // Reads the channel, feeds the parser and checks the time-outs.
   void PollConnection();
   // The playback step, the poll cycle, then one step of the send queue.
@@ -369,6 +381,8 @@ public:
   uint8_t nIndexOffset{0};
 
 private:
+  // How long the channel may stay silent before the connection is given up.
+  uint32_t SilenceLimit() const;
   // Moves the record clock by the time the wall clock was set by since the last tick, when
   // it moved more than MaxWallClockDriftMs away from the nElapsed ms the tick count passed.
   void FollowWallClockJump(const ADateTime& Now, uint32_t nElapsed);

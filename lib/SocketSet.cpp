@@ -551,6 +551,25 @@ bool SocketSet::GrowPollArrays(int nNeeded) {
   return true;
 }
 
+bool SocketSet::AppendReadWatch(std::vector<int>& Sockets) {
+  if (nDepth != 0 || !Closing.IsEmpty())
+    return false;
+  const size_t nFirst = Sockets.size();
+  for (int i = 0; i < Entries.Count(); i++) {
+    SocketEntry* pEntry = static_cast<SocketEntry*>(Entries[static_cast<unsigned>(i)]);
+    const bool bWantsWrite = pEntry->pOnWritable != nullptr &&
+                             (pEntry->pWantWrite == nullptr ||
+                              pEntry->pWantWrite(this, pEntry->nSocket, pEntry->pOwner));
+    if (pEntry->bClosing || pEntry->IsBeingMade() || Queued(pEntry) > 0 || bWantsWrite) {
+      Sockets.resize(nFirst);
+      return false;
+    }
+    if (pEntry->pOnReadable != nullptr)
+      Sockets.push_back(pEntry->nSocket);
+  }
+  return true;
+}
+
 bool SocketSet::IsConnecting(int nSocket) const {
   const SocketEntry* pEntry = FindEntry(nSocket);
   return pEntry != nullptr && pEntry->IsBeingMade();

@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lib/DataList.h"
 #include "lib/strsup.h"
@@ -124,6 +125,12 @@ public:
   bool IsBusy() const { return nDepth != 0; }
   // True when the set holds no socket and no close is waiting: a Poll would do nothing.
   bool IsEmpty() const { return Entries.IsEmpty() && Closing.IsEmpty(); }
+  // For a caller that would rather wait on the set in an event loop of its own than poll it
+  // on a beat: appends the sockets a Poll would watch, every one of them for reading only.
+  // False, with nothing appended, when a Poll has work that no socket becoming readable would
+  // announce: a close waiting, a connection being made, output queued, a socket to be
+  // watched for writing, or a call from inside a callback.
+  bool AppendReadWatch(std::vector<int>& Sockets);
 
   // Opens a socket of nType on pszHost (name or dotted address) and nPort and
   // answers its id, or -1 with the reason written to the diagnostics.

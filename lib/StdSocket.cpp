@@ -197,6 +197,10 @@ int AStdSocket::BytesAvailable() {
   return bClosed ? -1 : 0;
 }
 
+uint32_t AStdSocket::BytesHeld() const {
+  return nReceived + (pChild != nullptr ? pChild->BytesHeld() : 0);
+}
+
 int AStdSocket::BytesPending() {
   if (!IsOpen())
     return -1;

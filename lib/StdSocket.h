@@ -94,6 +94,10 @@ public:
   static void ClosedCallback(SocketSet* pFrom, int nFromSocket, void* pOwner);
 
   int GetSocket() const { return nSocket; }
+  SocketSet* GetSet() const { return pSet; }
+  // Received bytes the channel holds (its client's, for a listener with one), without
+  // polling the set: what a read would take before the network is asked again.
+  uint32_t BytesHeld() const;
   // True once the set has closed the socket (peer gone, send failed).
   bool IsPeerClosed() const { return bClosed; }
   // True while a stream connection is still being made (its name lookup or its connect), or a

@@ -13,6 +13,7 @@
 #include "app/UnitPainters.h"
 #include "app/WirelessUnit.h"
 #include "comms/CommsReceiver.h"
+#include "comms/DeviceStateMachine.h"
 #include "comms/PanelInfo.h"
 #include "lib/misc.h"
 #include "tests/app/InstanceTestSupport.h"
@@ -462,6 +463,39 @@ TEST_F(InstanceTest, ClickOnTheBodyTogglesThePanel) {
   pInstance->RequestRepaint();
   EXPECT_TRUE(pInstance->bDirty);
   EXPECT_EQ(Log.ids.back(), 13);
+}
+
+// A state machine moves on with the clock, and the unit's panel shows where it stands: while
+// the panel is open the instance is never at rest, or a resting window would leave it behind.
+TEST_F(InstanceTest, AShownStateMachineKeepsTheInstanceAwake) {
+  UnitStatus* pRecord = DeviceRecord(&Panel, 1);
+  pRecord->SetStateMachine(new DeviceStateMachine(nullptr, 1, 1));
+  Give(pRecord);
+  // Past a new record's change blink, then settled and painted.
+  const auto RenderAll = [this] {
+    AdvanceTestTickCount(3000);
+    Settle(Settled(1));
+    RenderImage();
+  };
+  Settle(Settled(1));
+  RenderAll();
+  EXPECT_TRUE(pInstance->IsAtRest(GetTickCount())) << "shown as a box";
+
+  pInstance->SetHighlighted(true);
+  pInstance->OnLeftDown(wxPoint(10, 10));
+  pInstance->OnLeftUp(wxPoint(10, 10));
+  AdvanceTestTickCount(600);
+  Settle(Settled(1));
+  RenderAll();
+  ASSERT_EQ(pInstance->nDisplayKind, WirelessDeviceDrawingInstance::ShowPanel);
+  EXPECT_FALSE(pInstance->IsAtRest(GetTickCount()));
+
+  // The same panel of a unit without a machine rests.
+  Give(DeviceRecord(&Panel, 1));
+  Settle(Settled(1));
+  RenderAll();
+  ASSERT_EQ(pInstance->nDisplayKind, WirelessDeviceDrawingInstance::ShowPanel);
+  EXPECT_TRUE(pInstance->IsAtRest(GetTickCount()));
 }
 
 TEST_F(InstanceTest, ExtendedPanelKeepsTheUnitsIdsButStillToggles) {

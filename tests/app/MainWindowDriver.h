@@ -15,6 +15,7 @@
 
 #include "app/DrawingInstance.h"
 #include "app/ExpanderInfo.h"
+#include "app/InputWatch.h"
 #include "app/SignalSecurityView.h"
 #include "app/WirelessMonitor.h"
 #include "comms/CommsEngine.h"
@@ -323,6 +324,9 @@ public:
   bool IsScreensaverActive() const { return w.bScreensaverActive; }
   void SetScreensaverActive(bool b) { w.bScreensaverActive = b; }
   bool IsResting() const { return w.bResting; }
+  // When the rest began, and the watch it keeps on the channels.
+  uint32_t RestTick() const { return w.nRestTick; }
+  const InputWatch& ChannelWatch() const { return *w.pInputWatch; }
   bool FlashPhase() const { return w.bFlashPhase; }
   uint32_t LastFlashTick() const { return w.nLastFlashTick; }
 

@@ -826,6 +826,56 @@ TEST_F(CanvasTest, APaintOfAPartGivesThereWhatAWholePaintGives) {
   EXPECT_TRUE(Drive().IsRefreshAsked());
 }
 
+// In the network view, which draws links, and over a blinking unit, a paint of a part still
+// gives there what a paint of all gives: what it leaves out crosses none of the part.  The
+// link looked at runs straight up or down: where a part cuts a slanting line, its smoothing can
+// differ from that of the whole by a few levels, left out or not.
+TEST_F(CanvasTest, APaintOfAPartLeavesOutOnlyWhatMissesIt) {
+  WirelessMonitor& w = BuildShownWithUnits(true);
+  const wxSize Size = Client();
+  w.SetView(WindowView::Network);
+  SettleUnits();
+  // The units take their places in the view as they are painted.
+  wxBitmap Settle = Filled(Size, *wxBLACK);
+  Drive().PaintInto(Settle, wxRect(Size));
+
+  const auto Centre = [](const WirelessDeviceDrawingInstance& p) {
+    return p.drawPos + g_BoxIconOffset + g_DeviceCentre;
+  };
+  WirelessDeviceDrawingInstance* pUnit = nullptr;
+  for (int n = 0; n < 6 && pUnit == nullptr; n++) {
+    WirelessDeviceDrawingInstance* p = PrimaryOf(n);
+    if (p != nullptr && p->pParent != nullptr && Centre(*p).x == Centre(*p->pParent).x)
+      pUnit = p;
+  }
+  ASSERT_NE(pUnit, nullptr) << "a unit straight above or below the expander";
+  const wxPoint Top = Centre(*pUnit->pParent), Bottom = Centre(*pUnit);
+  const int y = (Top.y + Bottom.y) / 2;
+  const wxRect Image(pUnit->drawPos, pUnit->image.GetLogicalSize());
+  const struct {
+    const char* pszName;
+    wxRect box;
+    bool bBlink;
+  } Cases[] = {
+      {"across the link", wxRect(Top.x - 4, y, 8, 8), false},
+      {"the link's edge only", wxRect(Top.x + 2, y, 2, 8), false},
+      {"over the unit", wxRect(Image).Deflate(4), false},
+      {"the unit's left column", wxRect(Image.x, Image.y, 1, Image.height), false},
+      {"the unit's bottom row", wxRect(Image.x, Image.GetBottom(), Image.width, 1), false},
+      {"over the blinking unit", wxRect(Image).Inflate(6), true},
+  };
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    pUnit->bChangeBlink = c.bBlink;
+    wxBitmap Whole = Filled(Size, *wxBLACK);
+    Drive().PaintInto(Whole, wxRect(Size));
+    wxBitmap Part = Filled(Size, wxColour(255, 0, 255));
+    Drive().PaintInto(Part, c.box);
+    EXPECT_TRUE(SamePixels(Whole, Part, wxRect(c.box).Intersect(wxRect(Size))));
+  }
+  pUnit->bChangeBlink = false;
+}
+
 // A newer record repaints only what it changes on the screen: nothing for a unit that looks as
 // it did (the poll timer ticked down), the unit's own place when its picture changed there,
 // and the whole window when more than its picture changed (the radio lamp in the side bar, a
@@ -915,7 +965,8 @@ TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
 }
 
 // The expander's record is painted at once like any unit's: the same record again asks for
-// nothing and leaves nothing for a later paint of a part to make.  One that turns the network
+// nothing and leaves nothing for a later paint of a part to make, and one that changes its
+// picture is painted.  One that turns the network
 // report on makes every unit show its signal strengths, and the whole window is painted with
 // every unit made again.
 TEST_F(CanvasTest, TheExpandersRecordRepaintsWhatItChanges) {
@@ -931,10 +982,23 @@ TEST_F(CanvasTest, TheExpandersRecordRepaintsWhatItChanges) {
   Drive().PaintInto(Screen, wxRect(Client()));
 
   Drive().ResetRefreshesAndRedraws();
+  const wxBitmap Painted = pExpander->image;
   ASSERT_TRUE(Report(System(0x20)));
   Tick();
   EXPECT_EQ(Drive().Refreshes() + Drive().Redraws(), 0u);
   EXPECT_FALSE(pExpander->bDirty);
+  // Its picture reads only the record, which is as it was: it is not even painted again.
+  EXPECT_TRUE(pExpander->image.IsSameAs(Painted));
+
+  // A tamper, and the end of it, are painted.
+  ASSERT_TRUE(Report(System(0x20, 0x80)));
+  Tick();
+  const wxBitmap Tampered = pExpander->image;
+  EXPECT_FALSE(Tampered.IsSameAs(Painted));
+  ASSERT_TRUE(Report(System(0x20)));
+  Tick();
+  EXPECT_FALSE(pExpander->image.IsSameAs(Tampered));
+  Drive().ResetRefreshesAndRedraws();
 
   ASSERT_TRUE(Report(System(0x20, LinkMatrix::NetworkInfoFlag)));
   for (int i = 0; i < Drive().InstanceCount(); i++)

@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "MainWindowTestSupport.h"
+#include "app/WirelessMonitorAppStartup.h"
 #include "app/UnitPainters.h"
 #include "app/WindowLayout.h"
 #include "app/WirelessMonitor.h"
@@ -26,6 +28,9 @@
 #include "panels/ExpanderSelector.h"
 #include "panels/WalkTestTimer.h"
 #include "tests/app/InstanceTestSupport.h"
+#include "tests/sim/PanelSim.h"
+#include "tests/sim/SimSetup.h"
+#include "tests/sim/SimTransport.h"
 #include "toolkit/ImageStore.h"
 #include "toolkit/Skin.h"
 
@@ -769,6 +774,80 @@ TEST_F(RestTest, AnythingUnderWayKeepsTheWindowAwake) {
     Tick();
   EXPECT_FALSE(Drive().IsResting());
   EXPECT_TRUE(Drive().MainTimer().IsRunning());
+}
+
+// Connected to a quiet panel over a real socket, the window rests between the engine's polls
+// and still polls as often; at a rest it waits on the channel, whose hang-up wakes it with no
+// timer running.
+TEST_F(RestTest, AConnectedWindowRestsBetweenPollsAndWakesForItsChannel) {
+  WirelessMonitor::SetErrorBoxFunction([](wxWindow*, const wxString&, const wxString&) {});
+  SimSetup Setup;
+  std::string sError;
+  ASSERT_TRUE(ParseSimSetup(BuiltinSimPopulation("house"), &Setup, &sError)) << sError;
+  PanelSim Sim(Setup);
+  auto pPanel = std::make_unique<SimTcpTransport>(Sim);
+  ASSERT_TRUE(pPanel->Listen(0));
+  WirelessMonitor& w = BuildRunning();
+  ASSERT_TRUE(ShowOnScreen(w));
+  const auto LetTheLoopRun = [](int nMs) {
+    for (int t = 0; t < nMs; t += 10) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+  };
+  LetTheLoopRun(200);
+  Drive().Engine().channel.SetOption("socketserver", reinterpret_cast<intptr_t>(GetSocketSet()));
+  ASSERT_TRUE(w.Connect(AString(("tcp://127.0.0.1:" + std::to_string(pPanel->Port())).c_str())));
+
+  // Beat by beat as the running program goes: the panel answers at once (on loopback the
+  // answer is there when it returns), and the window ticks on every beat while awake, and
+  // while resting only once its single shot is due.
+  unsigned nTicks = 0;
+  const auto Run = [&](unsigned nBeats) {
+    for (unsigned n = 0; n < nBeats; n++) {
+      AdvanceTestTickCount(50);
+      AdvanceTestCalendarTime(50);
+      pPanel->Pump(50);
+      if (Drive().IsResting() &&
+          GetTickCount() - Drive().RestTick() < uint32_t(Drive().MainTimer().GetInterval()))
+        continue;
+      Drive().FireMainTimer();
+      nTicks++;
+      if (Drive().IsFullRedrawAsked() || Drive().IsRefreshAsked() || Drive().AreMetersChanged()) {
+        wxBitmap Screen(w.GetClientSize());
+        Drive().PaintInto(Screen, wxRect(w.GetClientSize()));
+      }
+    }
+  };
+  Run(10 * 20);
+  ASSERT_TRUE(Drive().Engine().IsConnected());
+  ASSERT_NE(Drive().Device(1).GetNewest(), nullptr) << "the panel's units are in the window";
+  nTicks = 0;
+  const uint32_t nAsked = Sim.Stats().nRequests;
+  Run(10 * 20);
+  EXPECT_LT(nTicks, 10u * 20 * 3 / 5) << "of 200 beats";
+  EXPECT_GE(Sim.Stats().nRequests - nAsked, 30u) << "polls in 10 s";
+  EXPECT_TRUE(Drive().Engine().IsConnected());
+
+  // At a rest, with its single shot taken away, only the channel can wake it.
+  for (int n = 0; n < 20 && !Drive().IsResting(); n++)
+    Run(1);
+  ASSERT_TRUE(Drive().IsResting());
+  EXPECT_TRUE(Drive().ChannelWatch().IsWatching());
+  Drive().MainTimer().Stop();
+  LetTheLoopRun(300);
+  ASSERT_TRUE(Drive().IsResting()) << "nothing else woke it";
+  pPanel.reset();
+  for (int i = 0; i < 200 && Drive().IsResting(); i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  EXPECT_FALSE(Drive().IsResting());
+  EXPECT_TRUE(Drive().MainTimer().IsRunning());
+  EXPECT_FALSE(Drive().ChannelWatch().IsWatching());
+  Drive().FireMainTimer();
+  EXPECT_FALSE(Drive().Engine().IsConnected()) << "the tick it woke for reads the hang-up";
+  WirelessMonitor::SetErrorBoxFunction(nullptr);
 }
 
 TEST_F(MainLoopTest, TimersStartAtTheirIntervals) {

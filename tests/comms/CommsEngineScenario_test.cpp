@@ -174,17 +174,6 @@ TEST_F(ScenarioTest, BroadcastCompletes) {
   EXPECT_EQ(Receiver.newest[3]->payload[6] & 0x0F, 0x05);
 }
 
-SimFault Fault(SimFaultKind Kind, uint8_t cLetter, uint32_t nAt, uint32_t nDelay = 0,
-               uint32_t nCount = 1) {
-  SimFault f;
-  f.kind = Kind;
-  f.cLetter = cLetter;
-  f.nAt = nAt;
-  f.nDelayMs = nDelay;
-  f.nCount = nCount;
-  return f;
-}
-
 // Each injected fault, on a plain and on an extended panel: the engine recovers and ends
 // with the panel's population.
 TEST_F(ScenarioTest, EveryInjectedFault) {

@@ -249,6 +249,16 @@ void ExpectModelMatches(const TestReceiver& Receiver, PanelSim& Sim) {
   }
 }
 
+SimFault Fault(SimFaultKind Kind, uint8_t cLetter, uint32_t nAt, uint32_t nDelay, uint32_t nCount) {
+  SimFault f;
+  f.kind = Kind;
+  f.cLetter = cLetter;
+  f.nAt = nAt;
+  f.nDelayMs = nDelay;
+  f.nCount = nCount;
+  return f;
+}
+
 Bytes Frame(uint8_t nPolynomial, uint8_t nLetter, const Bytes& Body) {
   Bytes Message;
   Message.push_back(nLetter);

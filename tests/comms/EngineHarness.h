@@ -162,6 +162,10 @@ void RunFor(CommsEngine& Engine, SimLink& Link, uint32_t nMs, uint32_t nStepMs =
 // record: the same payload bytes as the panel sends.  Adds a failure per difference.
 void ExpectModelMatches(const TestReceiver& Receiver, PanelSim& Sim);
 
+// A fault of Kind on the panel's next nCount messages of letter cLetter (0: any).
+SimFault Fault(SimFaultKind Kind, uint8_t cLetter, uint32_t nAt, uint32_t nDelay = 0,
+               uint32_t nCount = 1);
+
 // A message framed with the given polynomial: letter, body, CRC-8.
 Bytes Frame(uint8_t nPolynomial, uint8_t nLetter, const Bytes& Body);
 

@@ -66,6 +66,54 @@ TEST(ByteRateWindow, SumMatchesBucketsWhileSliding) {
   }
 }
 
+// What a meter shows when nothing more is counted is known ahead: the moment ShownChangesIn
+// names is the first at which an Add(0) shows another number, and NeverChanges holds for
+// good.  Windows filled in irregular steps, asked at every point of their last bucket.
+TEST(ByteRateWindow, ShownChangesWhenItSaysAndNotBefore) {
+  TestClock clock(0xFFFFF800u); // the grid crosses the wrap
+  uint32_t nSeed = 7;
+  const auto Next = [&](uint32_t nBound) {
+    nSeed = nSeed * 1103515245u + 12345u;
+    return (nSeed >> 8) % nBound;
+  };
+  const auto ShownAt = [](ByteRateWindow w, uint32_t nAt) {
+    SetTestTickCount(nAt);
+    w.Add(0);
+    return w.shown;
+  };
+  unsigned nNever = 0, nLater = 0;
+  for (int nCase = 0; nCase < 60; nCase++) {
+    ByteRateWindow w;
+    w.Reset();
+    const int nAdds = 1 + static_cast<int>(Next(20));
+    for (int i = 0; i < nAdds; i++) {
+      AdvanceTestTickCount(Next(400));
+      w.Add(nCase % 5 == 0 ? Next(3) : Next(60));
+    }
+    const uint32_t nLast = GetTickCount();
+    for (uint32_t d = 0; d < 250; d += 7) {
+      const uint32_t nNow = nLast + d;
+      const uint32_t nIn = w.ShownChangesIn(nNow);
+      SCOPED_TRACE(testing::Message() << "case " << nCase << " at +" << d << " in " << nIn);
+      if (nIn == ByteRateWindow::NeverChanges) {
+        nNever++;
+        for (uint32_t t : {0u, 250u, 1000u, 3000u, 60000u})
+          EXPECT_EQ(ShownAt(w, nNow + t), w.shown);
+        continue;
+      }
+      nLater += nIn > 0;
+      if (nIn > 0) {
+        EXPECT_EQ(ShownAt(w, nNow + nIn - 1), w.shown);
+      }
+      EXPECT_NE(ShownAt(w, nNow + nIn), w.shown);
+      SetTestTickCount(nLast);
+    }
+    SetTestTickCount(nLast);
+  }
+  EXPECT_GT(nNever, 0u);
+  EXPECT_GT(nLater, 0u);
+}
+
 TEST(MovingSum, FillAddMeanAndEmpty) {
   MovingSum m(10);
   m.Fill(0);
