@@ -193,6 +193,10 @@ ASize2 WirelessDeviceDrawingInstance::PresentationSize(int nKind) const {
 bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProjection3D& Camera,
                                             const ViewBlend& Blend, double dRate, unsigned nFrame) {
   now = Now;
+  if (StaysAsItIs(Blend, nFrame)) {
+    bRecordDirtOnly = false;
+    return false;
+  }
   bool bMoved = false;
   const AVector3 OldScreen = screenPoint;
   // A settled place seen again in the same frame would be eased, blended and projected to
@@ -211,6 +215,7 @@ bool WirelessDeviceDrawingInstance::Project(const ADateTime& Now, const AProject
   FollowSettledView(Blend);
 
   const UnitStatus* pStatus = NewestStatus();
+  pProjectedStatus = pStatus;
   const int nKind = ChoosePresentation(pStatus, dRate, bMoved);
   ShowContentOnceGrown(nKind);
   TakePixelSize();
@@ -244,6 +249,25 @@ bool WirelessDeviceDrawingInstance::SameEasing(const Placement& a, const Placeme
          SameVector(a.buildingPos, b.buildingPos) && SameVector(a.dragPos, b.dragPos) &&
          SameVector(a.dragTarget, b.dragTarget) && a.dragBlend == b.dragBlend &&
          a.bDragged == b.bDragged;
+}
+
+bool WirelessDeviceDrawingInstance::StaysAsItIs(const ViewBlend& Blend, unsigned nFrame) const {
+  if (nFrame == 0 || nFrame != nSettledFrame || bEasing || bDirty || bImageStale || bChangeBlink ||
+      bAlarmBlink || nShownKind != nDisplayKind ||
+      nViewState != static_cast<int>(Blend.nSettledView))
+    return false;
+  const UnitStatus* pStatus = NewestStatus();
+  if (pStatus != pProjectedStatus || (pStatus != nullptr && pStatus->pStateMachine != nullptr))
+    return false;
+  if (imageSize != wxSize(nWidth, nHeight) ||
+      (pUnit != nullptr && pUnit->HasStatusSince(lastRender)))
+    return false;
+  if (ChangeBlinkRuns(pStatus, GetTickCount()) || AlarmBlinkRuns(pStatus))
+    return false;
+  const int nKind = PresentationKind(pStatus);
+  const ASize2 Size = PresentationSize(nKind);
+  return nKind == nDisplayKind && Size.width == targetSize.width &&
+         Size.height == targetSize.height && IsSettledPlacement();
 }
 
 bool WirelessDeviceDrawingInstance::IsSettledPlacement() const {
@@ -313,19 +337,21 @@ void WirelessDeviceDrawingInstance::FollowSettledView(const ViewBlend& Blend) {
     bDirty = true;
 }
 
-int WirelessDeviceDrawingInstance::ChoosePresentation(const UnitStatus* pStatus, double dRate,
-                                                      bool& bMoved) {
+int WirelessDeviceDrawingInstance::PresentationKind(const UnitStatus* pStatus) const {
   const bool bLearnt = pStatus != nullptr && pStatus->IsLearnt();
   const bool bSystem = pStatus != nullptr && pStatus->IsSystem();
-  int nKind = ShowBox;
   if (!bLearnt && !bSystem)
-    nKind = ShowBox;
-  else if (bOpen)
-    nKind = ShowPanel;
-  else if (bHighlighted)
-    nKind = GetTickCount() - nHoverStartTick > HoverDelayMs - 1 ? ShowInfoBox : ShowBox;
-  else
-    nKind = nViewState == 0 && bLearnt ? ShowBox : ShowIcon;
+    return ShowBox;
+  if (bOpen)
+    return ShowPanel;
+  if (bHighlighted)
+    return GetTickCount() - nHoverStartTick > HoverDelayMs - 1 ? ShowInfoBox : ShowBox;
+  return nViewState == 0 && bLearnt ? ShowBox : ShowIcon;
+}
+
+int WirelessDeviceDrawingInstance::ChoosePresentation(const UnitStatus* pStatus, double dRate,
+                                                      bool& bMoved) {
+  const int nKind = PresentationKind(pStatus);
   targetSize = PresentationSize(nKind);
   const double dSizeRate = std::sqrt(dRate);
   bMoved |= ApproachValue(curSize.width, targetSize.width, dSizeRate, Tolerance);

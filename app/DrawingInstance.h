@@ -111,6 +111,11 @@ private:
   unsigned nSettledFrame{0};
   // What that placement answered for whether an eased value moved.
   bool bSettledMoved{false};
+  // Whether the steps of Project, with the same frame and the settled view, would leave the
+  // instance as the last one left it: nothing eases, blinks or waits, nothing is dirty, and
+  // the record it then read (projectedStatus) is still the newest, with no machine to move on.
+  bool StaysAsItIs(const ViewBlend& Blend, unsigned nFrame) const;
+  const UnitStatus* pProjectedStatus{nullptr};
 
   // The steps of Project, in their order; bMoved gathers whether an eased value moved.
   // The matrix, network and building positions eased toward their targets.
@@ -124,6 +129,8 @@ private:
   void FollowSettledView(const ViewBlend& Blend);
   // The presentation the instance should show, with its size eased toward it; answers it.
   int ChoosePresentation(const UnitStatus* pStatus, double dRate, bool& bMoved);
+  // The presentation alone, for the record, the flags and the hover's time now.
+  int PresentationKind(const UnitStatus* pStatus) const;
   // nShownKind: a larger content shows once the box has nearly grown to it.
   void ShowContentOnceGrown(int nKind);
   // nWidth and nHeight from the eased size, never below the frame's borders.

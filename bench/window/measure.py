@@ -2,8 +2,11 @@
 """Runs the monitor and an empty wxWidgets frame side by side on one display and prints both
 figures and their ratio.  Started by bench/idle.sh and bench/startup.sh under Xvfb.
 
-  measure.py idle [SECONDS]     paints per second and CPU share of a core while nothing
-                                changes: disconnected, and connected to a quiet panel-sim
+  measure.py idle [SECONDS] [ROUNDS]
+                                paints per second and CPU share of a core while nothing
+                                changes: disconnected, and connected to a quiet panel-sim;
+                                ROUNDS (default 3) runs of each, and their medians, as one
+                                run's share of a core swings by a third on a shared machine
   measure.py playback [SECONDS]
                                 paints per second once a playback has ended and its units
                                 have settled (the house demonstration, ending 15 s after
@@ -81,6 +84,12 @@ def run_idle(seconds, settle, uri, home):
     return figures
 
 
+def shares(figures):
+    """Each program's paints per second and CPU share of a core."""
+    return {name: (paints * 1000.0 / wall_ms, 100.0 * cpu_ms / wall_ms)
+            for name, (paints, cpu_ms, wall_ms) in figures.items()}
+
+
 def report_idle(title, figures):
     print(title)
     rows = {}
@@ -103,13 +112,35 @@ def report_idle(title, figures):
              "none" if figures["monitor"][0] == 0 else "NOT ZERO"))
 
 
-def idle(seconds):
+def report_medians(rounds):
+    """The medians of the rounds' shares, and the targets on them."""
+    def median(name, i):
+        return statistics.median(shares(r)[name][i] for r in rounds)
+    m, e, t = (median(n, 1) for n in ("monitor", "empty frame", "empty+timers"))
+    ratios = sorted(shares(r)["monitor"][1] / shares(r)["empty+timers"][1] for r in rounds
+                    if shares(r)["empty+timers"][1] > 0)
+    print("  median of %d rounds: monitor %.3f %%, empty frame %.3f %%, empty+timers %.3f %% of a "
+          "core; monitor %.2f paints/s" % (len(rounds), m, e, t, median("monitor", 0)))
+    print("  median monitor / empty+timers: %.2f x (rounds %s), target at most 1.5 x: %s"
+          % (m / t if t > 0 else float("inf"), ", ".join("%.2f" % r for r in ratios),
+             "met" if m <= 1.5 * t else "NOT MET"))
+
+
+def idle_rounds(title, rounds, run):
+    figures = []
+    for i in range(rounds):
+        figures.append(run())
+        report_idle("%s, round %d of %d:" % (title, i + 1, rounds), figures[-1])
+    report_medians(figures)
+
+
+def idle(seconds, rounds):
     settle = 15  # the start-up camera ease takes about ten seconds to come to rest
     home = scratch_home()
     try:
         quiet = quiet_recording(home)
-        report_idle("Idle, disconnected (%d s after %d s to settle):" % (seconds, settle),
-                    run_idle(seconds, settle, quiet, home))
+        idle_rounds("Idle, disconnected (%d s after %d s to settle)" % (seconds, settle), rounds,
+                    lambda: run_idle(seconds, settle, quiet, home))
 
         sim = subprocess.Popen([SIM, "--kind", "plain", "--population", "house", "--tcp", "0",
                                 "--quiet"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -119,9 +150,9 @@ def idle(seconds):
             if len(where) != 2 or where[0] != "tcp":
                 sys.exit("panel-sim did not say where it listens")
             host, port = where[1].split(":")
-            report_idle("Idle, connected to a quiet panel (%d s after %d s to settle):"
-                        % (seconds, settle),
-                        run_idle(seconds, settle, "tcp://%s:%s" % (host, port), home))
+            idle_rounds("Idle, connected to a quiet panel (%d s after %d s to settle)"
+                        % (seconds, settle), rounds,
+                        lambda: run_idle(seconds, settle, "tcp://%s:%s" % (host, port), home))
         finally:
             sim.terminate()
             sim.wait()
@@ -267,7 +298,8 @@ def main():
             sys.exit("%s is not built (cmake --build build --target %s)"
                      % (path, os.path.basename(path)))
     if sys.argv[1] == "idle":
-        idle(int(sys.argv[2]) if len(sys.argv) > 2 else 30)
+        idle(int(sys.argv[2]) if len(sys.argv) > 2 else 30,
+             max(1, int(sys.argv[3])) if len(sys.argv) > 3 else 3)
     elif sys.argv[1] == "playback":
         playback(int(sys.argv[2]) if len(sys.argv) > 2 else 4)
     elif sys.argv[1] == "memory":

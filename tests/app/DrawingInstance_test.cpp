@@ -5,6 +5,7 @@
 #include <wx/image.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -824,6 +825,131 @@ TEST_F(InstanceTest, ASettledPlaceIsKeptOnlyWhileNothingItReadsChanged) {
   nFrame++;
   TickBoth(1.0, Settled(1));
   EXPECT_EQ(pInstance->screenPoint.x, Camera.Project(pInstance->worldPos).x);
+}
+
+// An instance at rest, projected again in the same frame, is left as it is; whatever it reads
+// changes, it comes out as a twin that goes through every step each tick (one in no frame).
+TEST_F(InstanceTest, AnInstanceLeftAsItIsComesOutAsOneProjectedInFull) {
+  WirelessDeviceDrawingInstance Twin(Unit.get(), true);
+  wxBitmap Screen(8, 8, 24);
+  wxMemoryDC Dc(Screen);
+  // The frame changes with the view, as the window's does with every camera, blend or rate.
+  unsigned nFrame = 7;
+  int nView = 0;
+  unsigned nLeftAsItIs = 0;
+  const auto TickBoth = [&] {
+    AdvanceTestTickCount(50);
+    AdvanceTestCalendarTime(50);
+    const ADateTime Now;
+    const ViewBlend Blend = Settled(nView);
+    const bool bWasAtRest = pInstance->IsAtRest(GetTickCount());
+    const bool bShown = pInstance->Project(Now, Camera, Blend, 1.0, nFrame);
+    EXPECT_EQ(bShown, Twin.Project(Now, Camera, Blend, 1.0));
+    if (bWasAtRest && !bShown)
+      nLeftAsItIs++;
+    const auto& a = *pInstance;
+    const auto& b = Twin;
+    EXPECT_EQ(a.nDisplayKind, b.nDisplayKind);
+    EXPECT_EQ(a.nShownKind, b.nShownKind);
+    EXPECT_EQ(a.nViewState, b.nViewState);
+    EXPECT_EQ(a.nWidth, b.nWidth);
+    EXPECT_EQ(a.nHeight, b.nHeight);
+    EXPECT_EQ(a.bDirty, b.bDirty);
+    EXPECT_EQ(a.bImageStale, b.bImageStale);
+    EXPECT_EQ(a.bRecordDirtOnly, b.bRecordDirtOnly);
+    EXPECT_EQ(a.bChangeBlink, b.bChangeBlink);
+    EXPECT_EQ(a.bAlarmBlink, b.bAlarmBlink);
+    EXPECT_EQ(a.bEasing, b.bEasing);
+    EXPECT_EQ(a.screenPoint.x, b.screenPoint.x);
+    EXPECT_EQ(a.screenPoint.y, b.screenPoint.y);
+    EXPECT_EQ(a.IsAtRest(GetTickCount()), b.IsAtRest(GetTickCount()));
+    pInstance->Render(&Receiver, Dc, wxRect(0, 0, 600, 600), false);
+    Twin.Render(&Receiver, Dc, wxRect(0, 0, 600, 600), false);
+  };
+  const struct {
+    const char* pszName;
+    std::function<void()> Change;
+  } Cases[] = {
+      {"nothing", [] {}},
+      {"the same record again", [&] { Give(DeviceRecord(&Panel, 1)); }},
+      {"a record that changes the unit", [&] { Give(DeviceRecord(&Panel, 1, DoorContact, 0x02)); }},
+      {"that record taken away", [&] { Unit->RemoveStatus(Unit->GetNewest()); }},
+      {"a new place in the matrix",
+       [&] {
+         pInstance->matrixTarget.x += 40;
+         Twin.matrixTarget.x += 40;
+       }},
+      {"picked up and dropped",
+       [&] {
+         pInstance->StartDrag(AVector3{5, 6, 0});
+         Twin.StartDrag(AVector3{5, 6, 0});
+         pInstance->bDragged = false;
+         Twin.bDragged = false;
+       }},
+      {"alarm data",
+       [&] {
+         UnitStatus* pAlarm = DeviceRecord(&Panel, 1);
+         pAlarm->payload[14] = 0x01;
+         Give(pAlarm);
+       }},
+      {"the alarm over", [&] { Give(DeviceRecord(&Panel, 1)); }},
+      {"hovered",
+       [&] {
+         pInstance->SetHighlighted(true);
+         Twin.SetHighlighted(true);
+       }},
+      {"opened",
+       [&] {
+         pInstance->SetOpen(true);
+         Twin.SetOpen(true);
+       }},
+      {"closed and left",
+       [&] {
+         pInstance->SetOpen(false);
+         Twin.SetOpen(false);
+         pInstance->SetHighlighted(false);
+         Twin.SetHighlighted(false);
+       }},
+      {"the network view",
+       [&] {
+         nView = 1;
+         nFrame++;
+       }},
+      {"the matrix again",
+       [&] {
+         nView = 0;
+         nFrame++;
+       }},
+      {"selected",
+       [&] {
+         pInstance->SetSelected(true);
+         Twin.SetSelected(true);
+       }},
+      {"a repaint asked for",
+       [&] {
+         pInstance->RequestRepaint();
+         Twin.RequestRepaint();
+       }},
+      {"an image lost",
+       [&] {
+         pInstance->image = wxBitmap();
+         pInstance->imageSize = wxSize(-1, -1);
+         Twin.image = wxBitmap();
+         Twin.imageSize = wxSize(-1, -1);
+       }},
+  };
+  for (int i = 0; i < 20; i++)
+    TickBoth();
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.pszName);
+    c.Change();
+    // Long enough for a hover box to open and a change blink to end.
+    for (int i = 0; i < 60; i++)
+      TickBoth();
+    // All but an alarm, which blinks for as long as it lasts, come to rest.
+    EXPECT_EQ(pInstance->IsAtRest(GetTickCount()), std::string(c.pszName) != "alarm data");
+  }
+  EXPECT_GT(nLeftAsItIs, 100u) << "the case it is for came";
 }
 
 } // namespace
