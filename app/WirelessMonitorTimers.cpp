@@ -53,7 +53,8 @@ constexpr uint32_t StatisticsMs = 5000;
 
 // Wakes a resting window on every event from outside: input, dialogs, other timers.  The
 // resting timers' own ticks and the toolkit's idle and update events wake nothing, nor does
-// a paint, which looks for itself whether it left a tick something to do (OnPaint).
+// a paint (the toolkit sends its frame's paint with every one), which looks for itself whether
+// it left a tick something to do (OnPaint).
 class WirelessMonitor::RestWaker : public wxEventFilter {
 public:
   explicit RestWaker(WirelessMonitor& Window) : window(Window) {}
@@ -66,7 +67,7 @@ public:
         if (&Timer != &window.mainTimer && &Timer != &window.flashTimer)
           window.EndRest();
       } else if (nType != wxEVT_IDLE && nType != wxEVT_UPDATE_UI && nType != wxEVT_PAINT &&
-                 nType != wxEVT_ERASE_BACKGROUND) {
+                 nType != wxEVT_NC_PAINT && nType != wxEVT_ERASE_BACKGROUND) {
         window.EndRest();
       }
     }

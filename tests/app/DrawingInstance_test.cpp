@@ -837,6 +837,8 @@ TEST_F(InstanceTest, AnInstanceLeftAsItIsComesOutAsOneProjectedInFull) {
   unsigned nFrame = 7;
   int nView = 0;
   unsigned nLeftAsItIs = 0;
+  // A record taken out of the history is the taker's; it outlives what may still point at it.
+  std::unique_ptr<UnitStatus> Removed;
   const auto TickBoth = [&] {
     AdvanceTestTickCount(50);
     AdvanceTestCalendarTime(50);
@@ -873,7 +875,11 @@ TEST_F(InstanceTest, AnInstanceLeftAsItIsComesOutAsOneProjectedInFull) {
       {"nothing", [] {}},
       {"the same record again", [&] { Give(DeviceRecord(&Panel, 1)); }},
       {"a record that changes the unit", [&] { Give(DeviceRecord(&Panel, 1, DoorContact, 0x02)); }},
-      {"that record taken away", [&] { Unit->RemoveStatus(Unit->GetNewest()); }},
+      {"that record taken away",
+       [&] {
+         Removed.reset(Unit->GetNewest());
+         Unit->RemoveStatus(Removed.get());
+       }},
       {"a new place in the matrix",
        [&] {
          pInstance->matrixTarget.x += 40;

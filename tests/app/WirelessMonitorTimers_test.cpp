@@ -5,6 +5,8 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -776,6 +778,40 @@ TEST_F(RestTest, AnythingUnderWayKeepsTheWindowAwake) {
   EXPECT_TRUE(Drive().MainTimer().IsRunning());
 }
 
+// Notes the events that reach a resting window from outside it, which wake it, as the
+// window's own filter tells them apart: everything but its two timers' ticks, idle, update and
+// paint events.  Added after the window's filter, it sees each event first.
+class OutsideEvents : public wxEventFilter {
+public:
+  explicit OutsideEvents(WirelessMonitorTestDriver Window) : window(Window) {
+    wxEvtHandler::AddFilter(this);
+  }
+  ~OutsideEvents() override { wxEvtHandler::RemoveFilter(this); }
+  OutsideEvents(const OutsideEvents&) = delete;
+  OutsideEvents& operator=(const OutsideEvents&) = delete;
+
+  int FilterEvent(wxEvent& Event) override {
+    if (!window.IsResting())
+      return Event_Skip;
+    const wxEventType nType = Event.GetEventType();
+    if (nType == wxEVT_TIMER) {
+      const wxTimer* pTimer = &static_cast<wxTimerEvent&>(Event).GetTimer();
+      if (pTimer != &window.MainTimer() && pTimer != &window.FlashTimer())
+        types.insert(nType);
+    } else if (nType != wxEVT_IDLE && nType != wxEVT_UPDATE_UI && nType != wxEVT_PAINT &&
+               nType != wxEVT_NC_PAINT && nType != wxEVT_ERASE_BACKGROUND) {
+      types.insert(nType);
+    }
+    return Event_Skip;
+  }
+
+  bool Any() const { return !types.empty(); }
+
+private:
+  WirelessMonitorTestDriver window;
+  std::set<wxEventType> types;
+};
+
 // Connected to a quiet panel over a real socket, the window rests between the engine's polls
 // and still polls as often; at a rest it waits on the channel, whose hang-up wakes it with no
 // timer running.
@@ -789,6 +825,8 @@ TEST_F(RestTest, AConnectedWindowRestsBetweenPollsAndWakesForItsChannel) {
   ASSERT_TRUE(pPanel->Listen(0));
   WirelessMonitor& w = BuildRunning();
   ASSERT_TRUE(ShowOnScreen(w));
+  // Mostly past the corner of the display, out of the way of the other tests' windows.
+  w.Move(1180, 960);
   const auto LetTheLoopRun = [](int nMs) {
     for (int t = 0; t < nMs; t += 10) {
       wxTheApp->Yield(true);
@@ -829,14 +867,25 @@ TEST_F(RestTest, AConnectedWindowRestsBetweenPollsAndWakesForItsChannel) {
   EXPECT_GE(Sim.Stats().nRequests - nAsked, 30u) << "polls in 10 s";
   EXPECT_TRUE(Drive().Engine().IsConnected());
 
-  // At a rest, with its single shot taken away, only the channel can wake it.
-  for (int n = 0; n < 20 && !Drive().IsResting(); n++)
-    Run(1);
-  ASSERT_TRUE(Drive().IsResting());
-  EXPECT_TRUE(Drive().ChannelWatch().IsWatching());
-  Drive().MainTimer().Stop();
-  LetTheLoopRun(300);
-  ASSERT_TRUE(Drive().IsResting()) << "nothing else woke it";
+  // At a rest, with its single shot taken away, only the channel can wake it.  On a display
+  // the other tests share, another window can pass the pointer or the focus over this one,
+  // which rightly wakes it: that rest is taken again.
+  bool bRested = false;
+  for (int nTry = 0; nTry < 20 && !bRested; nTry++) {
+    for (int n = 0; n < 20 && !Drive().IsResting(); n++)
+      Run(1);
+    ASSERT_TRUE(Drive().IsResting());
+    EXPECT_TRUE(Drive().ChannelWatch().IsWatching());
+    Drive().MainTimer().Stop();
+    OutsideEvents Outside(Drive());
+    w.Refresh(); // a paint of what it already shows wakes nothing
+    w.Update();
+    LetTheLoopRun(300);
+    // Woken, it would have taken up its timer again, even to rest once more.
+    bRested = Drive().IsResting() && !Drive().MainTimer().IsRunning();
+    ASSERT_TRUE(bRested || Outside.Any()) << "nothing from outside woke it";
+  }
+  ASSERT_TRUE(bRested) << "every rest was woken from outside";
   pPanel.reset();
   for (int i = 0; i < 200 && Drive().IsResting(); i++) {
     wxTheApp->Yield(true);
