@@ -519,7 +519,7 @@ TEST_F(MainLoopTest, FlashTimerFlipsThePhaseAndTogglesPrimaryInstances) {
 }
 
 // What a paint leaves behind: the background laid out again when asked, every instance image
-// rebuilt where it is dirty, both repaint flags down.
+// rebuilt where it is dirty, the meters drawn where they changed, and every repaint flag down.
 void PaintAsIfShown(WirelessMonitor& w) {
   WirelessMonitorTestDriver D(w);
   const wxSize Client = w.GetClientSize();
@@ -532,10 +532,14 @@ void PaintAsIfShown(WirelessMonitor& w) {
   D.ClearFullRedraw();
   D.ClearRefresh();
   wxBitmap Screen(Size.GetWidth(), Size.GetHeight());
-  wxMemoryDC Dc(Screen);
-  for (int i = 0; i < D.InstanceCount(); i++)
-    static_cast<WirelessDeviceDrawingInstance*>(D.Instance(static_cast<unsigned>(i)))
-        ->Render(&w, Dc, D.DrawingArea(), false);
+  {
+    wxMemoryDC Dc(Screen);
+    for (int i = 0; i < D.InstanceCount(); i++)
+      static_cast<WirelessDeviceDrawingInstance*>(D.Instance(static_cast<unsigned>(i)))
+          ->Render(&w, Dc, D.DrawingArea(), false);
+  }
+  if (D.AreMetersChanged())
+    D.PaintInto(Screen, D.MetersArea());
 }
 
 // Over a minute of both timers (a main tick every 50 ms, a flash every fourth), with the
