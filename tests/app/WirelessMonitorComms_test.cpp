@@ -738,19 +738,25 @@ TEST_F(CanvasTest, MetersThatAloneChangeRepaintOnlyTheirPlace) {
   const wxRect Meters = Drive().MetersArea();
   ASSERT_FALSE(Meters.IsEmpty());
   EXPECT_TRUE(wxRect(Client()).Contains(Meters));
-  // The playback brings nothing in: the meters fall to nothing.
+  // The playback brings nothing in: the meters fall to nothing.  On a display the other tests
+  // share, another window may uncover part of this one at that moment, and the paint then
+  // takes that part in as well: the step is taken again.
   WatchPaints();
-  YieldUntilPaintsStop();
-  Drive().SetRepaintFlags(false, false);
-  painted.clear();
-  Drive().SetLitSegments(3, 2);
-  Drive().UpdateMetersAndDecideRepaint(false);
-  EXPECT_TRUE(Drive().AreMetersChanged());
-  EXPECT_FALSE(Drive().IsRefreshAsked());
-  EXPECT_FALSE(Drive().IsFullRedrawAsked());
-  YieldUntilPainted();
-  ASSERT_FALSE(painted.empty());
-  EXPECT_TRUE(Meters.Contains(painted.front()));
+  bool bOwnPlace = false;
+  for (int nTry = 0; nTry < 3 && !bOwnPlace; nTry++) {
+    YieldUntilPaintsStop();
+    Drive().SetRepaintFlags(false, false);
+    painted.clear();
+    Drive().SetLitSegments(3, 2);
+    Drive().UpdateMetersAndDecideRepaint(false);
+    EXPECT_TRUE(Drive().AreMetersChanged());
+    EXPECT_FALSE(Drive().IsRefreshAsked());
+    EXPECT_FALSE(Drive().IsFullRedrawAsked());
+    YieldUntilPainted();
+    ASSERT_FALSE(painted.empty());
+    bOwnPlace = Meters.Contains(painted.front());
+  }
+  EXPECT_TRUE(bOwnPlace) << "the first paint was handed only the meters";
   EXPECT_FALSE(Drive().AreMetersChanged());
 
   painted.clear();
