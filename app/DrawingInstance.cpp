@@ -560,19 +560,10 @@ WirelessDeviceDrawingInstance::InputsOf(const UnitStatus* pStatus, const wxFont&
 }
 
 bool WirelessDeviceDrawingInstance::PaintInputs::operator==(const PaintInputs& o) const {
-  const auto SamePanel = [](const PanelInfo& a, const PanelInfo& b) {
-    return a.nVersionMajor == b.nVersionMajor && a.nVersionMinor == b.nVersionMinor &&
-           a.nVersionBuild == b.nVersionBuild && a.nDeviceSlots == b.nDeviceSlots &&
-           a.nFrequency == b.nFrequency && a.bExtended == b.bExtended &&
-           a.nExpanders == b.nExpanders && a.nExtendedWord == b.nExtendedWord &&
-           a.nSelectedExpander == b.nSelectedExpander &&
-           std::equal(a.zoneRanges, a.zoneRanges + PanelInfo::ZoneWords, b.zoneRanges);
-  };
-  return bKnown == o.bKnown && nKind == o.nKind && payload == o.payload &&
-         SamePanel(panel, o.panel) && font == o.font && dScale == o.dScale &&
-         bShowRssi == o.bShowRssi && bLit == o.bLit && bFlashPhase == o.bFlashPhase &&
-         nShownKind == o.nShownKind && nDisplayKind == o.nDisplayKind && nWidth == o.nWidth &&
-         nHeight == o.nHeight;
+  return bKnown == o.bKnown && nKind == o.nKind && payload == o.payload && panel.SameAs(o.panel) &&
+         font == o.font && dScale == o.dScale && bShowRssi == o.bShowRssi && bLit == o.bLit &&
+         bFlashPhase == o.bFlashPhase && nShownKind == o.nShownKind &&
+         nDisplayKind == o.nDisplayKind && nWidth == o.nWidth && nHeight == o.nHeight;
 }
 
 WirelessDeviceDrawingInstance::RecordFacts

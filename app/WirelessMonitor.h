@@ -318,13 +318,16 @@ public:
   bool IsAtRest(bool bTickChanged) const;
 
 private:
+  // The same, with the descriptors a rest would wait on (WaitableInput) when it answers true.
+  bool IsAtRest(bool bTickChanged, std::vector<int>& Descriptors) const;
   // The descriptors whose bytes would end a rest (the sockets' and the engine channel's); false
   // when what can bring data in can't be waited for that way, or a connected engine's next
   // tick has work.
   bool WaitableInput(uint32_t nNow, std::vector<int>& Descriptors) const;
   // The time from nNow to the next change that time alone brings; false when there is none.
   bool NextTimedChange(uint32_t nNow, uint32_t& nInMs) const;
-  void Rest(uint32_t nNow);
+  // Rests from tick nNow, waiting on Descriptors as well as on the next timed change.
+  void Rest(uint32_t nNow, std::vector<int> Descriptors);
   void EndRest();
   void ResumeFlashTimer(uint32_t nNow);
 

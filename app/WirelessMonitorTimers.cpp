@@ -154,8 +154,9 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bStartupHeapReleased = true;
     ReleaseStartupHeap();
   }
-  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged || bUnitsChanged))
-    Rest(GetTickCount());
+  std::vector<int> Descriptors;
+  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged || bUnitsChanged, Descriptors))
+    Rest(GetTickCount(), std::move(Descriptors));
   // A watch kept from the last rest ends with it.
   if (!bResting && pInputWatch != nullptr)
     pInputWatch->Stop();
@@ -528,6 +529,11 @@ uint32_t ToNextBeat(uint32_t nSince, uint32_t nPeriod) {
 } // namespace
 
 bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
+  std::vector<int> Descriptors;
+  return IsAtRest(bTickChanged, Descriptors);
+}
+
+bool WirelessMonitor::IsAtRest(bool bTickChanged, std::vector<int>& Descriptors) const {
   if (nTimerRate <= 0 || nFlashInterval <= 0)
     return false;
   if (bTickChanged || bFullRedraw || bRefresh || bMetersChanged || bLayoutDirty || bCameraMoving ||
@@ -537,7 +543,6 @@ bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
   if (engine.IsPlaying() || engine.IsRecording() || engine.IsConnecting() ||
       remoteControl.IsConnected())
     return false;
-  std::vector<int> Descriptors;
   if (!WaitableInput(GetTickCount(), Descriptors))
     return false;
   if (broadcastProgress.bShown || walkTestTimer.bShown || expanderSelector.bBlinking)
@@ -595,14 +600,13 @@ bool WirelessMonitor::NextTimedChange(uint32_t nNow, uint32_t& nInMs) const {
   return bAny;
 }
 
-void WirelessMonitor::Rest(uint32_t nNow) {
+void WirelessMonitor::Rest(uint32_t nNow, std::vector<int> Descriptors) {
   uint32_t nWakeIn = 0;
   const bool bTimed = NextTimedChange(nNow, nWakeIn);
   if (bTimed && nWakeIn == 0)
     return;
   // An open channel is waited on: its bytes end the rest.
-  std::vector<int> Descriptors;
-  if (!WaitableInput(nNow, Descriptors) || !pInputWatch->Start(std::move(Descriptors)))
+  if (!pInputWatch->Start(std::move(Descriptors)))
     return;
   bResting = true;
   nRestTick = nNow;

@@ -324,9 +324,7 @@ uint32_t CommsEngine::QuietFor(uint32_t nNow) const {
   } else if ((panelInfo.bExtended && !bZoneListAsked) || bExpanderPending) {
     Take(TicksLeft(nNow, nLastPollTick, PollPacingMs));
   } else {
-    const uint32_t nSlots =
-        panelInfo.nDeviceSlots < MaxDeviceSlots ? panelInfo.nDeviceSlots : MaxDeviceSlots;
-    if (nSystemPoll != 0 || (nDevicePollMask & LowBits(nSlots)) != 0 || nKeyfobPollMask != 0)
+    if (nSystemPoll != 0 || (nDevicePollMask & LowBits(UsableSlots())) != 0 || nKeyfobPollMask != 0)
       Take(0);
     else
       Take(TicksLeft(nNow, nLastPollTick, PollPacingMs));
@@ -354,6 +352,10 @@ bool CommsEngine::AppendWakeDescriptors(std::vector<int>& Descriptors) const {
     return true;
   }
   return false;
+}
+
+uint32_t CommsEngine::UsableSlots() const {
+  return panelInfo.nDeviceSlots < MaxDeviceSlots ? panelInfo.nDeviceSlots : MaxDeviceSlots;
 }
 
 uint32_t CommsEngine::SilenceLimit() const {
@@ -452,8 +454,7 @@ void CommsEngine::ProcessPlaybackAndPoll() {
         static const uint8_t aChanges[] = {'C'};
         QueueMessage(aChanges, 1, 1, 5);
       }
-      const uint32_t nSlots =
-          panelInfo.nDeviceSlots < MaxDeviceSlots ? panelInfo.nDeviceSlots : MaxDeviceSlots;
+      const uint32_t nSlots = UsableSlots();
       for (uint32_t i = 0; i < nSlots; i++) {
         if (nDevicePollMask & (1u << i)) {
           const uint8_t aPoll[] = {'S', uint8_t(i + 1)};
@@ -505,7 +506,7 @@ bool CommsEngine::SelectExpander(unsigned n) {
 bool CommsEngine::IsValidUnit(unsigned nUnit) const {
   if (nUnit == 0)
     return true;
-  if (nUnit <= panelInfo.nDeviceSlots && nUnit <= MaxDeviceSlots)
+  if (nUnit <= UsableSlots())
     return true;
   return panelInfo.bExtended && nUnit >= 49 && nUnit <= 64;
 }

@@ -383,6 +383,8 @@ public:
 private:
   // How long the channel may stay silent before the connection is given up.
   uint32_t SilenceLimit() const;
+  // The panel's device slots, at most MaxDeviceSlots: the units the poll cycle asks after.
+  uint32_t UsableSlots() const;
   // Moves the record clock by the time the wall clock was set by since the last tick, when
   // it moved more than MaxWallClockDriftMs away from the nElapsed ms the tick count passed.
   void FollowWallClockJump(const ADateTime& Now, uint32_t nElapsed);

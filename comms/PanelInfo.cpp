@@ -62,6 +62,15 @@ PanelInfo& PanelInfo::Copy(const PanelInfo& Other) {
   return *this;
 }
 
+bool PanelInfo::SameAs(const PanelInfo& Other) const {
+  return nVersionMajor == Other.nVersionMajor && nVersionMinor == Other.nVersionMinor &&
+         nVersionBuild == Other.nVersionBuild && nDeviceSlots == Other.nDeviceSlots &&
+         nFrequency == Other.nFrequency && bExtended == Other.bExtended &&
+         nExpanders == Other.nExpanders && nExtendedWord == Other.nExtendedWord &&
+         nSelectedExpander == Other.nSelectedExpander &&
+         std::memcmp(zoneRanges, Other.zoneRanges, sizeof(zoneRanges)) == 0;
+}
+
 bool PanelInfo::ParseLine(const AString& Line) {
   const AString Keyword = Line.Words(0, 1, WordFlags);
   const AString Rest = Line.Words(1, AString::AllWords, WordFlags);

@@ -30,6 +30,8 @@ struct PanelInfo {
 
   // Copies every field but bChanged, which becomes false here.  Answers this record.
   PanelInfo& Copy(const PanelInfo& Other);
+  // Whether every field that Copy copies is the same in both.
+  bool SameAs(const PanelInfo& Other) const;
 
   // Takes one text line whose first word is "version", "pladus" or "zonelist" (keywords are
   // case-sensitive; a recording's time word is already removed).  True, with bChanged set,

@@ -20,13 +20,10 @@ struct ByteRateWindow {
   void Add(uint32_t n);
   // Every word 0, then the bucket start and the last activity = now.
   void Reset();
-  // The time from nNow to the first moment at which Add(0) would change shown, when no byte
-  // is counted meanwhile: 0 when a call now would, NeverChanges when none ever would.
+  // The time from nNow to the first moment at which Add(0) would change what Show makes of
+  // shown (a meter's lit segments, say), when no byte is counted meanwhile: 0 when a call now
+  // would, NeverChanges when none ever would.
   static constexpr uint32_t NeverChanges = 0xFFFFFFFFu;
-  uint32_t ShownChangesIn(uint32_t nNow) const {
-    return ChangesIn(nNow, [](uint32_t nShown) { return nShown; });
-  }
-  // The same for what Show makes of shown (a meter's lit segments, say).
   template <typename ShowFn> uint32_t ChangesIn(uint32_t nNow, ShowFn Show) const {
     // The k-th bucket to empty is the one after the current, k - 1 further on, at the k-th
     // step of the grid; once all twelve have, the sum is 0.

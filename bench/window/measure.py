@@ -92,11 +92,9 @@ def shares(figures):
 
 def report_idle(title, figures):
     print(title)
-    rows = {}
+    rows = shares(figures)
     for name, (paints, cpu_ms, wall_ms) in figures.items():
-        per_s = paints * 1000.0 / wall_ms
-        share = 100.0 * cpu_ms / wall_ms
-        rows[name] = (per_s, share)
+        per_s, share = rows[name]
         print("  %-12s %6d paints  %6.2f paints/s  %8.1f ms CPU in %6.1f s  %6.3f %% of a core"
               % (name, paints, per_s, cpu_ms, wall_ms / 1000.0, share))
     m, e = rows["monitor"][1], rows["empty frame"][1]
@@ -114,11 +112,13 @@ def report_idle(title, figures):
 
 def report_medians(rounds):
     """The medians of the rounds' shares, and the targets on them."""
+    per_round = [shares(r) for r in rounds]
+
     def median(name, i):
-        return statistics.median(shares(r)[name][i] for r in rounds)
+        return statistics.median(r[name][i] for r in per_round)
     m, e, t = (median(n, 1) for n in ("monitor", "empty frame", "empty+timers"))
-    ratios = sorted(shares(r)["monitor"][1] / shares(r)["empty+timers"][1] for r in rounds
-                    if shares(r)["empty+timers"][1] > 0)
+    ratios = [r["monitor"][1] / r["empty+timers"][1] for r in per_round
+              if r["empty+timers"][1] > 0]
     print("  median of %d rounds: monitor %.3f %%, empty frame %.3f %%, empty+timers %.3f %% of a "
           "core; monitor %.2f paints/s" % (len(rounds), m, e, t, median("monitor", 0)))
     print("  median monitor / empty+timers: %.2f x (rounds %s), target at most 1.5 x: %s"

@@ -839,6 +839,11 @@ TEST_F(InstanceTest, AnInstanceLeftAsItIsComesOutAsOneProjectedInFull) {
   unsigned nLeftAsItIs = 0;
   // A record taken out of the history is the taker's; it outlives what may still point at it.
   std::unique_ptr<UnitStatus> Removed;
+  // What is done to the instance from outside is done to both alike.
+  const auto Both = [&](const std::function<void(WirelessDeviceDrawingInstance&)>& Do) {
+    Do(*pInstance);
+    Do(Twin);
+  };
   const auto TickBoth = [&] {
     AdvanceTestTickCount(50);
     AdvanceTestCalendarTime(50);
@@ -881,16 +886,13 @@ TEST_F(InstanceTest, AnInstanceLeftAsItIsComesOutAsOneProjectedInFull) {
          Unit->RemoveStatus(Removed.get());
        }},
       {"a new place in the matrix",
-       [&] {
-         pInstance->matrixTarget.x += 40;
-         Twin.matrixTarget.x += 40;
-       }},
+       [&] { Both([](WirelessDeviceDrawingInstance& x) { x.matrixTarget.x += 40; }); }},
       {"picked up and dropped",
        [&] {
-         pInstance->StartDrag(AVector3{5, 6, 0});
-         Twin.StartDrag(AVector3{5, 6, 0});
-         pInstance->bDragged = false;
-         Twin.bDragged = false;
+         Both([](WirelessDeviceDrawingInstance& x) {
+           x.StartDrag(AVector3{5, 6, 0});
+           x.bDragged = false;
+         });
        }},
       {"alarm data",
        [&] {
@@ -899,22 +901,14 @@ TEST_F(InstanceTest, AnInstanceLeftAsItIsComesOutAsOneProjectedInFull) {
          Give(pAlarm);
        }},
       {"the alarm over", [&] { Give(DeviceRecord(&Panel, 1)); }},
-      {"hovered",
-       [&] {
-         pInstance->SetHighlighted(true);
-         Twin.SetHighlighted(true);
-       }},
-      {"opened",
-       [&] {
-         pInstance->SetOpen(true);
-         Twin.SetOpen(true);
-       }},
+      {"hovered", [&] { Both([](WirelessDeviceDrawingInstance& x) { x.SetHighlighted(true); }); }},
+      {"opened", [&] { Both([](WirelessDeviceDrawingInstance& x) { x.SetOpen(true); }); }},
       {"closed and left",
        [&] {
-         pInstance->SetOpen(false);
-         Twin.SetOpen(false);
-         pInstance->SetHighlighted(false);
-         Twin.SetHighlighted(false);
+         Both([](WirelessDeviceDrawingInstance& x) {
+           x.SetOpen(false);
+           x.SetHighlighted(false);
+         });
        }},
       {"the network view",
        [&] {
@@ -926,22 +920,15 @@ TEST_F(InstanceTest, AnInstanceLeftAsItIsComesOutAsOneProjectedInFull) {
          nView = 0;
          nFrame++;
        }},
-      {"selected",
-       [&] {
-         pInstance->SetSelected(true);
-         Twin.SetSelected(true);
-       }},
+      {"selected", [&] { Both([](WirelessDeviceDrawingInstance& x) { x.SetSelected(true); }); }},
       {"a repaint asked for",
-       [&] {
-         pInstance->RequestRepaint();
-         Twin.RequestRepaint();
-       }},
+       [&] { Both([](WirelessDeviceDrawingInstance& x) { x.RequestRepaint(); }); }},
       {"an image lost",
        [&] {
-         pInstance->image = wxBitmap();
-         pInstance->imageSize = wxSize(-1, -1);
-         Twin.image = wxBitmap();
-         Twin.imageSize = wxSize(-1, -1);
+         Both([](WirelessDeviceDrawingInstance& x) {
+           x.image = wxBitmap();
+           x.imageSize = wxSize(-1, -1);
+         });
        }},
   };
   for (int i = 0; i < 20; i++)

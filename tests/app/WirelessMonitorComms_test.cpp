@@ -972,9 +972,8 @@ TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
 
 // The expander's record is painted at once like any unit's: the same record again asks for
 // nothing and leaves nothing for a later paint of a part to make, and one that changes its
-// picture is painted.  One that turns the network
-// report on makes every unit show its signal strengths, and the whole window is painted with
-// every unit made again.
+// picture is painted.  One that turns the network report on makes every unit show its signal
+// strengths, and the whole window is painted with every unit made again.
 TEST_F(CanvasTest, TheExpandersRecordRepaintsWhatItChanges) {
   BuildShownWithUnits(true);
   WirelessDeviceDrawingInstance* pExpander = nullptr;

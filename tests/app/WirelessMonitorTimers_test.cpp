@@ -800,20 +800,19 @@ public:
     const wxEventType nType = Event.GetEventType();
     if (nType == wxEVT_TIMER) {
       const wxTimer* pTimer = &static_cast<wxTimerEvent&>(Event).GetTimer();
-      if (pTimer != &window.MainTimer() && pTimer != &window.FlashTimer())
-        types.insert(nType);
-    } else if (nType != wxEVT_IDLE && nType != wxEVT_UPDATE_UI && nType != wxEVT_PAINT &&
-               nType != wxEVT_NC_PAINT && nType != wxEVT_ERASE_BACKGROUND) {
-      types.insert(nType);
+      bAny |= pTimer != &window.MainTimer() && pTimer != &window.FlashTimer();
+    } else {
+      bAny |= nType != wxEVT_IDLE && nType != wxEVT_UPDATE_UI && nType != wxEVT_PAINT &&
+              nType != wxEVT_NC_PAINT && nType != wxEVT_ERASE_BACKGROUND;
     }
     return Event_Skip;
   }
 
-  bool Any() const { return !types.empty(); }
+  bool Any() const { return bAny; }
 
 private:
   WirelessMonitorTestDriver window;
-  std::set<wxEventType> types;
+  bool bAny{false};
 };
 
 // Connected to a quiet panel over a real socket, the window rests between the engine's polls

@@ -34,6 +34,40 @@ TEST(PanelInfo, ConstructionAndCopy) {
   EXPECT_EQ(Copy.zoneRanges[31], 99u);
 }
 
+// A copy holds the same as its source, whatever bChanged says; each field told apart alone.
+TEST(PanelInfo, SameAsComparesWhatCopyCopies) {
+  PanelInfo Source(true);
+  Source.nVersionMinor = 4;
+  Source.zoneRanges[7] = 12;
+  PanelInfo Copy;
+  Copy.Copy(Source);
+  Source.bChanged = true;
+  EXPECT_TRUE(Copy.SameAs(Source));
+  const struct {
+    const char* pszField;
+    void (*Change)(PanelInfo&);
+  } Fields[] = {
+      {"major", [](PanelInfo& p) { p.nVersionMajor++; }},
+      {"minor", [](PanelInfo& p) { p.nVersionMinor++; }},
+      {"build", [](PanelInfo& p) { p.nVersionBuild++; }},
+      {"slots", [](PanelInfo& p) { p.nDeviceSlots--; }},
+      {"frequency", [](PanelInfo& p) { p.nFrequency++; }},
+      {"extended", [](PanelInfo& p) { p.bExtended = !p.bExtended; }},
+      {"expanders", [](PanelInfo& p) { p.nExpanders++; }},
+      {"extended word", [](PanelInfo& p) { p.nExtendedWord++; }},
+      {"selected expander", [](PanelInfo& p) { p.nSelectedExpander++; }},
+      {"last zone word", [](PanelInfo& p) { p.zoneRanges[PanelInfo::ZoneWords - 1]++; }},
+  };
+  for (const auto& f : Fields) {
+    SCOPED_TRACE(f.pszField);
+    PanelInfo Other;
+    Other.Copy(Source);
+    f.Change(Other);
+    EXPECT_FALSE(Other.SameAs(Source));
+    EXPECT_FALSE(Source.SameAs(Other));
+  }
+}
+
 TEST(PanelInfo, ParseVersionAndPladus) {
   struct Case {
     const char* pszLine;

@@ -66,9 +66,9 @@ TEST(ByteRateWindow, SumMatchesBucketsWhileSliding) {
   }
 }
 
-// What a meter shows when nothing more is counted is known ahead: the moment ShownChangesIn
-// names is the first at which an Add(0) shows another number, and NeverChanges holds for
-// good.  Windows filled in irregular steps, asked at every point of their last bucket.
+// What a meter shows when nothing more is counted is known ahead: the moment ChangesIn names
+// is the first at which an Add(0) shows another number, and NeverChanges holds for good.
+// Windows filled in irregular steps, asked at every point of their last bucket.
 TEST(ByteRateWindow, ShownChangesWhenItSaysAndNotBefore) {
   TestClock clock(0xFFFFF800u); // the grid crosses the wrap
   uint32_t nSeed = 7;
@@ -93,7 +93,7 @@ TEST(ByteRateWindow, ShownChangesWhenItSaysAndNotBefore) {
     const uint32_t nLast = GetTickCount();
     for (uint32_t d = 0; d < 250; d += 7) {
       const uint32_t nNow = nLast + d;
-      const uint32_t nIn = w.ShownChangesIn(nNow);
+      const uint32_t nIn = w.ChangesIn(nNow, [](uint32_t nShown) { return nShown; });
       SCOPED_TRACE(testing::Message() << "case " << nCase << " at +" << d << " in " << nIn);
       if (nIn == ByteRateWindow::NeverChanges) {
         nNever++;
