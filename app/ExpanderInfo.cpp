@@ -116,27 +116,50 @@ void ExpanderInfo::DrawLight(wxDC& Dc, const wxRect& Place, bool bOn, const char
 
 void ExpanderInfo::Paint(wxDC& Dc, bool& bToken) {
   bActive = bToken;
-  Dc.DrawBitmap(NamedImage("Side Menu Bar Expander Box"), rect.x,
-                rect.y + rect.height + border.nBottom, true);
-  const int bx = rect.x + border.nLeft;
-  const int by = rect.y + rect.height + border.nBottom + border.nTop;
-  expanderButton.SetOffset(wxPoint(bx, by));
-  expanderButton.Draw(Dc);
-
-  const int x0 = bx + pictureSize.GetWidth() + ledBorder.nLeft + nSmallLedLeadGap;
-  const int nStep = smallLedSize.GetWidth() + nSmallLedGap;
-  DrawLight(Dc, wxRect(wxPoint(x0, by), smallLedSize), bTamperLed, "Amber LED Large", nullptr);
-  DrawLight(Dc, wxRect(wxPoint(x0 + nStep, by), smallLedSize), bJammingLed, "Purple LED Large",
-            nullptr);
-  DrawLight(Dc, wxRect(wxPoint(x0 + 2 * nStep, by), smallLedSize), bRadioLed, "Blue LED Large",
-            nullptr);
-
+  expanderButton.SetOffset(ColumnOrigin());
+  // A paint of another part of the window (the meters', twice a second) finds nothing here.
+  // The button still takes up the state it was asked for, as its drawing would.
+  wxRect Clip;
+  if (!Dc.GetClippingBox(Clip) || Clip.Intersects(ColumnArea()))
+    DrawColumn(Dc);
+  else
+    expanderButton.GetStateMachine().Update();
   if (!bCollapsed && bToken) {
     DrawBox(Dc);
     bToken = false;
   }
   Dc.SetPen(wxNullPen);
   Dc.SetFont(wxNullFont);
+}
+
+wxPoint ExpanderInfo::ColumnOrigin() const {
+  return wxPoint(rect.x + border.nLeft, rect.y + rect.height + border.nBottom + border.nTop);
+}
+
+wxRect ExpanderInfo::LampPlace(int nLamp) const {
+  const wxPoint At = ColumnOrigin();
+  const int x0 = At.x + pictureSize.GetWidth() + ledBorder.nLeft + nSmallLedLeadGap;
+  const int nStep = smallLedSize.GetWidth() + nSmallLedGap;
+  return wxRect(wxPoint(x0 + nLamp * nStep, At.y), smallLedSize);
+}
+
+wxRect ExpanderInfo::ColumnArea() const {
+  const wxBitmap& Column = NamedImage("Side Menu Bar Expander Box");
+  wxRect Area(wxPoint(rect.x, rect.y + rect.height + border.nBottom),
+              Column.IsOk() ? Column.GetSize() : wxSize());
+  Area.Union(wxRect(expanderButton.GetOrigin() + ColumnOrigin(), expanderButton.GetSize()));
+  for (int nLamp = 0; nLamp < 3; nLamp++)
+    Area.Union(LampPlace(nLamp));
+  return Area;
+}
+
+void ExpanderInfo::DrawColumn(wxDC& Dc) {
+  Dc.DrawBitmap(NamedImage("Side Menu Bar Expander Box"), rect.x,
+                rect.y + rect.height + border.nBottom, true);
+  expanderButton.Draw(Dc);
+  DrawLight(Dc, LampPlace(0), bTamperLed, "Amber LED Large", nullptr);
+  DrawLight(Dc, LampPlace(1), bJammingLed, "Purple LED Large", nullptr);
+  DrawLight(Dc, LampPlace(2), bRadioLed, "Blue LED Large", nullptr);
 }
 
 void ExpanderInfo::DrawBox(wxDC& Dc) {

@@ -36,8 +36,10 @@ public:
   const wxRect& GetRect() const { return rect; }
 
   // Draws the icon column always, and the box when it is open and bToken is true; the box
-  // then clears bToken.
+  // then clears bToken.  A column outside the context's clipping box is left out.
   void Paint(wxDC& Dc, bool& bToken);
+  // Where the column draws: its picture, the expander's button and the three lamps.
+  wxRect ColumnArea() const;
 
   // Mouse points in window coordinates; pOwner (may be null) is asked to repaint.
   void OnMotion(IBaseControl* pOwner, const wxPoint& Point);
@@ -69,6 +71,10 @@ private:
   void DrawLight(wxDC& Dc, const wxRect& Place, bool bOn, const char* pszOnImage,
                  const char* pszSymbol) const;
   void DrawBox(wxDC& Dc);
+  void DrawColumn(wxDC& Dc);
+  // The column's first row, where the button and the lamps stand.
+  wxPoint ColumnOrigin() const;
+  wxRect LampPlace(int nLamp) const;
 
   wxFont font;
   wxBitmap overlayBitmap;

@@ -329,6 +329,9 @@ private:
   // Rests from tick nNow, waiting on Descriptors as well as on the next timed change.
   void Rest(uint32_t nNow, std::vector<int> Descriptors);
   void EndRest();
+  // After a paint: wakes a resting window it left something to do, or rests one that only
+  // waited for it.
+  void FollowPaint();
   void ResumeFlashTimer(uint32_t nNow);
 
 public:
@@ -919,6 +922,8 @@ private:
   bool bMainTimerOnce{false};
   bool bFlashTimerOnce{false};
   uint32_t nRestTick{0};
+  // The last tick changed nothing but asked for a paint (the meters'), and found no rest.
+  bool bQuietTickAwaitsPaint{false};
   uint32_t nLastFlashTick{0};
   // The start-up's heap tuning has been ended (lib/StartupHeap.h), after the first paint.
   bool bStartupHeapReleased{false};

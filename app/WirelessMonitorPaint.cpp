@@ -17,6 +17,7 @@
 #include "app/UnitPainters.h"
 #include "app/WirelessMonitor.h"
 #include "lib/SettingsFile.h"
+#include "lib/misc.h"
 #include "panels/AddDeviceInfo.h"
 #include "panels/BroadcastProgress.h"
 #include "panels/DeleteDeviceInfo.h"
@@ -142,9 +143,23 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
   Dc.DestroyClippingRegion();
   Screen.Blit(Box.GetPosition(), Box.GetSize(), &Dc, Box.GetPosition());
   Dc.SelectObject(wxNullBitmap);
+  FollowPaint();
+}
+
+void WirelessMonitor::FollowPaint() {
   // A paint wakes a resting window only when it left the ticks something to do.
-  if (bResting && !IsAtRest(false))
+  if (bResting && !IsAtRest(false)) {
     EndRest();
+    return;
+  }
+  // A tick that changed nothing and found no rest only for what it left to paint: once that
+  // is painted, the window rests now rather than on the next beat.
+  if (!bQuietTickAwaitsPaint || bResting || bInTimer || pRestWaker == nullptr)
+    return;
+  bQuietTickAwaitsPaint = false;
+  std::vector<int> Descriptors;
+  if (IsAtRest(false, Descriptors))
+    Rest(GetTickCount(), std::move(Descriptors));
 }
 
 void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {

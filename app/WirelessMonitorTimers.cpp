@@ -154,9 +154,11 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
     bStartupHeapReleased = true;
     ReleaseStartupHeap();
   }
+  const bool bTickChanged = bEased || bChanged || bUnitsChanged;
   std::vector<int> Descriptors;
-  if (pRestWaker != nullptr && IsAtRest(bEased || bChanged || bUnitsChanged, Descriptors))
+  if (pRestWaker != nullptr && IsAtRest(bTickChanged, Descriptors))
     Rest(GetTickCount(), std::move(Descriptors));
+  bQuietTickAwaitsPaint = !bResting && !bTickChanged;
   // A watch kept from the last rest ends with it.
   if (!bResting && pInputWatch != nullptr)
     pInputWatch->Stop();

@@ -85,6 +85,7 @@ constexpr size_t SystemSecurityByte = 12;
 constexpr size_t SystemSecurityMaskByte = 13;
 // With flags bit 0x20 the security bytes carry a neighbour report: the node, then its mask.
 constexpr size_t SystemNeighbourReportByte = 12;
+constexpr size_t SystemNeighbourReportLength = 5;
 constexpr size_t SystemTextByte = 17;
 constexpr size_t SystemTextLength = 16;
 

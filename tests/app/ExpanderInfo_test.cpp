@@ -128,6 +128,39 @@ TEST_F(ExpanderInfoTest, HoverAndPressLooks) {
   EXPECT_EQ(Owner.nRepaints, 3);
 }
 
+TEST_F(ExpanderInfoTest, TheColumnDrawsOnlyInItsAreaAndAPaintElsewhereLeavesItOut) {
+  // Lit lamps and a hovered button are drawn inside the area too.
+  for (const bool bLit : {false, true}) {
+    pInfo->bTamperLed = pInfo->bJammingLed = pInfo->bRadioLed = bLit;
+    if (bLit)
+      pInfo->OnMotion(&Owner, PictureCentre());
+    bool bToken = true;
+    const wxImage Image = Paint(bToken);
+    const wxRect Area = pInfo->ColumnArea();
+    int nDrawn = 0;
+    for (int y = 0; y < Image.GetHeight(); y++)
+      for (int x = 0; x < Image.GetWidth(); x++)
+        if (PixelAt(Image, x, y) != *wxBLACK) {
+          nDrawn++;
+          ASSERT_TRUE(Area.Contains(x, y)) << bLit << " at " << x << "," << y;
+        }
+    EXPECT_GT(nDrawn, 0) << bLit;
+  }
+
+  // A paint of another part draws none of it, and still hands on the token and shows the
+  // button's new state, as a paint of all of it does.
+  pInfo->OnMotion(&Owner, wxPoint(1, 1));
+  bool bToken = true;
+  const wxRect Elsewhere(0, pInfo->ColumnArea().GetBottom() + 1, 220, 20);
+  RenderToImage(220, 420, *wxBLACK, [&](wxDC& Dc) {
+    Dc.SetClippingRegion(Elsewhere);
+    pInfo->Paint(Dc, bToken);
+  });
+  EXPECT_TRUE(bToken);
+  EXPECT_TRUE(pInfo->bActive);
+  EXPECT_EQ(pInfo->GetButton().GetState(), ButtonControlBase::StateNormal);
+}
+
 TEST_F(ExpanderInfoTest, PressedLookIsThePlainPictureWithoutAnActivePicture) {
   ASSERT_FALSE(HasActiveImage(0));
   // Without its own active picture the store would give the unknown device's, which must not

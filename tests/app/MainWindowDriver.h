@@ -64,6 +64,8 @@ public:
     Dc.DestroyClippingRegion();
     Dc.SelectObject(wxNullBitmap);
   }
+  // What the window does once a paint on the screen is done.
+  void FollowPaint() { w.FollowPaint(); }
   wxRect MetersArea() const { return w.MetersArea(); }
   bool AreMetersChanged() const { return w.bMetersChanged; }
   // The meters' part of a tick and its repaint decision, with bOther for whether anything else

@@ -1010,4 +1010,26 @@ TEST_F(CanvasTest, TheExpandersRecordRepaintsWhatItChanges) {
     EXPECT_TRUE(Drive().Instance(i)->bDirty) << i;
   Tick();
   EXPECT_EQ(Drive().Redraws(), 1u);
+
+  // A quiet panel's records take the nodes' neighbour reports in turn. Once the link matrix
+  // has them all, the next report in turn is not painted again either.
+  const auto Reporting = [this](uint8_t nNode, uint8_t nMask) {
+    UnitStatus* pRecord = System(0x20, LinkMatrix::NetworkInfoFlag);
+    pRecord->payload[SystemNeighbourReportByte] = nNode;
+    pRecord->payload[SystemNeighbourReportByte + SystemNeighbourReportLength - 1] = nMask;
+    return pRecord;
+  };
+  for (int nRound = 0; nRound < 3; nRound++) {
+    ASSERT_TRUE(Report(Reporting(1, 0x02)));
+    ASSERT_TRUE(Report(Reporting(2, 0x01)));
+    Tick();
+  }
+  SettleUnits();
+  Drive().PaintInto(Screen, wxRect(Client()));
+  const wxBitmap Reported = pExpander->image;
+  Drive().ResetRefreshesAndRedraws();
+  ASSERT_TRUE(Report(Reporting(1, 0x02)));
+  Tick();
+  EXPECT_EQ(Drive().Refreshes() + Drive().Redraws(), 0u);
+  EXPECT_TRUE(pExpander->image.IsSameAs(Reported));
 }

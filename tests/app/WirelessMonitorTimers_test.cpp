@@ -743,6 +743,33 @@ TEST_F(RestTest, ARestEndsOnTheBeatOfTheNextTimedChange) {
   EXPECT_FALSE(Drive().MainTimer().IsRunning());
 }
 
+// A tick that changed nothing but left a repaint waiting rests the window once the repaint is
+// done, with no tick on the next beat to find that out; a paint nobody waited for leaves the
+// beat to decide.
+TEST_F(RestTest, APaintThatDoesAQuietTicksLastWorkRestsTheWindowAtOnce) {
+  WirelessMonitor& w = BuildRunning();
+  RunUntilRest(w);
+  ASSERT_TRUE(Drive().IsResting());
+  const auto PaintAll = [&] {
+    wxBitmap Screen(w.GetClientSize());
+    Drive().PaintInto(Screen, wxRect(w.GetClientSize()));
+    Drive().FollowPaint();
+  };
+
+  Drive().SetRefresh(true);
+  Tick();
+  ASSERT_FALSE(Drive().IsResting()) << "the repaint waits";
+  PaintAll();
+  EXPECT_TRUE(Drive().IsResting());
+
+  SendOutsideEvent(w);
+  ASSERT_FALSE(Drive().IsResting());
+  PaintAll();
+  EXPECT_FALSE(Drive().IsResting()) << "no tick has looked since the window woke";
+  Tick();
+  EXPECT_TRUE(Drive().IsResting());
+}
+
 // Anything that moves, flashes, waits to be painted or can bring data in keeps the ticks going.
 TEST_F(RestTest, AnythingUnderWayKeepsTheWindowAwake) {
   WirelessMonitor& w = BuildRunning();
