@@ -14,7 +14,6 @@
 #include "app/WirelessUnit.h"
 #include "comms/DeviceStateMachine.h"
 #include "comms/DeviceTypeTable.h"
-#include "comms/LinkMatrix.h"
 #include "comms/UnitStatus.h"
 #include "lib/misc.h"
 #include "toolkit/DeviceOverlays.h"
@@ -548,7 +547,7 @@ WirelessDeviceDrawingInstance::InputsOf(const UnitStatus* pStatus, const wxFont&
   // A quiet panel's system records take the nodes' neighbour reports in turn.  They feed the
   // link matrix, whose changes repaint what shows them; the unit's own picture shows none, so
   // a record that brings only the next report is not painted again.
-  if (pStatus->IsSystem() && (pStatus->payload[SystemFlagsByte] & LinkMatrix::NetworkInfoFlag) != 0)
+  if (NetworkInfoPresent(pStatus))
     std::fill_n(Inputs.payload.begin() + SystemNeighbourReportByte, SystemNeighbourReportLength, 0);
   if (pStatus->pPanelInfo != nullptr)
     Inputs.panel.Copy(*pStatus->pPanelInfo);

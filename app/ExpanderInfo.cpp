@@ -55,6 +55,9 @@ wxBitmap Composite(const wxBitmap& Base, const wxBitmap& Top) {
   return wxBitmap(Out);
 }
 
+// The picture the column stands on, under the box.
+constexpr const char* ColumnPicture = "Side Menu Bar Expander Box";
+
 // The box's text lines at most: label, version, frequency, network, panel number and mode.
 constexpr int MaxTextLines = 6;
 
@@ -132,8 +135,12 @@ void ExpanderInfo::Paint(wxDC& Dc, bool& bToken) {
   Dc.SetFont(wxNullFont);
 }
 
+wxPoint ExpanderInfo::ColumnTop() const {
+  return wxPoint(rect.x, rect.y + rect.height + border.nBottom);
+}
+
 wxPoint ExpanderInfo::ColumnOrigin() const {
-  return wxPoint(rect.x + border.nLeft, rect.y + rect.height + border.nBottom + border.nTop);
+  return ColumnTop() + wxPoint(border.nLeft, border.nTop);
 }
 
 wxRect ExpanderInfo::LampPlace(int nLamp) const {
@@ -144,9 +151,8 @@ wxRect ExpanderInfo::LampPlace(int nLamp) const {
 }
 
 wxRect ExpanderInfo::ColumnArea() const {
-  const wxBitmap& Column = NamedImage("Side Menu Bar Expander Box");
-  wxRect Area(wxPoint(rect.x, rect.y + rect.height + border.nBottom),
-              Column.IsOk() ? Column.GetSize() : wxSize());
+  const wxBitmap& Column = NamedImage(ColumnPicture);
+  wxRect Area(ColumnTop(), Column.IsOk() ? Column.GetSize() : wxSize());
   Area.Union(wxRect(expanderButton.GetOrigin() + ColumnOrigin(), expanderButton.GetSize()));
   for (int nLamp = 0; nLamp < 3; nLamp++)
     Area.Union(LampPlace(nLamp));
@@ -154,8 +160,7 @@ wxRect ExpanderInfo::ColumnArea() const {
 }
 
 void ExpanderInfo::DrawColumn(wxDC& Dc) {
-  Dc.DrawBitmap(NamedImage("Side Menu Bar Expander Box"), rect.x,
-                rect.y + rect.height + border.nBottom, true);
+  Dc.DrawBitmap(NamedImage(ColumnPicture), ColumnTop(), true);
   expanderButton.Draw(Dc);
   DrawLight(Dc, LampPlace(0), bTamperLed, "Amber LED Large", nullptr);
   DrawLight(Dc, LampPlace(1), bJammingLed, "Purple LED Large", nullptr);

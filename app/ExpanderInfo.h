@@ -72,7 +72,9 @@ private:
                  const char* pszSymbol) const;
   void DrawBox(wxDC& Dc);
   void DrawColumn(wxDC& Dc);
-  // The column's first row, where the button and the lamps stand.
+  // The column's picture's top-left corner, and its first row inside the picture's border,
+  // where the button and the lamps stand.
+  wxPoint ColumnTop() const;
   wxPoint ColumnOrigin() const;
   wxRect LampPlace(int nLamp) const;
 

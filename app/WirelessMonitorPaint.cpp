@@ -148,13 +148,14 @@ void WirelessMonitor::OnPaint(wxPaintEvent& /*Event*/) {
 
 void WirelessMonitor::FollowPaint() {
   // A paint wakes a resting window only when it left the ticks something to do.
-  if (bResting && !IsAtRest(false)) {
-    EndRest();
+  if (bResting) {
+    if (!IsAtRest(false))
+      EndRest();
     return;
   }
   // A tick that changed nothing and found no rest only for what it left to paint: once that
   // is painted, the window rests now rather than on the next beat.
-  if (!bQuietTickAwaitsPaint || bResting || bInTimer || pRestWaker == nullptr)
+  if (!bQuietTickAwaitsPaint || bInTimer)
     return;
   bQuietTickAwaitsPaint = false;
   std::vector<int> Descriptors;

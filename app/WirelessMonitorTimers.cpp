@@ -158,7 +158,7 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   std::vector<int> Descriptors;
   if (pRestWaker != nullptr && IsAtRest(bTickChanged, Descriptors))
     Rest(GetTickCount(), std::move(Descriptors));
-  bQuietTickAwaitsPaint = !bResting && !bTickChanged;
+  bQuietTickAwaitsPaint = pRestWaker != nullptr && !bResting && !bTickChanged;
   // A watch kept from the last rest ends with it.
   if (!bResting && pInputWatch != nullptr)
     pInputWatch->Stop();
