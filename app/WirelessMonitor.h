@@ -37,11 +37,13 @@
 #include <wx/font.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
+#include <wx/graphics.h>
 #include <wx/string.h>
 #include <wx/timer.h>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/DrawingInstance.h"
@@ -698,6 +700,8 @@ private:
   // place of their own that lies wholly outside a Box that is not the whole window, nothing is
   // drawn.  A paint of only a part leaves a repaint of the whole window asked for, when one was.
   void PaintFrame(wxDC& Dc, const wxRect& Box);
+  // The part Box of the background cache, drawn at its place.
+  void DrawBackgroundPart(wxDC& Dc, const wxRect& Box);
   // Where each unit is placed, and whether its picture is to be made again.
   struct UnitPlace {
     wxRect hit;
@@ -727,6 +731,8 @@ private:
   void PaintUnits(wxDC& Dc, const wxRect& Box);
   void PaintInformationLine(wxDC& Dc);
   void PaintMeters(wxDC& Dc);
+  // The piece of the meters' picture Meters at Piece, cut once while it is the same picture.
+  const wxBitmap& MeterPieceOf(const wxBitmap& Meters, const wxRect& Piece);
   void PaintPanels(wxDC& Dc);
   void PaintRecordingCaption(wxDC& Dc);
 
@@ -773,10 +779,19 @@ private:
   wxBitmap* pSideBarImage{nullptr};
   wxBitmap customerLogo;
   wxBitmap backgroundCache;
+  // The background as the graphics context draws it, made once from the cache it holds: a
+  // paint of a part draws it clipped, where drawing the cache converted all of it each time.
+  wxBitmap backgroundGraphicOf;
+  wxGraphicsBitmap backgroundGraphic;
   // The canvas, a child of the frame that fills its client area, and the picture a paint is
   // put together in before it goes to the screen, kept from one paint to the next.
   wxWindow* pCanvas{nullptr};
   wxBitmap paintBuffer;
+  // The pieces of the meters' picture that paints have drawn, and the picture they were cut
+  // from: a meter shows one of a few lengths, and cutting its piece again for each paint
+  // copied the picture's pixels each time.
+  wxBitmap meterPiecesOf;
+  std::vector<std::pair<wxRect, wxBitmap>> meterPieces;
   // The client size the layout was last made for, and a bitmap to measure text on.
   wxSize laidOutClient{0, 0};
   wxBitmap measuringBitmap;

@@ -53,6 +53,10 @@ wxRect MeterPiece(const wxRect& Rect, const wxPoint& Origin, int nLength, int nF
   }
 }
 
+// The meters' pieces kept at most: two meters of every length of a skin's usual few segments,
+// and a bound for a skin that gives them many.
+constexpr size_t MaxMeterPieces = 64;
+
 // A link between two units' device centres is the skin's colour on a wider edge of black, or
 // of white when the skin's colour is dark: the colour alone may sit close to the field's grey,
 // and the edge sets it apart from any field and from the units it passes over.
@@ -179,14 +183,10 @@ void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
     if (!bWhole)
       bRefresh = true;
   }
-  if (bWhole || backgroundCache.GetScaleFactor() != 1.0) {
+  if (bWhole || backgroundCache.GetScaleFactor() != 1.0)
     Dc.DrawBitmap(backgroundCache, 0, 0, false);
-  } else {
-    // Drawing a picture converts all of it first: of the background only the part painted.
-    const wxRect Part = wxRect(backgroundCache.GetSize()).Intersect(Box);
-    if (!Part.IsEmpty())
-      Dc.DrawBitmap(backgroundCache.GetSubBitmap(Part), Part.GetPosition(), false);
-  }
+  else
+    DrawBackgroundPart(Dc, Box);
   toolbar.PaintOver(Dc, mousePoint, mode, b3D);
   // The units are made and placed as they are drawn: a paint of a part that finds one made
   // again or in another place asks for the whole window, where it left the old picture.
@@ -214,6 +214,25 @@ void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {
   if (bWhole || Box.Intersects(wxRect(layout.recordingCaption).Inflate(nTextSlack)))
     PaintRecordingCaption(Dc);
   Dc.SetFont(wxNullFont);
+}
+
+void WirelessMonitor::DrawBackgroundPart(wxDC& Dc, const wxRect& Box) {
+  const wxRect Part = wxRect(backgroundCache.GetSize()).Intersect(Box);
+  if (Part.IsEmpty())
+    return;
+  wxGraphicsContext* pContext = Dc.GetGraphicsContext();
+  if (pContext == nullptr) {
+    // Drawing a picture converts all of it first: of the background only the part painted.
+    Dc.DrawBitmap(backgroundCache.GetSubBitmap(Part), Part.GetPosition(), false);
+    return;
+  }
+  if (backgroundGraphic.IsNull() || !backgroundGraphicOf.IsSameAs(backgroundCache)) {
+    backgroundGraphicOf = backgroundCache;
+    backgroundGraphic = pContext->CreateBitmap(backgroundCache);
+  }
+  // The context's clipping holds the drawing to the part painted.
+  const wxSize Size = backgroundCache.GetSize();
+  pContext->DrawBitmap(backgroundGraphic, 0, 0, Size.GetWidth(), Size.GetHeight());
 }
 
 std::vector<WirelessMonitor::UnitPlace> WirelessMonitor::UnitPlaces() const {
@@ -306,9 +325,24 @@ void WirelessMonitor::PaintMeters(wxDC& Dc) {
     Piece.Intersect(wxRect(0, 0, Meters.GetWidth(), Meters.GetHeight()));
     if (Piece.width <= 0 || Piece.height <= 0)
       continue;
-    Dc.DrawBitmap(Meters.GetSubBitmap(Piece), layout.meters.x + Piece.x, layout.meters.y + Piece.y,
+    Dc.DrawBitmap(MeterPieceOf(Meters, Piece), layout.meters.x + Piece.x, layout.meters.y + Piece.y,
                   true);
   }
+}
+
+const wxBitmap& WirelessMonitor::MeterPieceOf(const wxBitmap& Meters, const wxRect& Piece) {
+  // A picture loaded again, or drawn on, is another picture: its pieces are cut afresh.
+  if (!meterPiecesOf.IsSameAs(Meters)) {
+    meterPieces.clear();
+    meterPiecesOf = Meters;
+  }
+  for (const auto& [Place, Bitmap] : meterPieces)
+    if (Place == Piece)
+      return Bitmap;
+  if (meterPieces.size() >= MaxMeterPieces)
+    meterPieces.clear();
+  meterPieces.emplace_back(Piece, Meters.GetSubBitmap(Piece));
+  return meterPieces.back().second;
 }
 
 void WirelessMonitor::PaintPanels(wxDC& Dc) {
@@ -404,6 +438,10 @@ wxString WirelessMonitor::StatusLine() const {
 }
 
 void WirelessMonitor::PaintBackground() {
+  // The graphics copy would show the old background, and a second hold on the cache would
+  // have the drawing copy it first.
+  backgroundGraphic = wxGraphicsBitmap();
+  backgroundGraphicOf = wxBitmap();
   wxMemoryDC Dc(backgroundCache);
   Dc.SetBackground(wxBrush(g_MainWindowBackgroundColour));
   Dc.Clear();

@@ -832,6 +832,46 @@ TEST_F(CanvasTest, APaintOfAPartGivesThereWhatAWholePaintGives) {
   EXPECT_TRUE(Drive().IsRefreshAsked());
 }
 
+// A paint of a part shows the background and the meters' picture as they are now, not as a
+// paint before it found them: a background handed to the window or made again by it, a meters
+// picture loaded again.
+TEST_F(CanvasTest, APaintOfAPartShowsTheBackgroundAndTheMetersAsTheyAreNow) {
+  BuildShownWithUnits();
+  const wxSize Size = Client();
+  const wxRect Corner(0, 0, 7, 7);
+  wxBitmap Part = Filled(Size, *wxBLACK);
+  Drive().PaintInto(Part, Corner);
+  for (const bool bHanded : {true, false}) {
+    SCOPED_TRACE(bHanded ? "a background handed over" : "a background made again");
+    if (bHanded)
+      Drive().UseBackgroundCache(Filled(Size, wxColour(0, 0, 200)));
+    else
+      Drive().SetRepaintFlags(true, true);
+    Part = Filled(Size, *wxBLACK);
+    Drive().PaintInto(Part, Corner);
+    wxBitmap Whole = Filled(Size, *wxBLACK);
+    Drive().PaintInto(Whole, wxRect(Size));
+    EXPECT_TRUE(SamePixels(Whole, Part, Corner));
+  }
+
+  // All lit, a meter shows all of its piece of the picture.
+  const wxRect Meters = Drive().MetersArea();
+  ASSERT_FALSE(Meters.IsEmpty());
+  const wxPoint InRx(Meters.x + Meters.width / 2, Meters.y + g_MeterRxRect.height / 2);
+  Drive().SetLitSegments(g_MeterSegments, g_MeterSegments);
+  Drive().PaintInto(Part, Meters);
+  wxBitmap& Picture = GetImage(ImageMeters);
+  const wxBitmap Kept = Picture;
+  const wxColour Green(0, 200, 0);
+  Picture = Filled(Picture.GetSize(), Green);
+  Drive().PaintInto(Part, Meters);
+  Picture = Kept;
+  const wxImage Shown = Part.ConvertToImage();
+  EXPECT_EQ(wxColour(Shown.GetRed(InRx.x, InRx.y), Shown.GetGreen(InRx.x, InRx.y),
+                     Shown.GetBlue(InRx.x, InRx.y)),
+            Green);
+}
+
 // In the network view, which draws links, and over a blinking unit, a paint of a part still
 // gives there what a paint of all gives: what it leaves out crosses none of the part.  The
 // link looked at runs straight up or down: where a part cuts a slanting line, its smoothing can
