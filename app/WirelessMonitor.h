@@ -702,6 +702,27 @@ private:
   void PaintFrame(wxDC& Dc, const wxRect& Box);
   // The part Box of the background cache, drawn at its place.
   void DrawBackgroundPart(wxDC& Dc, const wxRect& Box);
+  // What is made from a picture, kept while it is the same picture: one loaded again, or drawn
+  // on, is another, and what was made from the old one goes.
+  template <typename Made> class MadeFromPicture {
+  public:
+    Made& For(const wxBitmap& Picture) {
+      if (!source.IsSameAs(Picture)) {
+        source = Picture;
+        made = Made();
+      }
+      return made;
+    }
+    // Lets go of the picture, so that drawing on it needs no copy of it first.
+    void Drop() {
+      source = wxBitmap();
+      made = Made();
+    }
+
+  private:
+    wxBitmap source;
+    Made made;
+  };
   // Where each unit is placed, and whether its picture is to be made again.
   struct UnitPlace {
     wxRect hit;
@@ -779,19 +800,16 @@ private:
   wxBitmap* pSideBarImage{nullptr};
   wxBitmap customerLogo;
   wxBitmap backgroundCache;
-  // The background as the graphics context draws it, made once from the cache it holds: a
-  // paint of a part draws it clipped, where drawing the cache converted all of it each time.
-  wxBitmap backgroundGraphicOf;
-  wxGraphicsBitmap backgroundGraphic;
+  // The background as the graphics context draws it, made once from the cache: a paint of a
+  // part draws it clipped, where drawing the cache converted all of it each time.
+  MadeFromPicture<wxGraphicsBitmap> backgroundGraphic;
   // The canvas, a child of the frame that fills its client area, and the picture a paint is
   // put together in before it goes to the screen, kept from one paint to the next.
   wxWindow* pCanvas{nullptr};
   wxBitmap paintBuffer;
-  // The pieces of the meters' picture that paints have drawn, and the picture they were cut
-  // from: a meter shows one of a few lengths, and cutting its piece again for each paint
-  // copied the picture's pixels each time.
-  wxBitmap meterPiecesOf;
-  std::vector<std::pair<wxRect, wxBitmap>> meterPieces;
+  // The pieces of the meters' picture that paints have drawn: a meter shows one of a few
+  // lengths, and cutting its piece again for each paint copied the picture's pixels each time.
+  MadeFromPicture<std::vector<std::pair<wxRect, wxBitmap>>> meterPieces;
   // The client size the layout was last made for, and a bitmap to measure text on.
   wxSize laidOutClient{0, 0};
   wxBitmap measuringBitmap;

@@ -226,13 +226,12 @@ void WirelessMonitor::DrawBackgroundPart(wxDC& Dc, const wxRect& Box) {
     Dc.DrawBitmap(backgroundCache.GetSubBitmap(Part), Part.GetPosition(), false);
     return;
   }
-  if (backgroundGraphic.IsNull() || !backgroundGraphicOf.IsSameAs(backgroundCache)) {
-    backgroundGraphicOf = backgroundCache;
-    backgroundGraphic = pContext->CreateBitmap(backgroundCache);
-  }
+  wxGraphicsBitmap& Graphic = backgroundGraphic.For(backgroundCache);
+  if (Graphic.IsNull())
+    Graphic = pContext->CreateBitmap(backgroundCache);
   // The context's clipping holds the drawing to the part painted.
   const wxSize Size = backgroundCache.GetSize();
-  pContext->DrawBitmap(backgroundGraphic, 0, 0, Size.GetWidth(), Size.GetHeight());
+  pContext->DrawBitmap(Graphic, 0, 0, Size.GetWidth(), Size.GetHeight());
 }
 
 std::vector<WirelessMonitor::UnitPlace> WirelessMonitor::UnitPlaces() const {
@@ -331,18 +330,14 @@ void WirelessMonitor::PaintMeters(wxDC& Dc) {
 }
 
 const wxBitmap& WirelessMonitor::MeterPieceOf(const wxBitmap& Meters, const wxRect& Piece) {
-  // A picture loaded again, or drawn on, is another picture: its pieces are cut afresh.
-  if (!meterPiecesOf.IsSameAs(Meters)) {
-    meterPieces.clear();
-    meterPiecesOf = Meters;
-  }
-  for (const auto& [Place, Bitmap] : meterPieces)
+  auto& Pieces = meterPieces.For(Meters);
+  for (const auto& [Place, Bitmap] : Pieces)
     if (Place == Piece)
       return Bitmap;
-  if (meterPieces.size() >= MaxMeterPieces)
-    meterPieces.clear();
-  meterPieces.emplace_back(Piece, Meters.GetSubBitmap(Piece));
-  return meterPieces.back().second;
+  if (Pieces.size() >= MaxMeterPieces)
+    Pieces.clear();
+  Pieces.emplace_back(Piece, Meters.GetSubBitmap(Piece));
+  return Pieces.back().second;
 }
 
 void WirelessMonitor::PaintPanels(wxDC& Dc) {
@@ -438,10 +433,8 @@ wxString WirelessMonitor::StatusLine() const {
 }
 
 void WirelessMonitor::PaintBackground() {
-  // The graphics copy would show the old background, and a second hold on the cache would
-  // have the drawing copy it first.
-  backgroundGraphic = wxGraphicsBitmap();
-  backgroundGraphicOf = wxBitmap();
+  // The graphics copy is of the old background.
+  backgroundGraphic.Drop();
   wxMemoryDC Dc(backgroundCache);
   Dc.SetBackground(wxBrush(g_MainWindowBackgroundColour));
   Dc.Clear();
