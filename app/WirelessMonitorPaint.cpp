@@ -11,6 +11,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ExpanderInfo.h"
+#include "app/InputWatch.h"
 #include "app/Rounding.h"
 #include "app/SideBarText.h"
 #include "app/SignalSecurityView.h"
@@ -165,6 +166,9 @@ void WirelessMonitor::FollowPaint() {
   std::vector<int> Descriptors;
   if (IsAtRest(false, Descriptors))
     Rest(GetTickCount(), std::move(Descriptors));
+  // The watch the tick kept for this paint ends unless the window now rests on it.
+  if (!bResting)
+    pInputWatch->Stop();
 }
 
 void WirelessMonitor::PaintFrame(wxDC& Dc, const wxRect& Box) {

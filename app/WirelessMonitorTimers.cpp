@@ -159,8 +159,10 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   if (pRestWaker != nullptr && IsAtRest(bTickChanged, Descriptors))
     Rest(GetTickCount(), std::move(Descriptors));
   bQuietTickAwaitsPaint = pRestWaker != nullptr && !bResting && !bTickChanged;
-  // A watch kept from the last rest ends with it.
-  if (!bResting && pInputWatch != nullptr)
+  // A watch kept from the last rest ends with it, unless this tick's paint is to say whether
+  // the window rests again (FollowPaint), on the same descriptors most likely: the event loop
+  // wakes once more for every watch it is given or loses.
+  if (!bResting && !bQuietTickAwaitsPaint && pInputWatch != nullptr)
     pInputWatch->Stop();
   bInTimer = false;
 }

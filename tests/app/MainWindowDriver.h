@@ -66,6 +66,8 @@ public:
   }
   // What the window does once a paint on the screen is done.
   void FollowPaint() { w.FollowPaint(); }
+  // Whether the last tick left it to its paint to say if the window rests.
+  bool QuietTickAwaitsPaint() const { return w.bQuietTickAwaitsPaint; }
   wxRect MetersArea() const { return w.MetersArea(); }
   bool AreMetersChanged() const { return w.bMetersChanged; }
   // The meters' part of a tick and its repaint decision, with bOther for whether anything else

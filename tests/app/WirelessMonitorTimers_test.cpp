@@ -870,14 +870,17 @@ TEST_F(RestTest, AConnectedWindowRestsBetweenPollsAndWakesForItsChannel) {
   // Beat by beat as the running program goes: the panel answers at once (on loopback the
   // answer is there when it returns), and the window ticks on every beat while awake, and
   // while resting only once its single shot is due.
+  const auto NextBeatTicks = [&] {
+    AdvanceTestTickCount(50);
+    AdvanceTestCalendarTime(50);
+    pPanel->Pump(50);
+    return !Drive().IsResting() ||
+           GetTickCount() - Drive().RestTick() >= uint32_t(Drive().MainTimer().GetInterval());
+  };
   unsigned nTicks = 0;
   const auto Run = [&](unsigned nBeats) {
     for (unsigned n = 0; n < nBeats; n++) {
-      AdvanceTestTickCount(50);
-      AdvanceTestCalendarTime(50);
-      pPanel->Pump(50);
-      if (Drive().IsResting() &&
-          GetTickCount() - Drive().RestTick() < uint32_t(Drive().MainTimer().GetInterval()))
+      if (!NextBeatTicks())
         continue;
       Drive().FireMainTimer();
       nTicks++;
@@ -916,6 +919,30 @@ TEST_F(RestTest, AConnectedWindowRestsBetweenPollsAndWakesForItsChannel) {
     ASSERT_TRUE(bRested || Outside.Any()) << "nothing from outside woke it";
   }
   ASSERT_TRUE(bRested) << "every rest was woken from outside";
+
+  // A quiet tick that leaves the rest to its paint (the meters' step, mostly) keeps the watch
+  // for it: the paint rests on it again, or ends it.  Every watch the loop is given or loses
+  // wakes it once more.
+  unsigned nKeptForPaint = 0;
+  unsigned nRestedOnKept = 0;
+  for (unsigned n = 0; n < 10 * 20; n++) {
+    if (!NextBeatTicks())
+      continue;
+    const bool bWatchedBefore = Drive().ChannelWatch().IsWatching();
+    Drive().FireMainTimer();
+    const bool bKept = !Drive().IsResting() && Drive().QuietTickAwaitsPaint() && bWatchedBefore;
+    ASSERT_EQ(Drive().ChannelWatch().IsWatching(), Drive().IsResting() || bKept) << "beat " << n;
+    if (!Drive().QuietTickAwaitsPaint())
+      continue;
+    wxBitmap Screen(w.GetClientSize());
+    Drive().PaintInto(Screen, wxRect(w.GetClientSize()));
+    Drive().FollowPaint();
+    ASSERT_EQ(Drive().ChannelWatch().IsWatching(), Drive().IsResting()) << "beat " << n;
+    nKeptForPaint += bKept ? 1 : 0;
+    nRestedOnKept += bKept && Drive().IsResting() ? 1 : 0;
+  }
+  EXPECT_GT(nKeptForPaint, 0u);
+  EXPECT_GT(nRestedOnKept, 0u);
   pPanel.reset();
   for (int i = 0; i < 200 && Drive().IsResting(); i++) {
     wxTheApp->Yield(true);
