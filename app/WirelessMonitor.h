@@ -322,6 +322,8 @@ public:
 private:
   // The same, with the descriptors a rest would wait on (WaitableInput) when it answers true.
   bool IsAtRest(bool bTickChanged, std::vector<int>& Descriptors) const;
+  // Whether a repaint the ticks asked for is still to come (of all, a part or the meters).
+  bool IsPaintAsked() const { return bFullRedraw || bRefresh || bMetersChanged; }
   // The descriptors whose bytes would end a rest (the sockets' and the engine channel's); false
   // when what can bring data in can't be waited for that way, or a connected engine's next
   // tick has work.

@@ -158,10 +158,10 @@ void WirelessMonitor::OnMainTimer(wxTimerEvent& Event) {
   std::vector<int> Descriptors;
   if (pRestWaker != nullptr && IsAtRest(bTickChanged, Descriptors))
     Rest(GetTickCount(), std::move(Descriptors));
-  bQuietTickAwaitsPaint = pRestWaker != nullptr && !bResting && !bTickChanged;
-  // A watch kept from the last rest ends with it, unless this tick's paint is to say whether
-  // the window rests again (FollowPaint), on the same descriptors most likely: the event loop
-  // wakes once more for every watch it is given or loses.
+  bQuietTickAwaitsPaint = pRestWaker != nullptr && !bResting && !bTickChanged && IsPaintAsked();
+  // A watch kept from the last rest ends with it, unless the paint this tick asked for is to
+  // say whether the window rests again (FollowPaint), on the same descriptors most likely: the
+  // event loop wakes once more for every watch it is given or loses.
   if (!bResting && !bQuietTickAwaitsPaint && pInputWatch != nullptr)
     pInputWatch->Stop();
   bInTimer = false;
@@ -540,8 +540,8 @@ bool WirelessMonitor::IsAtRest(bool bTickChanged) const {
 bool WirelessMonitor::IsAtRest(bool bTickChanged, std::vector<int>& Descriptors) const {
   if (nTimerRate <= 0 || nFlashInterval <= 0)
     return false;
-  if (bTickChanged || bFullRedraw || bRefresh || bMetersChanged || bLayoutDirty || bCameraMoving ||
-      bScreensaverActive || GetPanelMask() != layoutInput.nPanelMask)
+  if (bTickChanged || IsPaintAsked() || bLayoutDirty || bCameraMoving || bScreensaverActive ||
+      GetPanelMask() != layoutInput.nPanelMask)
     return false;
   // Anything that can bring data in is read by the ticks, unless its bytes can be waited for.
   if (engine.IsPlaying() || engine.IsRecording() || engine.IsConnecting() ||

@@ -920,29 +920,43 @@ TEST_F(RestTest, AConnectedWindowRestsBetweenPollsAndWakesForItsChannel) {
   }
   ASSERT_TRUE(bRested) << "every rest was woken from outside";
 
-  // A quiet tick that leaves the rest to its paint (the meters' step, mostly) keeps the watch
-  // for it: the paint rests on it again, or ends it.  Every watch the loop is given or loses
-  // wakes it once more.
+  // A quiet tick that asks for a paint (the meters' step, mostly) keeps the rest's watch for
+  // it: the paint rests on it again, or ends it.  A tick that leaves the window awake with no
+  // paint to come ends it, and the ticks read the channel.  Every watch the event loop is given
+  // or loses wakes it once more.
   unsigned nKeptForPaint = 0;
   unsigned nRestedOnKept = 0;
+  unsigned nAwakeWithNoPaint = 0;
   for (unsigned n = 0; n < 10 * 20; n++) {
     if (!NextBeatTicks())
       continue;
+    SCOPED_TRACE(testing::Message() << "beat " << n);
     const bool bWatchedBefore = Drive().ChannelWatch().IsWatching();
     Drive().FireMainTimer();
-    const bool bKept = !Drive().IsResting() && Drive().QuietTickAwaitsPaint() && bWatchedBefore;
-    ASSERT_EQ(Drive().ChannelWatch().IsWatching(), Drive().IsResting() || bKept) << "beat " << n;
-    if (!Drive().QuietTickAwaitsPaint())
+    const bool bPaintAsked =
+        Drive().IsFullRedrawAsked() || Drive().IsRefreshAsked() || Drive().AreMetersChanged();
+    bool bKept = false;
+    if (Drive().IsResting()) {
+      ASSERT_TRUE(Drive().ChannelWatch().IsWatching());
+    } else if (!bPaintAsked) {
+      ASSERT_FALSE(Drive().ChannelWatch().IsWatching());
+      nAwakeWithNoPaint++;
+    } else if (bWatchedBefore && Drive().QuietTickAwaitsPaint()) {
+      ASSERT_TRUE(Drive().ChannelWatch().IsWatching()) << "kept for the paint";
+      bKept = true;
+      nKeptForPaint++;
+    }
+    if (!bPaintAsked)
       continue;
     wxBitmap Screen(w.GetClientSize());
     Drive().PaintInto(Screen, wxRect(w.GetClientSize()));
     Drive().FollowPaint();
-    ASSERT_EQ(Drive().ChannelWatch().IsWatching(), Drive().IsResting()) << "beat " << n;
-    nKeptForPaint += bKept ? 1 : 0;
+    ASSERT_EQ(Drive().ChannelWatch().IsWatching(), Drive().IsResting());
     nRestedOnKept += bKept && Drive().IsResting() ? 1 : 0;
   }
   EXPECT_GT(nKeptForPaint, 0u);
   EXPECT_GT(nRestedOnKept, 0u);
+  EXPECT_GT(nAwakeWithNoPaint, 0u);
   pPanel.reset();
   for (int i = 0; i < 200 && Drive().IsResting(); i++) {
     wxTheApp->Yield(true);
