@@ -477,10 +477,14 @@ const wxBitmap& WirelessDeviceDrawingInstance::ChooseFrame(const UnitStatus& Sta
 
 void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area,
                                            bool bShowRssi) {
+  Render(pOwner, Dc.GetFont(), Dc.GetContentScaleFactor(), Area, bShowRssi);
+}
+
+void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, const wxFont& Font, double Scale,
+                                           const wxRect& Area, bool bShowRssi) {
   const UnitStatus* pStatus = NewestStatus();
   // The image is made at the screen's pixel density, so that its text and frame stay sharp on
   // a scaled desktop; one made for another density (the window moved) is made again.
-  const double Scale = Dc.GetContentScaleFactor();
   if (image.IsOk() && image.GetScaleFactor() != Scale)
     bImageStale = true;
   if (bDirty || bImageStale) {
@@ -489,10 +493,9 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, wxDC& Dc, cons
       imageSize = KeptSize(image);
     }
     if (image.IsOk())
-      PaintImage(pOwner, Dc.GetFont(), image, pStatus, bShowRssi);
+      PaintImage(pOwner, Font, image, pStatus, bShowRssi);
     paintedFacts = FactsOf(pStatus);
-    paintedInputs =
-        image.IsOk() ? InputsOf(pStatus, Dc.GetFont(), Scale, bShowRssi) : PaintInputs{};
+    paintedInputs = image.IsOk() ? InputsOf(pStatus, Font, Scale, bShowRssi) : PaintInputs{};
     lastRender = now;
     bImageStale = false;
     bDirty = false;

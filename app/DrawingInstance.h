@@ -147,8 +147,12 @@ public:
   // under way, and nothing waiting to be painted.
   bool IsAtRest(uint32_t nNow) const;
   // Rebuilds the image when dirty or stale, then places the instance inside Area (drawPos
-  // and hitRect).  Nothing is drawn on Dc; only its font is taken.
+  // and hitRect).  Nothing is drawn on Dc; only its font and pixel density are taken.
   void Render(CommsReceiver* pOwner, wxDC& Dc, const wxRect& Area, bool bShowRssi);
+  // The same with the font and the density given, for an instance that is made with no paint.
+  void Render(CommsReceiver* pOwner, const wxFont& Font, double Scale, const wxRect& Area,
+              bool bShowRssi);
+  bool NeedsRender() const { return bDirty || bImageStale; }
 
   // What a newer record did to the picture of an instance that it alone made dirty.
   enum class RecordEffect { NotChecked, Unchanged, ChangedInPlace };

@@ -332,9 +332,15 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
 
   const AProjection3D& Working = cameras[WorkingCamera];
   const unsigned nFrame = ProjectionFrame();
-  // Asked of the toolkit only when a record is to be checked.
+  // Asked of the toolkit only when an instance is to be painted outside a paint.
   double Scale = 0.0;
   int nShowRssi = -1;
+  const auto AskPaintSettings = [&] {
+    if (nShowRssi < 0) {
+      nShowRssi = ShowsRssi() ? 1 : 0;
+      Scale = pCanvas->GetContentScaleFactor();
+    }
+  };
   for (int i = 0; i < instances.Count(); i++) {
     auto* pInstance = static_cast<WirelessDeviceDrawingInstance*>(instances[i]);
     if (pInstance == nullptr ||
@@ -348,15 +354,20 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
     // asks for its own repaint (ApplySystemRecord).
     auto Effect = WirelessDeviceDrawingInstance::RecordEffect::NotChecked;
     if (pInstance->bRecordDirtOnly && pInstance != pHoveredInstance) {
-      if (nShowRssi < 0) {
-        nShowRssi = ShowsRssi() ? 1 : 0;
-        Scale = pCanvas->GetContentScaleFactor();
-      }
+      AskPaintSettings();
       Effect = pInstance->TakeNewRecord(this, smallFont, Scale, nShowRssi == 1, layout.drawingArea);
     }
     // Every instance follows the camera; only one that is drawn in this view asks for a paint.
-    if (!IsLinkEligible(pInstance) ||
-        Effect == WirelessDeviceDrawingInstance::RecordEffect::Unchanged)
+    // One that is not is made now, as the next paint would make it: left waiting, it would
+    // keep the window awake until something else is painted.
+    if (!IsLinkEligible(pInstance)) {
+      if (pInstance->NeedsRender()) {
+        AskPaintSettings();
+        pInstance->Render(this, smallFont, Scale, layout.drawingArea, nShowRssi == 1);
+      }
+      continue;
+    }
+    if (Effect == WirelessDeviceDrawingInstance::RecordEffect::Unchanged)
       continue;
     if (Effect == WirelessDeviceDrawingInstance::RecordEffect::ChangedInPlace)
       changedUnitsArea.Union(pInstance->ShownRect());

@@ -1010,6 +1010,41 @@ TEST_F(CanvasTest, ANewRecordRepaintsOnlyWhatItChangesOnTheScreen) {
   }
 }
 
+// A unit that this view does not draw (here the expander's instance that only the network
+// views show) moves with no paint, and a record for it then cannot be checked in its old
+// place.  The tick makes it at once, where it now stands, and asks for no paint: left for a
+// later paint, it would keep the window from resting until something else was painted.
+TEST_F(CanvasTest, AUnitThisViewDoesNotDrawIsMadeWithItsRecord) {
+  BuildShownWithUnits(true);
+  ASSERT_EQ(Drive().SettledView(), static_cast<int>(WindowView::Matrix));
+  ASSERT_TRUE(Report(System(0x20)));
+  SettleUnits();
+  wxBitmap Screen = Filled(Client(), *wxBLACK);
+  Drive().PaintInto(Screen, wxRect(Client()));
+  WirelessDeviceDrawingInstance* pHidden = nullptr;
+  for (int i = 0; i < Drive().InstanceCount(); i++)
+    if (Drive().Instance(i)->pUnit == &Drive().Expander() &&
+        !Drive().Instance(i)->IsSelectable(WindowView::Matrix))
+      pHidden = Drive().Instance(i);
+  ASSERT_NE(pHidden, nullptr);
+  ASSERT_FALSE(pHidden->NeedsRender());
+
+  pHidden->matrixPos.x += 3;
+  pHidden->matrixTarget.x += 3;
+  const wxPoint Before = pHidden->drawPos;
+  Tick();
+  Drive().SetRepaintFlags(false, false);
+  Drive().ResetRefreshesAndRedraws();
+  ASSERT_TRUE(Report(System(0x20)));
+  Tick();
+  EXPECT_FALSE(pHidden->NeedsRender());
+  EXPECT_TRUE(pHidden->IsAtRest(GetTickCount()));
+  EXPECT_NE(pHidden->drawPos, Before) << "made where it now stands";
+  EXPECT_EQ(Drive().Refreshes() + Drive().Redraws(), 0u);
+  EXPECT_FALSE(Drive().IsRefreshAsked());
+  EXPECT_FALSE(Drive().IsFullRedrawAsked());
+}
+
 // The expander's record is painted at once like any unit's: the same record again asks for
 // nothing and leaves nothing for a later paint of a part to make, and one that changes its
 // picture is painted.  One that turns the network report on makes every unit show its signal
