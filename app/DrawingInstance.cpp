@@ -252,7 +252,7 @@ bool WirelessDeviceDrawingInstance::SameEasing(const Placement& a, const Placeme
 }
 
 bool WirelessDeviceDrawingInstance::StaysAsItIs(const ViewBlend& Blend, unsigned nFrame) const {
-  if (nFrame == 0 || nFrame != nSettledFrame || bEasing || bDirty || bImageStale || bChangeBlink ||
+  if (nFrame == 0 || nFrame != nSettledFrame || bEasing || NeedsRender() || bChangeBlink ||
       bAlarmBlink || nShownKind != nDisplayKind ||
       nViewState != static_cast<int>(Blend.nSettledView))
     return false;
@@ -417,7 +417,7 @@ bool WirelessDeviceDrawingInstance::UpdateBlinks(const UnitStatus* pStatus) {
 }
 
 bool WirelessDeviceDrawingInstance::IsAtRest(uint32_t nNow) const {
-  if (bEasing || bDirty || bImageStale || bDragged || nViewState == ViewMoving ||
+  if (bEasing || NeedsRender() || bDragged || nViewState == ViewMoving ||
       nShownKind != nDisplayKind)
     return false;
   // Flashing, and the way back to phase off, need the flash timer.
@@ -487,7 +487,7 @@ void WirelessDeviceDrawingInstance::Render(CommsReceiver* pOwner, const wxFont& 
   // a scaled desktop; one made for another density (the window moved) is made again.
   if (image.IsOk() && image.GetScaleFactor() != Scale)
     bImageStale = true;
-  if (bDirty || bImageStale) {
+  if (NeedsRender()) {
     if (bImageStale) {
       image = NewImage(nWidth, nHeight, Scale);
       imageSize = KeptSize(image);

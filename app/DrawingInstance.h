@@ -152,6 +152,7 @@ public:
   // The same with the font and the density given, for an instance that is made with no paint.
   void Render(CommsReceiver* pOwner, const wxFont& Font, double Scale, const wxRect& Area,
               bool bShowRssi);
+  // Whether Render has the image to make again (dirty or stale).
   bool NeedsRender() const { return bDirty || bImageStale; }
 
   // What a newer record did to the picture of an instance that it alone made dirty.

@@ -244,7 +244,7 @@ std::vector<WirelessMonitor::UnitPlace> WirelessMonitor::UnitPlaces() const {
   for (int i = 0; i < instances.Count(); ++i) {
     const auto* p = static_cast<const WirelessDeviceDrawingInstance*>(instances[i]);
     if (p != nullptr)
-      Places.push_back({p->hitRect, p->drawPos, p->bDirty || p->bImageStale});
+      Places.push_back({p->hitRect, p->drawPos, p->NeedsRender()});
   }
   return Places;
 }

@@ -347,19 +347,18 @@ void WirelessMonitor::ProjectInstances(bool& bChanged) {
         !pInstance->Project(engine.GetEngineClock(), Working, viewBlend, generalRate, nFrame))
       continue;
     // Most records differ from the one before only in what no unit shows (a poll timer): the
-    // instance is painted with it now, as the next paint would, and its pixels tell.  Instances
-    // not drawn in this view are painted too: a paint of a part that found one still waiting
-    // to be made would ask for the whole window.  The hovered unit's record shows in the
-    // information line and the signal view as well; what the side bar shows of the expander's
-    // asks for its own repaint (ApplySystemRecord).
+    // instance is painted with it now, as the next paint would, and its pixels tell.  The
+    // hovered unit's record shows in the information line and the signal view as well; what the
+    // side bar shows of the expander's asks for its own repaint (ApplySystemRecord).
     auto Effect = WirelessDeviceDrawingInstance::RecordEffect::NotChecked;
     if (pInstance->bRecordDirtOnly && pInstance != pHoveredInstance) {
       AskPaintSettings();
       Effect = pInstance->TakeNewRecord(this, smallFont, Scale, nShowRssi == 1, layout.drawingArea);
     }
     // Every instance follows the camera; only one that is drawn in this view asks for a paint.
-    // One that is not is made now, as the next paint would make it: left waiting, it would
-    // keep the window awake until something else is painted.
+    // One that is not is made now, its record checked or not, as the next paint would make it:
+    // left waiting, it would keep the window awake until something else is painted, and a
+    // paint of a part that found it so would ask for the whole window.
     if (!IsLinkEligible(pInstance)) {
       if (pInstance->NeedsRender()) {
         AskPaintSettings();
