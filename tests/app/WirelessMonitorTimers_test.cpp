@@ -935,17 +935,12 @@ TEST_F(RestTest, AConnectedWindowRestsBetweenPollsAndWakesForItsChannel) {
     Drive().FireMainTimer();
     const bool bPaintAsked =
         Drive().IsFullRedrawAsked() || Drive().IsRefreshAsked() || Drive().AreMetersChanged();
-    bool bKept = false;
-    if (Drive().IsResting()) {
-      ASSERT_TRUE(Drive().ChannelWatch().IsWatching());
-    } else if (!bPaintAsked) {
-      ASSERT_FALSE(Drive().ChannelWatch().IsWatching());
-      nAwakeWithNoPaint++;
-    } else if (bWatchedBefore && Drive().QuietTickAwaitsPaint()) {
-      ASSERT_TRUE(Drive().ChannelWatch().IsWatching()) << "kept for the paint";
-      bKept = true;
-      nKeptForPaint++;
-    }
+    // Awake, the watch stays only when it was there and a quiet tick's paint is to come.
+    const bool bKept =
+        !Drive().IsResting() && bPaintAsked && bWatchedBefore && Drive().QuietTickAwaitsPaint();
+    ASSERT_EQ(Drive().ChannelWatch().IsWatching(), Drive().IsResting() || bKept);
+    nKeptForPaint += bKept ? 1 : 0;
+    nAwakeWithNoPaint += !Drive().IsResting() && !bPaintAsked ? 1 : 0;
     if (!bPaintAsked)
       continue;
     wxBitmap Screen(w.GetClientSize());
